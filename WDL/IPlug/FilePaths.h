@@ -1,0 +1,122 @@
+#pragma once
+// The file-system layer the rest of the system uses instead of calling the platform directly:
+// streams opened by UTF-8 path, name and path manipulation, folder creation, copying, listing,
+// the in-use test, reading a whole file, writing a file atomically, and turning text dropped on
+// the window into a file path.
+//
+// Paths are UTF-8 byte strings and are handed to the system as they are; "/" is the separator.
+// None of these functions throws for a missing or unreadable file and none takes a lock; any
+// thread except the audio thread may call them.
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Empty mix-ins through which classes reach the UTF conversions and the file helpers.
+class IPlugUTF {};
+class IPlugFileSystem {};
+
+namespace utf8 {
+// Opens the UTF-8 path for binary output (created or truncated).
+class fstream : public std::fstream, public IPlugUTF {
+public:
+  explicit fstream(const std::string& path)
+      : std::fstream(path, std::ios_base::out | std::ios_base::binary) {}
+};
+
+// Opens the UTF-8 path with the given mode plus input.
+class ifstream : public std::ifstream, public IPlugUTF {
+public:
+  ifstream(const std::string& path, std::ios_base::openmode mode)
+      : std::ifstream(path, mode | std::ios_base::in) {}
+};
+
+// Constructed unopened; its users open it themselves.
+class ofstream : public std::ofstream, public IPlugUTF {
+public:
+  ofstream() = default;
+};
+}  // namespace utf8
+
+// How long ReadWholeFile and WriteFileAtomically keep retrying an open or a move, and how long
+// they sleep between attempts. The key/value store uses {300, 10}.
+struct FileRetryPolicy {
+  int32_t totalMs = 300;
+  int32_t stepMs = 10;
+};
+
+// ---- Names and paths (pure text functions) ----
+
+// Returns the file name without folder and extension: the text after the last "/" that has at
+// least one character after it (so a path ending in "/" gives its last folder name with that
+// "/"), cut at its last "." (a name starting with "." gives "", a name without "." stays whole).
+std::string GetFileStem(const std::string& path);
+
+// Returns the extension of the file name (the part after the last "/"): the text after its last
+// "." that has at least one character after it, or "" when there is none. A dot in a folder
+// name is not an extension.
+std::string GetFileExtension(const std::string& path);
+
+// Returns the path with as many characters removed from the end of its stem as suffix has
+// (only the suffix's length counts), followed by "." and the extension again; with an empty
+// suffix the path itself. The removal never reaches into the folder part, and a name without
+// extension gets no dot.
+std::string ReplaceFileExtension(const std::string& path, const std::string& suffix);
+
+// Removes every backslash, "/", ":", "*", "?", double quote, "<", ">" and "|" in place.
+void StripIllegalFileNameChars(std::string& name);
+
+// Finds a name that does not exist yet: the path itself, else "stem (N).ext" (or "name (N)" for a
+// name without extension) for N = 1 .. 65535. Returns true with the path replaced by the first
+// free name; false with the path unchanged when all of them exist.
+bool MakeUniqueFileName(std::string& path);
+
+// ---- Folders and files ----
+
+// True when the path names an existing folder.
+bool IsDirectory(const std::string& path);
+// True when the path exists and is not a folder.
+bool IsExistingFile(const std::string& path);
+// True when the folder was created (the parent must exist; an existing folder gives false).
+bool CreateFolder(const std::string& path);
+// False when the folder already exists, otherwise the result of CreateFolder.
+bool CreateFolderIfMissing(const std::string& path);
+// True when the file was deleted (folders are not deleted).
+bool RemoveFile(const std::string& path);
+// Creates every missing folder of the destination path, outermost first, then copies source to
+// destination, replacing an existing destination. Returns whether the copy succeeded.
+bool CopyFileCreatingFolders(const std::string& source, const std::string& destination);
+// True when the file exists but cannot be opened for reading and writing, or another process
+// holds an exclusive lock on it; false when it does not exist or is free.
+bool IsFileInUse(const std::string& path);
+// Appends the bare name of every file directly inside the folder (sub-folders, "." and ".." are
+// skipped and not entered), in the system's enumeration order. A missing folder appends nothing.
+void ListFilesRecursive(const std::string& folder, std::vector<std::string>& list);
+
+// Reads the whole file as bytes into out. With retry (and only when the file exists) a failed
+// open is tried again every policy.stepMs until policy.totalMs has passed. Returns true on
+// success; on any failure out is emptied and the result is false.
+bool ReadWholeFile(const FileRetryPolicy& policy, const std::string& path, std::string& out,
+                   bool retry);
+
+// Replaces the file's contents with text: writes path + "." + process id + "." + a hash of the
+// thread id + ".tmp", flushes it to disk and renames it over the target in one step, so readers
+// see the old or the new complete file. With retry the open and the rename are retried as in
+// ReadWholeFile. Returns true when the target now holds the text; false when anything failed
+// (the target is then unchanged). No temporary file is left behind either way.
+bool WriteFileAtomically(const FileRetryPolicy& policy, const std::string& path,
+                         const std::string& text, bool retry);
+
+// The temporary file name WriteFileAtomically uses for the target on the calling thread.
+std::string AtomicWriteTempName(const std::string& path);
+
+// ---- Dropped text ----
+
+// Returns the part of text between the first start marker and the next end marker after it,
+// with every "%20" turned into a blank; the whole text unchanged when either marker is missing.
+std::string TextBetween(const std::string& text, const std::string& start, const std::string& end);
+
+// Returns a readable file path found in text dropped on the window: the text itself when it
+// names a readable file; else the path of an HTML source attribute holding a file URL; else the
+// first token around a "." that contains "/" and names a readable file; else the text itself.
+std::string ExtractDroppedFilePath(const std::string& text);

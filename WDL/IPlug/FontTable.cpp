@@ -1,0 +1,149 @@
+#include "WDL/IPlug/FontTable.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <strings.h>
+
+#include "WDL/IPlug/IGraphics.h"
+#include "resources/EmbeddedFonts.h"
+
+FontTable::FontTable() {
+  int count = 0;
+  const vtr_resources::EmbeddedFont* list = vtr_resources::EmbeddedFontList(&count);
+  for (int i = 0; i < count; ++i) {
+    FontTableEntry e;
+    e.name = list[i].name;
+    e.data = list[i].data;
+    e.size = list[i].size;
+    mEntries.push_back(e);
+  }
+}
+
+void FontTable::RegisterFonts(IGraphics& gui) {
+  if (mRegistered) return;
+  for (const FontTableEntry& e : mEntries) gui.AddFontFromMemory(e.name, e.data, e.size);
+  mRegistered = true;
+}
+
+const std::vector<std::string>& DefaultFallbackFamilies() {
+  static const std::vector<std::string> families = {
+      "Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Sans CJK SC",
+      "Noto Sans CJK TC", "DejaVu Sans",      "Noto Sans Thai"};
+  return families;
+}
+
+namespace {
+
+// fontconfig's library state is not thread-safe before it is initialised and its config
+// object is shared; serialise our queries.
+std::mutex& FontconfigLock() {
+  static std::mutex m;
+  return m;
+}
+
+struct PatternDeleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetDeleter {
+  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct ObjectSetDeleter {
+  void operator()(FcObjectSet* o) const { FcObjectSetDestroy(o); }
+};
+
+// Distance of a face from the normal weight, width and upright slant; 0 is the regular face.
+long RegularDistance(FcPattern* p) {
+  int weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL, slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(p, FC_WIDTH, 0, &width);
+  FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+  return std::labs(weight - FC_WEIGHT_REGULAR) * 4 + std::labs(width - FC_WIDTH_NORMAL) * 2 +
+         std::labs(slant - FC_SLANT_ROMAN) * 8;
+}
+
+}  // namespace
+
+SystemFontFile LoadSystemFontFile(const std::string& family) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(FontconfigLock());
+    if (!FcInit()) throw std::runtime_error("HRESULT failed");
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
+        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_WIDTH, FC_SLANT,
+                         static_cast<char*>(nullptr)));
+    if (!pattern || !objects) throw std::runtime_error("HRESULT failed");
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // Listing (not matching) so that a missing family is reported instead of substituted.
+    std::unique_ptr<FcFontSet, FontSetDeleter> set(
+        FcFontList(nullptr, pattern.get(), objects.get()));
+    if (!set || set->nfont <= 0) throw std::runtime_error("Font family not found: " + family);
+    FcPattern* best = nullptr;
+    long bestDistance = 0;
+    for (int i = 0; i < set->nfont; ++i) {
+      const long d = RegularDistance(set->fonts[i]);
+      if (!best || d < bestDistance) {
+        best = set->fonts[i];
+        bestDistance = d;
+      }
+    }
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(best, FC_FILE, 0, &file) == FcResultMatch && file)
+      path = reinterpret_cast<const char*>(file);
+  }
+  if (path.empty()) throw std::runtime_error("Selected font has no accessible file URL on this system");
+
+  SystemFontFile result;
+  result.family = family;
+  result.path = path;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error("CreateFileW failed");
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  if (size <= 0 || size > 0x7FFFFFFFL || std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    throw std::runtime_error("GetFileSizeEx failed or size invalid");
+  }
+  result.bytes.resize(static_cast<size_t>(size));
+  const size_t got = std::fread(result.bytes.data(), 1, result.bytes.size(), f);
+  std::fclose(f);
+  if (got != result.bytes.size()) {
+    result.bytes.clear();
+    throw std::runtime_error("ReadFile failed or partial read");
+  }
+  return result;
+}
+
+FontFallbackList::FontFallbackList(std::vector<std::string> families)
+    : mFamilies(std::move(families)) {}
+
+void FontFallbackList::ResolveFamilies() {
+  if (mResolvedOnce) return;
+  for (const std::string& family : mFamilies) {
+    try {
+      mResolved.push_back(LoadSystemFontFile(family));
+    } catch (...) {
+      // A missing family only means fewer scripts can be drawn.
+    }
+  }
+  mResolvedOnce = true;
+}
+
+void FontFallbackList::RegisterFallbacks(IGraphics& gui) {
+  if (mRegisteredOnce) return;
+  ResolveFamilies();
+  const FontTable table;
+  for (const FontTableEntry& font : table.Entries()) {
+    for (const SystemFontFile& file : mResolved) {
+      if (file.bytes.empty()) continue;
+      gui.AddFallbackFont(font.name, file.family.c_str(), file.bytes.data(),
+                          static_cast<int>(file.bytes.size()), nullptr);
+    }
+  }
+  mRegisteredOnce = true;
+}

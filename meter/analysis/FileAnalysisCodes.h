@@ -1,0 +1,51 @@
+#pragma once
+// Status and error codes of an offline file analysis. They cross from the analysis worker to the
+// GUI and to the command-line tool only as these integers (atomics), so the numbers never change.
+#include <cstdint>
+#include <string>
+
+// The job's status (atomic int32).
+enum FileAnalysisState : int32_t
+{
+  kAnalysisIdle = 0,
+  kAnalysisFilesDraggedOver = 1,
+  kAnalysisOpening = 2,
+  kAnalysisDecoding = 3,  // defined for the progress texts; no step sets it
+  kAnalysisMeasuring = 4,
+  kAnalysisNormalizing = 5,
+  kAnalysisWriting = 6,
+  kAnalysisFinished = 7,
+  kAnalysisFailed = 8,
+  kAnalysisCancelled = 9,
+};
+
+// The job's error (atomic int32); 0 = none, -1 = cancelled.
+enum FileAnalysisError : int32_t
+{
+  kAnalysisErrorCancelled = -1,
+  kAnalysisErrorNone = 0,
+  kAnalysisErrorFormatNotSupported = 1,
+  kAnalysisErrorWriting = 2,
+  kAnalysisErrorDecoding = 3,
+  kAnalysisErrorExportFolderMissing = 4,
+  kAnalysisErrorDspNotBlocked = 5,
+  kAnalysisErrorOutOfMemory = 6,
+  kAnalysisErrorChannelCount = 7,
+  kAnalysisErrorMultiMonoMismatch = 8,
+  kAnalysisErrorMultiMonoNotMono = 9,
+  kAnalysisErrorNormalization = 10,
+};
+
+// The channel counts a file may have: 1..16 and 24.
+inline constexpr int kAcceptedChannelCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24};
+
+// Returns true when count is one of kAcceptedChannelCounts. Any thread.
+bool IsAcceptedChannelCount(int count) noexcept;
+
+// Returns the accepted counts joined with ", " ("1, 2, ..., 16, 24"). Any thread.
+std::string AcceptedChannelCountsText();
+
+// Returns the user-facing text of an error code (codes 1..9; code 7 with the accepted counts in
+// place of %s). Code 10 has no fixed text (the fitter's texts are shown) and gives "". Every other
+// code gives "An error occurred!". Any thread.
+std::string FileAnalysisErrorText(int32_t code);

@@ -1,0 +1,532 @@
+#include "meter/engine/DialogueFrontEnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "meter/engine/VantrelRecalculate.h"
+
+namespace {
+
+// 10^(-0.0691): the -0.691 dB of the loudness formula, so 10 log10 of a power is LUFS.
+constexpr double kLoudnessFactor = 0.8529037030705663;
+// The absolute gate, -70 LUFS.
+constexpr double kAbsoluteGate = 1e-7;
+constexpr float kAbsoluteGateF = 1e-7f;
+
+// Zero and subnormal values read as 0.
+inline double FlushTiny(double x) {
+  return std::fabs(x) < 2.2250738585072014e-308 ? 0.0 : x;
+}
+
+inline double PowerToLufs(double p) { return p > kAbsoluteGate ? 10.0 * std::log10(p) : -120.0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DelayedRunningWindow
+
+DelayedRunningWindow::~DelayedRunningWindow() { std::free(ring); }
+
+void DelayedRunningWindow::Configure(int32_t newLength, int32_t newDelay) {
+  if (newLength < 0) newLength = 0;
+  if (newDelay < 0) newDelay = 0;
+  const int64_t wanted = (int64_t)newLength + newDelay + 1;
+  if (wanted > 2147483647) throw std::bad_alloc();
+  if (wanted > capacity) {
+    double* grown = static_cast<double*>(std::calloc((size_t)wanted, sizeof(double)));
+    if (!grown) {
+      length = delay = 0;
+      slots = 0;
+      Restart();
+      throw std::bad_alloc();
+    }
+    std::free(ring);
+    ring = grown;
+    capacity = (int32_t)wanted;
+  }
+  length = newLength;
+  delay = newDelay;
+  slots = (int32_t)wanted;
+  Restart();
+}
+
+void DelayedRunningWindow::Restart() {
+  // The ring keeps its old contents: Push only ever reads slots written since the restart (it
+  // gains a value once more than `delay` were pushed and loses one once the ring is full), so a
+  // restart on the audio thread costs nothing.
+  position = 0;
+  fill = 0;
+  sum = 0.0;
+  mean = 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SpeechFraction
+
+void SpeechFraction::Replace(int oldFlag, int newFlag) {
+  double count = speechCount - (oldFlag != 0 ? 1.0 : 0.0) + (newFlag != 0 ? 1.0 : 0.0);
+  speechCount = count < 0.0 ? 0.0 : count;
+  percent = blockCount > 0.0 ? speechCount / blockCount * 100.0 : 0.0;
+}
+
+void SpeechFraction::Update() {
+  if (!changed) return;
+  const int64_t length = flags ? flags->Length() : 0;
+  auto flagAt = [&](int64_t j) -> bool { return j >= 0 && j < length && flags->At(j) != 0; };
+  if (first == previousFirst) {
+    if (last > previousLast) {
+      for (int64_t j = previousLast + 1; j <= last; ++j) {
+        blockCount += 1.0;
+        if (flagAt(j)) speechCount += 1.0;
+      }
+    } else if (last < previousLast) {
+      for (int64_t j = last + 1; j <= previousLast; ++j) {
+        blockCount = std::max(0.0, blockCount - 1.0);
+        if (flagAt(j)) speechCount = std::max(0.0, speechCount - 1.0);
+      }
+    }
+  } else {
+    blockCount = 0.0;
+    speechCount = 0.0;
+    for (int64_t j = first; j <= last; ++j) {
+      blockCount += 1.0;
+      if (flagAt(j)) speechCount += 1.0;
+    }
+  }
+  percent = blockCount > 0.0 ? speechCount / blockCount * 100.0 : 0.0;
+  previousFirst = first;
+  previousLast = last;
+  changed = false;
+}
+
+void SpeechFraction::Clear() {
+  percent = 0.0;
+  speechCount = 0.0;
+  blockCount = 0.0;
+  previousFirst = -1;
+  previousLast = -1;
+  first = 0;
+  last = 0;
+  changed = false;
+}
+
+void SpeechFraction::SetRange(int64_t newFirst, int64_t newLast) {
+  if (newFirst != first || newLast != last) {
+    first = newFirst;
+    last = newLast;
+    changed = true;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// DialogueResamplers
+
+DialogueResamplers::DialogueResamplers() {
+  for (SincResampler& r : resamplers) {
+    r.SetMode(true, 1, 38, 19);
+    r.SetFilter(1.0f, 0.707f);
+    r.SetRates(44100.0, (double)SpeechClassifier::kSampleRate);
+  }
+}
+
+void DialogueResamplers::TapsForRate(int32_t fs, int32_t& taps, int32_t& phases) {
+  switch (fs) {
+    case 22050: taps = 22; phases = 11; return;
+    case 32000: taps = 26; phases = 13; return;
+    case 44100: taps = 34; phases = 17; return;
+    case 48000: taps = 38; phases = 19; return;
+    case 88200: taps = 72; phases = 36; return;
+    case 96000: taps = 76; phases = 38; return;
+    case 192000: taps = 104; phases = 52; return;
+    default: break;
+  }
+  const double scaled = std::ceil((double)fs * 38.0 / 48000.0);
+  const int32_t t = scaled > 1e6 ? 1000000 : (scaled < 0.0 ? 0 : (int32_t)scaled);
+  taps = 2 * (t / 2);
+  phases = taps / 2;
+}
+
+void DialogueResamplers::SetRate(int32_t fs) {
+  hopCounter = 0;
+  prepared = 0;
+  filled = 0;
+  blockFill = 0;
+  for (int k = 0; k < 3; ++k) {
+    inputPointers[k] = nullptr;
+    preparedEach[k] = 0;
+  }
+  cycleChannels = 0;
+  if (fs != inputRate || tapCount == 0) {
+    inputRate = fs;
+    hop = (int32_t)(fs * 0.1);
+    int32_t taps = 0;
+    int32_t phases = 0;
+    TapsForRate(fs, taps, phases);
+    tapCount = taps;
+    for (int k = 0; k < 3; ++k) {
+      SincResampler& r = resamplers[k];
+      r.SetMode(true, 1, taps, phases);
+      r.SetFilter(1.0f, 0.707f);
+      r.SetRates((double)fs, (double)detectorRate);
+      // One silent cycle builds the filter bank and sizes the input buffer here, so that the
+      // first frames on the audio thread find them ready (a rate change comes from the sample
+      // rate reset, not from the audio path). The block buffer is scratch until the next Feed.
+      r.Reset();
+      double* input = nullptr;
+      const int32_t n = r.PrepareInput(kRequest, &input);
+      if (input && n > 0) {
+        std::memset(input, 0, (size_t)n * sizeof(double));
+        r.ProduceOutput(blocks[k], n, kRequest);
+      }
+    }
+  }
+  for (SincResampler& r : resamplers) r.Reset();
+}
+
+bool DialogueResamplers::Feed(const double* const* inputs, int32_t frame, int32_t channels) {
+  if (channels < 1) return false;
+  auto sampleOf = [&](int32_t index) -> double {
+    return (index >= 0 && index < channels && inputs[index]) ? inputs[index][frame] : 0.0;
+  };
+  const double a = sampleOf(channelIndex[0]);
+  const double b = sampleOf(channelIndex[1]);
+  const double c = sampleOf(channelIndex[2]);
+  const int running = channels >= 3 ? 3 : 1;
+  double x[3];
+  x[0] = channels == 2 ? a + b : a;
+  x[1] = b;
+  x[2] = c;
+
+  if (inputPointers[0] == nullptr || prepared <= 0 || filled >= prepared) {
+    // Open a cycle. Never ask for more output than the block has room for, so that a short
+    // cycle can never push a later one past the end of the block.
+    const int32_t room = blockLength - blockFill;
+    requestedOutput = std::min(request, room);
+    cycleChannels = running;
+    for (int k = 0; k < 3; ++k) {
+      inputPointers[k] = nullptr;
+      preparedEach[k] = 0;
+    }
+    for (int k = 0; k < running; ++k) {
+      double* pointer = nullptr;
+      const int32_t n = resamplers[k].PrepareInput(requestedOutput, &pointer);
+      preparedEach[k] = pointer ? std::max(0, n) : 0;
+      inputPointers[k] = preparedEach[k] > 0 ? pointer : nullptr;
+    }
+    prepared = preparedEach[0];
+    filled = 0;
+    if (prepared <= 0) {
+      // The resampler could not get room for input (out of memory): this sample is lost and
+      // the next frame tries again.
+      inputPointers[0] = nullptr;
+      return false;
+    }
+  }
+
+  for (int k = 0; k < cycleChannels; ++k)
+    if (filled < preparedEach[k]) inputPointers[k][filled] = x[k];
+  ++filled;
+  if (filled < prepared) return false;
+
+  // Every resampler writes at most the room left in its block.
+  int32_t produced = 0;
+  for (int k = 0; k < cycleChannels; ++k) {
+    double* out = blocks[k] + blockFill;
+    const int32_t written = std::min(filled, preparedEach[k]);
+    int32_t n = resamplers[k].ProduceOutput(out, written, requestedOutput);
+    n = std::clamp(n, 0, requestedOutput);
+    if (k == 0) {
+      produced = n;
+    } else if (n < produced) {
+      std::memset(out + n, 0, (size_t)(produced - n) * sizeof(double));
+    }
+  }
+  for (int k = 0; k < 3; ++k) inputPointers[k] = nullptr;
+  blockFill += produced;
+  if (blockFill >= blockLength) {
+    blockFill = 0;
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DialogueFrontEnd
+
+DialogueFrontEnd::DialogueFrontEnd() : classifierStates(new SpeechClassifier[kSlots]()) {
+  for (int k = 0; k < kSlots; ++k) SpeechClassifier::Init(&classifierStates[k]);
+}
+
+DialogueFrontEnd::~DialogueFrontEnd() = default;
+
+void DialogueFrontEnd::Init(int32_t fs) {
+  frameCount = 0;
+  hop = (int32_t)(fs * 0.1);
+  resamplers.SetRate(fs);
+  lookBack = (int32_t)std::ceil(resamplers.inputRate * 2.048);
+  for (int k = 0; k < kSlots; ++k) {
+    std::memset(static_cast<void*>(&classifierStates[k]), 0, sizeof(SpeechClassifier));
+    SpeechClassifier::Init(&classifierStates[k]);
+  }
+  const int32_t length400 = (int32_t)(fs * 0.4);
+  const int32_t length3s = fs > 0 ? (int32_t)std::min<int64_t>(3 * (int64_t)fs, 2147483647) : 0;
+  for (int k = 0; k < kSlots; ++k) {
+    window400[k].Configure(length400, lookBack);
+    window3s[k].Configure(length3s, lookBack);
+  }
+  if (dialMomentaryPowerHistory.Length() < 2) {
+    // A new measurement rather than a restart of the windows.
+    speechPercent = 0.0;
+    speechFraction.Clear();
+    dialIntegrated = -120.0;
+    dialRange = 0.0;
+    rangeLow = -120.0;
+    rangeHigh = -120.0;
+  }
+  for (int32_t& d : decisions) d = -1;
+}
+
+void DialogueFrontEnd::ClassifyBlocks(int32_t channels) {
+  const double* workspace = resamplers.workspace;
+  if (channels <= 2) {
+    decisions[0] = SpeechClassifier::ProcessBlock(&classifierStates[0], resamplers.blocks[0], workspace);
+  } else {
+    for (int k = 0; k < kSlots; ++k)
+      decisions[k] = SpeechClassifier::ProcessBlock(&classifierStates[k], resamplers.blocks[k], workspace);
+  }
+}
+
+bool DialogueFrontEnd::DecisionsKnown(int32_t channels) const {
+  if (decisions[0] == -1) return false;
+  if (channels >= 3 && (decisions[1] == -1 || decisions[2] == -1)) return false;
+  return true;
+}
+
+void DialogueFrontEnd::ProcessFrame(const double* squares, const double* const* inputs, int32_t frame,
+                                    int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode,
+                                    bool paused, bool forceOverwrite, DialogueHistoryStart historyStart) {
+  channelCount = channels;
+  if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
+  if (resamplers.Feed(inputs, frame, channels)) ClassifyBlocks(channels);
+  resamplers.hopCounter += 1;
+
+  auto squareOf = [&](int32_t index) -> double {
+    return (index >= 0 && index < channels) ? squares[index] : 0.0;
+  };
+  if (channels >= 1) {
+    const double sL = squareOf(channelIndex[0]);
+    window400[0].Push(sL);
+    window3s[0].Push(sL);
+    if (channels >= 2) {
+      const double sR = squareOf(channelIndex[1]);
+      window400[1].Push(sR);
+      window3s[1].Push(sR);
+      if (channels >= 3) {
+        const double sC = squareOf(channelIndex[2]);
+        window400[2].Push(sC);
+        window3s[2].Push(sC);
+      }
+    }
+  }
+
+  if (resamplers.hopCounter >= hop)
+    EndHop(channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart);
+  frameCount += 1;
+}
+
+void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode, bool paused,
+                              bool forceOverwrite, DialogueHistoryStart historyStart) {
+  const int64_t s = historyStart();
+
+  // Slot weights: the decision on the sum L + R gates both channels of a stereo pair.
+  bool weight[kSlots] = {false, false, false};
+  if (channels == 1) {
+    weight[0] = decisions[0] == 1;
+  } else if (channels == 2) {
+    weight[0] = weight[1] = decisions[0] == 1;
+  } else if (channels >= 3) {
+    for (int k = 0; k < kSlots; ++k) weight[k] = decisions[k] == 1;
+  }
+
+  double sum400 = 0.0;
+  double sum3s = 0.0;
+  for (int k = 0; k < kSlots; ++k) {
+    DelayedRunningWindow& w4 = window400[k];
+    DelayedRunningWindow& w3 = window3s[k];
+    w4.sum = FlushTiny(w4.sum);
+    w3.sum = FlushTiny(w3.sum);
+    w4.mean = w4.length > 0 ? w4.sum / w4.length : 0.0;
+    w3.mean = w3.length > 0 ? w3.sum / w3.length : 0.0;
+    if (weight[k]) {
+      sum400 += w4.mean;
+      sum3s += w3.mean;
+    }
+  }
+  const double floor = (double)kHistoryPowerFill;
+  gatedPower400 = kLoudnessFactor * sum400;
+  gatedPower3s = kLoudnessFactor * sum3s;
+  if (!(gatedPower400 >= floor)) gatedPower400 = floor;
+  if (!(gatedPower3s >= floor)) gatedPower3s = floor;
+
+  previousBlockIndex = blockIndex;
+  const int64_t period = resamplers.inputRate / 10;
+  int64_t index = period > 0 ? position / period : 0;
+  if (index < 0 || index > 2147483646) index = 0;
+  blockIndex = (int32_t)index;
+  const int64_t i = blockIndex;
+
+  dialValidity100.EnsureIndex(s, i);
+
+  const uint8_t measured = (uint8_t)BlockValidity::Measured;
+  const uint8_t unsettled = (uint8_t)BlockValidity::Unsettled;
+  const uint8_t unmeasured = (uint8_t)BlockValidity::Unmeasured;
+  const float gp400 = (float)gatedPower400;
+  const float gp3s = (float)gatedPower3s;
+  float previous3s = kHistoryPowerFill;
+  bool previousMeasured = false;
+  if (!elapsedMode && !timeCodeMode) {
+    if (paused) {
+      dialMomentaryPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
+      dialShortTermPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
+    } else {
+      dialMomentaryPowerHistory.SetAt(s, i, gp400, kHistoryPowerFill);
+      dialShortTermPowerHistory.SetAt(s, i, gp3s, kHistoryPowerFill);
+      dialValidity100.SetAt(s, i, measured, unmeasured);
+    }
+  } else {
+    if (i < dialShortTermPowerHistory.Length() && i >= s) {
+      previous3s = dialShortTermPowerHistory.At(i);
+      previousMeasured = i < dialValidity100.Length() && dialValidity100.At(i) == measured;
+    }
+    if (paused) {
+      dialMomentaryPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
+      dialShortTermPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
+    } else {
+      const bool settled = position <= 3 * (int64_t)resamplers.inputRate + lookBack ||
+                           frameCount > 30 * (int64_t)hop + lookBack;
+      if (settled) {
+        dialMomentaryPowerHistory.SetAt(s, i, gp400, kHistoryPowerFill);
+        dialShortTermPowerHistory.SetAt(s, i, gp3s, kHistoryPowerFill);
+        dialValidity100.SetAt(s, i, measured, unmeasured);
+      } else {
+        const bool wasMeasured = i < dialValidity100.Length() && dialValidity100.At(i) == measured;
+        if (!wasMeasured || forceOverwrite) {
+          dialMomentaryPowerHistory.SetAt(s, i, gp400, kHistoryPowerFill);
+          dialShortTermPowerHistory.SetAt(s, i, gp3s, kHistoryPowerFill);
+          dialValidity100.SetAt(s, i, unsettled, unmeasured);
+        }
+      }
+    }
+  }
+
+  // The values as they stood before this hop's update.
+  dialIntegratedHistory.SetAt(s, i, (float)dialIntegrated.Get(), -120.0f);
+  dialRangeHistory.SetAt(s, i, (float)dialRange.Get(), 0.0f);
+
+  const bool known = DecisionsKnown(channels);
+
+  // DIAL integrated: the mean of every speech-gated 400 ms power above the absolute gate.
+  if (known && frameCount > lookBack && gatedPower400 > kAbsoluteGate) {
+    const int64_t length = dialMomentaryPowerHistory.Length();
+    int64_t from = std::max<int64_t>(s, 0);
+    if (from > length - 1) from = length - 1;
+    double total = 0.0;
+    int64_t count = 0;
+    for (int64_t j = std::max<int64_t>(from, 0); j < length; ++j) {
+      const float p = dialMomentaryPowerHistory.At(j);
+      if (p > kAbsoluteGateF) {
+        total += p;
+        ++count;
+      }
+    }
+    const float mean = count > 0 ? (float)(total / (double)count) : 0.0f;
+    dialIntegrated = (double)mean > kAbsoluteGate ? 10.0 * std::log10((double)mean) : -120.0;
+  }
+
+  // DIAL loudness range from the speech-gated 3 s powers.
+  if (known && frameCount > 30 * (int64_t)hop + lookBack && !paused) {
+    if (previousMeasured && previous3s > kAbsoluteGateF) dialRangeSet.Erase(previous3s);
+    if (gatedPower3s > kAbsoluteGate) {
+      dialRangeSet.Insert(gp3s);
+      const int64_t n = dialRangeSet.Size() - 1;
+      auto percentile = [&](double fraction) -> double {
+        int64_t at = (int64_t)std::round((double)n * fraction);
+        at = std::clamp<int64_t>(at, -1, n);
+        if (at < 0) return -120.0;
+        const double v = dialRangeSet[at];
+        return v > kAbsoluteGate ? 10.0 * std::log10(v) : -120.0;
+      };
+      const double low = percentile(0.1);
+      const double high = percentile(0.95);
+      rangeLow = low;
+      rangeHigh = high;
+      dialRange = high - low;
+    }
+  }
+}
+
+void DialogueFrontEnd::PadHistories(int64_t n) {
+  if (n < 0) n = 0;
+  // The sorted set only grows while it is empty (padding a filled set would break its order).
+  if (n <= dialRangeSet.Size() || dialRangeSet.Empty()) dialRangeSet.Resize(n, kHistoryPowerFill);
+  dialShortTermPowerHistory.Resize(n, kHistoryPowerFill);
+  dialMomentaryPowerHistory.Resize(n, kHistoryPowerFill);
+  dialValidity100.Resize(n, (uint8_t)BlockValidity::Unmeasured);
+  dialIntegratedHistory.Resize(n, -120.0f);
+  dialRangeHistory.Resize(n, 0.0f);
+}
+
+void DialogueFrontEnd::ReserveHistories(int64_t blocks100) {
+  if (blocks100 < 0) blocks100 = 0;
+  dialRangeSet.Reserve(blocks100);
+  dialShortTermPowerHistory.Reserve(blocks100 + 256);
+  dialMomentaryPowerHistory.Reserve(blocks100 + 512);
+  dialValidity100.Reserve(blocks100 + 768);
+  dialIntegratedHistory.Reserve(blocks100 + 1024);
+  dialRangeHistory.Reserve(blocks100 + 1280);
+}
+
+void DialogueFrontEnd::SetHistoryStart(int64_t start100) {
+  dialMomentaryPowerHistory.SetFirst(start100);
+  dialShortTermPowerHistory.SetFirst(start100);
+  dialIntegratedHistory.SetFirst(start100);
+  dialRangeHistory.SetFirst(start100);
+  dialValidity100.SetFirst(start100);
+}
+
+int32_t DialogueFrontEnd::SpeechFlag() const {
+  if (channelCount <= 2) return decisions[0] == 1 ? 1 : 0;
+  for (int k = 0; k < kSlots; ++k)
+    if (decisions[k] == -1) return 0;
+  return (decisions[0] == 1 || decisions[1] == 1 || decisions[2] == 1) ? 1 : 0;
+}
+
+void DialogueFrontEnd::SetChannelIndices(const DialogueChannelIndices& indices) {
+  channelIndex[0] = resamplers.channelIndex[0] = indices.left;
+  channelIndex[1] = resamplers.channelIndex[1] = indices.right;
+  channelIndex[2] = resamplers.channelIndex[2] = indices.centre;
+}
+
+bool DialogueFrontEnd::HasSelection() const {
+  return recalculation && (recalculation->selectionStart.load(std::memory_order_relaxed) != -1 ||
+                           recalculation->selectionEnd.load(std::memory_order_relaxed) != -1);
+}
+
+double DialogueFrontEnd::GetIntegratedDial() const {
+  if (dialRelative.Get() && minimumSpeechPercent.Get() > speechPercent.Get()) return programmeIntegrated.Get();
+  if (HasSelection()) return recalculation->dialResults.dialIntegrated.load(std::memory_order_relaxed);
+  return dialIntegrated.Get();
+}
+
+double DialogueFrontEnd::GetLoudnessRangeDial() const {
+  if (HasSelection()) return recalculation->dialResults.dialRange.load(std::memory_order_relaxed);
+  return dialRange.Get();
+}
+
+double DialogueFrontEnd::GetSpeechPercentage() const {
+  if (HasSelection()) return recalculation->dialResults.speechPercentage.load(std::memory_order_relaxed);
+  return speechPercent.Get();
+}

@@ -1,0 +1,291 @@
+#pragma once
+// Dialogue-gated ("DIAL") loudness: which stretches of the programme carry speech, the speech
+// percentage, the DIAL integrated loudness and the DIAL loudness range.
+//
+// The front end is a member of the loudness engine, which calls it for every sample frame it
+// measures, on the thread that feeds the engine (the audio thread live, the file-analysis worker
+// offline), under the plug lock. Per frame it takes the raw samples of up to three dialogue
+// channels (left, right, centre) and the engine's K-weighted, channel-weighted squares of the
+// same channels. The raw samples are resampled to 16 kHz and cut into blocks of 1024 samples,
+// each of which goes at once to the speech classifier of its slot; the squares feed 400 ms and
+// 3 s running windows that lag 2.048 s behind, so that they line up with the classifier's
+// decision. Every 100 ms the windows of the slots whose latest decision is "speech" are summed
+// into the DIAL powers, recorded in the front end's 100 ms histories, and the DIAL integrated
+// loudness and range are updated. Nothing here has a thread of its own, locks or (after Init
+// at a rate it has seen before) allocates, apart from history growth at the 100 ms ticks.
+//
+// Readouts (dialIntegrated, dialRange, speechPercent and the Get* functions) are read by the GUI
+// and the exporters without a lock: they are relaxed atomics written whole.
+#include <cstdint>
+#include <memory>
+
+#include "WDL/IPlug/SincResampler.h"
+#include "meter/engine/ChannelWeights.h"
+#include "meter/engine/HistorySeries.h"
+#include "meter/engine/RelaxedValue.h"
+#include "meter/engine/SpeechClassifier.h"
+
+class VantrelRecalculate;
+
+// A moving sum of the `length` values that end `delay` pushes in the past, over a ring of
+// length + delay + 1 doubles. With delay 0 it is a plain moving sum.
+class DelayedRunningWindow {
+ public:
+  DelayedRunningWindow() = default;
+  DelayedRunningWindow(const DelayedRunningWindow&) = delete;
+  DelayedRunningWindow& operator=(const DelayedRunningWindow&) = delete;
+  ~DelayedRunningWindow();
+
+  // Sets length and delay (negative values count as 0) and restarts the window: ring cleared,
+  // position, fill, sum and mean 0. Allocates only when the ring needs more room than it had;
+  // throws std::bad_alloc when that fails (the window is then empty, length 0). Not for the
+  // audio thread unless the room suffices.
+  void Configure(int32_t newLength, int32_t newDelay);
+
+  // Restarts with length and delay kept. No allocation.
+  void Restart();
+
+  // Pushes x. Afterwards `sum` covers the `length` values that end `delay` pushes before x (x
+  // itself when delay is 0); fewer while the window fills. Audio thread; no allocation.
+  inline void Push(double x) {
+    if (slots <= 0) return;
+    const int32_t written = position;
+    ring[written] = x;
+    if (++position == slots) position = 0;
+    int32_t delayed = written - delay;
+    if (delayed < 0) delayed += slots;
+    // The sum is kept in a local: the compiler may not assume that ring and sum do not overlap.
+    double s = sum;
+    if (fill == slots) {
+      // Full ring: gain the value pushed `delay` pushes ago, lose the one pushed
+      // length + delay pushes ago (in the slot to be written next).
+      s += ring[delayed];
+      s -= ring[position];
+    } else {
+      ++fill;
+      if (fill > delay) s += ring[delayed];
+      if (fill == slots) s -= ring[position];
+    }
+    sum = s;
+  }
+
+  double* ring = nullptr;
+  int32_t position = 0;
+  int32_t slots = 0;
+  int32_t fill = 0;
+  int32_t length = 0;
+  int32_t delay = 0;
+  double sum = 0.0;
+  double mean = 0.0;
+
+ private:
+  int32_t capacity = 0;
+};
+
+// The engine's history start callback: runs LoudnessEngine::UpdateHistoryStart and returns
+// historyStart100. Called once per 100 ms hop; a null `call` reads as 0.
+struct DialogueHistoryStart {
+  int32_t (*call)(void* context) = nullptr;
+  void* context = nullptr;
+  int32_t operator()() const { return call ? call(context) : 0; }
+};
+
+// The running count behind the speech percentage, over the engine's 10 ms speech flags.
+// Written under the plug lock by the engine's 10 ms tick and the meter's state reader.
+struct SpeechFraction {
+  // The engine's 10 ms speechHistory (counted) and validity10 (stored, not read here).
+  const HistorySeries<uint8_t>* flags = nullptr;
+  const HistorySeries<uint8_t>* validity = nullptr;
+  double percent = 0.0;
+  double speechCount = 0.0;
+  double blockCount = 0.0;
+  int64_t previousFirst = -1;
+  int64_t previousLast = -1;
+  int64_t first = 0;
+  int64_t last = 0;
+  bool changed = false;
+
+  // A counted block gets a new flag: speechCount loses 1 for a non-zero oldFlag and gains 1 for
+  // a non-zero newFlag (never below 0); percent is renewed. No allocation.
+  void Replace(int oldFlag, int newFlag);
+
+  // Recounts after the range moved (nothing unless `changed`): blocks added to or removed from
+  // the end are counted one by one, a moved `first` recounts first..last. Afterwards percent is
+  // speechCount / blockCount x 100 (0 without blocks), the previous range equals the range and
+  // `changed` is false. No allocation.
+  void Update();
+
+  // Percent and counts 0, previous range (-1, -1), range (0, 0), changed false.
+  void Clear();
+
+  // Stores first/last and sets `changed` when either differs. No allocation.
+  void SetRange(int64_t newFirst, int64_t newLast);
+};
+
+// Resamples the dialogue channels to 16 kHz and cuts the result into blocks of 1024 samples.
+struct DialogueResamplers {
+  static constexpr int32_t kBlockLength = 1024;
+  static constexpr int32_t kRequest = 64;
+
+  SincResampler resamplers[3];
+  // Output samples asked for per cycle (never more than the room left in the block).
+  int32_t request = kRequest;
+  // Input samples asked for by the current cycle (the first resampler's count) and written.
+  int32_t prepared = 0;
+  int32_t filled = 0;
+  // Output samples in the current block (0..1024).
+  int32_t blockFill = 0;
+  double* inputPointers[3] = {nullptr, nullptr, nullptr};
+  double blocks[3][kBlockLength] = {};
+  int32_t inputRate = 44100;
+  int32_t hop = 4410;
+  int32_t hopCounter = 0;
+  int32_t blockLength = kBlockLength;
+  int32_t detectorRate = SpeechClassifier::kSampleRate;
+  // Sinc taps chosen for inputRate; 0 until the first SetRate.
+  int32_t tapCount = 0;
+  // Input channels (left, right, centre) that feed the resamplers; -1 = absent.
+  int32_t channelIndex[3] = {0, 1, 2};
+  // 1024 zeros, never written, analysed by the classifier in place of a silent block.
+  double workspace[kBlockLength] = {};
+  // Input samples each resampler asked for in the current cycle (each writes at most its own).
+  int32_t preparedEach[3] = {0, 0, 0};
+  // Output samples asked for by the current cycle, and the resamplers it prepared.
+  int32_t requestedOutput = kRequest;
+  int32_t cycleChannels = 0;
+
+  // Sets up the three resamplers for fs -> 16000 Hz at 44100 Hz (38 taps, 19 phases), filter
+  // position 1.0, Q 0.707. May allocate (construction only).
+  DialogueResamplers();
+
+  // The sinc tap and phase counts used for an input rate.
+  static void TapsForRate(int32_t fs, int32_t& taps, int32_t& phases);
+
+  // Closes any open cycle, re-configures the resamplers when fs changed (or on the first call)
+  // and resets them. May build a new sinc table (allocation) when the rate changed.
+  void SetRate(int32_t fs);
+
+  // Takes frame `frame` of the input channels (channels of them; nothing when below 1). One or
+  // two channels feed the first resampler (the channel, or the plain sum L + R); three or more
+  // feed all three. Returns true when this frame completed a block of 1024 samples (in
+  // `blocks`); the caller classifies it before the next Feed. Never writes past the input
+  // pointers or the blocks, whatever the rate. Audio thread; no allocation in steady state.
+  bool Feed(const double* const* inputs, int32_t frame, int32_t channels);
+};
+
+class DialogueFrontEnd {
+ public:
+  // Slots: 0 = left (or the mono channel, or L + R), 1 = right, 2 = centre.
+  static constexpr int kSlots = 3;
+
+  // Decisions -1, results -120 / 0, resamplers at 44100 Hz, empty histories, three classifier
+  // states allocated once (they never move afterwards). Throws std::bad_alloc on failure.
+  DialogueFrontEnd();
+  ~DialogueFrontEnd();
+  DialogueFrontEnd(const DialogueFrontEnd&) = delete;
+  DialogueFrontEnd& operator=(const DialogueFrontEnd&) = delete;
+
+  // Prepares for a (new) stream at integer rate fs: new resampler set-up (when the rate
+  // changed), new window lengths, classifier states from scratch, decisions -1. The DIAL results
+  // restart only for a new measurement (fewer than two 100 ms history entries); histories are
+  // kept. Called under the plug lock by the engine's reset and window restart and by the meter's
+  // sample-rate reset. Allocates only when the windows need more room than before.
+  void Init(int32_t fs);
+
+  // One sample frame. squares: the engine's per-channel K-weighted, channel-weighted squared
+  // samples of this frame; inputs[ch][frame]: the raw samples; channels: the channels measured;
+  // position: the engine's measurement position in samples; elapsedMode / timeCodeMode: the
+  // position-indexed histogram modes; paused: integrated and range measurement paused;
+  // forceOverwrite: the engine's jumpIntoUnmeasured; historyStart: see DialogueHistoryStart.
+  // Thread that feeds the engine, under the plug lock; allocates only for history growth.
+  void ProcessFrame(const double* squares, const double* const* inputs, int32_t frame, int32_t channels,
+                    int64_t position, bool elapsedMode, bool timeCodeMode, bool paused, bool forceOverwrite,
+                    DialogueHistoryStart historyStart);
+
+  // Resizes the six 100 ms members to n entries (dialRangeSet 1e-12, both power series 1e-12,
+  // validity 2, integrated -120, range 0); n = 0 empties them. Under the plug lock; allocates.
+  void PadHistories(int64_t n);
+
+  // Reserves room for blocks100 + the engine's fixed extras in each of the six members
+  // (dialRangeSet +0, short-term +256, momentary +512, validity +768, integrated +1024,
+  // range +1280). Allocates; not for the audio thread.
+  void ReserveHistories(int64_t blocks100);
+
+  // Sets `first` of the five 100 ms series (not dialRangeSet) to start100 (negative counts as
+  // 0). Under the plug lock; no allocation.
+  void SetHistoryStart(int64_t start100);
+
+  // The speech flag of the current moment: with one or two channels 1 when decisions[0] is 1;
+  // with three or more 1 when no decision is -1 and at least one is 1; else 0. Engine's thread.
+  int32_t SpeechFlag() const;
+
+  // Sets both channel triples (the windows' and the resamplers') to a layout's dialogue
+  // channels. Called by the meter's parameter handler under the plug lock; no allocation.
+  void SetChannelIndices(const DialogueChannelIndices& indices);
+
+  // DIAL integrated loudness, LUFS: under DIAL-RELATIVE with less speech than
+  // minimumSpeechPercent, programmeIntegrated; otherwise the live value or, while a range is
+  // selected, the selection's. Any thread, no lock.
+  double GetIntegratedDial() const;
+  // DIAL loudness range, LU: live, or the selection's. Any thread, no lock.
+  double GetLoudnessRangeDial() const;
+  // Speech percentage 0..100: live, or the selection's. Any thread, no lock.
+  double GetSpeechPercentage() const;
+
+  // Whether the attached recalculation has a selection (start or end not -1). Any thread.
+  bool HasSelection() const;
+
+  // --- State (fields in this order; the engine, the meter and the recalculation use them) ---
+  // Per slot: -1 no decision yet, 0 no speech, 1 speech. Only slot 0 with one or two channels.
+  int32_t decisions[kSlots] = {-1, -1, -1};
+  // The classifiers' states, allocated once at construction (never moved afterwards).
+  std::unique_ptr<SpeechClassifier[]> classifierStates;
+  DelayedRunningWindow window400[kSlots];
+  DelayedRunningWindow window3s[kSlots];
+  // The engine's range recalculation, set by LoudnessEngine::AttachRecalculate.
+  VantrelRecalculate* recalculation = nullptr;
+  // Percentage of measured 10 ms blocks flagged as speech (0..100).
+  RelaxedValue<double> speechPercent{0.0};
+  SpeechFraction speechFraction;
+  // Delay of all six windows in input samples: ceil(fs x 2.048).
+  int32_t lookBack = 90317;
+  // (int)(fs x 0.1): the 100 ms update period.
+  int32_t hop = 4410;
+  // Frames processed since the last Init (the meter zeroes it on a transport jump).
+  int64_t frameCount = 0;
+  // DialRelativeThreshold (0..100) and DialGate == DIAL-RELATIVE, set by the meter.
+  RelaxedValue<double> minimumSpeechPercent{0.0};
+  RelaxedValue<bool> dialRelative{false};
+  // Live DIAL integrated loudness, LUFS; -120 when there is none.
+  RelaxedValue<double> dialIntegrated{-120.0};
+  // The engine's ordinary integrated loudness (the selection's while a range is selected),
+  // written by the meter after every block: the DIAL-RELATIVE fallback.
+  RelaxedValue<double> programmeIntegrated{-120.0};
+  // Live DIAL loudness range, LU (0 when there is none), and its 10th / 95th percentiles.
+  RelaxedValue<double> dialRange{0.0};
+  RelaxedValue<double> rangeLow{-120.0};
+  RelaxedValue<double> rangeHigh{-120.0};
+  // Speech-gated powers of the latest hop, never below 1e-12.
+  double gatedPower400 = 1e-12;
+  double gatedPower3s = 1e-12;
+  int32_t blockIndex = 0;
+  int32_t previousBlockIndex = 0;
+  // Input channels (left, right, centre) whose squares feed the windows; -1 = absent.
+  int32_t channelIndex[kSlots] = {0, 1, 2};
+  // Channel count of the frame being processed.
+  int32_t channelCount = 2;
+  // The six 100 ms members.
+  HistorySeries<float> dialMomentaryPowerHistory;
+  HistorySeries<float> dialShortTermPowerHistory;
+  HistorySeries<float> dialIntegratedHistory;
+  HistorySeries<float> dialRangeHistory;
+  SortedPowerSet dialRangeSet;
+  HistorySeries<uint8_t> dialValidity100;
+  DialogueResamplers resamplers;
+
+ private:
+  void ClassifyBlocks(int32_t channels);
+  void EndHop(int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode, bool paused,
+              bool forceOverwrite, DialogueHistoryStart historyStart);
+  bool DecisionsKnown(int32_t channels) const;
+};

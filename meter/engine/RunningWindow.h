@@ -1,0 +1,73 @@
+#pragma once
+// A moving sum over a ring of doubles: the engine's momentary, short-term and peak-average
+// windows.
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+class RunningWindow {
+ public:
+  RunningWindow() = default;
+  RunningWindow(const RunningWindow&) = delete;
+  RunningWindow& operator=(const RunningWindow&) = delete;
+  ~RunningWindow() { std::free(ring); }
+
+  // Makes room for rings of up to `maxSlots` entries without changing the window. The storage
+  // comes zeroed from the system, so slots never used cost no resident memory. Allocates when
+  // the capacity grows; throws std::bad_alloc on failure (the window is then unchanged).
+  // Not for the audio thread unless the capacity already suffices.
+  void Reserve(int32_t maxSlots) {
+    if (maxSlots <= capacity) return;
+    double* grown = static_cast<double*>(std::calloc(static_cast<size_t>(maxSlots), sizeof(double)));
+    if (!grown) throw std::bad_alloc();
+    std::free(ring);
+    ring = grown;
+    capacity = maxSlots;
+    position = fill = 0;
+    sum = mean = 0.0;
+  }
+
+  // Sets the window to `newLength` values (ring of newLength + 1 slots) and restarts it:
+  // position, fill, sum and mean 0. Allocates only when the ring needs more room than reserved.
+  void SetLength(int32_t newLength) {
+    if (newLength < 0) newLength = 0;
+    Reserve(newLength + 1);
+    length = newLength;
+    slots = newLength + 1;
+    Restart();
+  }
+
+  // Restarts the window with its length kept: position, fill, sum and mean 0. No allocation.
+  void Restart() {
+    position = fill = 0;
+    sum = mean = 0.0;
+  }
+
+  // Pushes v: the sum then covers the last `length` values pushed (fewer right after a
+  // restart). Audio thread; no allocation.
+  inline void Push(double v) {
+    ring[position] = v;
+    if (++position == slots) position = 0;
+    double outgoing = 0.0;
+    if (fill < slots) {
+      ++fill;
+      if (fill == slots) outgoing = ring[position];
+    } else {
+      outgoing = ring[position];
+    }
+    sum = sum + v - outgoing;
+  }
+
+  int32_t Capacity() const { return capacity; }
+
+  double* ring = nullptr;
+  int32_t position = 0;
+  int32_t slots = 1;
+  int32_t fill = 0;
+  int32_t length = 0;
+  double sum = 0.0;
+  double mean = 0.0;
+
+ private:
+  int32_t capacity = 0;
+};

@@ -1,0 +1,439 @@
+#include "meter/engine/SpeechClassifier.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+static_assert(std::is_trivially_copyable_v<SpeechClassifier>, "the classifier state is a flat record");
+static_assert(std::is_standard_layout_v<SpeechClassifier>, "the classifier state is a flat record");
+static_assert(sizeof(SpeechClassifier) <= 65536, "the front end reserves 64 KiB per state");
+
+const SpeechClassifier::Stump SpeechClassifier::kStumps[SpeechClassifier::kStumpCount] = {
+    {0, 5.69455385f, +1.0f, 1.12380695f},   {3, 1.44406998f, +1.0f, 0.765697002f},
+    {4, 0.844887018f, -1.0f, 0.412701011f}, {0, 5.80788183f, +1.0f, 0.426569998f},
+    {6, 0.245440006f, -1.0f, 0.458907992f}, {5, 0.200921997f, -1.0f, 0.326310009f},
+    {5, 0.196126997f, -1.0f, 0.292286992f}, {0, 5.82425022f, +1.0f, 0.306603998f},
+    {4, 0.862523019f, -1.0f, 0.262362003f}, {1, -10.8856573f, +1.0f, 0.147119999f},
+    {2, 6.04228401f, +1.0f, 0.0843140036f}, {0, 5.82088089f, +1.0f, 0.0779289976f},
+    {5, 0.194203004f, -1.0f, 0.0465050004f}, {2, 5.97470903f, +1.0f, 0.101153001f},
+    {0, 5.81880522f, +1.0f, 0.0239840001f}, {5, 0.194148004f, -1.0f, 0.0143210003f},
+    {4, 0.866922975f, -1.0f, 0.045336999f}, {5, 0.194921002f, -1.0f, 0.0223340001f},
+    {0, 5.82006788f, +1.0f, 0.0157769993f}, {4, 0.868066013f, -1.0f, 0.0191200003f},
+};
+
+namespace {
+
+constexpr int kMaxTransform = 1024;
+
+// Read-only tables: the two Hamming windows with a half-sample offset and the twiddle factors of
+// the largest transform (smaller sizes take every second or fourth entry).
+struct ClassifierTables {
+  float window512[512];
+  float window1024[1024];
+  float cosTable[kMaxTransform / 2];
+  float sinTable[kMaxTransform / 2];
+
+  ClassifierTables() {
+    const double twoPi = 6.283185307179586476925286766559;
+    for (int n = 0; n < 512; ++n)
+      window512[n] = (float)(0.54 - 0.46 * std::cos(twoPi * (n + 0.5) / 512.0));
+    for (int n = 0; n < 1024; ++n)
+      window1024[n] = (float)(0.54 - 0.46 * std::cos(twoPi * (n + 0.5) / 1024.0));
+    for (int k = 0; k < kMaxTransform / 2; ++k) {
+      cosTable[k] = (float)std::cos(twoPi * k / kMaxTransform);
+      sinTable[k] = (float)std::sin(twoPi * k / kMaxTransform);
+    }
+  }
+};
+
+const ClassifierTables& Tables() {
+  static const ClassifierTables tables;
+  return tables;
+}
+
+// Slope of the level spectrum of one 512-sample half block.
+void UpdateSlope(SpeechClassifier* s, const float* x, const ClassifierTables& t) {
+  float sumAbs = 0.0f;
+  float sum = 0.0f;
+  float peak = 0.0f;
+  for (int n = 0; n < 512; ++n) {
+    const float a = std::fabs(x[n]);
+    sumAbs += a;
+    sum += x[n];
+    if (a > peak) peak = a;
+  }
+  if (sumAbs < 5120.0f) {
+    s->slopeHistory[s->slopePosition] = 0.0f;
+    s->slopePosition = (s->slopePosition + 1) & 63;
+    return;
+  }
+  const float mean = sum / 512.0f;
+  s->peakHistory[s->peakPosition] = peak > 1.0f ? peak : 1.0f;
+  s->peakPosition = (s->peakPosition + 1) & 15;
+  float e = 1.0f;
+  for (int i = 0; i < 16; ++i)
+    if (s->peakHistory[i] > e) e = s->peakHistory[i];
+
+  float* re = s->workRe;
+  float* im = s->workIm;
+  for (int n = 0; n < 512; ++n) {
+    re[n] = (x[n] - mean) * t.window512[n] / e;
+    im[n] = 0.0f;
+  }
+  SpeechClassifier::Transform(re, im, 512);
+  float sumL = 0.0f;
+  float sumKL = 0.0f;
+  for (int k = 0; k < 256; ++k) {
+    const float p = re[k] * re[k] + im[k] * im[k];
+    const float level = p == 0.0f ? -120.0f : 10.0f * std::log10(p);
+    sumL += level;
+    sumKL += (float)k * level;
+  }
+  // 256 x sum(k^2) - (sum k)^2 over k = 0..255 is 357908480; sum k is 32640.
+  const float slope = (256.0f * sumKL - sumL * 32640.0f) / 357908480.0f;
+  s->slopeHistory[s->slopePosition] = slope;
+  s->slopePosition = (s->slopePosition + 1) & 63;
+}
+
+float MeanSquare(const float* q) {
+  float sum = 0.0f;
+  for (int n = 0; n < 256; ++n) sum += q[n] * q[n];
+  return sum / 256.0f;
+}
+
+float Variance(const float* q) {
+  float sum = 0.0f;
+  for (int n = 0; n < 256; ++n) sum += q[n];
+  const float mean = sum / 256.0f;
+  float dev = 0.0f;
+  for (int n = 0; n < 256; ++n) {
+    const float d = q[n] - mean;
+    dev += d * d;
+  }
+  return dev / 256.0f;
+}
+
+float Crossings(const float* q, int32_t& sign) {
+  float count = 0.0f;
+  for (int n = 0; n < 256; ++n) {
+    if (sign == 0) {
+      if (q[n] < 0.0f) {
+        sign = 1;
+        count += 1.0f;
+      }
+    } else if (q[n] > 0.0f) {
+      sign = 0;
+      count += 1.0f;
+    }
+  }
+  return count;
+}
+
+// Spectral flux of the whole frame against the previous frame's magnitudes.
+void UpdateFlux(SpeechClassifier* s, const float* x, const ClassifierTables& t) {
+  float peak = 0.0f;
+  for (int n = 0; n < 1024; ++n) {
+    const float a = std::fabs(x[n]);
+    if (a > peak) peak = a;
+  }
+  const float a = peak > 1.0f ? peak : 1.0f;
+  float* re = s->workRe;
+  float* im = s->workIm;
+  for (int n = 0; n < 1024; ++n) {
+    re[n] = x[n] / a * t.window1024[n];
+    im[n] = 0.0f;
+  }
+  SpeechClassifier::Transform(re, im, 1024);
+  // The magnitudes overwrite the real parts of bins 0..511.
+  float sumPrevious = 0.0f;
+  float sumCurrent = 0.0f;
+  for (int k = 0; k < 512; ++k) {
+    const float p = re[k] * re[k] + im[k] * im[k];
+    const float m = p == 0.0f ? 0.0f : std::sqrt(p);
+    re[k] = m;
+    sumPrevious += s->previousMagnitudes[k] * s->previousMagnitudes[k];
+    sumCurrent += m * m;
+  }
+  const float meanPower = (sumPrevious + sumCurrent) / 1024.0f;
+  const float g = meanPower > 0.0f ? std::sqrt(meanPower) : 1.0f;
+  float flux = 0.0f;
+  for (int k = 7; k <= 499; ++k) {
+    const float d = (re[k] - s->previousMagnitudes[k]) / g;
+    flux += d * d;
+  }
+  std::memcpy(s->previousMagnitudes, re, sizeof(s->previousMagnitudes));
+  s->fluxHistory[s->fluxPosition] = flux;
+  s->fluxPosition = (s->fluxPosition + 1) & 31;
+}
+
+float FluxLevel(const SpeechClassifier* s) {
+  float sum = 0.0f;
+  for (int i = 0; i < 32; ++i) sum += s->fluxHistory[i];
+  const float mean = sum / 32.0f;
+  return mean > 0.0f ? std::log(mean) : 0.0f;
+}
+
+float SlopeSkew(const SpeechClassifier* s) {
+  float sum = 0.0f;
+  for (int i = 0; i < 64; ++i) sum += s->slopeHistory[i];
+  const float mean = sum / 64.0f;
+  float cube = 0.0f;
+  for (int i = 0; i < 64; ++i) {
+    const float d = s->slopeHistory[i] - mean;
+    cube += d * d * d;
+  }
+  const float m3 = std::fabs(cube / 64.0f);
+  return m3 > 0.0f ? std::log(m3) : 0.0f;
+}
+
+float EnergyDips(const SpeechClassifier* s) {
+  const float* e = s->energyHistoryB;
+  float sum = 0.0f;
+  for (int i = 0; i < 128; ++i) sum += e[i];
+  const float m = sum / 128.0f;
+  int count = 0;
+  for (int k = 0; k < 127; ++k)
+    if (4.0f * e[k] > m && m > 4.0f * e[k + 1]) ++count;
+  return (float)count;
+}
+
+float CrossingSkewness(const SpeechClassifier* s) {
+  const float* c = s->crossingHistoryB;
+  float sum = 0.0f;
+  for (int i = 0; i < 128; ++i) sum += c[i];
+  const float mean = sum / 128.0f;
+  float s2 = 0.0f;
+  float s3 = 0.0f;
+  for (int i = 0; i < 128; ++i) {
+    const float d = c[i] - mean;
+    s2 += d * d;
+    s3 += d * d * d;
+  }
+  const float m2 = s2 / 128.0f;
+  const float m3 = s3 / 128.0f;
+  if (!(std::fabs(m3) > 0.0f) || !(m2 > 0.0f)) return 0.0f;
+  return m3 / (std::sqrt(m2) * m2);
+}
+
+float CrossingMedianRatio(SpeechClassifier* s) {
+  float* v = s->crossingScratch;
+  std::memcpy(v, s->crossingHistoryA, sizeof(s->crossingScratch));
+  // Selection sort, descending.
+  for (int i = 0; i < 127; ++i) {
+    int best = i;
+    for (int j = i + 1; j < 128; ++j)
+      if (v[j] > v[best]) best = j;
+    if (best != i) {
+      const float tmp = v[i];
+      v[i] = v[best];
+      v[best] = tmp;
+    }
+  }
+  float sum = 0.0f;
+  for (int i = 0; i < 128; ++i) sum += s->crossingHistoryA[i];
+  const float mean = sum / 128.0f;
+  if (mean == 0.0f) return 0.0f;
+  const float median = (v[63] + v[64]) / 2.0f;
+  return median / mean;
+}
+
+// Autocorrelation of the first half of re (the rest zero) through two transforms; the result is
+// left in re.
+void Autocorrelate(float* re, float* im, int size) {
+  SpeechClassifier::Transform(re, im, size);
+  for (int k = 0; k < size; ++k) {
+    re[k] = re[k] * re[k] + im[k] * im[k];
+    im[k] = 0.0f;
+  }
+  SpeechClassifier::Transform(re, im, size);
+}
+
+float VarianceRhythm(SpeechClassifier* s) {
+  const float* v = s->varianceHistory;
+  float sum = 0.0f;
+  for (int i = 0; i < 128; ++i) sum += v[i];
+  const float mu = sum / 128.0f;
+  if (!(mu > 0.0f)) return 0.0f;
+  float* re = s->workRe;
+  float* im = s->workIm;
+  float normalisedSum = 0.0f;
+  for (int k = 0; k < 128; ++k) {
+    re[k] = v[(s->variancePosition + k) & 127] / mu;
+    normalisedSum += re[k];
+  }
+  const float normalisedMean = normalisedSum / 128.0f;
+  for (int k = 0; k < 128; ++k) re[k] -= normalisedMean;
+  for (int k = 128; k < 256; ++k) re[k] = 0.0f;
+  for (int k = 0; k < 256; ++k) im[k] = 0.0f;
+  Autocorrelate(re, im, 256);
+  float smoothed[128];
+  for (int k = 0; k < 128; ++k) {
+    smoothed[k] = re[k] + 0.5f * s->previousLagsA[k] + 0.25f * s->previousLagsB[k];
+    s->previousLagsB[k] = s->previousLagsA[k];
+    s->previousLagsA[k] = re[k];
+  }
+  if (smoothed[0] == 0.0f) return 0.0f;
+  float best = 0.0f;
+  for (int k = 10; k < 128; ++k)
+    if (smoothed[k] > best) best = smoothed[k];
+  return best / smoothed[0];
+}
+
+float EnergyRhythm(SpeechClassifier* s) {
+  float* re = s->workRe;
+  float* im = s->workIm;
+  for (int k = 0; k < 128; ++k) re[k] = s->olderEnergiesA[k];
+  for (int k = 0; k < 128; ++k) re[128 + k] = s->energyHistoryA[(s->energyPositionA + k) & 127];
+  float sum = 0.0f;
+  for (int k = 0; k < 256; ++k) sum += re[k];
+  const float mean = sum / 256.0f;
+  for (int k = 0; k < 256; ++k) re[k] -= mean;
+  for (int k = 256; k < 512; ++k) re[k] = 0.0f;
+  for (int k = 0; k < 512; ++k) im[k] = 0.0f;
+  Autocorrelate(re, im, 512);
+  float result = 0.0f;
+  if (re[0] > 0.0f) {
+    float best = 0.0f;
+    for (int k = 30; k < 256; ++k)
+      if (re[k] > best) best = re[k];
+    result = best / re[0];
+  }
+  // Keep the 128 energies before the ring's oldest: the 32 oldest ring entries are about to be
+  // overwritten by the next eight blocks.
+  std::memmove(s->olderEnergiesA, s->olderEnergiesA + 32, 96 * sizeof(float));
+  for (int k = 0; k < 32; ++k) s->olderEnergiesA[96 + k] = s->energyHistoryA[(s->energyPositionA + k) & 127];
+  return result;
+}
+
+}  // namespace
+
+bool SpeechClassifier::Transform(float* re, float* im, int size) {
+  if (size != 256 && size != 512 && size != 1024) return false;
+  const ClassifierTables& t = Tables();
+  // Bit-reversal permutation.
+  for (int i = 1, j = 0; i < size; ++i) {
+    int bit = size >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      float tr = re[i];
+      re[i] = re[j];
+      re[j] = tr;
+      float ti = im[i];
+      im[i] = im[j];
+      im[j] = ti;
+    }
+  }
+  // Butterflies with w = exp(-2 pi i k / len).
+  for (int len = 2; len <= size; len <<= 1) {
+    const int half = len >> 1;
+    const int stride = kMaxTransform / len;
+    for (int start = 0; start < size; start += len) {
+      for (int k = 0; k < half; ++k) {
+        const float wr = t.cosTable[k * stride];
+        const float wi = -t.sinTable[k * stride];
+        const int a = start + k;
+        const int b = a + half;
+        const float xr = re[b] * wr - im[b] * wi;
+        const float xi = re[b] * wi + im[b] * wr;
+        re[b] = re[a] - xr;
+        im[b] = im[a] - xi;
+        re[a] += xr;
+        im[a] += xi;
+      }
+    }
+  }
+  return true;
+}
+
+float SpeechClassifier::Score(const float* f) {
+  float score = 0.0f;
+  for (const Stump& stump : kStumps) {
+    const float side = (f[stump.feature] - stump.threshold < 0.0f) ? -1.0f : 1.0f;
+    score += side * stump.polarity * stump.weight;
+  }
+  return score;
+}
+
+int32_t SpeechClassifier::Init(SpeechClassifier* s) {
+  (void)Tables();
+  s->blockCounter = -24;
+  s->lastDecision = -1;
+  for (float& p : s->peakHistory) p = 32768.0f;
+  s->inputWritePosition = 32;
+  s->inputReadPosition = 0;
+  return 0;
+}
+
+int32_t SpeechClassifier::ProcessBlock(SpeechClassifier* s, double* block, const double* workspace) {
+  const ClassifierTables& t = Tables();
+
+  double largest = 0.0;
+  for (int n = 0; n < kBlockLength; ++n) {
+    block[n] *= 32768.0;
+    const double a = std::fabs(block[n]);
+    if (a > largest) largest = a;
+  }
+  const double* source = block;
+  if (!(largest >= 1.0)) {
+    if (workspace) {
+      source = workspace;
+    } else {
+      std::memset(block, 0, kBlockLength * sizeof(double));
+    }
+  }
+
+  for (int n = 0; n < kBlockLength; ++n) {
+    s->inputRing[s->inputWritePosition] = (float)source[n];
+    s->inputWritePosition = (s->inputWritePosition + 1) & 2047;
+  }
+  for (int n = 0; n < kBlockLength; ++n) {
+    s->frame[n] = s->inputRing[s->inputReadPosition];
+    s->inputReadPosition = (s->inputReadPosition + 1) & 2047;
+  }
+
+  const float* x = s->frame;
+  UpdateSlope(s, x, t);
+  UpdateSlope(s, x + 512, t);
+  for (int q = 0; q < 4; ++q) {
+    s->energyHistoryA[s->energyPositionA] = MeanSquare(x + 256 * q);
+    s->energyPositionA = (s->energyPositionA + 1) & 127;
+  }
+  for (int q = 0; q < 4; ++q) {
+    s->energyHistoryB[s->energyPositionB] = MeanSquare(x + 256 * q);
+    s->energyPositionB = (s->energyPositionB + 1) & 127;
+  }
+  for (int q = 0; q < 4; ++q) {
+    s->varianceHistory[s->variancePosition] = Variance(x + 256 * q);
+    s->variancePosition = (s->variancePosition + 1) & 127;
+  }
+  UpdateFlux(s, x, t);
+  for (int q = 0; q < 4; ++q) {
+    s->crossingHistoryA[s->crossingPositionA] = Crossings(x + 256 * q, s->crossingSignA);
+    s->crossingPositionA = (s->crossingPositionA + 1) & 127;
+  }
+  for (int q = 0; q < 4; ++q) {
+    s->crossingHistoryB[s->crossingPositionB] = Crossings(x + 256 * q, s->crossingSignB);
+    s->crossingPositionB = (s->crossingPositionB + 1) & 127;
+  }
+
+  s->blockCounter += 1;
+  if (s->blockCounter != 8) return s->lastDecision;
+
+  // Evaluation order matters for the features that carry state from one evaluation to the next.
+  s->features[1] = SlopeSkew(s);
+  s->features[6] = EnergyRhythm(s);
+  s->features[2] = EnergyDips(s);
+  s->features[5] = VarianceRhythm(s);
+  s->features[0] = FluxLevel(s);
+  s->features[4] = CrossingMedianRatio(s);
+  s->features[3] = CrossingSkewness(s);
+
+  const float score = Score(s->features);
+  s->voteHistory[s->votePosition] = score;
+  s->votePosition = (s->votePosition + 1) & 3;
+  const float votes = s->voteHistory[0] + s->voteHistory[1] + s->voteHistory[2] + s->voteHistory[3];
+  s->lastDecision = votes < 0.0f ? 0 : 1;
+  s->blockCounter = 0;
+  return s->lastDecision;
+}

@@ -1,0 +1,91 @@
+#include "meter/engine/TruePeakBlock.h"
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+#if defined(__SSE2__)
+inline __m128d Abs(__m128d v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
+
+// Largest |phase output| of one sample and |x|, from its two accumulators.
+inline double PeakOf(__m128d a01, __m128d a23, double x) {
+  const __m128d m = _mm_max_pd(Abs(a01), Abs(a23));
+  const double m0 = _mm_cvtsd_f64(m);
+  const double m1 = _mm_cvtsd_f64(_mm_unpackhi_pd(m, m));
+  const double peak = m0 > m1 ? m0 : m1;
+  const double magnitude = std::fabs(x);
+  return magnitude > peak ? magnitude : peak;
+}
+#endif
+
+inline double ScalarPeak(const double* table, int taps, const double* window, double x) {
+  double y[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int k = 0; k < taps; ++k)
+    for (int p = 0; p < 4; ++p) y[p] += table[4 * k + p] * window[k];
+  double peak = 0.0;
+  for (double v : y) {
+    const double a = std::fabs(v);
+    if (a > peak) peak = a;
+  }
+  const double magnitude = std::fabs(x);
+  return magnitude > peak ? magnitude : peak;
+}
+
+}  // namespace
+
+double TruePeakBlockMaximum(const double* table, int taps, const double* samples, int count) noexcept {
+  double best = 0.0;
+  if (count <= 0) return best;
+  if (taps < 1) {
+    for (int j = 0; j < count; ++j) {
+      const double a = std::fabs(samples[j]);
+      if (a > best) best = a;
+    }
+    return best;
+  }
+  // Output j uses samples j - (taps - 1) .. j, tap 0 on the oldest.
+  const double* base = samples - (taps - 1);
+  int j = 0;
+#if defined(__SSE2__)
+  for (; j + 4 <= count; j += 4) {
+    __m128d a01 = _mm_setzero_pd(), a23 = _mm_setzero_pd();
+    __m128d b01 = _mm_setzero_pd(), b23 = _mm_setzero_pd();
+    __m128d c01 = _mm_setzero_pd(), c23 = _mm_setzero_pd();
+    __m128d d01 = _mm_setzero_pd(), d23 = _mm_setzero_pd();
+    const double* w = base + j;
+    for (int k = 0; k < taps; ++k) {
+      const __m128d t01 = _mm_loadu_pd(table + 4 * k);
+      const __m128d t23 = _mm_loadu_pd(table + 4 * k + 2);
+      const __m128d s0 = _mm_set1_pd(w[k]);
+      const __m128d s1 = _mm_set1_pd(w[k + 1]);
+      const __m128d s2 = _mm_set1_pd(w[k + 2]);
+      const __m128d s3 = _mm_set1_pd(w[k + 3]);
+      a01 = _mm_add_pd(a01, _mm_mul_pd(t01, s0));
+      a23 = _mm_add_pd(a23, _mm_mul_pd(t23, s0));
+      b01 = _mm_add_pd(b01, _mm_mul_pd(t01, s1));
+      b23 = _mm_add_pd(b23, _mm_mul_pd(t23, s1));
+      c01 = _mm_add_pd(c01, _mm_mul_pd(t01, s2));
+      c23 = _mm_add_pd(c23, _mm_mul_pd(t23, s2));
+      d01 = _mm_add_pd(d01, _mm_mul_pd(t01, s3));
+      d23 = _mm_add_pd(d23, _mm_mul_pd(t23, s3));
+    }
+    const double pa = PeakOf(a01, a23, samples[j]);
+    const double pb = PeakOf(b01, b23, samples[j + 1]);
+    const double pc = PeakOf(c01, c23, samples[j + 2]);
+    const double pd = PeakOf(d01, d23, samples[j + 3]);
+    if (pa > best) best = pa;
+    if (pb > best) best = pb;
+    if (pc > best) best = pc;
+    if (pd > best) best = pd;
+  }
+#endif
+  for (; j < count; ++j) {
+    const double p = ScalarPeak(table, taps, base + j, samples[j]);
+    if (p > best) best = p;
+  }
+  return best;
+}

@@ -1,0 +1,247 @@
+// Readouts by id (live and over a selected range), the full reset, window restarts and the
+// range recalculation, synchronous and on its worker.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "EngineTestHarness.h"
+
+namespace vtrtest {
+namespace {
+
+// Loud and quiet sections, so that every result differs from its floor.
+Signal Programme(double seconds, uint32_t seed) { return ProgrammeNoise(48000.0, 2, seconds, seed); }
+
+void WaitUntilIdle(VantrelRecalculate& r) {
+  for (int i = 0; i < 2000 && r.running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(r.running.load());
+}
+
+TEST(EngineReadouts, LiveValuesOfEveryId) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(Programme(40.0, 3));
+  const LoudnessEngine& e = *rig.engine;
+  struct Row {
+    int32_t id;
+    double value;
+  };
+  const Row rows[] = {{1, e.momentary},     {2, e.shortTerm},     {4, e.momentaryMax},
+                      {5, e.shortTermMax},  {6, e.truePeakMax},   {7, e.loudnessRange},
+                      {8, e.dialogue.dialRange}, {9, e.integrated}, {10, e.dialogue.dialIntegrated},
+                      {11, e.psr},          {12, e.plr},          {13, e.rangeLow},
+                      {14, e.rangeHigh}};
+  for (const Row& r : rows) EXPECT_EQ(e.GetReadout(r.id), r.value) << r.id;
+  for (int32_t id : {0, 3, 15, -1, 1000}) EXPECT_EQ(e.GetReadout(id), 0.0) << id;
+  // The measured values are real ones, not floors.
+  EXPECT_GT(e.GetReadout(kReadoutIntegrated), -40.0);
+  EXPECT_GT(e.GetReadout(kReadoutLoudnessRange), 1.0);
+  EXPECT_GT(e.GetReadout(kReadoutPlr), 1.0);
+  EXPECT_NEAR(e.GetReadout(kReadoutLoudnessRange), e.rangeHigh - e.rangeLow, 1e-9);
+}
+
+TEST(EngineReadouts, DialIntegratedFallsBackToProgrammeUnderDialRelative) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(Programme(10.0, 4));
+  LoudnessEngine& e = *rig.engine;
+  e.dialogue.programmeIntegrated = -31.5;
+  e.dialogue.dialRelative = true;
+  e.dialogue.minimumSpeechPercent = 15.0;
+  e.dialogue.speechPercent = 10.0;
+  EXPECT_EQ(e.GetReadout(kReadoutDialIntegrated), -31.5);
+  e.dialogue.speechPercent = 15.0;
+  EXPECT_EQ(e.GetReadout(kReadoutDialIntegrated), e.dialogue.dialIntegrated.Get());
+  e.dialogue.dialRelative = false;
+  e.dialogue.speechPercent = 0.0;
+  EXPECT_EQ(e.GetReadout(kReadoutDialIntegrated), e.dialogue.dialIntegrated.Get());
+}
+
+// A range of a longer measurement gives the results a fresh measurement of that range gives.
+TEST(EngineReadouts, RangeEqualsAFreshMeasurementOfIt) {
+  const Signal first = Programme(60.0, 5);
+  Signal longer = first;
+  Signal after = Programme(30.0, 6);
+  for (int c = 0; c < 2; ++c) {
+    for (double& v : after.channels[c]) v *= 2.0;  // louder material after it
+    longer.channels[c].insert(longer.channels[c].end(), after.channels[c].begin(), after.channels[c].end());
+  }
+
+  EngineRig fresh(48000.0, kChannelLayoutStereo, 2);
+  fresh.Feed(first);
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(longer);
+
+  const int32_t endBlock = static_cast<int32_t>(first.Frames() / 480) - 1;
+  rig.engine->RecalculateSelectionNow(0, endBlock);
+  const RangeResults& r = rig.recalc.results;
+  const LoudnessEngine& f = *fresh.engine;
+  EXPECT_FALSE(r.coversAll.load());
+  EXPECT_EQ(r.momentaryMax.load(), static_cast<double>(static_cast<float>(f.momentaryMax)));
+  EXPECT_EQ(r.shortTermMax.load(), static_cast<double>(static_cast<float>(f.shortTermMax)));
+  EXPECT_EQ(r.truePeakMax.load(), static_cast<double>(static_cast<float>(f.truePeakMax)));
+  EXPECT_EQ(r.momentaryAtEnd.load(), static_cast<double>(static_cast<float>(f.momentary)));
+  EXPECT_EQ(r.shortTermAtEnd.load(), static_cast<double>(static_cast<float>(f.shortTerm)));
+  EXPECT_EQ(r.psrAtEnd.load(), static_cast<double>(static_cast<float>(f.psr)));
+  EXPECT_NEAR(r.integrated.load(), f.integrated, 0.01);
+  EXPECT_NEAR(r.loudnessRange.load(), f.loudnessRange, 0.01);
+  EXPECT_NEAR(r.rangeLow.load(), f.rangeLow, 0.01);
+  EXPECT_NEAR(r.rangeHigh.load(), f.rangeHigh, 0.01);
+  EXPECT_NEAR(r.plr.load(), f.plr, 0.01);
+
+  // While selected, the readouts show the range; clearing returns to the live values at once.
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutIntegrated), r.integrated.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutMomentary), r.momentaryAtEnd.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutShortTerm), r.shortTermAtEnd.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutLoudnessRange), r.loudnessRange.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutRangeLow), r.rangeLow.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutRangeHigh), r.rangeHigh.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutPsr), r.psrAtEnd.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutPlr), r.plr.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialLoudnessRange), rig.recalc.dialResults.dialRange.load());
+  EXPECT_NE(rig.engine->GetReadout(kReadoutIntegrated), rig.engine->integrated.Get());
+  rig.recalc.ClearSelection();
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutIntegrated), rig.engine->integrated.Get());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutMomentary), rig.engine->momentary.Get());
+}
+
+TEST(EngineReadouts, WholeHistoryMatchesTheLiveValues) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{12.0, -20.0}}));
+  rig.engine->RecalculateSelectionNow(0, -1);
+  const RangeResults& r = rig.recalc.results;
+  EXPECT_TRUE(r.coversAll.load());
+  EXPECT_NEAR(r.integrated.load(), rig.engine->integrated, 1e-4);
+  EXPECT_EQ(r.truePeakMax.load(), static_cast<double>(static_cast<float>(rig.engine->truePeakMax)));
+}
+
+TEST(EngineReadouts, RangeEdgeCases) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  Signal s = ToneSequence(48000.0, 2, 1000.0, {{10.0, -20.0}});
+  AppendSilence(s, 5.0);
+  rig.Feed(s);
+  VantrelRecalculate& rc = rig.recalc;
+  // Shorter than 3 s after the history start: no loudness-range blocks.
+  rig.engine->RecalculateSelectionNow(0, 250);
+  EXPECT_EQ(rc.results.loudnessRange.load(), 0.0);
+  EXPECT_EQ(rc.results.rangeLow.load(), 0.0);
+  EXPECT_GT(rc.results.integrated.load(), -21.0);
+  // Pure silence: integrated -120 and PLR = true-peak maximum + 120 (here: no peak at all).
+  rig.engine->RecalculateSelectionNow(1100, 1499);
+  EXPECT_EQ(rc.results.integrated.load(), -120.0);
+  EXPECT_EQ(rc.results.truePeakMax.load(), -120.0);
+  EXPECT_EQ(rc.results.plr.load(), 0.0);
+  // The same selection again computes nothing new; start == end is stored, not computed.
+  rc.results.integrated.store(5.0);
+  rig.engine->RecalculateSelectionNow(1100, 1499);
+  EXPECT_EQ(rc.results.integrated.load(), 5.0);
+  rig.engine->RecalculateSelectionNow(300, 300);
+  EXPECT_EQ(rc.selectionStart.load(), 300);
+  EXPECT_EQ(rc.results.integrated.load(), 5.0);
+  // A range outside the history stores nothing.
+  rig.engine->RecalculateSelectionNow(90000, 95000);
+  EXPECT_EQ(rc.results.integrated.load(), 5.0);
+}
+
+TEST(EngineReadouts, WorkerComputesTheSameAsTheCallerAndCancelsOldRequests) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(Programme(30.0, 7));
+  VantrelRecalculate& rc = rig.recalc;
+  rc.Request(500, 2500, rig.engine->gateFactor, true);
+  WaitUntilIdle(rc);
+  const double queued = rc.results.integrated.load(), lra = rc.results.loudnessRange.load();
+  rc.ClearSelection();
+  rig.engine->RecalculateSelectionNow(500, 2500);
+  EXPECT_EQ(rc.results.integrated.load(), queued);
+  EXPECT_EQ(rc.results.loudnessRange.load(), lra);
+  // Many requests in a row: the last one's results remain.
+  for (int i = 0; i < 20; ++i) rc.Request(100 + i * 10, 2900, rig.engine->gateFactor, true);
+  rc.Request(500, 2500, rig.engine->gateFactor, true);
+  WaitUntilIdle(rc);
+  rc.WaitForWorker();
+  EXPECT_EQ(rc.results.integrated.load(), queued);
+  // A cancelled computation stores nothing.
+  rc.results.integrated.store(7.0);
+  rc.waiting.store(true);
+  rc.Compute(0, -1, rig.engine->gateFactor);
+  EXPECT_EQ(rc.results.integrated.load(), 7.0);
+  EXPECT_FALSE(rc.waiting.load());
+}
+
+TEST(EngineReadouts, MeanAboveThreshold) {
+  FloatHistorySeries s;
+  for (float v : {1e-8f, 0.5f, 0.25f, 1.0f, 2e-8f, 0.75f}) s.Append(v);
+  EXPECT_FLOAT_EQ(MeanAboveThreshold(0, s, 0.3f, 0, -1, nullptr), (0.5f + 1.0f + 0.75f) / 3.0f);
+  EXPECT_FLOAT_EQ(MeanAboveThreshold(0, s, 0.0f, 20, 39, nullptr), (0.25f + 1.0f) / 2.0f);
+  EXPECT_FLOAT_EQ(MeanAboveThreshold(3, s, 0.0f, 0, -1, nullptr), (1.0f + 0.75f) / 2.0f);
+  EXPECT_EQ(MeanAboveThreshold(0, s, 5.0f, 0, -1, nullptr), 0.0f);
+  EXPECT_EQ(MeanAboveThreshold(0, s, 0.0f, 50, 20, nullptr), 0.0f);
+  std::atomic<bool> cancel{true};
+  EXPECT_EQ(MeanAboveThreshold(0, s, 0.0f, 0, -1, &cancel), 0.0f);
+}
+
+TEST(EngineReset, ClearsEverythingAndMeasuresLikeNew) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  const Signal s = Programme(20.0, 8);
+  rig.Feed(s);
+  rig.engine->RecalculateSelectionNow(100, 900);
+  ASSERT_TRUE(rig.recalc.HasSelection());
+  rig.owner.params.clear();
+  rig.engine->SetShortTermWindow(2000);
+  rig.engine->gateFactor = 0.15848931924611134;
+  rig.engine->Reset();
+
+  LoudnessEngine& e = *rig.engine;
+  EXPECT_FALSE(rig.recalc.HasSelection());
+  EXPECT_EQ(e.HistoryLength10ms(), 0);
+  EXPECT_EQ(e.HistoryLength100ms(), 0);
+  EXPECT_EQ(e.rangeSet.Size(), 0);
+  for (double v : {e.momentary.Get(), e.shortTerm.Get(), e.integrated.Get(), e.momentaryMax.Get(),
+                   e.shortTermMax.Get(), e.truePeakMax.Get(), e.truePeak.Get()})
+    EXPECT_EQ(v, -120.0);
+  for (double v : {e.loudnessRange.Get(), e.rangeLow.Get(), e.rangeHigh.Get(), e.psr.Get(), e.plr.Get(),
+                   e.integratedSum, e.integratedCount, e.rangeSum, e.rangeCount})
+    EXPECT_EQ(v, 0.0);
+  for (int i = 0; i < LoudnessEngine::kMaxChannels; ++i) {
+    EXPECT_EQ(e.channelTruePeakDb[i], -120.0);
+    EXPECT_EQ(e.channelTruePeakMaxDb[i], -120.0);
+  }
+  EXPECT_EQ(e.ticks10, 0u);
+  EXPECT_TRUE(e.jumpPending);
+  EXPECT_FALSE(e.historyStartKnown);
+  EXPECT_EQ(e.shortTermWindow.length, 96000);  // the window length is kept
+  EXPECT_EQ(e.gateFactor, 0.15848931924611134);
+  EXPECT_EQ(rig.owner.params[kEngineParamTimeCodeOffset], 0.0);
+  EXPECT_EQ(rig.owner.params[kEngineParamSampleRate], 48000.0);
+  EXPECT_EQ(rig.owner.params[kEngineParamSelectionStart], -1.0);
+  EXPECT_EQ(rig.owner.params[kEngineParamSelectionEnd], -1.0);
+  EXPECT_EQ(rig.owner.mutex.GetOwner(), 0);  // the plug lock is released again
+
+  // Measuring after the reset gives exactly what a new engine gives.
+  e.SetShortTermWindow(3000);
+  e.gateFactor = 0.1;
+  rig.position = 0;
+  rig.Feed(s);
+  EngineRig fresh(48000.0, kChannelLayoutStereo, 2);
+  fresh.Feed(s);
+  EXPECT_EQ(e.integrated.Get(), fresh.engine->integrated.Get());
+  EXPECT_EQ(e.loudnessRange.Get(), fresh.engine->loudnessRange.Get());
+  EXPECT_EQ(e.truePeakMax.Get(), fresh.engine->truePeakMax.Get());
+  EXPECT_EQ(e.momentaryMax.Get(), fresh.engine->momentaryMax.Get());
+}
+
+TEST(EngineReset, RestartWindowsKeepsResults) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{6.0, -20.0}}));
+  const double integrated = rig.engine->integrated, max = rig.engine->momentaryMax;
+  const int64_t length = rig.engine->HistoryLength10ms();
+  rig.engine->RestartWindows();
+  EXPECT_EQ(rig.engine->integrated, integrated);
+  EXPECT_EQ(rig.engine->momentaryMax, max);
+  EXPECT_EQ(rig.engine->HistoryLength10ms(), length);
+  EXPECT_EQ(rig.engine->momentaryWindow.fill, 0);
+  EXPECT_EQ(rig.engine->counter10, 0u);
+  EXPECT_TRUE(rig.engine->jumpPending);
+}
+
+}  // namespace
+}  // namespace vtrtest

@@ -1,0 +1,297 @@
+// Behaviour of the loudness engine beyond the EBU cases: sample-rate independence, channel
+// weights, the K-weighting design, gates, pausing, windows, TIME CODE replays, and a
+// cross-check against libebur128 on noise-like programme material.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "EngineTestHarness.h"
+#include "meter/engine/RedesignBiquad.h"
+#include "meter/engine/RunningWindow.h"
+
+#if VTR_HAVE_EBUR128
+#include <ebur128.h>
+#endif
+
+namespace vtrtest {
+namespace {
+
+// Magnitude in dB of a biquad at frequency f.
+double GainDb(const BiquadCoefficients& c, double f) {
+  const double w = 2.0 * M_PI * f / c.rate;
+  const std::complex<double> z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2.0 * w);
+  const std::complex<double> h = (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
+  return 20.0 * std::log10(std::abs(h));
+}
+
+TEST(KWeighting, TabulatedAt48kAndSameResponseAtOtherRates) {
+  ChannelFilterState f;
+  f.SetRate(48000.0);
+  EXPECT_EQ(f.working1.b0, 1.53512485958697);
+  EXPECT_EQ(f.working1.b1, -2.69169618940638);
+  EXPECT_EQ(f.working1.b2, 1.19839281085285);
+  EXPECT_EQ(f.working1.a1, -1.69065929318241);
+  EXPECT_EQ(f.working1.a2, 0.73248077421585);
+  EXPECT_EQ(f.working2.b0, 1.0);
+  EXPECT_EQ(f.working2.b1, -2.0);
+  EXPECT_EQ(f.working2.b2, 1.0);
+  EXPECT_EQ(f.working2.a1, -1.99004745483398);
+  EXPECT_EQ(f.working2.a2, 0.99007225036621);
+
+  const double shelf48 = GainDb(f.working1, 10000.0), at997 = GainDb(f.working1, 997.0) + GainDb(f.working2, 997.0);
+  EXPECT_NEAR(shelf48, 4.0, 0.1);
+  for (double rate : {22050.0, 44100.0, 96000.0, 192000.0}) {
+    ChannelFilterState g;
+    g.SetRate(rate);
+    EXPECT_NE(g.working1.a1, f.working1.a1) << rate;
+    EXPECT_NEAR(GainDb(g.working1, std::min(10000.0, rate * 0.4)), GainDb(f.working1, std::min(10000.0, rate * 0.4)),
+                0.03)
+        << rate;
+    EXPECT_NEAR(GainDb(g.working1, 997.0) + GainDb(g.working2, 997.0), at997, 0.03) << rate;
+    EXPECT_NEAR(GainDb(g.working2, 40.0), GainDb(f.working2, 40.0), 0.03) << rate;
+  }
+}
+
+TEST(RunningWindowTest, SumCoversLastLengthValues) {
+  RunningWindow w;
+  w.SetLength(3);
+  const double v[] = {1, 2, 4, 8, 16, 32};
+  const double expect[] = {1, 3, 7, 14, 28, 56};
+  for (int i = 0; i < 6; ++i) {
+    w.Push(v[i]);
+    EXPECT_EQ(w.sum, expect[i]) << i;
+  }
+  w.Restart();
+  w.Push(5);
+  EXPECT_EQ(w.sum, 5);
+}
+
+TEST(LoudnessEngineTest, SameLoudnessAt441And48And96k) {
+  std::vector<double> values;
+  for (double rate : {44100.0, 48000.0, 96000.0}) {
+    Signal s = ToneSequence(rate, 2, 997.0, {{10.0, -20.0}});
+    EngineRig rig(rate, kChannelLayoutStereo, 2);
+    rig.Feed(s);
+    values.push_back(rig.engine->integrated);
+    EXPECT_NEAR(rig.engine->shortTerm, -20.0, 0.05) << rate;
+  }
+  EXPECT_NEAR(values[0], values[1], 0.03);
+  EXPECT_NEAR(values[2], values[1], 0.03);
+}
+
+TEST(LoudnessEngineTest, MonoSineReadsMinus23AtEveryRate) {
+  for (double rate : {22050.0, 44100.0, 48000.0, 96000.0}) {
+    Signal s = ToneSequence(rate, 1, 997.0, {{4.0, -20.0}});
+    EngineRig rig(rate, kChannelLayoutMono, 1);
+    rig.Feed(s);
+    EXPECT_NEAR(rig.engine->momentary, -23.0, 0.05) << rate;
+    EXPECT_NEAR(rig.engine->shortTerm, -23.0, 0.05) << rate;
+  }
+}
+
+TEST(LoudnessEngineTest, SurroundWeightedByOnePointFiveDbAndLfeIgnored) {
+  auto measure = [](int channel, ChannelLayoutId layout, int channels) {
+    std::vector<double> db(channels, -1000.0);
+    db[channel] = -20.0;
+    Signal s = ToneSequence(48000.0, channels, 1000.0, {{5.0, 0.0, db}});
+    EngineRig rig(48000.0, layout, channels);
+    rig.Feed(s);
+    return rig.engine->integrated.Get();
+  };
+  // 5.1 ITU: L R C LFE Ls Rs.
+  const double front = measure(0, 3, 6);
+  EXPECT_NEAR(measure(4, 3, 6) - front, 1.5, 0.01);
+  EXPECT_NEAR(measure(5, 3, 6) - front, 1.5, 0.01);
+  EXPECT_NEAR(measure(2, 3, 6) - front, 0.0, 0.01);
+  EXPECT_EQ(measure(3, 3, 6), -120.0);
+  // QUAD weighs its rear channels 1.0.
+  EXPECT_NEAR(measure(3, 24, 4) - measure(0, 24, 4), 0.0, 0.01);
+}
+
+TEST(LoudnessEngineTest, LfeHasTruePeakButNoLoudness) {
+  std::vector<double> db = {-1000, -1000, -1000, -6.0, -1000, -1000};
+  Signal s = ToneSequence(48000.0, 6, 100.0, {{2.0, 0.0, db}});
+  EngineRig rig(48000.0, 3, 6);
+  rig.Feed(s);
+  EXPECT_EQ(rig.engine->momentaryMax, -120.0);
+  EXPECT_NEAR(rig.engine->channelTruePeakMaxDb[3], -6.0, 0.1);
+  EXPECT_NEAR(rig.engine->truePeakMax, -6.0, 0.1);
+  EXPECT_EQ(rig.engine->channelTruePeakMaxDb[0], -120.0);
+}
+
+TEST(LoudnessEngineTest, ChannelsBeyondTheLayoutAreNotMeasured) {
+  // A stereo input metered as MONO: only channel 0 counts, for loudness and true peak.
+  Signal s = ToneSequence(48000.0, 2, 1000.0, {{3.0, 0.0, {-1000.0, -3.0}}});
+  EngineRig rig(48000.0, kChannelLayoutMono, 2);
+  rig.Feed(s);
+  EXPECT_EQ(rig.engine->momentaryMax, -120.0);
+  EXPECT_EQ(rig.engine->truePeakMax, -120.0);
+}
+
+TEST(LoudnessEngineTest, SilenceStaysAtTheFloors) {
+  Signal s(48000.0, 2);
+  AppendSilence(s, 5.0);
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(s);
+  const LoudnessEngine& e = *rig.engine;
+  EXPECT_EQ(e.momentary, -120.0);
+  EXPECT_EQ(e.shortTerm, -120.0);
+  EXPECT_EQ(e.integrated, -120.0);
+  EXPECT_EQ(e.loudnessRange, 0.0);
+  EXPECT_EQ(e.psr, 0.0);
+  EXPECT_EQ(e.plr, 0.0);
+  EXPECT_EQ(e.truePeakMax, -120.0);
+  EXPECT_EQ(e.HistoryLength10ms(), 500);
+  EXPECT_EQ(e.HistoryLength100ms(), 50);
+}
+
+TEST(LoudnessEngineTest, AbsoluteAndRelativeGates) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  // -75 LUFS never enters the sums.
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{3.0, -75.0}}));
+  EXPECT_EQ(rig.engine->integratedCount, 0.0);
+  EXPECT_EQ(rig.engine->integrated, -120.0);
+  // Loud, then a block between the gates: the sums grow, the integrated value stays.
+  Signal loud = ToneSequence(48000.0, 2, 1000.0, {{5.0, -20.0}});
+  rig.Feed(loud);
+  const double before = rig.engine->integrated;
+  EXPECT_NEAR(before, -20.0, 0.2);  // blocks mixing the -75 and -20 tones count too
+  // The first 0.4 s of the quiet tone still carry the loud one in the momentary window.
+  Signal quiet = ToneSequence(48000.0, 2, 1000.0, {{2.0, -40.0}});
+  rig.Feed(quiet, 0, 24000);
+  const double settled = rig.engine->integrated;
+  const double count = rig.engine->integratedCount;
+  rig.Feed(quiet, 24000);
+  EXPECT_EQ(rig.engine->integratedCount, count + 15);
+  EXPECT_EQ(rig.engine->integrated, settled);
+  EXPECT_NEAR(settled, before, 0.2);
+}
+
+TEST(LoudnessEngineTest, LoudnessRangeWaitsForThirtyTicks) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  Signal s = ToneSequence(48000.0, 2, 1000.0, {{1.5, -20.0}, {1.5, -40.0}, {2.0, -25.0}});
+  rig.Feed(s, 0, 48000 * 3);
+  EXPECT_EQ(rig.engine->rangeCount, 0.0);
+  EXPECT_EQ(rig.engine->rangeSet.Size(), 0);
+  rig.Feed(s, 48000 * 3);
+  EXPECT_GT(rig.engine->rangeCount, 0.0);
+}
+
+TEST(LoudnessEngineTest, PauseFreezesIntegratedAndRange) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{10.0, -20.0}}));
+  const double integrated = rig.engine->integrated, lra = rig.engine->loudnessRange;
+  const int64_t from = rig.engine->HistoryLength100ms();
+  rig.engine->paused = 1;
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{5.0, -30.0}}));
+  EXPECT_EQ(rig.engine->integrated, integrated);
+  EXPECT_EQ(rig.engine->loudnessRange, lra);
+  for (int64_t i = from; i < rig.engine->HistoryLength100ms(); ++i)
+    ASSERT_EQ(rig.engine->momentaryPowerHistory.At(i), kHistoryPowerFill) << i;
+  EXPECT_EQ(rig.engine->pausedHistory.At(rig.engine->HistoryLength10ms() - 1), 1);
+  EXPECT_NEAR(rig.engine->shortTerm, -30.0, 0.1);  // the live windows go on
+}
+
+TEST(LoudnessEngineTest, WindowLengthsFollowTheSetters) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.engine->SetShortTermWindow(6000);
+  EXPECT_EQ(rig.engine->shortTermWindow.length, 288000);
+  EXPECT_EQ(rig.engine->shortTermWindow.slots, 288001);
+  rig.engine->SetMomentaryWindow(1000);
+  EXPECT_EQ(rig.engine->momentaryWindow.length, 48000);
+  Signal s = ToneSequence(48000.0, 2, 1000.0, {{7.0, -20.0}});
+  rig.Feed(s, 0, 48000 * 3);
+  EXPECT_LT(rig.engine->shortTerm, -22.5);  // half a window of audio so far
+  rig.Feed(s, 48000 * 3);
+  EXPECT_NEAR(rig.engine->shortTerm, -20.0, 0.05);
+  EXPECT_NEAR(rig.engine->momentary, -20.0, 0.05);
+}
+
+TEST(LoudnessEngineTest, PsrAndPlrOfASteadyTone) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{6.0, -20.0}}));
+  // A stereo sine at -20 dBFS reads about -20 LUFS with a true peak of -20 dBTP: PLR is the
+  // difference of the two, PSR that of the held peak level and the short-term loudness.
+  EXPECT_NEAR(rig.engine->truePeakMax, -20.0, 0.05);
+  EXPECT_NEAR(rig.engine->plr, rig.engine->truePeakMax - rig.engine->integrated, 1e-12);
+  EXPECT_NEAR(rig.engine->psr, std::max(0.0, -20.0 - rig.engine->shortTerm), 0.05);
+}
+
+TEST(LoudnessEngineTest, TimeCodeReplayKeepsSettledBlocksDuringTheFirstThreeSeconds) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.engine->elapsedMode = false;
+  rig.engine->timeCodeMode = true;
+  rig.engine->Reset();
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{8.0, -20.0}}));
+  const double integrated = rig.engine->integrated;
+  std::vector<float> before;
+  for (int64_t i = 0; i < rig.engine->momentaryHistory.Length(); ++i) before.push_back(rig.engine->momentaryHistory.At(i));
+  // Jump back to 4 s and play quieter material: settled blocks keep their values during the
+  // first 3 s after the restart, later ones are overwritten.
+  rig.position = 4 * 48000;
+  rig.engine->counter10 = rig.engine->counter100 = rig.engine->ticks10 = rig.engine->ticks100 = 0;
+  rig.engine->jumpPending = true;
+  rig.engine->RestartWindows();
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{4.0, -30.0}}));
+  for (int64_t i = 0; i < 400 + 299; ++i) ASSERT_EQ(rig.engine->momentaryHistory.At(i), before[i]) << i;
+  for (int64_t i = 400 + 300; i < 800; ++i) ASSERT_NEAR(rig.engine->momentaryHistory.At(i), -30.0, 0.1) << i;
+  EXPECT_LT(rig.engine->integrated, integrated);
+  EXPECT_EQ(rig.engine->HistoryLength10ms(), 800);
+}
+
+TEST(LoudnessEngineTest, TimeCodeStartFarFromZero) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.engine->elapsedMode = false;
+  rig.engine->timeCodeMode = true;
+  rig.position = 3600LL * 48000;
+  rig.engine->position = rig.position;
+  rig.engine->Reset();
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{4.0, -20.0}}));
+  EXPECT_EQ(rig.engine->historyStart10, 360000);
+  EXPECT_EQ(rig.engine->historyStart100, 36000);
+  EXPECT_EQ(rig.engine->momentaryHistory.First(), 360000);
+  EXPECT_EQ(rig.engine->momentaryPowerHistory.First(), 36000);
+  EXPECT_EQ(rig.engine->HistoryLength10ms(), 360400);
+  EXPECT_NEAR(rig.engine->integrated, -20.0, 0.1);
+}
+
+#if VTR_HAVE_EBUR128
+TEST(LoudnessEngineTest, AgreesWithLibebur128OnProgrammeMaterial) {
+  for (uint32_t seed : {1u, 2u}) {
+    Signal s = ProgrammeNoise(48000.0, 2, 180.0, seed);
+    EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+    rig.Feed(s);
+
+    ebur128_state* st = ebur128_init(2, 48000, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    ASSERT_NE(st, nullptr);
+    std::vector<double> frames(2 * 4800);
+    for (size_t i = 0; i < s.Frames(); i += 4800) {
+      const size_t n = std::min<size_t>(4800, s.Frames() - i);
+      for (size_t k = 0; k < n; ++k) {
+        frames[2 * k] = s.channels[0][i + k];
+        frames[2 * k + 1] = s.channels[1][i + k];
+      }
+      ebur128_add_frames_double(st, frames.data(), n);
+    }
+    double integrated = 0, lra = 0, tp0 = 0, tp1 = 0;
+    ebur128_loudness_global(st, &integrated);
+    ebur128_loudness_range(st, &lra);
+    ebur128_true_peak(st, 0, &tp0);
+    ebur128_true_peak(st, 1, &tp1);
+    ebur128_destroy(&st);
+    const double tp = 20.0 * std::log10(std::max(tp0, tp1));
+
+    EXPECT_NEAR(rig.engine->integrated, integrated, 0.1) << seed;
+    EXPECT_NEAR(rig.engine->loudnessRange, lra, 1.0) << seed;
+    EXPECT_LE(rig.engine->truePeakMax - tp, 0.2) << seed;
+    EXPECT_GE(rig.engine->truePeakMax - tp, -0.4) << seed;
+    EXPECT_GT(lra, 3.0) << "the material should have some range";
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace vtrtest
