@@ -95,6 +95,32 @@ struct EngineSetup {
   }
 };
 
+// The dialogue front end alone, fed the squares the engine would hand it.
+struct DialogueSetup {
+  std::vector<double> squares;
+  std::unique_ptr<DialogueFrontEnd> fe = std::make_unique<DialogueFrontEnd>();
+  DialogueSetup() : squares(2 * kFrames) {
+    const Programme& p = Signal();
+    for (size_t n = 0; n < kFrames; ++n) {
+      squares[2 * n] = p.left[n] * p.left[n];
+      squares[2 * n + 1] = p.right[n] * p.right[n];
+    }
+    fe->SetChannelIndices(DialogueChannelsForResolvedLayout(kChannelLayoutStereo));
+    fe->ReserveHistories(36000);
+  }
+  void Restart() {
+    fe->PadHistories(0);
+    fe->Init(kRate);
+  }
+  void Run() {
+    const Programme& p = Signal();
+    const double* inputs[2] = {p.left.data(), p.right.data()};
+    for (size_t n = 0; n < kFrames; ++n)
+      fe->ProcessFrame(&squares[2 * n], inputs, (int32_t)n, 2, (int64_t)n, true, false, false, false,
+                       DialogueHistoryStart{});
+  }
+};
+
 // The whole engine, dialogue path included.
 void BM_EngineWithDialogue(benchmark::State& state) {
   EngineSetup setup;
@@ -109,27 +135,15 @@ void BM_EngineWithDialogue(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineWithDialogue)->Unit(benchmark::kMillisecond);
 
-// The dialogue path alone, fed the squares the engine would hand it.
+// The dialogue path alone.
 void BM_DialoguePathAlone(benchmark::State& state) {
-  const Programme& p = Signal();
-  std::vector<double> squares(2 * kFrames);
-  for (size_t n = 0; n < kFrames; ++n) {
-    squares[2 * n] = p.left[n] * p.left[n];
-    squares[2 * n + 1] = p.right[n] * p.right[n];
-  }
-  auto fe = std::make_unique<DialogueFrontEnd>();
-  fe->SetChannelIndices(DialogueChannelsForResolvedLayout(kChannelLayoutStereo));
-  fe->ReserveHistories(36000);
-  const double* inputs[2] = {p.left.data(), p.right.data()};
+  DialogueSetup dialogue;
   for (auto _ : state) {
     state.PauseTiming();
-    fe->PadHistories(0);
-    fe->Init(kRate);
+    dialogue.Restart();
     state.ResumeTiming();
-    for (size_t n = 0; n < kFrames; ++n)
-      fe->ProcessFrame(&squares[2 * n], inputs, (int32_t)n, 2, (int64_t)n, true, false, false, false,
-                       DialogueHistoryStart{});
-    benchmark::DoNotOptimize(fe->dialIntegrated.Get());
+    dialogue.Run();
+    benchmark::DoNotOptimize(dialogue.fe->dialIntegrated.Get());
   }
   SetCounters(state);
 }
@@ -139,30 +153,18 @@ BENCHMARK(BM_DialoguePathAlone)->Unit(benchmark::kMillisecond);
 // engine and the engine without it read directly as counters.
 void BM_DialogueShareOfEngine(benchmark::State& state) {
   EngineSetup setup;
-  const Programme& p = Signal();
-  std::vector<double> squares(2 * kFrames);
-  for (size_t n = 0; n < kFrames; ++n) {
-    squares[2 * n] = p.left[n] * p.left[n];
-    squares[2 * n + 1] = p.right[n] * p.right[n];
-  }
-  auto fe = std::make_unique<DialogueFrontEnd>();
-  fe->SetChannelIndices(DialogueChannelsForResolvedLayout(kChannelLayoutStereo));
-  fe->ReserveHistories(36000);
-  const double* inputs[2] = {p.left.data(), p.right.data()};
+  DialogueSetup dialogue;
   double engineSeconds = 0.0, dialogueSeconds = 0.0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     setup.engine->Reset();
-    auto t0 = Clock::now();
+    const auto t0 = Clock::now();
     setup.Run();
-    auto t1 = Clock::now();
-    fe->PadHistories(0);
-    fe->Init(kRate);
-    auto t2 = Clock::now();
-    for (size_t n = 0; n < kFrames; ++n)
-      fe->ProcessFrame(&squares[2 * n], inputs, (int32_t)n, 2, (int64_t)n, true, false, false, false,
-                       DialogueHistoryStart{});
-    auto t3 = Clock::now();
+    const auto t1 = Clock::now();
+    dialogue.Restart();
+    const auto t2 = Clock::now();
+    dialogue.Run();
+    const auto t3 = Clock::now();
     engineSeconds += std::chrono::duration<double>(t1 - t0).count();
     dialogueSeconds += std::chrono::duration<double>(t3 - t2).count();
   }

@@ -95,6 +95,35 @@ struct Rig {
   int64_t position = 0;
 };
 
+// Resident set size of the process in bytes.
+double ResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0.0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Resident size of one engine (with its recalculation) after construction, and after one hour
+// of measured stereo audio (eco true peak, to keep the run short; the filter choice does not
+// change memory). Registered first, so that it runs before the other benchmarks leave freed
+// memory behind that a new engine could reuse without growing the process.
+void BM_EngineMemory(benchmark::State& state) {
+  const auto& p = Programme(2);
+  for (auto _ : state) {
+    const double before = ResidentBytes();
+    Rig rig(2, true);
+    const double constructed = ResidentBytes();
+    rig.Feed(p, static_cast<size_t>(kRate) * 3600);
+    const double hour = ResidentBytes();
+    state.counters["MiB_after_construction"] = (constructed - before) / 1048576.0;
+    state.counters["KiB_engine_object"] = static_cast<double>(sizeof(LoudnessEngine)) / 1024.0;
+    state.counters["MiB_after_one_hour"] = (hour - before) / 1048576.0;
+  }
+}
+BENCHMARK(BM_EngineMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
 void SetRealTime(benchmark::State& state, size_t framesPerIteration) {
   // Seconds of audio per second of CPU time: the multiple of real time on one core.
   state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(framesPerIteration) / kRate,
@@ -166,32 +195,7 @@ BENCHMARK(BM_Libebur128)->Args({2, 10})->Args({2, 100})->Args({6, 10})->Args({6,
     ->MinTime(1.0);
 #endif
 
-// Resident set size of the process in bytes.
-double ResidentBytes() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0.0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
-// Resident size of one engine (with its recalculation) after construction, and after one hour
-// of measured stereo audio (eco true peak, to keep the run short; the filter choice does not
-// change memory).
-void BM_EngineMemory(benchmark::State& state) {
-  const auto& p = Programme(2);
-  for (auto _ : state) {
-    const double before = ResidentBytes();
-    Rig rig(2, true);
-    const double constructed = ResidentBytes();
-    rig.Feed(p, static_cast<size_t>(kRate) * 3600);
-    const double hour = ResidentBytes();
-    state.counters["MiB_after_construction"] = (constructed - before) / 1048576.0;
-    state.counters["MiB_after_one_hour"] = (hour - before) / 1048576.0;
-  }
-}
-BENCHMARK(BM_EngineMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

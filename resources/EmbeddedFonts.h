@@ -12,7 +12,7 @@ struct EmbeddedFont {
 
 // Returns the carried Open Sans faces in table order ("OpenSans-Regular", "OpenSans-SemiBold",
 // "OpenSans-SemiBoldItalic", "OpenSans-Bold", "OpenSans-ExtraBold"); *count (when given)
-// receives their number. Any thread; the table is filled once, thread-safely.
+// receives their number. Any thread; the table is constant.
 const EmbeddedFont* EmbeddedFontList(int* count);
 
 // Returns the carried font registered under exactly this name, or nullptr. Any thread.

@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the main job:
-# vtr2 analysing the file given, or a demo signal it generates when none is given.
+# Installs what is missing, builds everything and runs the main job: vtr2 analysing the file
+# given (further arguments are passed on to vtr2), or, with no argument, a few seconds of
+# programme-like demo audio that this script generates first (build/demo.wav, made with sox),
+# and prints the summary.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$top/scripts/build.sh"
 build="${VTR_BUILD_DIR:-$top/build}"
-if [ -x "$build/cli/vtr2" ]; then
-  exec "$build/cli/vtr2" "$@"
-elif [ -x "$build/cli/vtr_demo" ]; then
-  exec "$build/cli/vtr_demo" "$@"
-else
-  echo "Built so far:"; find "$build" -maxdepth 3 -name '*.a' -printf '  %f\n' | sort
+vtr2="$build/cli/vtr2"
+if [ ! -x "$vtr2" ]; then
+  echo "vtr2 was not built; built so far:"
+  find "$build" -maxdepth 3 -name '*.a' -printf '  %f\n' | sort
+  exit 1
 fi
+if [ "$#" -eq 0 ]; then
+  input="$build/demo.wav"
+  # Stereo, 48 kHz, 24 bit: pink noise and a low tone under a slow level swell, faded in and out.
+  sox -n -r 48000 -b 24 -c 2 "$input" synth 8 pinknoise synth 8 sine mix 220 \
+    tremolo 0.4 60 gain -14 fade 0.3 8 1
+  echo "Demo file: $input"
+  exec "$vtr2" --input-file-path "$input" --print-result
+fi
+# vtr2 takes absolute paths only.
+input="$(realpath -m -- "$1")"
+shift
+exec "$vtr2" --input-file-path "$input" "$@"

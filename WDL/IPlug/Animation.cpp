@@ -124,6 +124,27 @@ T EaseT(int type, T x, T x1, T y1, T x2, T y2, T pi, T k) {
   }
 }
 
+// The phase sequence both two-phase animations run before each step: state 0 starts the in
+// phase (unless it already runs) and waits for its end, state 1 does the same with the out
+// phase, state 2 is the end (back to -1, inactive, with auto-stop). direction is read live:
+// StartIn and StartOut change it.
+template <class Animation, class Tween>
+void AdvancePhaseSequence(Animation& animation, int32_t& phaseState, const uint8_t& direction,
+                          bool autoStop, const Tween& inTween, const Tween& outTween) {
+  if (phaseState == 0) {
+    if (direction == 1)
+      animation.StartIn();
+    else if (inTween.Finished())
+      phaseState = 1;
+  }
+  if (phaseState == 1) {
+    if (direction == 0)
+      animation.StartOut();
+    else if (outTween.Finished())
+      phaseState = 2;
+  }
+  if (phaseState == 2 && autoStop) phaseState = -1;
+}
 }  // namespace
 
 double BounceOut(double t) { return BounceT(t); }
@@ -211,11 +232,6 @@ void AnimationNode::Attach(IControl* owner, IPlugBase* plug, bool startAtEnd) {
   else if (owner && owner->GetPlug())
     graphics = owner->GetPlug()->GetGUI();
   AttachCommon(graphics, owner, plug, startAtEnd);
-}
-
-void AnimationNode::AttachToGraphics(IGraphics* graphics, IControl* owner, bool startAtEnd) {
-  if (mAttached) return;
-  AttachCommon(graphics, owner, nullptr, startAtEnd);
 }
 
 void AnimationNode::SetRange(double from, double to, int side) {
@@ -324,19 +340,7 @@ void AnimationNode::StartIn() { StartPhase(true); }
 void AnimationNode::StartOut() { StartPhase(false); }
 
 void AnimationNode::Update(bool requestRedraw) {
-  if (mPhaseState == 0) {
-    if (mDirection == 1)
-      StartIn();
-    else if (mInTween.Finished())
-      mPhaseState = 1;
-  }
-  if (mPhaseState == 1) {
-    if (mDirection == 0)
-      StartOut();
-    else if (mOutTween.Finished())
-      mPhaseState = 2;
-  }
-  if (mPhaseState == 2 && mAutoStop) mPhaseState = -1;
+  AdvancePhaseSequence(*this, mPhaseState, mDirection, mAutoStop, mInTween, mOutTween);
 
   if (mStarted) {
     const int64_t now = AnimationNow();
@@ -425,19 +429,7 @@ void HoverAnimation::StartIn() { StartPhase(true); }
 void HoverAnimation::StartOut() { StartPhase(false); }
 
 void HoverAnimation::Update() {
-  if (mPhaseState == 0) {
-    if (mDirection == 1)
-      StartIn();
-    else if (mInTween.Finished())
-      mPhaseState = 1;
-  }
-  if (mPhaseState == 1) {
-    if (mDirection == 0)
-      StartOut();
-    else if (mOutTween.Finished())
-      mPhaseState = 2;
-  }
-  if (mPhaseState == 2 && mAutoStop) mPhaseState = -1;
+  AdvancePhaseSequence(*this, mPhaseState, mDirection, mAutoStop, mInTween, mOutTween);
 
   if (mStarted) {
     const int64_t now = AnimationNow();

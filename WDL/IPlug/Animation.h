@@ -103,9 +103,6 @@ public:
   // of the owner's plug-in; neither: not registered). With startAtEnd the node shows the end of
   // its in phase at once.
   void Attach(IControl* owner, IPlugBase* plug, bool startAtEnd);
-  // Registers with graphics directly (for owners whose GUI has no plug-in, such as tests); then
-  // as Attach.
-  void AttachToGraphics(IGraphics* graphics, IControl* owner, bool startAtEnd);
   // Stores from/to/side (changed flag set when they differ). The first time also sets the value
   // and both tweens' ends; later calls take effect at the next start.
   void SetRange(double from, double to, int side = 0);

@@ -117,7 +117,8 @@ DrawContext* DrawContext::CreateForCairo(cairo_t* cr) {
     }
     s->pixelWidth = DrawSurfacePixelSize(s->logicalWidth, sx);
     s->pixelHeight = DrawSurfacePixelSize(s->logicalHeight, sx);
-    s->cairoSurface = t;  // not referenced: the record does not own it
+    // The record keeps a reference of its own, so DrawSurface::Destroy on it is always safe.
+    s->cairoSurface = cairo_surface_reference(t);
     s->kind = KindOfCairoSurface(t);
   }
   s->primary = false;
@@ -482,19 +483,36 @@ void DrawContext::ResetClip() {
     Clip(t.baseClipX0, t.baseClipY0, t.baseClipX1 - t.baseClipX0, t.baseClipY1 - t.baseClipY0);
 }
 
+// cairo puts a context into a permanent error state on a singular or non-finite transform, so
+// that nothing would be drawn for the rest of its life. A transform that collapses the drawing
+// (a scale animated to 0) is replaced by one that shrinks it to a point: nothing visible is
+// drawn, as intended, and the context stays usable.
+namespace {
+constexpr double kCollapsedScale = 1e-6;
+double Finite(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+}  // namespace
+
 void DrawContext::Translate(double dx, double dy) {
-  if (backend == kDrawBackendCairo) cairo_translate(cairo, dx, dy);
+  if (backend != kDrawBackendCairo || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  cairo_translate(cairo, dx, dy);
 }
 
 void DrawContext::Scale(double sx, double sy) {
-  if (backend == kDrawBackendCairo) cairo_scale(cairo, sx, sy);
+  if (backend != kDrawBackendCairo) return;
+  sx = Finite(sx, 0);
+  sy = Finite(sy, 0);
+  if (sx == 0) sx = kCollapsedScale;
+  if (sy == 0) sy = kCollapsedScale;
+  cairo_scale(cairo, sx, sy);
 }
 
 void DrawContext::SetMatrix(double xx, double yx, double xy, double yy, double x0, double y0) {
   if (backend != kDrawBackendCairo) return;
   cairo_matrix_t m;
-  cairo_matrix_init(&m, xx, yx, xy, yy, x0, y0);
-  // A singular matrix would put cairo into an error state for good; keep the old one.
-  if (std::fabs(xx * yy - yx * xy) == 0 || !std::isfinite(xx * yy - yx * xy)) return;
+  const double det = xx * yy - yx * xy;
+  if (det == 0 || !std::isfinite(det))
+    cairo_matrix_init(&m, kCollapsedScale, 0, 0, kCollapsedScale, Finite(x0, 0), Finite(y0, 0));
+  else
+    cairo_matrix_init(&m, xx, yx, xy, yy, Finite(x0, 0), Finite(y0, 0));
   cairo_set_matrix(cairo, &m);
 }

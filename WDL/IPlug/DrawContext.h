@@ -100,8 +100,10 @@ class DrawContext {
   // Returns a new context drawing on the surface: cairo for kinds 1-5, none otherwise; the
   // first DrawState is pushed. Owned by the caller (DrawContext::Destroy).
   static DrawContext* CreateForSurface(DrawSurface* surface);
-  // Returns a new cairo context that takes over `cr` (Destroy destroys it) with a new target
-  // record describing cr's surface; callers that keep `cr` release the record themselves.
+  // Returns a new cairo context that takes over `cr` (Destroy destroys it; a caller that keeps
+  // `cr` sets `cairo` to nullptr first) with a new target record describing cr's surface (kind
+  // by surface type: image 1, PDF 4, SVG 5, others 0). The record holds its own reference to
+  // the cairo surface; free it with DrawSurface::Destroy after Destroy.
   static DrawContext* CreateForCairo(cairo_t* cr);
   // Bracket a frame. On cairo surfaces BeginFrame does nothing; EndFrame flushes primary image
   // and window surfaces and presents the update rectangle (pixels) through the surface's
@@ -157,7 +159,8 @@ class DrawContext {
   void ResetClip();
   void Translate(double dx, double dy);
   void Scale(double sx, double sy);
-  // Sets the whole back-end transform (GUI units to surface units).
+  // Sets the whole back-end transform (GUI units to surface units). A singular transform
+  // shrinks the drawing to a point instead of disabling the context.
   void SetMatrix(double xx, double yx, double xy, double yy, double x0, double y0);
 
   // The colour adjustment of SetSourceRGBA, exposed for tests and helpers.

@@ -249,23 +249,25 @@ std::string ElideTextToWidth(IGraphics& g, const TextStyle& style, const std::st
   return text;
 }
 
-void FittedTextCache::Update(IGraphics& g, const TextStyle& style, const std::string& text,
-                             float w, float s) {
-  if (text == source && style.size == fontSize && w == width && s == split) return;
+bool FittedTextCacheKey::TakeInputs(const TextStyle& style, const std::string& text, float w,
+                                    float s) {
+  if (text == source && style.size == fontSize && w == width && s == split) return false;
   source = text;
   fontSize = style.size;
   width = w;
   split = s;
+  return true;
+}
+
+void FittedTextCache::Update(IGraphics& g, const TextStyle& style, const std::string& text,
+                             float w, float s) {
+  if (!TakeInputs(style, text, w, s)) return;
   result = ElideTextToWidth(g, style, text, w, s);
 }
 
 void FittedTextLinesCache::Update(IGraphics& g, const TextStyle& style, const std::string& text,
                                   float w, float s) {
-  if (text == source && style.size == fontSize && w == width && s == split) return;
-  source = text;
-  fontSize = style.size;
-  width = w;
-  split = s;
+  if (!TakeInputs(style, text, w, s)) return;
   result.clear();
   if (text.empty()) return;
   size_t start = 0;

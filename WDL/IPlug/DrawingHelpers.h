@@ -78,23 +78,26 @@ std::string FitTextToWidth(IGraphics& graphics, const TextStyle& style, const st
 std::string ElideTextToWidth(IGraphics& graphics, const TextStyle& style,
                              const std::string& text, float width, float split);
 
-struct FittedTextCache {
+// The inputs both fitted-text caches key on, and their result.
+struct FittedTextCacheKey {
   std::string source;
   float fontSize = -1;
   float width = -1;
   float split = -1;
   std::string result;
+
+protected:
+  // True (and the new inputs stored) when text, the style's size, width or split changed.
+  bool TakeInputs(const TextStyle& style, const std::string& text, float width, float split);
+};
+
+struct FittedTextCache : FittedTextCacheKey {
   // Recomputes the elided text only when text, the style's size, width or split changed.
   void Update(IGraphics& graphics, const TextStyle& style, const std::string& text, float width,
               float split);
 };
 
-struct FittedTextLinesCache {
-  std::string source;
-  float fontSize = -1;
-  float width = -1;
-  float split = -1;
-  std::string result;
+struct FittedTextLinesCache : FittedTextCacheKey {
   // As FittedTextCache, eliding each "\n"-separated line on its own.
   void Update(IGraphics& graphics, const TextStyle& style, const std::string& text, float width,
               float split);

@@ -39,8 +39,9 @@ const std::vector<std::string>& DefaultFallbackFamilies() {
 
 namespace {
 
-// fontconfig's library state is not thread-safe before it is initialised and its config
-// object is shared; serialise our queries.
+// Each lookup uses a configuration of its own, released afterwards, so that nothing of
+// fontconfig's process-wide state is kept alive for the few lookups a meter makes; the lock
+// keeps lookups from different threads apart.
 std::mutex& FontconfigLock() {
   static std::mutex m;
   return m;
@@ -54,6 +55,9 @@ struct FontSetDeleter {
 };
 struct ObjectSetDeleter {
   void operator()(FcObjectSet* o) const { FcObjectSetDestroy(o); }
+};
+struct ConfigDeleter {
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
 };
 
 // Distance of a face from the normal weight, width and upright slant; 0 is the regular face.
@@ -72,7 +76,8 @@ SystemFontFile LoadSystemFontFile(const std::string& family) {
   std::string path;
   {
     std::lock_guard<std::mutex> lock(FontconfigLock());
-    if (!FcInit()) throw std::runtime_error("HRESULT failed");
+    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+    if (!config) throw std::runtime_error("HRESULT failed");
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
         FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_WIDTH, FC_SLANT,
@@ -81,7 +86,7 @@ SystemFontFile LoadSystemFontFile(const std::string& family) {
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     // Listing (not matching) so that a missing family is reported instead of substituted.
     std::unique_ptr<FcFontSet, FontSetDeleter> set(
-        FcFontList(nullptr, pattern.get(), objects.get()));
+        FcFontList(config.get(), pattern.get(), objects.get()));
     if (!set || set->nfont <= 0) throw std::runtime_error("Font family not found: " + family);
     FcPattern* best = nullptr;
     long bestDistance = 0;

@@ -231,8 +231,8 @@ void IGraphics::DrawDirty(const Rect& pixelRect) {
     if (!TouchesRegion(c, r) && !c->IsDrawAlways()) continue;
     const Rect& d = c->GetDrawRect();
     c->ClearDirty();
+    NewPath();
     if (mDrawContext) {
-      mDrawContext->NewPath();
       mDrawContext->ResetClip();
       mDrawContext->Clip(d.L, d.T, d.W(), d.H());
     }

@@ -151,6 +151,11 @@ public:
   // The control at idx (unchecked: idx must be below GetControlCount()).
   IControl* GetControl(int idx) const { return mControls[static_cast<size_t>(idx)]; }
   int GetControlCount() const { return static_cast<int>(mControls.size()); }
+  // Calls function with every attached control, in list order. GUI thread.
+  void ForEachControl(const std::function<void(IControl*)>& function) const {
+    // By index: a function that attaches controls must not invalidate the walk.
+    for (size_t i = 0; i < mControls.size(); ++i) function(mControls[i]);
+  }
   // A new root group owned by the GUI, appended to the group list.
   ControlGroup* CreateControlGroup();
   const std::vector<ControlGroup*>& GetGroups() const { return mGroups; }
@@ -172,6 +177,11 @@ public:
   void SetControlsFromPlug(int paramIdx, double value, bool isNormalized);
   // Every control bound to paramIdx whose value differs gets SetValue, then SetDirty(true).
   void SetControlsFromGui(int paramIdx, double normalised);
+  // Applies a stored value (preset file, app session, global settings, restored defaults):
+  // the parameter takes Constrain(shape(normalised)) atomically, the plug-in's ParamChanged runs
+  // with source, and every control bound to paramIdx whose value differs takes normalised and is
+  // marked dirty without push. The host is not told. (IGraphicsStoredValues.cpp)
+  void SetParamFromNormalized(int paramIdx, double normalised, int source);
   // SetDirty(false) on every control; with invalidateWindow, Invalidate once until the next
   // drawing pass clears the request.
   void SetAllControlsDirty(bool invalidateWindow);

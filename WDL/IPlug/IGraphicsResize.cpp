@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <mutex>
 
 #include "WDL/IPlug/FilePaths.h"
@@ -20,45 +22,36 @@ int32_t RoundPixels(double v) { return static_cast<int32_t>(std::round(v)); }
 
 // ---- Edge handles ----
 
-HorisontalResizing::HorisontalResizing(IGraphics* graphics, IGraphicsResize* resize, const Rect& rect)
-    : IControl(rect, -1), mHandleGraphics(graphics), mResize(resize) {}
+ResizeEdgeHandle::ResizeEdgeHandle(IGraphics* graphics, IGraphicsResize* resize, const Rect& rect,
+                                   int cursor)
+    : IControl(rect, -1), mHandleGraphics(graphics), mResize(resize), mCursor(cursor) {}
 
-void HorisontalResizing::OnMouseDown(float, float, const MouseMod&) {
-  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(kCursorSizeWE);
+void ResizeEdgeHandle::OnMouseDown(float, float, const MouseMod&) {
+  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(mCursor);
 }
 
-void HorisontalResizing::OnMouseOver(float, float, const MouseMod&) {
-  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(kCursorSizeWE);
+void ResizeEdgeHandle::OnMouseOver(float, float, const MouseMod&) {
+  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(mCursor);
 }
 
-void HorisontalResizing::OnMouseOut() {
+void ResizeEdgeHandle::OnMouseOut() {
   if (mHandleGraphics) mHandleGraphics->SetMouseCursor(kCursorArrow);
 }
 
-void HorisontalResizing::OnMouseDrag(float x, float, float, float, const MouseMod&) {
-  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(kCursorSizeWE);
-  if (mResize) mResize->DragDesignWidth(x);
+void ResizeEdgeHandle::OnMouseDrag(float x, float y, float, float, const MouseMod&) {
+  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(mCursor);
+  if (mResize) DragTo(*mResize, x, y);
 }
+
+HorisontalResizing::HorisontalResizing(IGraphics* graphics, IGraphicsResize* resize, const Rect& rect)
+    : ResizeEdgeHandle(graphics, resize, rect, kCursorSizeWE) {}
+
+void HorisontalResizing::DragTo(IGraphicsResize& resize, float x, float) { resize.DragDesignWidth(x); }
 
 VerticalResizing::VerticalResizing(IGraphics* graphics, IGraphicsResize* resize, const Rect& rect)
-    : IControl(rect, -1), mHandleGraphics(graphics), mResize(resize) {}
+    : ResizeEdgeHandle(graphics, resize, rect, kCursorSizeNS) {}
 
-void VerticalResizing::OnMouseDown(float, float, const MouseMod&) {
-  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(kCursorSizeNS);
-}
-
-void VerticalResizing::OnMouseOver(float, float, const MouseMod&) {
-  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(kCursorSizeNS);
-}
-
-void VerticalResizing::OnMouseOut() {
-  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(kCursorArrow);
-}
-
-void VerticalResizing::OnMouseDrag(float, float y, float, float, const MouseMod&) {
-  if (mHandleGraphics) mHandleGraphics->SetMouseCursor(kCursorSizeNS);
-  if (mResize) mResize->DragDesignHeight(y);
-}
+void VerticalResizing::DragTo(IGraphicsResize& resize, float, float y) { resize.DragDesignHeight(y); }
 
 // ---- Construction ----
 
@@ -78,15 +71,22 @@ IGraphicsResize::IGraphicsResize(IPlugBase* plug, IGraphics* graphics)
   WDL_String folder;
   if (graphics) graphics->GetAppDataFolder(folder, false);
   std::string path = folder.Get();
-  path += "/";
-  path += plug ? plug->GetMfrName() : kPlugMakerName;
-  CreateFolder(path);  // an existing folder is fine; a failure only leaves the store unsaved
-  path += "/";
-  path += plug ? plug->GetEffectName() : kPlugEffectName;
-  CreateFolder(path);
-  path += "/GuiScale.ini";
-  mSettingsPath.Set(path.c_str());
-  mScaleStore.Open(path, false, std::string());
+  if (!path.empty()) {
+    // The local data folder itself need not exist yet on a fresh account (it always does where
+    // the per-user application-data folder is a system folder).
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    path += "/";
+    path += plug ? plug->GetMfrName() : kPlugMakerName;
+    CreateFolder(path);  // an existing folder is fine; a failure only leaves the store unsaved
+    path += "/";
+    path += plug ? plug->GetEffectName() : kPlugEffectName;
+    CreateFolder(path);
+    path += "/GuiScale.ini";
+    mSettingsPath.Set(path.c_str());
+    mScaleStore.Open(path, false, std::string());
+  }
+  // Without a home folder there is no file: the store stays empty and the scale is 1.
 
   mGuiScale = LoadGuiScale(1.0f);
   if (mGuiScale < mMinScale || mGuiScale > mMaxScale) {
@@ -156,7 +156,8 @@ float IGraphicsResize::LoadGuiScale(float defaultScale) {
   // The file reader types a value without a decimal point as an integer; a scale written by
   // hand as "2" means 2, not the empty number field.
   if (e.type == kSettingsInteger) return static_cast<float>(e.integer);
-  return static_cast<float>(e.number);
+  if (e.type == kSettingsNumber) return static_cast<float>(e.number);
+  return defaultScale;  // a text is no scale
 }
 
 void IGraphicsResize::SaveGuiScale(float scale) { mScaleStore.SetNumber(kScaleKey, scale, kScaleSection); }
@@ -237,7 +238,12 @@ void IGraphicsResize::RestoreWindowSize() {
   if (mResizeGraphics) mResizeGraphics->SetGUIScale(mGuiScale);
   RecomputePixelSize();
   if (mResizeGraphics) mResizeGraphics->SetDesignSize(mDesignWidth, mDesignHeight);
-  const bool changed = mPixelWidth != oldW || mPixelHeight != oldH;
+  // The pixel size is also recomputed by the settings made before the window opens (a stored
+  // scale, the meter's default size), so the window is compared as well: it must open at the
+  // size the resize control has, not at the graphics object's construction size.
+  const bool windowDiffers = mResizeGraphics && (mPixelWidth != mResizeGraphics->Width() ||
+                                                 mPixelHeight != mResizeGraphics->Height());
+  const bool changed = mPixelWidth != oldW || mPixelHeight != oldH || windowDiffers;
   if (changed) NotifyWindowResized();
   LayoutHandles();
   FitBackground();

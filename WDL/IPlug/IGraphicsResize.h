@@ -20,34 +20,44 @@
 
 class IGraphicsResize;
 
-// The right edge handle ("horizontal" resizing; the name is spelled so on purpose).
-class HorisontalResizing : public IControl {
+// What both edge handles share: a size cursor while pressed, hovered or dragged, the arrow when
+// the pointer leaves, and a drag that hands one pointer coordinate to the resize control.
+// GUI thread.
+class ResizeEdgeHandle : public IControl {
 public:
-  HorisontalResizing(IGraphics* graphics, IGraphicsResize* resize, const Rect& rect);
   void OnMouseDown(float x, float y, const MouseMod& mod) override;
   void OnMouseOver(float x, float y, const MouseMod& mod) override;
   void OnMouseOut() override;
   void OnMouseDrag(float x, float y, float dx, float dy, const MouseMod& mod) override;
   void Draw(IGraphics*) override {}
 
+protected:
+  ResizeEdgeHandle(IGraphics* graphics, IGraphicsResize* resize, const Rect& rect, int cursor);
+  // Applies a drag to the pointer position (x, y) in GUI units.
+  virtual void DragTo(IGraphicsResize& resize, float x, float y) = 0;
+
 private:
   IGraphics* mHandleGraphics;
   IGraphicsResize* mResize;
+  int mCursor;
+};
+
+// The right edge handle ("horizontal" resizing; the name is spelled so on purpose).
+class HorisontalResizing : public ResizeEdgeHandle {
+public:
+  HorisontalResizing(IGraphics* graphics, IGraphicsResize* resize, const Rect& rect);
+
+protected:
+  void DragTo(IGraphicsResize& resize, float x, float y) override;
 };
 
 // The bottom edge handle.
-class VerticalResizing : public IControl {
+class VerticalResizing : public ResizeEdgeHandle {
 public:
   VerticalResizing(IGraphics* graphics, IGraphicsResize* resize, const Rect& rect);
-  void OnMouseDown(float x, float y, const MouseMod& mod) override;
-  void OnMouseOver(float x, float y, const MouseMod& mod) override;
-  void OnMouseOut() override;
-  void OnMouseDrag(float x, float y, float dx, float dy, const MouseMod& mod) override;
-  void Draw(IGraphics*) override {}
 
-private:
-  IGraphics* mHandleGraphics;
-  IGraphicsResize* mResize;
+protected:
+  void DragTo(IGraphicsResize& resize, float x, float y) override;
 };
 
 class IGraphicsResize : public IControl {

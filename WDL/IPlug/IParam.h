@@ -123,6 +123,9 @@ public:
   double GetNormalized() const { return ToNormalized(Value()); }
   // Returns the default, or its normalised form when normalized is set.
   double GetDefault(bool normalized = false) const;
+  // Replaces the plain default (the preset code moves defaults at run time). GUI thread, plug
+  // lock held; the value is not changed.
+  void SetDefault(double value) { mDefault = value; }
   // Returns true when the value is 0.5 or more.
   bool GetBool() const { return Value() >= 0.5; }
   // Returns the value truncated to an integer.

@@ -99,7 +99,17 @@ IPlugBase::IPlugBase(int32_t apiId, const char* channelIOList)
 
 IPlugBase::~IPlugBase()
 {
-  // The graphics object owns every control, the resize control included.
+  // The graphics object owns every attached control. A resize control that was handed over
+  // but never attached (no AttachGui) is still ours and goes first, while the graphics it
+  // points at is alive.
+  if (mResize)
+  {
+    bool attached = false;
+    for (int i = 0; mGraphics && i < mGraphics->GetControlCount() && !attached; ++i)
+      attached = mGraphics->GetControl(i) == mResize;
+    if (!attached)
+      delete mResize;
+  }
   delete mGraphics;
   mGraphics = nullptr;
   mResize = nullptr;

@@ -350,7 +350,8 @@ public:
   IGraphics* GetGUI() const { return mGraphics; }
   // Takes ownership of graphics (an earlier one is deleted).
   void SetGUI(IGraphics* graphics);
-  // The resize control (owned by the graphics object like every control); may be null.
+  // The resize control; may be null. Owned by the graphics object once AttachGui attached it,
+  // until then by this object (its destructor deletes an unattached one).
   IGraphicsResize* GetResizeControl() const { return mResize; }
   void SetResizeControl(IGraphicsResize* resize) { mResize = resize; }
   // The plug lock of this object.

@@ -317,7 +317,10 @@ void vgraphics_text::ShowSnapped(DrawContext* ctx, const std::string& text) {
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
   const double sx = std::fabs(ctm.xx), sy = std::fabs(ctm.yy);
-  const int w = std::max(1, static_cast<int>(std::lround((te.xAdvance + fe.height) * sx * ds)));
+  // A margin on the left keeps glyph parts left of the pen position (negative bearings).
+  const double margin = std::ceil(fe.height * 0.25 * sx * ds);
+  const int w = std::max(
+      1, static_cast<int>(std::lround((te.xAdvance + fe.height) * sx * ds + margin)));
   const int h = std::max(1, static_cast<int>(std::lround(fe.height * sy * ds)));
   cairo_surface_t* img = cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
@@ -345,7 +348,7 @@ void vgraphics_text::ShowSnapped(DrawContext* ctx, const std::string& text) {
 
   // Baseline on a whole device pixel inside the image.
   const double baseDev = std::round((fe.height - fe.descent) * sy * ds);
-  cairo_move_to(c2, 0, baseDev / (sy * ds));
+  cairo_move_to(c2, margin / (sx * ds), baseDev / (sy * ds));
   // Draw with the same font list: temporarily swap the context's cairo context.
   cairo_t* saved = ctx->cairo;
   ctx->cairo = c2;
@@ -361,7 +364,7 @@ void vgraphics_text::ShowSnapped(DrawContext* ctx, const std::string& text) {
   dy = std::round(dy);
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_source_surface(cr, img, dx / ds, dy / ds);
+  cairo_set_source_surface(cr, img, (dx - margin) / ds, dy / ds);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(img);
@@ -430,7 +433,11 @@ std::string vgraphics_text::FitWithEllipsis(DrawContext* ctx, const std::string&
 // Wrapped blocks
 
 void vgraphics_text::WrapLines(DrawContext* ctx, const std::string& text, const Rect& rect) {
-  if (rect == mWrapRect && text == mWrappedText && !mLines.empty()) return;
+  if (rect == mWrapRect && text == mWrappedText && !mLines.empty() && mWrapFontId == mFontId &&
+      mWrapFontSize == mFontSize)
+    return;
+  mWrapFontId = mFontId;
+  mWrapFontSize = mFontSize;
   mLines.assign(1, std::string());
   const double maxW = rect.W();
   ::TextExtents te;
@@ -540,6 +547,26 @@ void vgraphics_text::MeasureWrapped(DrawContext* ctx, const std::string& text, d
   }
 }
 
+namespace {
+// The band of wrapped line k (0-based) of count lines of pitch h in the box from top T to bottom
+// B: placement 0 stacks from the top, 1 centres the block, 2 stacks upwards from the bottom.
+void WrappedLineSlot(int placement, size_t k, size_t count, double h, double T, double B,
+                     double& top, double& bottom) {
+  const double i = static_cast<double>(k + 1);
+  if (placement == 2) {
+    top = B - i * h;
+    bottom = B - (i - 1) * h;
+  } else if (placement == 1) {
+    const double start = T + (B - T - static_cast<double>(count) * h) / 2;
+    top = start + (i - 1) * h;
+    bottom = start + i * h;
+  } else {
+    top = T + (i - 1) * h;
+    bottom = T + i * h;
+  }
+}
+}  // namespace
+
 void vgraphics_text::MeasureWrappedArea(DrawContext* ctx, const std::string& text, double size,
                                         const Rect& rect, int hAlign, int placement, Rect& out) {
   out = Rect();
@@ -551,23 +578,11 @@ void vgraphics_text::MeasureWrappedArea(DrawContext* ctx, const std::string& tex
   mBlockHAlign = hAlign;
   mBlockPlacement = placement;
   const double h = size * kLineHeightFactor * mLineSpacing;
-  const double count = static_cast<double>(mLines.size());
   ::TextExtents te;
   for (size_t k = 0; k < mLines.size(); ++k) {
-    const double i = static_cast<double>(k + 1);
     TextExtents(ctx, mLines[k], te);
     double top, bottom;
-    if (placement == 2) {
-      top = rect.B - i * h;
-      bottom = rect.B - (i - 1) * h;
-    } else if (placement == 1) {
-      const double start = rect.T + (rect.B - rect.T - count * h) / 2;
-      top = start + (i - 1) * h;
-      bottom = start + i * h;
-    } else {
-      top = rect.T + (i - 1) * h;
-      bottom = rect.T + i * h;
-    }
+    WrappedLineSlot(placement, k, mLines.size(), h, rect.T, rect.B, top, bottom);
     out = Rect::Union(out, Rect(0.f, static_cast<float>(top), static_cast<float>(te.width),
                                 static_cast<float>(bottom)));
   }
@@ -580,21 +595,10 @@ void vgraphics_text::DrawLines(DrawContext* ctx) {
   const double L = mWrapRect.L, T = mWrapRect.T, R = mWrapRect.R, B = mWrapRect.B;
   const std::vector<std::string> lines = mLines;  // Layout below reuses the text field
   for (size_t k = 0; k < count; ++k) {
-    const double i = static_cast<double>(k + 1);
     double top, bottom;
-    size_t lineIndex = k;
-    if (mBlockPlacement == 2) {
-      top = B - i * h;
-      bottom = B - (i - 1) * h;
-      lineIndex = count - 1 - k;
-    } else if (mBlockPlacement == 1) {
-      const double start = T + (B - T - static_cast<double>(count) * h) / 2;
-      top = start + (i - 1) * h;
-      bottom = start + i * h;
-    } else {
-      top = T + (i - 1) * h;
-      bottom = T + i * h;
-    }
+    WrappedLineSlot(mBlockPlacement, k, count, h, T, B, top, bottom);
+    // Bottom placement stacks upwards from the bottom edge: the last line fills slot 0.
+    const size_t lineIndex = mBlockPlacement == 2 ? count - 1 - k : k;
     const Rect slot(static_cast<float>(L), static_cast<float>(top), static_cast<float>(R),
                     static_cast<float>(bottom));
     mUsedArea = Rect::Union(mUsedArea, slot);

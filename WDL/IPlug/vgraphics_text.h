@@ -88,7 +88,7 @@ class vgraphics_text {
 
   // ---- Wrapped blocks ----
 
-  // Fills the lines with text wrapped to rect's width (cached by text and rect).
+  // Fills the lines with text wrapped to rect's width (cached by text, rect, font and size).
   void WrapLines(DrawContext* context, const std::string& text, const Rect& rect);
   // width = text-extents width of source's text, height = size x 1.215 (zeros without a font).
   void MeasureLine(DrawContext* context, vgraphics_text& source, double size, double& width,
@@ -164,6 +164,10 @@ class vgraphics_text {
   IGraphics* mTextOwner = nullptr;
 
  private:
+  // Font and size of the last wrap: part of the wrap cache's key, so that the same text in the
+  // same rect is wrapped again at another size or in another font.
+  int32_t mWrapFontId = -1;
+  double mWrapFontSize = -1;
   // Measures (out != nullptr) or draws text with the primary font and its fallbacks.
   void RunFallback(DrawContext* context, const std::string& text, ::TextExtents* out);
   void ShowSnapped(DrawContext* context, const std::string& text);

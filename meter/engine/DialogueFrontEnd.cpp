@@ -26,19 +26,21 @@ inline double PowerToLufs(double p) { return p > kAbsoluteGate ? 10.0 * std::log
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// DelayedRunningWindow
+// DelayedWindowPair
 
-DelayedRunningWindow::~DelayedRunningWindow() { std::free(ring); }
+DelayedWindowPair::~DelayedWindowPair() { std::free(ring); }
 
-void DelayedRunningWindow::Configure(int32_t newLength, int32_t newDelay) {
-  if (newLength < 0) newLength = 0;
+void DelayedWindowPair::Configure(int32_t newLength400, int32_t newLength3s, int32_t newDelay) {
+  if (newLength400 < 0) newLength400 = 0;
+  if (newLength3s < 0) newLength3s = 0;
   if (newDelay < 0) newDelay = 0;
-  const int64_t wanted = (int64_t)newLength + newDelay + 1;
+  if (newLength400 > newLength3s) std::swap(newLength400, newLength3s);
+  const int64_t wanted = (int64_t)newLength3s + newDelay + 1;
   if (wanted > 2147483647) throw std::bad_alloc();
   if (wanted > capacity) {
     double* grown = static_cast<double*>(std::calloc((size_t)wanted, sizeof(double)));
     if (!grown) {
-      length = delay = 0;
+      length400 = length3s = delay = 0;
       slots = 0;
       Restart();
       throw std::bad_alloc();
@@ -47,20 +49,21 @@ void DelayedRunningWindow::Configure(int32_t newLength, int32_t newDelay) {
     ring = grown;
     capacity = (int32_t)wanted;
   }
-  length = newLength;
+  length400 = newLength400;
+  length3s = newLength3s;
   delay = newDelay;
   slots = (int32_t)wanted;
   Restart();
 }
 
-void DelayedRunningWindow::Restart() {
-  // The ring keeps its old contents: Push only ever reads slots written since the restart (it
-  // gains a value once more than `delay` were pushed and loses one once the ring is full), so a
-  // restart on the audio thread costs nothing.
+void DelayedWindowPair::Restart() {
+  // The ring keeps its old contents: Push only ever reads slots written since the restart (a
+  // sum gains a value once more than `delay` were pushed and loses one once its window is
+  // full), so a restart on the audio thread costs nothing.
   position = 0;
   fill = 0;
-  sum = 0.0;
-  mean = 0.0;
+  sum400 = sum3s = 0.0;
+  mean400 = mean3s = 0.0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,10 +276,7 @@ void DialogueFrontEnd::Init(int32_t fs) {
   }
   const int32_t length400 = (int32_t)(fs * 0.4);
   const int32_t length3s = fs > 0 ? (int32_t)std::min<int64_t>(3 * (int64_t)fs, 2147483647) : 0;
-  for (int k = 0; k < kSlots; ++k) {
-    window400[k].Configure(length400, lookBack);
-    window3s[k].Configure(length3s, lookBack);
-  }
+  for (DelayedWindowPair& w : windows) w.Configure(length400, length3s, lookBack);
   if (dialMomentaryPowerHistory.Length() < 2) {
     // A new measurement rather than a restart of the windows.
     speechPercent = 0.0;
@@ -317,18 +317,10 @@ void DialogueFrontEnd::ProcessFrame(const double* squares, const double* const* 
     return (index >= 0 && index < channels) ? squares[index] : 0.0;
   };
   if (channels >= 1) {
-    const double sL = squareOf(channelIndex[0]);
-    window400[0].Push(sL);
-    window3s[0].Push(sL);
+    windows[0].Push(squareOf(channelIndex[0]));
     if (channels >= 2) {
-      const double sR = squareOf(channelIndex[1]);
-      window400[1].Push(sR);
-      window3s[1].Push(sR);
-      if (channels >= 3) {
-        const double sC = squareOf(channelIndex[2]);
-        window400[2].Push(sC);
-        window3s[2].Push(sC);
-      }
+      windows[1].Push(squareOf(channelIndex[1]));
+      if (channels >= 3) windows[2].Push(squareOf(channelIndex[2]));
     }
   }
 
@@ -354,15 +346,14 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
   double sum400 = 0.0;
   double sum3s = 0.0;
   for (int k = 0; k < kSlots; ++k) {
-    DelayedRunningWindow& w4 = window400[k];
-    DelayedRunningWindow& w3 = window3s[k];
-    w4.sum = FlushTiny(w4.sum);
-    w3.sum = FlushTiny(w3.sum);
-    w4.mean = w4.length > 0 ? w4.sum / w4.length : 0.0;
-    w3.mean = w3.length > 0 ? w3.sum / w3.length : 0.0;
+    DelayedWindowPair& w = windows[k];
+    w.sum400 = FlushTiny(w.sum400);
+    w.sum3s = FlushTiny(w.sum3s);
+    w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
+    w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
     if (weight[k]) {
-      sum400 += w4.mean;
-      sum3s += w3.mean;
+      sum400 += w.mean400;
+      sum3s += w.mean3s;
     }
   }
   const double floor = (double)kHistoryPowerFill;
@@ -435,12 +426,19 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
     if (from > length - 1) from = length - 1;
     double total = 0.0;
     int64_t count = 0;
-    for (int64_t j = std::max<int64_t>(from, 0); j < length; ++j) {
-      const float p = dialMomentaryPowerHistory.At(j);
-      if (p > kAbsoluteGateF) {
-        total += p;
-        ++count;
+    // Read in runs (one chunk lookup per run rather than per element); the sum runs in index
+    // order all the same.
+    float run[512];
+    for (int64_t j = std::max<int64_t>(from, 0); j < length;) {
+      const int64_t n = dialMomentaryPowerHistory.Read(j, std::min<int64_t>(512, length - j), run);
+      if (n <= 0) break;
+      for (int64_t q = 0; q < n; ++q) {
+        if (run[q] > kAbsoluteGateF) {
+          total += run[q];
+          ++count;
+        }
       }
+      j += n;
     }
     const float mean = count > 0 ? (float)(total / (double)count) : 0.0f;
     dialIntegrated = (double)mean > kAbsoluteGate ? 10.0 * std::log10((double)mean) : -120.0;

@@ -27,26 +27,30 @@
 
 class VantrelRecalculate;
 
-// A moving sum of the `length` values that end `delay` pushes in the past, over a ring of
-// length + delay + 1 doubles. With delay 0 it is a plain moving sum.
-class DelayedRunningWindow {
+// The 400 ms and the 3 s window of one dialogue slot: two moving sums, of the `length400` and
+// of the `length3s` values that end `delay` pushes in the past, over one shared ring of
+// length3s + delay + 1 doubles (the longer window's ring; the shorter one reads the same
+// values). Each sum gains and loses exactly the values a window of its own would, in the same
+// order, so the results are those of two separate delayed windows at half the memory traffic.
+class DelayedWindowPair {
  public:
-  DelayedRunningWindow() = default;
-  DelayedRunningWindow(const DelayedRunningWindow&) = delete;
-  DelayedRunningWindow& operator=(const DelayedRunningWindow&) = delete;
-  ~DelayedRunningWindow();
+  DelayedWindowPair() = default;
+  DelayedWindowPair(const DelayedWindowPair&) = delete;
+  DelayedWindowPair& operator=(const DelayedWindowPair&) = delete;
+  ~DelayedWindowPair();
 
-  // Sets length and delay (negative values count as 0) and restarts the window: ring cleared,
-  // position, fill, sum and mean 0. Allocates only when the ring needs more room than it had;
-  // throws std::bad_alloc when that fails (the window is then empty, length 0). Not for the
-  // audio thread unless the room suffices.
-  void Configure(int32_t newLength, int32_t newDelay);
+  // Sets both lengths and the delay (negative values count as 0; the longer length is taken as
+  // the 3 s window) and restarts: position, fill, sums and means 0. Allocates only when the
+  // ring needs more room than it had; throws std::bad_alloc when that fails (the pair is then
+  // empty). Not for the audio thread unless the room suffices.
+  void Configure(int32_t newLength400, int32_t newLength3s, int32_t newDelay);
 
-  // Restarts with length and delay kept. No allocation.
+  // Restarts with lengths and delay kept: position, fill, sums and means 0 (the ring's old
+  // values are never read again). No allocation, no pass over the ring.
   void Restart();
 
-  // Pushes x. Afterwards `sum` covers the `length` values that end `delay` pushes before x (x
-  // itself when delay is 0); fewer while the window fills. Audio thread; no allocation.
+  // Pushes x. Afterwards each sum covers its window's values that end `delay` pushes before x
+  // (x itself when delay is 0); fewer while the ring fills. Audio thread; no allocation.
   inline void Push(double x) {
     if (slots <= 0) return;
     const int32_t written = position;
@@ -54,29 +58,44 @@ class DelayedRunningWindow {
     if (++position == slots) position = 0;
     int32_t delayed = written - delay;
     if (delayed < 0) delayed += slots;
-    // The sum is kept in a local: the compiler may not assume that ring and sum do not overlap.
-    double s = sum;
+    int32_t old400 = delayed - length400;
+    if (old400 < 0) old400 += slots;
+    // Sums in locals: the compiler may not assume that the ring and the sums do not overlap.
+    double s400 = sum400;
+    double s3s = sum3s;
     if (fill == slots) {
-      // Full ring: gain the value pushed `delay` pushes ago, lose the one pushed
-      // length + delay pushes ago (in the slot to be written next).
-      s += ring[delayed];
-      s -= ring[position];
+      // Full ring: both gain the value pushed `delay` pushes ago; each loses the one pushed
+      // length + delay pushes ago (for the 3 s window, the slot to be written next).
+      const double in = ring[delayed];
+      s400 += in;
+      s400 -= ring[old400];
+      s3s += in;
+      s3s -= ring[position];
     } else {
       ++fill;
-      if (fill > delay) s += ring[delayed];
-      if (fill == slots) s -= ring[position];
+      if (fill > delay) {
+        const double in = ring[delayed];
+        s400 += in;
+        s3s += in;
+      }
+      if (fill > length400 + delay) s400 -= ring[old400];
+      if (fill == slots) s3s -= ring[position];
     }
-    sum = s;
+    sum400 = s400;
+    sum3s = s3s;
   }
 
   double* ring = nullptr;
   int32_t position = 0;
   int32_t slots = 0;
   int32_t fill = 0;
-  int32_t length = 0;
+  int32_t length400 = 0;
+  int32_t length3s = 0;
   int32_t delay = 0;
-  double sum = 0.0;
-  double mean = 0.0;
+  double sum400 = 0.0;
+  double sum3s = 0.0;
+  double mean400 = 0.0;
+  double mean3s = 0.0;
 
  private:
   int32_t capacity = 0;
@@ -154,15 +173,17 @@ struct DialogueResamplers {
   int32_t requestedOutput = kRequest;
   int32_t cycleChannels = 0;
 
-  // Sets up the three resamplers for fs -> 16000 Hz at 44100 Hz (38 taps, 19 phases), filter
-  // position 1.0, Q 0.707. May allocate (construction only).
+  // Sets up the three resamplers for 44100 -> 16000 Hz (38 taps, 19 phases), filter position
+  // 1.0, Q 0.707; tapCount stays 0, so the first SetRate configures them for its rate.
   DialogueResamplers();
 
   // The sinc tap and phase counts used for an input rate.
   static void TapsForRate(int32_t fs, int32_t& taps, int32_t& phases);
 
   // Closes any open cycle, re-configures the resamplers when fs changed (or on the first call)
-  // and resets them. May build a new sinc table (allocation) when the rate changed.
+  // and resets them. When the rate changed it also runs one silent cycle so that the filter
+  // bank and input buffers exist before the audio path needs them (allocates then; at an
+  // unchanged rate nothing allocates). Plug lock.
   void SetRate(int32_t fs);
 
   // Takes frame `frame` of the input channels (channels of them; nothing when below 1). One or
@@ -240,8 +261,8 @@ class DialogueFrontEnd {
   int32_t decisions[kSlots] = {-1, -1, -1};
   // The classifiers' states, allocated once at construction (never moved afterwards).
   std::unique_ptr<SpeechClassifier[]> classifierStates;
-  DelayedRunningWindow window400[kSlots];
-  DelayedRunningWindow window3s[kSlots];
+  // Per slot, the delayed 400 ms and 3 s windows of the squares.
+  DelayedWindowPair windows[kSlots];
   // The engine's range recalculation, set by LoudnessEngine::AttachRecalculate.
   VantrelRecalculate* recalculation = nullptr;
   // Percentage of measured 10 ms blocks flagged as speech (0..100).

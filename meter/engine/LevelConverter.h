@@ -17,11 +17,6 @@ struct LevelConverter {
   // Returns 10 log10(power) when power lies above powerFloor, else loudnessFloorDb. Any thread.
   double PowerToDb(double power) const { return power > powerFloor ? 10.0 * std::log10(power) : loudnessFloorDb; }
 
-  // Returns 20 log10(amplitude) when it lies above amplitudeFloor, else amplitudeFloorDb.
-  double AmplitudeToDb(double amplitude) const {
-    return amplitude > amplitudeFloor ? 20.0 * std::log10(amplitude) : amplitudeFloorDb;
-  }
-
   // Stores db as the amplitude floor and 10^(db / 20) as its linear value.
   void SetAmplitudeFloor(double db) {
     amplitudeFloorDb = db;

@@ -49,9 +49,13 @@ LoudnessEngine::LoudnessEngine(EngineOwner* owner) : meter(owner) {
     channelTruePeakDb[i] = -120.0;
     channelTruePeakMaxDb[i] = -120.0;
   }
-  speechHistory.SetFirst(0);
   dialogue.speechFraction.flags = &speechHistory;
   dialogue.speechFraction.validity = &validity10;
+  // Windows for the construction rate, so that frames measured before the first SetSampleRate
+  // find them (the filters' working coefficients stay 0 until then: those frames measure 0).
+  momentaryWindow.SetLength(static_cast<int32_t>(std::floor(momentaryMs * sampleRate * 0.001)));
+  shortTermWindow.SetLength(static_cast<int32_t>(std::floor(shortTermMs * sampleRate * 0.001)));
+  peakAverageWindow.SetLength(PeakHoldRing::kSize);
   levels.SetAmplitudeFloor(-120.0);
   levels.SetLoudnessFloor(-120.0);
 }
@@ -281,11 +285,7 @@ void LoudnessEngine::Tick10ms(double p400, double p3, int channels) {
   }
 
   // Speech percentage over the whole 10 ms history.
-  const int64_t length = speechHistory.Length();
-  const int64_t first = std::max<int64_t>(0, std::min<int64_t>(std::max<int64_t>(historyStart10, -1), length - 1));
-  dialogue.speechFraction.SetRange(first, length - 1);
-  dialogue.speechFraction.Update();
-  dialogue.speechPercent = dialogue.speechFraction.percent;
+  UpdateSpeechPercentage();
   (void)channels;
 }
 
@@ -560,7 +560,8 @@ void LoudnessEngine::RestartRunningState() {
 }
 
 void LoudnessEngine::Reset() {
-  PlugMutexLock lock(meter->GetPlugMutex());
+  PlugMutexLock lock;
+  if (meter) lock.Acquire(meter->GetPlugMutex());
   if (recalculation) {
     recalculation->WaitForWorker();
     if (recalculation->HasSelection()) recalculation->ClearSelection();
@@ -583,11 +584,14 @@ void LoudnessEngine::Reset() {
   index100 = BlockIndexOf(sampleRate / 10.0);
   historyStart10 = historyStart100 = 0;
   historyStartKnown = false;
+  appliedFirst10 = appliedFirst100 = -1;  // every series gets its first index again
   RestartWindows();
-  meter->SetParameterValue(kEngineParamTimeCodeOffset, 0.0);
-  meter->SetParameterValue(kEngineParamSampleRate, meter->GetSampleRate());
-  meter->SetParameterValue(kEngineParamSelectionStart, -1.0);
-  meter->SetParameterValue(kEngineParamSelectionEnd, -1.0);
+  if (meter) {
+    meter->SetParameterValue(kEngineParamTimeCodeOffset, 0.0);
+    meter->SetParameterValue(kEngineParamSampleRate, meter->GetSampleRate());
+    meter->SetParameterValue(kEngineParamSelectionStart, -1.0);
+    meter->SetParameterValue(kEngineParamSelectionEnd, -1.0);
+  }
 }
 
 void LoudnessEngine::RestartWindows() {
@@ -596,14 +600,16 @@ void LoudnessEngine::RestartWindows() {
   dialogue.Init(static_cast<int32_t>(sampleRate));
 }
 
+// Lengths beyond the parameters' ranges are limited to them, so the rings reserved at the
+// sample-rate change always suffice (no allocation, no overflowing length).
 void LoudnessEngine::SetMomentaryWindow(int32_t ms) {
-  momentaryMs = ms;
-  momentaryWindow.SetLength(static_cast<int32_t>(std::floor(ms * sampleRate * 0.001)));
+  momentaryMs = std::clamp(ms, 0, kMaxMomentaryMs);
+  momentaryWindow.SetLength(static_cast<int32_t>(std::floor(momentaryMs * sampleRate * 0.001)));
 }
 
 void LoudnessEngine::SetShortTermWindow(int32_t ms) {
-  shortTermMs = ms;
-  shortTermWindow.SetLength(static_cast<int32_t>(std::floor(ms * sampleRate * 0.001)));
+  shortTermMs = std::clamp(ms, 0, kMaxShortTermMs);
+  shortTermWindow.SetLength(static_cast<int32_t>(std::floor(shortTermMs * sampleRate * 0.001)));
 }
 
 void LoudnessEngine::AttachRecalculate(VantrelRecalculate* recalc) {

@@ -125,7 +125,8 @@ class LoudnessEngine {
   void RestartWindows();
 
   // Sets the window length in ms (length = floor(ms x rate / 1000)) and restarts that window;
-  // nothing else changes. Plug lock; no allocation for lengths up to the reserved maxima.
+  // nothing else changes. ms is limited to 0..kMaxMomentaryMs / 0..kMaxShortTermMs (the
+  // parameters' ranges). Plug lock; no allocation.
   void SetMomentaryWindow(int32_t ms);
   void SetShortTermWindow(int32_t ms);
 

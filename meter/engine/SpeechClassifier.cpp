@@ -25,13 +25,24 @@ namespace {
 
 constexpr int kMaxTransform = 1024;
 
+// Four floats handled as one vector (element-wise IEEE arithmetic, the same as four scalars).
+typedef float Float4 __attribute__((vector_size(16)));
+inline Float4 Load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+inline void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof(v)); }
+
 // Read-only tables: the two Hamming windows with a half-sample offset and the twiddle factors of
 // the largest transform (smaller sizes take every second or fourth entry).
 struct ClassifierTables {
   float window512[512];
   float window1024[1024];
-  float cosTable[kMaxTransform / 2];
-  float sinTable[kMaxTransform / 2];
+  // Twiddle factors of the stages of 8 points and more, each stage's run contiguous (the stage
+  // with half-length h starts at h - 4): wr = cos(2 pi k / len), wi = -sin(2 pi k / len).
+  float stageCos[kMaxTransform];
+  float stageSin[kMaxTransform];
 
   ClassifierTables() {
     const double twoPi = 6.283185307179586476925286766559;
@@ -39,9 +50,12 @@ struct ClassifierTables {
       window512[n] = (float)(0.54 - 0.46 * std::cos(twoPi * (n + 0.5) / 512.0));
     for (int n = 0; n < 1024; ++n)
       window1024[n] = (float)(0.54 - 0.46 * std::cos(twoPi * (n + 0.5) / 1024.0));
-    for (int k = 0; k < kMaxTransform / 2; ++k) {
-      cosTable[k] = (float)std::cos(twoPi * k / kMaxTransform);
-      sinTable[k] = (float)std::sin(twoPi * k / kMaxTransform);
+    for (int half = 4; half <= kMaxTransform / 2; half <<= 1) {
+      const int stride = kMaxTransform / (2 * half);
+      for (int k = 0; k < half; ++k) {
+        stageCos[half - 4 + k] = (float)std::cos(twoPi * (k * stride) / kMaxTransform);
+        stageSin[half - 4 + k] = (float)-std::sin(twoPi * (k * stride) / kMaxTransform);
+      }
     }
   }
 };
@@ -324,22 +338,52 @@ bool SpeechClassifier::Transform(float* re, float* im, int size) {
       im[j] = ti;
     }
   }
-  // Butterflies with w = exp(-2 pi i k / len).
-  for (int len = 2; len <= size; len <<= 1) {
+  // The first two stages need no twiddle factors (w = 1, and w = 1, -i).
+  for (int a = 0; a < size; a += 2) {
+    const float xr = re[a + 1];
+    const float xi = im[a + 1];
+    re[a + 1] = re[a] - xr;
+    im[a + 1] = im[a] - xi;
+    re[a] += xr;
+    im[a] += xi;
+  }
+  for (int a = 0; a < size; a += 4) {
+    float xr = re[a + 2];
+    float xi = im[a + 2];
+    re[a + 2] = re[a] - xr;
+    im[a + 2] = im[a] - xi;
+    re[a] += xr;
+    im[a] += xi;
+    // b x (-i) = (im b, -re b)
+    xr = im[a + 3];
+    xi = -re[a + 3];
+    re[a + 3] = re[a + 1] - xr;
+    im[a + 3] = im[a + 1] - xi;
+    re[a + 1] += xr;
+    im[a + 1] += xi;
+  }
+  // The other stages: butterflies with w = exp(-2 pi i k / len).
+  for (int len = 8; len <= size; len <<= 1) {
     const int half = len >> 1;
-    const int stride = kMaxTransform / len;
+    const float* wrs = t.stageCos + (half - 4);
+    const float* wis = t.stageSin + (half - 4);
     for (int start = 0; start < size; start += len) {
-      for (int k = 0; k < half; ++k) {
-        const float wr = t.cosTable[k * stride];
-        const float wi = -t.sinTable[k * stride];
-        const int a = start + k;
-        const int b = a + half;
-        const float xr = re[b] * wr - im[b] * wi;
-        const float xi = re[b] * wi + im[b] * wr;
-        re[b] = re[a] - xr;
-        im[b] = im[a] - xi;
-        re[a] += xr;
-        im[a] += xi;
+      float* ra = re + start;
+      float* ia = im + start;
+      float* rb = ra + half;
+      float* ib = ia + half;
+      // Four butterflies at a time (half is a multiple of 4 from this stage on); each lane's
+      // arithmetic is exactly that of one butterfly.
+      for (int k = 0; k < half; k += 4) {
+        const Float4 wr = Load4(wrs + k), wi = Load4(wis + k);
+        const Float4 br = Load4(rb + k), bi = Load4(ib + k);
+        const Float4 ar = Load4(ra + k), ai = Load4(ia + k);
+        const Float4 xr = br * wr - bi * wi;
+        const Float4 xi = br * wi + bi * wr;
+        Store4(rb + k, ar - xr);
+        Store4(ib + k, ai - xi);
+        Store4(ra + k, ar + xr);
+        Store4(ia + k, ai + xi);
       }
     }
   }

@@ -110,7 +110,7 @@ struct SpeechClassifier {
 
   // Radix-2 complex transform of 256, 512 or 1024 points in place, forward sign convention
   // (exp(-2 pi i k n / N)), no scaling. Returns false (and leaves the data alone) for any other
-  // size. Any thread.
+  // size. re and im must not overlap. Any thread.
   static bool Transform(float* re, float* im, int size);
 
   // The score of a feature vector: the sum over the stumps, in table order. Any thread.

@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VTR_TRUE_PEAK_AVX 1
+#endif
 
 namespace {
 
@@ -35,6 +39,50 @@ inline double ScalarPeak(const double* table, int taps, const double* window, do
   return magnitude > peak ? magnitude : peak;
 }
 
+#if VTR_TRUE_PEAK_AVX
+// Eight outputs at a time, all four phases of one output in one 256-bit accumulator. Multiplies
+// and adds stay separate operations (no fused multiply-add), so the sums round exactly as the
+// scalar ones. Returns the index of the first output it did not handle.
+__attribute__((target("avx"))) int AvxPeaks(const double* table, int taps, const double* base,
+                                             const double* samples, int count, double& best) {
+  int j = 0;
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (; j + 8 <= count; j += 8) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    const double* w = base + j;
+    for (int k = 0; k < taps; ++k) {
+      const __m256d t = _mm256_loadu_pd(table + 4 * k);
+      const double* x = w + k;
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(t, _mm256_broadcast_sd(x + 0)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(t, _mm256_broadcast_sd(x + 1)));
+      a2 = _mm256_add_pd(a2, _mm256_mul_pd(t, _mm256_broadcast_sd(x + 2)));
+      a3 = _mm256_add_pd(a3, _mm256_mul_pd(t, _mm256_broadcast_sd(x + 3)));
+      a4 = _mm256_add_pd(a4, _mm256_mul_pd(t, _mm256_broadcast_sd(x + 4)));
+      a5 = _mm256_add_pd(a5, _mm256_mul_pd(t, _mm256_broadcast_sd(x + 5)));
+      a6 = _mm256_add_pd(a6, _mm256_mul_pd(t, _mm256_broadcast_sd(x + 6)));
+      a7 = _mm256_add_pd(a7, _mm256_mul_pd(t, _mm256_broadcast_sd(x + 7)));
+    }
+    const __m256d acc[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+    for (int m = 0; m < 8; ++m) {
+      const __m256d a = _mm256_andnot_pd(sign, acc[m]);
+      const __m128d h = _mm_max_pd(_mm256_castpd256_pd128(a), _mm256_extractf128_pd(a, 1));
+      const double m0 = _mm_cvtsd_f64(h);
+      const double m1 = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
+      double peak = m0 > m1 ? m0 : m1;
+      const double magnitude = std::fabs(samples[j + m]);
+      if (magnitude > peak) peak = magnitude;
+      if (peak > best) best = peak;
+    }
+  }
+  return j;
+}
+
+bool HaveAvx() {
+  static const bool have = __builtin_cpu_supports("avx");
+  return have;
+}
+#endif
+
 }  // namespace
 
 double TruePeakBlockMaximum(const double* table, int taps, const double* samples, int count) noexcept {
@@ -50,6 +98,9 @@ double TruePeakBlockMaximum(const double* table, int taps, const double* samples
   // Output j uses samples j - (taps - 1) .. j, tap 0 on the oldest.
   const double* base = samples - (taps - 1);
   int j = 0;
+#if VTR_TRUE_PEAK_AVX
+  if (HaveAvx()) j = AvxPeaks(table, taps, base, samples, count, best);
+#endif
 #if defined(__SSE2__)
   for (; j + 4 <= count; j += 4) {
     __m128d a01 = _mm_setzero_pd(), a23 = _mm_setzero_pd();

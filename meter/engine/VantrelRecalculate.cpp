@@ -210,7 +210,8 @@ VantrelRecalculate::VantrelRecalculate() {
 }
 
 VantrelRecalculate::~VantrelRecalculate() {
-  // Queued or running computations see the flag and end without storing.
+  // The running computation sees the flag and ends without storing; queued ones are dropped.
+  generation.fetch_add(1);
   waiting.store(true);
   pool.Stop();
 }
@@ -236,7 +237,7 @@ void VantrelRecalculate::Recalculate(int32_t start, int32_t end, double gateFact
     return;
   }
   try {
-    pool.PushTask(&VantrelRecalculate::Compute, this, start, end, gateFactor);
+    pool.PushTask(&VantrelRecalculate::RunQueued, this, generation.load(), start, end, gateFactor);
   } catch (const std::exception& e) {
     std::printf("%s\n", e.what());
     std::fflush(stdout);
@@ -248,8 +249,19 @@ void VantrelRecalculate::Recalculate(int32_t start, int32_t end, double gateFact
 
 void VantrelRecalculate::WaitForWorker() {
   if (!running.load()) return;
+  generation.fetch_add(1);
   waiting.store(true);
   { std::lock_guard<std::mutex> lock(mutex); }
+  waiting.store(false);
+  running.store(false);
+}
+
+void VantrelRecalculate::RunQueued(uint64_t queuedGeneration, int32_t start, int32_t end, double gateFactor) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (queuedGeneration != generation.load()) return;  // superseded or cancelled before it ran
+  results.Compute(start, end, gateFactor);
+  if (!waiting.load()) dialResults.Compute(start, end);
+  running.store(false);
   waiting.store(false);
 }
 

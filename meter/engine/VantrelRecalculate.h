@@ -101,8 +101,9 @@ class VantrelRecalculate {
   // a queueing failure writes its message to standard output and sets `failed`.
   void Recalculate(int32_t start, int32_t end, double gateFactor);
 
-  // When a computation is running: asks it to stop (`waiting`), waits until it has ended and
-  // clears `waiting`. Returns at once otherwise. Any thread but the pool's worker.
+  // When a computation is requested or running: asks it to stop (`waiting`), waits until it
+  // has ended and clears `waiting`; computations still queued are dropped, so afterwards none
+  // runs and `running` is false. Returns at once otherwise. Any thread but the pool's worker.
   void WaitForWorker();
 
   // One computation: under `mutex`, the main then the DIAL results; running and waiting are
@@ -129,5 +130,11 @@ class VantrelRecalculate {
   std::atomic<int32_t> selectionEnd{-1};
   std::mutex mutex;
   std::atomic<bool> failed{false};
+  // Advanced by every WaitForWorker: a queued computation of an older generation is dropped
+  // (one flag `running` cannot tell one queued request from several).
+  std::atomic<uint64_t> generation{0};
   VantrelThreadPool pool;
+
+ private:
+  void RunQueued(uint64_t queuedGeneration, int32_t start, int32_t end, double gateFactor);
 };

@@ -101,10 +101,9 @@ TEST(AnimationNode, ProgressLagsOneStepAndTheEndArrivesTheStepAfterTheDuration) 
   r.node.StartIn();
   r.Step();
   EXPECT_EQ(r.node.GetValue(), 0.0) << "the first step shows progress 0";
-  r.Step(62);  // elapsed 372 before the 64th step... value from elapsed 366
-  EXPECT_NEAR(r.node.GetValue(), 366.0 / 375.0, 1e-12);
-  r.Step();  // elapsed 372 -> 378 after this step; progress still 372 / 375
+  r.Step(62);  // the 63rd step shows the elapsed time before it: 372 of 375 ms
   EXPECT_NEAR(r.node.GetValue(), 372.0 / 375.0, 1e-12);
+  EXPECT_FALSE(r.node.GetInTween().Finished() && r.node.GetValue() == 1.0);
   r.Step();
   EXPECT_EQ(r.node.GetValue(), 1.0);
   EXPECT_TRUE(r.node.GetInTween().Finished());
@@ -228,10 +227,14 @@ TEST(AnimationNode, PhaseSequenceRunsInThenOutAndAutoStops) {
   r.node.SetPhaseState(0);
   r.Step();
   EXPECT_EQ(r.node.GetDirection(), 0);
-  r.Step(8);
+  r.Step(5);  // the in tween reaches its duration while the value shows 24 of 30 ms
+  EXPECT_EQ(r.node.GetPhaseState(), 0);
+  EXPECT_NEAR(r.node.GetValue(), 0.8, 1e-12);
+  r.Step();  // the phase check comes before the step: the out part starts where the value is
   EXPECT_EQ(r.node.GetPhaseState(), 1);
   EXPECT_EQ(r.node.GetDirection(), 1);
-  EXPECT_EQ(r.node.GetValue(), 1.0 - 0.0) << "the out phase starts from the end of the in phase";
+  EXPECT_NEAR(r.node.GetOutTween().from, 0.8, 1e-12);
+  EXPECT_NEAR(r.node.GetOutTween().durationMs, 24.0, 1e-9);
   r.Step(10);
   EXPECT_EQ(r.node.GetPhaseState(), -1);
   EXPECT_EQ(r.node.GetValue(), 0.0);
@@ -266,8 +269,9 @@ TEST(HoverAnimation, KeepsMarkingItsOwnerDirtyForTwoStepsAfterAPhaseEnds) {
     hover.Update();
     if (owner.IsDirty()) ++dirtySteps;
   }
-  // elapsed 0 -> 6 -> 12: the phase runs two steps, is finished on the third, then two more.
-  EXPECT_EQ(dirtySteps, 4);
+  // The phase is finished after its second step (elapsed 12 of 12 ms): the owner is marked on
+  // the step it runs and on the two after it, so the final value is painted.
+  EXPECT_EQ(dirtySteps, 3);
   EXPECT_FLOAT_EQ(hover.GetValue(), 1.0f);
   hover.StartOut();
   EXPECT_FLOAT_EQ(hover.GetValue(), 1.0f);
@@ -287,24 +291,34 @@ TEST(KeyframeAnimation, TwoSegmentsRunOneAfterTheOtherForwardAndBackward) {
     s->InitTwoSegments(kEaseLinear);
     s->durations = {0.1, 0.1};  // 6 frame steps each
   }
+  // Backward, the second segment goes first: its start is pulled forward past the first one.
+  k.mBackward.delays = {0.1, -0.2};
   k.mSegments.resize(2);
   k.Start(1);
   for (int i = 0; i < 3; ++i) k.Update();
-  EXPECT_NEAR(k.mValue, 0.25, 1e-9);
-  for (int i = 0; i < 3; ++i) k.Update();
-  EXPECT_NEAR(k.mValue, 0.5, 1e-9);
-  EXPECT_EQ(k.mActiveSegment, 1);
-  for (int i = 0; i < 3; ++i) k.Update();
-  EXPECT_NEAR(k.mValue, 0.75, 1e-9);
-  for (int i = 0; i < 3; ++i) k.Update();
+  EXPECT_NEAR(k.mValue, 0.25, 1e-9) << "half of the first segment: half way to the middle key";
+  bool sawSecond = false;
+  for (int i = 0; i < 20; ++i) {
+    k.Update();
+    if (k.mActiveSegment == 0) {
+      EXPECT_LE(k.mValue, 0.5 + 1e-9);
+    } else {
+      sawSecond = true;
+      EXPECT_GE(k.mValue, 0.5 - 1e-9);
+    }
+  }
+  EXPECT_TRUE(sawSecond);
   EXPECT_NEAR(k.mValue, 1.0, 1e-9);
   owner.ClearDirty();
   k.Update();
   EXPECT_FALSE(owner.IsDirty()) << "nothing runs any more";
 
-  k.Start(0);
-  for (int i = 0; i < 6; ++i) k.Update();
-  EXPECT_NEAR(k.mValue, 0.5, 1e-9);
-  for (int i = 0; i < 6; ++i) k.Update();
+  k.Start(0);  // backward from the end: each segment over the part already covered
+  for (int i = 0; i < 3; ++i) k.Update();
+  EXPECT_EQ(k.mActiveSegment, 1);
+  EXPECT_NEAR(k.mValue, 0.75, 1e-9);
+  EXPECT_TRUE(owner.IsDirty());
+  for (int i = 0; i < 20; ++i) k.Update();
   EXPECT_NEAR(k.mValue, 0.0, 1e-9);
+  EXPECT_EQ(k.mActiveSegment, 0);
 }

@@ -328,6 +328,23 @@ TEST(DrawContextPath, AppendPathReplaysTheRecordedCommands) {
     for (int x = 0; x < 30; x += 3) EXPECT_EQ(a.Alpha(x, y), b.Alpha(x, y));
 }
 
+TEST(DrawContextState, SingularTransformsDrawNothingAndKeepTheContextUsable) {
+  Canvas c(40, 40);
+  DrawContext* ctx = c.context;
+  ctx->SetMatrix(0, 0, 0, 0, 10, 10);  // a scale animated to 0
+  ctx->SetSourceRGBA(0, 0, 0, 1);
+  ctx->Rectangle(0, 0, 40, 40);
+  ctx->Fill();
+  ctx->Scale(0, 1);
+  ctx->Translate(std::nan(""), 1);
+  EXPECT_EQ(cairo_status(ctx->cairo), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(c.Ink(0, 0, 40, 40), 0);
+  ctx->SetMatrix(1, 0, 0, 1, 0, 0);
+  ctx->Rectangle(0, 0, 40, 40);
+  ctx->Fill();
+  EXPECT_EQ(c.Alpha(20, 20), 255);
+}
+
 TEST(DrawContextBackend, NoBackEndRecordsButDrawsNothing) {
   DrawContext* ctx = DrawContext::CreateForSurface(nullptr);
   EXPECT_EQ(ctx->backend, kDrawBackendNone);

@@ -161,7 +161,7 @@ TEST(DrawSurfaceReports, PdfSvgAndPngFromTheSameCalls) {
     DrawReportPage(ctx);
     DrawSurface* record = ctx->target;
     DrawContext::Destroy(ctx);
-    delete record;  // the record does not own the cairo surface
+    DrawSurface::Destroy(nullptr, record);
     cairo_surface_finish(s);
     EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(s);
@@ -173,7 +173,7 @@ TEST(DrawSurfaceReports, PdfSvgAndPngFromTheSameCalls) {
     DrawReportPage(ctx);
     DrawSurface* record = ctx->target;
     DrawContext::Destroy(ctx);
-    delete record;
+    DrawSurface::Destroy(nullptr, record);
     cairo_surface_finish(s);
     cairo_surface_destroy(s);
   }
@@ -202,4 +202,43 @@ TEST(DrawSurfaceReports, PdfSvgAndPngFromTheSameCalls) {
   char magic[8] = {};
   pngIn.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST(DrawSurfaceFrames, EndFramePresentsTheUpdateRectOfWindowSurfaces) {
+  struct Seen {
+    int calls = 0, x = 0, y = 0, w = 0, h = 0;
+  } seen;
+  DrawSurface* s = DrawSurface::CreateWindow(nullptr, 100, 50, 1, 1);
+  ASSERT_EQ(s->kind, kDrawSurfaceWindow);
+  s->present = [](DrawSurface*, void* user, int x, int y, int w, int h) {
+    Seen* v = static_cast<Seen*>(user);
+    ++v->calls;
+    v->x = x;
+    v->y = y;
+    v->w = w;
+    v->h = h;
+  };
+  s->presentUser = &seen;
+  DrawContext* ctx = DrawContext::CreateForSurface(s);
+  DrawContext::BeginFrame(nullptr, ctx);
+  ctx->SetSourceRGBA(1, 1, 1, 1);
+  ctx->Rectangle(0, 0, 10, 10);
+  ctx->Fill();
+  DrawContext::EndFrame(nullptr, ctx, 1.9, 2, 30.5, 40);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.x, 1);  // truncated
+  EXPECT_EQ(seen.w, 30);
+  // The presenter survives a resize.
+  DrawContext::Destroy(ctx);
+  s = DrawSurface::Resize(nullptr, s, 200, 50, 1);
+  EXPECT_EQ(s->present != nullptr, true);
+  EXPECT_EQ(s->presentUser, &seen);
+  // Layers are not presented.
+  DrawSurface* layer = DrawSurface::CreateSimilar(s, 10, 10, 1);
+  DrawContext* lc = DrawContext::CreateForSurface(layer);
+  DrawContext::EndFrame(nullptr, lc, 0, 0, 10, 10);
+  EXPECT_EQ(seen.calls, 1);
+  DrawContext::Destroy(lc);
+  DrawSurface::Destroy(nullptr, layer);
+  DrawSurface::Destroy(nullptr, s);
 }

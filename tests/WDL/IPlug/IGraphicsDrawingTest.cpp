@@ -262,6 +262,26 @@ TEST(IGraphicsText, AlignmentsMeasuresAndRotation) {
   EXPECT_EQ(g.GetTransform(), Matrix());  // the transform comes back
 }
 
+TEST(IGraphicsText, TextAtAFractionalPositionIsSnappedToWholePixels) {
+  Fixture f(300, 60);
+  IGraphics& g = f.gui;
+  const TextStyle s = Style("OpenSans-Regular", 20, 0, 1);
+  g.DrawText(s, "Snap", Rect(0, 0, 300, 60));
+  const int whole = f.canvas.Ink(0, 0, 300, 60);
+  const Rect wholeBox = InkBox(f.canvas, 300, 60);
+  f.canvas.Clear();
+  f.canvas.context->Save();
+  g.SaveTransform();
+  g.SetTransform(Matrix(1, 0, 0, 1, 10.4, 0.3));
+  g.DrawText(s, "Snap", Rect(0, 0, 290, 60));
+  g.Restore();
+  const Rect snapped = InkBox(f.canvas, 300, 60);
+  // Drawn through a pixel-aligned image: the same glyph pixels, moved by whole pixels.
+  EXPECT_EQ(f.canvas.Ink(0, 0, 300, 60), whole);
+  EXPECT_EQ(snapped.L - wholeBox.L, 10);
+  EXPECT_EQ(snapped.T, wholeBox.T);
+}
+
 TEST(IGraphicsText, WrappedTextAreaAndMeasure) {
   Fixture f(300, 300);
   IGraphics& g = f.gui;

@@ -408,3 +408,19 @@ TEST(IGraphicsWindow, ResizeAsksTheHostOnlyForANewSize) {
   EXPECT_EQ(h.gui->Width(), 1575);
   EXPECT_EQ(h.gui->Height(), 945);
 }
+
+TEST(IGraphicsControls, ForEachControlVisitsEveryControlInListOrder) {
+  HeadlessGui h;
+  h.Add("bg", Rect(0, 0, 1390, 630));
+  h.Add("a", Rect(0, 0, 10, 10));
+  h.Add("b", Rect(0, 0, 10, 10));
+  std::vector<int> seen;
+  h.gui->ForEachControl([&](IControl* c) { seen.push_back(c->GetControlIdx()); });
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+  // A function that attaches a control neither breaks the walk nor visits the newcomer twice.
+  int visits = 0;
+  h.gui->ForEachControl([&](IControl*) {
+    if (++visits == 1) h.Add("late", Rect(0, 0, 5, 5));
+  });
+  EXPECT_EQ(visits, 4);
+}

@@ -115,6 +115,16 @@ TEST(vgraphics_text, WrappingKeepsSpacesTabsAndLineFeeds) {
   EXPECT_EQ(t.GetLines()[0], "Hello ");
   EXPECT_EQ(t.GetLines()[1], "world");
 
+  // The cache knows the size: the same text in the same rect wraps again when it grows.
+  t.SetWrapRect(Rect(0, 0, width, 100));
+  t.SetWrappedText("Hello world");
+  t.WrapLines(c.context, "Hello world", Rect(0, 0, width, 100));
+  EXPECT_EQ(t.GetLines().size(), 2u);
+  t.SetFontSize(c.context, 40);
+  t.WrapLines(c.context, "Hello world", Rect(0, 0, width, 100));
+  EXPECT_GT(t.GetLines().size(), 2u);
+  t.SetFontSize(c.context, 14);
+
   t.WrapLines(c.context, "a\tb", Rect(0, 0, 400, 100));
   ASSERT_EQ(t.GetLines().size(), 1u);
   EXPECT_EQ(t.GetLines()[0], "a    b");

@@ -69,32 +69,39 @@ std::vector<double> Slice(const std::vector<double>& x, double rate, double from
 
 // -------------------------------------------------------------------------------------------
 
-TEST(DialogueFrontEndTest, DelayedWindowSumsTheValuesThatEndDelayPushesBack) {
+TEST(DialogueFrontEndTest, DelayedWindowsSumTheValuesThatEndDelayPushesBack) {
   struct Case {
-    int32_t length, delay;
+    int32_t length400, length3s, delay;
   };
-  const Case cases[] = {{0, 0}, {1, 0}, {5, 0}, {5, 3}, {4, 10}, {0, 3}, {7, 1}};
+  const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 5, 0}, {3, 5, 3}, {1, 4, 10}, {0, 3, 3}, {7, 7, 1}, {4, 9, 2}};
   std::mt19937 rng(1);
   std::uniform_real_distribution<double> u(0.0, 1.0);
+  // The sum of the `length` values that end `delay` pushes before the last one.
+  auto expectedSum = [](const std::vector<double>& pushed, int32_t length, int32_t delay) {
+    const long last = (long)pushed.size() - 1 - delay;
+    double sum = 0.0;
+    for (long i = last; i > last - length && i >= 0; --i) sum += pushed[i];
+    return sum;
+  };
   for (const Case& c : cases) {
-    DelayedRunningWindow w;
-    w.Configure(c.length, c.delay);
-    EXPECT_EQ(w.slots, c.length + c.delay + 1);
+    DelayedWindowPair w;
+    w.Configure(c.length400, c.length3s, c.delay);
+    EXPECT_EQ(w.slots, c.length3s + c.delay + 1);
     std::vector<double> pushed;
-    for (int t = 0; t < 60; ++t) {
+    for (int t = 0; t < 80; ++t) {
       const double x = u(rng);
       pushed.push_back(x);
       w.Push(x);
-      // Expected: the values at indexes (T - d - n, T - d] of the pushed list, T = last index.
-      const long last = (long)pushed.size() - 1 - c.delay;
-      double expected = 0.0;
-      for (long i = last; i > last - c.length && i >= 0; --i) expected += pushed[i];
-      ASSERT_NEAR(w.sum, expected, 1e-9) << "length " << c.length << " delay " << c.delay << " push " << t;
+      ASSERT_NEAR(w.sum400, expectedSum(pushed, c.length400, c.delay), 1e-9)
+          << c.length400 << "/" << c.length3s << " delay " << c.delay << " push " << t;
+      ASSERT_NEAR(w.sum3s, expectedSum(pushed, c.length3s, c.delay), 1e-9)
+          << c.length400 << "/" << c.length3s << " delay " << c.delay << " push " << t;
     }
     w.Restart();
-    EXPECT_EQ(w.sum, 0.0);
+    EXPECT_EQ(w.sum400, 0.0);
+    EXPECT_EQ(w.sum3s, 0.0);
     w.Push(1.0);
-    EXPECT_EQ(w.sum, c.delay == 0 && c.length > 0 ? 1.0 : 0.0) << "a restart forgets the old values";
+    EXPECT_EQ(w.sum3s, c.delay == 0 && c.length3s > 0 ? 1.0 : 0.0) << "a restart forgets the old values";
   }
 }
 
@@ -178,6 +185,35 @@ TEST(DialogueFrontEndTest, ResamplerFeedStaysInsideItsBlocksAtEveryRate) {
   }
 }
 
+// A cycle size that does not divide the block (here forced through `request`) would push the
+// block past its end if the last cycle of a block asked for a full request; the feed asks only
+// for the room that is left, so blocks still hold exactly 1024 samples of the stream.
+TEST(DialogueFrontEndTest, ResamplerFeedNeverOverrunsABlockWhateverTheCycleSize) {
+  const std::vector<double> x = vtrtest::Sine(48000.0, 48000 * 3, 440.0, -6.0);
+  const double* ptrs[1] = {x.data()};
+  auto reference = std::make_unique<DialogueResamplers>();
+  reference->SetRate(48000);
+  std::vector<double> expected;
+  for (size_t f = 0; f < x.size(); ++f)
+    if (reference->Feed(ptrs, (int32_t)f, 1)) expected.insert(expected.end(), reference->blocks[0], reference->blocks[0] + 1024);
+  ASSERT_GE(expected.size(), 1024u * 40);
+  for (int32_t request : {7, 100, 1000, 1024}) {
+    auto r = std::make_unique<DialogueResamplers>();
+    r->SetRate(48000);
+    r->request = request;
+    std::vector<double> got;
+    for (size_t f = 0; f < x.size(); ++f) {
+      if (r->Feed(ptrs, (int32_t)f, 1)) got.insert(got.end(), r->blocks[0], r->blocks[0] + 1024);
+      ASSERT_LT(r->blockFill, 1024) << request;
+    }
+    ASSERT_GE(got.size(), expected.size() - 2048) << request;
+    // The same stream, cut into the same blocks (the resampler's output does not depend on how
+    // the input is portioned, up to rounding).
+    for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+      ASSERT_NEAR(got[i], expected[i], 1e-9) << "request " << request << " sample " << i;
+  }
+}
+
 TEST(DialogueFrontEndTest, ClassifierStatesNeverMoveAndInitStartsThemOver) {
   FrontEndDriver d(48000);
   const SpeechClassifier* states = d.fe->classifierStates.get();
@@ -191,7 +227,8 @@ TEST(DialogueFrontEndTest, ClassifierStatesNeverMoveAndInitStartsThemOver) {
     }
     EXPECT_EQ(d.fe->lookBack, (int32_t)std::ceil(rate * 2.048));
     EXPECT_EQ(d.fe->hop, (int32_t)(rate * 0.1));
-    EXPECT_EQ(d.fe->window3s[0].slots, 3 * rate + d.fe->lookBack + 1);
+    EXPECT_EQ(d.fe->windows[0].slots, 3 * rate + d.fe->lookBack + 1);
+    EXPECT_EQ(d.fe->windows[0].length400, (int32_t)(rate * 0.4));
   }
 }
 
@@ -335,9 +372,9 @@ TEST(DialogueFrontEndTest, ChannelSlotsGateTheirOwnPowers) {
     EXPECT_EQ(d.fe->decisions[0], 1);
     EXPECT_EQ(d.fe->decisions[1], -1);
     EXPECT_EQ(d.fe->SpeechFlag(), 1);
-    const double expected = kFactor * (d.fe->window400[0].mean + d.fe->window400[1].mean);
+    const double expected = kFactor * (d.fe->windows[0].mean400 + d.fe->windows[1].mean400);
     EXPECT_NEAR(d.fe->gatedPower400, expected, expected * 1e-12);
-    EXPECT_GT(d.fe->window400[1].mean, 0.0);
+    EXPECT_GT(d.fe->windows[1].mean400, 0.0);
   }
   {  // 5.1 (L R C LFE Ls Rs): speech in the centre, noise left and right.
     std::vector<std::vector<double>> ch = {noise, noise, voice, silence, silence, silence};
@@ -347,7 +384,7 @@ TEST(DialogueFrontEndTest, ChannelSlotsGateTheirOwnPowers) {
     EXPECT_EQ(d.fe->decisions[1], 0);
     EXPECT_EQ(d.fe->decisions[2], 1);
     EXPECT_EQ(d.fe->SpeechFlag(), 1);
-    const double expected = kFactor * d.fe->window400[2].mean;
+    const double expected = kFactor * d.fe->windows[2].mean400;
     EXPECT_NEAR(d.fe->gatedPower400, expected, expected * 1e-12) << "only the centre counts";
   }
   {  // A three-channel layout without a centre: slot 2 hears silence and never says speech.
@@ -356,14 +393,14 @@ TEST(DialogueFrontEndTest, ChannelSlotsGateTheirOwnPowers) {
     d.Feed(ch);
     EXPECT_EQ(d.fe->decisions[0], 1);
     EXPECT_EQ(d.fe->decisions[2], 0);
-    EXPECT_EQ(d.fe->window400[2].sum, 0.0);
+    EXPECT_EQ(d.fe->windows[2].sum3s, 0.0);
   }
   {  // Mono: slot 0 alone.
     FrontEndDriver d(rate, {0, -1, -1});
     d.Feed({voice});
     EXPECT_EQ(d.fe->decisions[0], 1);
     EXPECT_EQ(d.fe->SpeechFlag(), 1);
-    EXPECT_NEAR(d.fe->gatedPower400, kFactor * d.fe->window400[0].mean, 1e-15);
+    EXPECT_NEAR(d.fe->gatedPower400, kFactor * d.fe->windows[0].mean400, 1e-15);
   }
 }
 
@@ -437,6 +474,29 @@ TEST(DialogueFrontEndTest, DialIntegratedOfMixedMaterialIsTheLoudnessOfItsSpeech
   // The music part is 10 dB louder: any of it let through would pull the value up by far more
   // than the 0.5 LU allowed here (the classifier decides late by up to one evaluation).
   EXPECT_NEAR(dial, speechLoudness, 0.5);
+}
+
+// TIME CODE mode, going back over measured speech with settled windows: each rewritten block's
+// old short-term power leaves the range statistics before the new one enters, so the set keeps
+// its size and the history its length.
+TEST(DialogueFrontEndTest, RewrittenBlocksReplaceTheirShortTermPowerInTheRangeSet) {
+  int speechRate = 0;
+  const std::vector<double>& speech = SpeechAt22050(speechRate);
+  ASSERT_FALSE(speech.empty());
+  const int32_t rate = 48000;
+  const std::vector<double> voice = vtrtest::ResampleReference(Slice(speech, speechRate, 0, 12), speechRate, rate);
+  FrontEndDriver d(rate, {0, -1, -1});
+  d.timeCode = true;
+  d.Feed({voice});
+  const int64_t setSize = d.fe->dialRangeSet.Size();
+  const int64_t length = d.fe->dialShortTermPowerHistory.Length();
+  ASSERT_GT(setSize, 30);
+  // Back to 6 s of the timeline; the material plays again from there.
+  d.position = 6 * (int64_t)rate;
+  d.Feed({voice}, 6 * (size_t)rate, voice.size() - 1, [](size_t) {});
+  EXPECT_EQ(d.fe->dialRangeSet.Size(), setSize);
+  EXPECT_EQ(d.fe->dialShortTermPowerHistory.Length(), length);
+  for (int64_t i = 60; i < length - 1; ++i) EXPECT_EQ(d.fe->dialValidity100.At(i), 1) << i;
 }
 
 TEST(DialogueFrontEndTest, DialRelativeFallsBackToTheProgrammeBelowTheThreshold) {

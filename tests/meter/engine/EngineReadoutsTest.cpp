@@ -2,7 +2,9 @@
 // range recalculation, synchronous and on its worker.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "EngineTestHarness.h"
@@ -165,6 +167,31 @@ TEST(EngineReadouts, WorkerComputesTheSameAsTheCallerAndCancelsOldRequests) {
   rc.Compute(0, -1, rig.engine->gateFactor);
   EXPECT_EQ(rc.results.integrated.load(), 7.0);
   EXPECT_FALSE(rc.waiting.load());
+}
+
+// The audio thread measures while the GUI thread selects ranges and reads results: the
+// recalculation reads the histories as they grow.
+TEST(EngineReadouts, RecalculatesWhileMeasuring) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  const Signal s = Programme(20.0, 9);
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (size_t i = 0; i < s.Frames(); i += 4800) rig.Feed(s, i, 4800);
+    done = true;
+  });
+  double sink = 0.0;
+  for (int k = 0; !done; ++k) {
+    rig.recalc.Request(k % 50, -1, 0.1, true);
+    for (int32_t id = 0; id < 16; ++id) sink += rig.engine->GetReadout(id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  audio.join();
+  rig.recalc.WaitForWorker();
+  rig.recalc.ClearSelection();
+  rig.engine->RecalculateSelectionNow(0, -1);
+  EXPECT_TRUE(rig.recalc.results.coversAll.load());
+  EXPECT_NEAR(rig.recalc.results.integrated.load(), rig.engine->integrated, 0.05);
+  EXPECT_TRUE(std::isfinite(sink));
 }
 
 TEST(EngineReadouts, MeanAboveThreshold) {

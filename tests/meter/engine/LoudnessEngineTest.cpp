@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
+#include <cstdio>
 #include <vector>
 
 #include "EngineTestHarness.h"
 #include "meter/engine/RedesignBiquad.h"
 #include "meter/engine/RunningWindow.h"
+#include "meter/engine/TruePeakBlock.h"
+#include "meter/engine/TruePeakInterpolator.h"
 
 #if VTR_HAVE_EBUR128
 #include <ebur128.h>
@@ -52,6 +56,53 @@ TEST(KWeighting, TabulatedAt48kAndSameResponseAtOtherRates) {
         << rate;
     EXPECT_NEAR(GainDb(g.working1, 997.0) + GainDb(g.working2, 997.0), at997, 0.03) << rate;
     EXPECT_NEAR(GainDb(g.working2, 40.0), GainDb(f.working2, 40.0), 0.03) << rate;
+  }
+}
+
+// Runs of samples evaluated together give exactly the maxima of sample-by-sample evaluation.
+TEST(TruePeakRuns, BitIdenticalToSampleBySample) {
+  uint32_t seed = 99;
+  std::vector<double> x(40000, 0.0);
+  for (size_t i = 31; i < x.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    x[i] = (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * (0.2 + 0.8 * ((i / 997) % 5) / 4.0);
+  }
+  for (int mode = 0; mode < 3; ++mode) {
+    TruePeakInterpolator ref;
+    if (mode > 0) ref.SetEco(mode == 1);
+    const double* table = ref.IsEco() ? ref.EcoFilter() : ref.FullFilter();
+    size_t i = 31;
+    for (int run = 1; i < x.size(); run = run % 73 + 1) {
+      const int n = static_cast<int>(std::min<size_t>(run, x.size() - i));
+      double expected = 0.0;
+      for (int k = 0; k < n; ++k) expected = std::max(expected, ref.Process(x[i + k]));
+      ASSERT_EQ(TruePeakBlockMaximum(table, ref.TapsPerPhase(), x.data() + i, n), expected) << mode << " " << i;
+      i += n;
+    }
+  }
+}
+
+TEST(LoudnessEngineTest, EcoSwitchMidBlockMatchesSampleBySample) {
+  Signal s = ProgrammeNoise(48000.0, 2, 2.0, 11);
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  TruePeakInterpolator ref[2];
+  double expected[2] = {0.0, 0.0};
+  for (auto& r : ref) r.SetEco(false);
+  const size_t switchAt = 12345;
+  for (size_t i = 0; i < 4800; ++i) {
+    if (i == switchAt % 4800) {
+      for (auto& r : ref) r.SetEco(true);
+      rig.engine->SetEcoTruePeak(true);
+    }
+    for (int c = 0; c < 2; ++c) expected[c] = std::max(expected[c], ref[c].Process(s.channels[c][i]));
+    rig.Feed(s, i, 1);
+    if (i % 480 == 479) {
+      for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(rig.engine->channelTruePeakDb[c].Get(), expected[c] > 1e-6 ? 20.0 * std::log10(expected[c]) : -120.0)
+            << i;
+        expected[c] = 0.0;
+      }
+    }
   }
 }
 
@@ -131,6 +182,23 @@ TEST(LoudnessEngineTest, ChannelsBeyondTheLayoutAreNotMeasured) {
   EXPECT_EQ(rig.engine->truePeakMax, -120.0);
 }
 
+TEST(LoudnessEngineTest, FramesBeforeTheFirstSampleRateMeasureNothing) {
+  TestOwner owner;
+  auto e = std::make_unique<LoudnessEngine>(&owner);
+  e->activeChannels = 2;
+  e->layoutId = kChannelLayoutStereo;
+  e->layoutChannels = 2;
+  Signal s = ToneSequence(44100.0, 2, 1000.0, {{1.0, -10.0}});
+  const auto p = s.Pointers();
+  for (size_t i = 0; i < s.Frames(); ++i) {
+    e->position = static_cast<int64_t>(i);
+    e->ProcessFrame(p.data(), static_cast<int>(i));
+  }
+  EXPECT_EQ(e->momentaryMax, -120.0);
+  EXPECT_EQ(e->HistoryLength10ms(), 100);
+  EXPECT_NEAR(e->truePeakMax, -10.0, 0.01);  // sample peaks: the filter mode was never set
+}
+
 TEST(LoudnessEngineTest, SilenceStaysAtTheFloors) {
   Signal s(48000.0, 2);
   AppendSilence(s, 5.0);
@@ -202,6 +270,9 @@ TEST(LoudnessEngineTest, WindowLengthsFollowTheSetters) {
   EXPECT_EQ(rig.engine->shortTermWindow.slots, 288001);
   rig.engine->SetMomentaryWindow(1000);
   EXPECT_EQ(rig.engine->momentaryWindow.length, 48000);
+  rig.engine->SetShortTermWindow(1 << 30);  // out of range: limited, never overflowing
+  EXPECT_EQ(rig.engine->shortTermWindow.length, 288000);
+  rig.engine->SetShortTermWindow(6000);
   Signal s = ToneSequence(48000.0, 2, 1000.0, {{7.0, -20.0}});
   rig.Feed(s, 0, 48000 * 3);
   EXPECT_LT(rig.engine->shortTerm, -22.5);  // half a window of audio so far
@@ -242,6 +313,59 @@ TEST(LoudnessEngineTest, TimeCodeReplayKeepsSettledBlocksDuringTheFirstThreeSeco
   EXPECT_EQ(rig.engine->HistoryLength10ms(), 800);
 }
 
+// The meter's construction: reserve, pad to the reserve and straight back.
+TEST(LoudnessEngineTest, ReserveAndPadHistories) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{2.0, -20.0}}));
+  LoudnessEngine& e = *rig.engine;
+  e.ReserveHistories(36000, 360000);
+  EXPECT_GE(e.momentaryHistory.Capacity(), 360000 + 2560);
+  EXPECT_GE(e.rangeHistory.Capacity(), 36000 + 4864);
+  const float kept = e.momentaryHistory.At(150);
+  e.PadHistories(36000, 360000);
+  EXPECT_EQ(e.HistoryLength10ms(), 360000);
+  EXPECT_EQ(e.HistoryLength100ms(), 36000);
+  EXPECT_EQ(e.psrHistory.At(359999), -120.0f);
+  EXPECT_EQ(e.validity10.At(359999), 2);
+  EXPECT_EQ(e.pausedHistory.At(359999), 1);
+  EXPECT_EQ(e.momentaryPowerHistory.At(35999), kHistoryPowerFill);
+  e.PadHistories(20, 200);
+  EXPECT_EQ(e.HistoryLength10ms(), 200);
+  EXPECT_EQ(e.HistoryLength100ms(), 20);
+  EXPECT_EQ(e.momentaryHistory.At(150), kept);
+  e.PadHistories(0, 0);
+  EXPECT_EQ(e.HistoryLength10ms(), 0);
+  EXPECT_EQ(e.rangeSet.Size(), 0);
+}
+
+// A jump onto blocks that were never measured rewrites them at once, as unsettled.
+TEST(LoudnessEngineTest, JumpIntoUnmeasuredBlocksWritesThem) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.engine->elapsedMode = false;
+  rig.engine->timeCodeMode = true;
+  rig.engine->Reset();
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{5.0, -20.0}}));
+  auto jump = [&](int64_t seconds) {
+    rig.position = seconds * 48000;
+    rig.engine->counter10 = rig.engine->counter100 = rig.engine->ticks10 = rig.engine->ticks100 = 0;
+    rig.engine->jumpPending = true;
+    rig.engine->RestartWindows();
+  };
+  // Forward past the end (a gap from 5 s to 10 s), then back into the gap.
+  jump(10);
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{1.0, -25.0}}));
+  EXPECT_FALSE(rig.engine->jumpIntoUnmeasured);
+  jump(7);
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{1.0, -30.0}}));
+  EXPECT_TRUE(rig.engine->jumpIntoUnmeasured);
+  EXPECT_EQ(rig.engine->validity10.At(650), 2);  // still a gap
+  EXPECT_EQ(rig.engine->validity10.At(750), 0);  // written, not yet settled
+  EXPECT_NEAR(rig.engine->momentaryHistory.At(780), -30.0, 0.1);
+  EXPECT_EQ(rig.engine->momentaryHistory.At(650), -120.0f);
+  EXPECT_NEAR(rig.engine->momentaryHistory.At(1080), -25.0, 0.1);
+  EXPECT_EQ(rig.engine->HistoryLength10ms(), 1100);
+}
+
 TEST(LoudnessEngineTest, TimeCodeStartFarFromZero) {
   EngineRig rig(48000.0, kChannelLayoutStereo, 2);
   rig.engine->elapsedMode = false;
@@ -259,35 +383,55 @@ TEST(LoudnessEngineTest, TimeCodeStartFarFromZero) {
 }
 
 #if VTR_HAVE_EBUR128
+// Programme material measured by libebur128 and by the engine: stereo at 48 kHz (two
+// realisations) and 5.1 at 44.1 kHz (re-derived K-weighting, surround weights, LFE left out).
 TEST(LoudnessEngineTest, AgreesWithLibebur128OnProgrammeMaterial) {
-  for (uint32_t seed : {1u, 2u}) {
-    Signal s = ProgrammeNoise(48000.0, 2, 180.0, seed);
-    EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  struct Run {
+    uint32_t seed;
+    double rate;
+    int channels;
+    ChannelLayoutId layout;
+    double seconds;
+  };
+  for (const Run& run : {Run{1, 48000.0, 2, kChannelLayoutStereo, 180.0}, Run{2, 48000.0, 2, kChannelLayoutStereo, 180.0},
+                         Run{3, 44100.0, 6, 3, 120.0}}) {
+    Signal s = ProgrammeNoise(run.rate, run.channels, run.seconds, run.seed);
+    EngineRig rig(run.rate, run.layout, run.channels);
     rig.Feed(s);
 
-    ebur128_state* st = ebur128_init(2, 48000, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    ebur128_state* st = ebur128_init(run.channels, static_cast<unsigned long>(run.rate),
+                                     EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
     ASSERT_NE(st, nullptr);
-    std::vector<double> frames(2 * 4800);
-    for (size_t i = 0; i < s.Frames(); i += 4800) {
-      const size_t n = std::min<size_t>(4800, s.Frames() - i);
-      for (size_t k = 0; k < n; ++k) {
-        frames[2 * k] = s.channels[0][i + k];
-        frames[2 * k + 1] = s.channels[1][i + k];
-      }
+    if (run.channels == 6) {  // 5.1 ITU: L R C LFE Ls Rs
+      ebur128_set_channel(st, 3, EBUR128_UNUSED);
+      ebur128_set_channel(st, 4, EBUR128_LEFT_SURROUND);
+      ebur128_set_channel(st, 5, EBUR128_RIGHT_SURROUND);
+    }
+    const size_t block = 4410;
+    std::vector<double> frames(run.channels * block);
+    for (size_t i = 0; i < s.Frames(); i += block) {
+      const size_t n = std::min(block, s.Frames() - i);
+      for (size_t k = 0; k < n; ++k)
+        for (int c = 0; c < run.channels; ++c) frames[run.channels * k + c] = s.channels[c][i + k];
       ebur128_add_frames_double(st, frames.data(), n);
     }
-    double integrated = 0, lra = 0, tp0 = 0, tp1 = 0;
+    double integrated = 0, lra = 0, peak = 0;
     ebur128_loudness_global(st, &integrated);
     ebur128_loudness_range(st, &lra);
-    ebur128_true_peak(st, 0, &tp0);
-    ebur128_true_peak(st, 1, &tp1);
+    for (int c = 0; c < run.channels; ++c) {
+      double p = 0;
+      ebur128_true_peak(st, c, &p);
+      peak = std::max(peak, p);
+    }
     ebur128_destroy(&st);
-    const double tp = 20.0 * std::log10(std::max(tp0, tp1));
-
-    EXPECT_NEAR(rig.engine->integrated, integrated, 0.1) << seed;
-    EXPECT_NEAR(rig.engine->loudnessRange, lra, 1.0) << seed;
-    EXPECT_LE(rig.engine->truePeakMax - tp, 0.2) << seed;
-    EXPECT_GE(rig.engine->truePeakMax - tp, -0.4) << seed;
+    const double tp = 20.0 * std::log10(peak);
+    std::printf("programme %u (%d ch, %.0f Hz): engine I %.2f LRA %.2f TP %.2f | libebur128 I %.2f LRA %.2f TP %.2f\n",
+                run.seed, run.channels, run.rate, rig.engine->integrated.Get(), rig.engine->loudnessRange.Get(),
+                rig.engine->truePeakMax.Get(), integrated, lra, tp);
+    EXPECT_NEAR(rig.engine->integrated, integrated, 0.1) << run.seed;
+    EXPECT_NEAR(rig.engine->loudnessRange, lra, 1.0) << run.seed;
+    EXPECT_LE(rig.engine->truePeakMax - tp, 0.2) << run.seed;
+    EXPECT_GE(rig.engine->truePeakMax - tp, -0.4) << run.seed;
     EXPECT_GT(lra, 3.0) << "the material should have some range";
   }
 }

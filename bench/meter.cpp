@@ -1,0 +1,109 @@
+// Memory of the meter object: its resident size right after construction (with the default 18
+// hours of history reserved) and after an hour of stereo audio. Reserving the histories must
+// not commit them: an idle meter stays in the tens of megabytes.
+//
+// Counters (MB): rss_before (process before the meter), rss_idle (after construction),
+// idle_growth (rss_idle - rss_before), rss_hour (after one hour of 48 kHz stereo), hour_growth.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "meter/ParameterTable.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+
+namespace {
+
+// The benchmark keeps its stores out of the user's home.
+struct TemporaryHome
+{
+  TemporaryHome()
+  {
+    char pattern[] = "/tmp/vtr-bench-meter-XXXXXX";
+    if (const char* dir = mkdtemp(pattern))
+    {
+      path = dir;
+      setenv("HOME", dir, 1);
+      setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+    }
+  }
+  ~TemporaryHome()
+  {
+    std::error_code ec;
+    if (!path.empty())
+      std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+TemporaryHome gHome;
+
+double ResidentMegabytes()
+{
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r"))
+  {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Feeds seconds of pseudo-random stereo programme (about -20 dBFS) in blocks of 512 frames.
+void Play(Vantrel_Loudness_Meter& meter, double seconds, double rate)
+{
+  constexpr int kBlock = 512;
+  std::vector<double> left(kBlock), right(kBlock);
+  double* in[2] = {left.data(), right.data()};
+  uint32_t x = 12345;
+  const int64_t blocks = static_cast<int64_t>(seconds * rate / kBlock);
+  for (int64_t b = 0; b < blocks; ++b)
+  {
+    for (int i = 0; i < kBlock; ++i)
+    {
+      x = x * 1664525u + 1013904223u;
+      const double v = (static_cast<double>(x >> 8) / 16777216.0 - 0.5) * 0.2;
+      left[static_cast<size_t>(i)] = v;
+      right[static_cast<size_t>(i)] = -v;
+    }
+    meter.ProcessAudioBlock(in, nullptr, kBlock);
+  }
+}
+
+void BM_MeterResidentSize(benchmark::State& state)
+{
+  constexpr double kRate = 48000.0;
+  for (auto _ : state)
+  {
+    const double before = ResidentMegabytes();
+    auto meter = std::make_unique<Vantrel_Loudness_Meter>();
+    const double idle = ResidentMegabytes();
+    meter->SetChannelBufferCounts(2, 2);
+    meter->SetHostLayout(2);
+    meter->SetSampleRate(kRate);
+    meter->ResetDsp();
+    meter->SetParamAndNotify(ParameterIndex::HistogramMode, 3, kParamChangeFromGui);
+    Play(*meter, 3600.0, kRate);
+    const double hour = ResidentMegabytes();
+    state.counters["rss_before"] = before;
+    state.counters["rss_idle"] = idle;
+    state.counters["idle_growth"] = idle - before;
+    state.counters["rss_hour"] = hour;
+    state.counters["hour_growth"] = hour - idle;
+    state.counters["reserved_hours"] = meter->GetParam(ParameterIndex::RamUsageHours)->Value();
+    benchmark::DoNotOptimize(meter->GetEngine().GetReadout(kReadoutIntegrated));
+    meter.reset();
+  }
+}
+BENCHMARK(BM_MeterResidentSize)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+#pragma once
+// Where vtr2 writes its lines. Every line ends with "\n" and the stream is flushed after it, so
+// a pipeline reading the tool sees each progress line as it is printed. The program writes to
+// standard output; tests drive a whole run in-process and capture the lines instead.
+//
+// Threads: one run writes from its main thread only; an output object is not shared.
+#include <string>
+#include <string_view>
+
+class CommandLineOutput
+{
+public:
+  virtual ~CommandLineOutput() = default;
+  // Writes text followed by "\n" and flushes. The text may itself hold "\n" line ends.
+  virtual void WriteLine(std::string_view text) = 0;
+};
+
+// Writes to the process's standard output (C stdio), flushing after every line.
+class StdoutCommandLineOutput final : public CommandLineOutput
+{
+public:
+  void WriteLine(std::string_view text) override;
+};
+
+// Keeps everything written in one string (tests).
+class CapturedCommandLineOutput final : public CommandLineOutput
+{
+public:
+  void WriteLine(std::string_view text) override
+  {
+    mText.append(text);
+    mText.push_back('\n');
+  }
+  // Returns everything written so far.
+  const std::string& Text() const { return mText; }
+  void Clear() { mText.clear(); }
+
+private:
+  std::string mText;
+};

@@ -1,0 +1,289 @@
+#include "cli/CommandLineRun.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "WDL/IPlug/FilePaths.h"
+#include "cli/CommandLineOptions.h"
+#include "cli/CommandLineOutput.h"
+#include "meter/ParameterTable.h"
+#include "meter/analysis/FileAnalysisCodes.h"
+#include "meter/engine/ChannelLayouts.h"
+
+namespace {
+
+// A line "first : second" for every index of both lists where both lines are non-empty.
+void WritePairedLines(const std::vector<std::string>& first, const std::vector<std::string>& second,
+                      std::string& text)
+{
+  const std::size_t count = std::min(first.size(), second.size());
+  for (std::size_t i = 0; i < count; ++i)
+    if (!first[i].empty() && !second[i].empty())
+      text += "\n" + first[i] + " : " + second[i];
+}
+
+// The progress line of a job state; empty for a state that prints none.
+std::string ProgressLine(const AnalysisProgress& progress)
+{
+  switch (progress.state)
+  {
+  case kAnalysisDecoding:
+    return "Decoding: " + std::to_string(progress.percent) + "%";
+  case kAnalysisMeasuring:
+    return "Analyzing: " + std::to_string(progress.percent) + "%, Remaining: " + progress.remaining;
+  case kAnalysisNormalizing:
+    return "Normalizing (" + std::to_string(progress.passIndex + 1) + "/" + std::to_string(progress.passCount) +
+           "): " + std::to_string(progress.percent) + "%, Remaining: " + progress.remaining;
+  case kAnalysisWriting:
+    return "Exporting: " + std::to_string(progress.percent) + "%, Remaining: " + progress.remainingWrite;
+  default:
+    return std::string();
+  }
+}
+
+// Sleeps in whole milliseconds until interval has passed on the steady clock.
+void WaitInterval(std::chrono::milliseconds interval)
+{
+  const auto deadline = std::chrono::steady_clock::now() + interval;
+  while (true)
+  {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline)
+      return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    std::this_thread::sleep_for(std::max(left, std::chrono::milliseconds(1)));
+  }
+}
+
+bool IsTerminalState(int32_t state)
+{
+  return state == kAnalysisFinished || state == kAnalysisFailed || state == kAnalysisCancelled;
+}
+
+}  // namespace
+
+int FindEntryContaining(const std::vector<MenuEntryView>& entries, const std::string& text)
+{
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].label.find(text) != std::string::npos)
+      return static_cast<int>(i);
+  return -1;
+}
+
+int FindChoosableEntryContaining(const std::vector<MenuEntryView>& entries, const std::string& text)
+{
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if ((entries[i].kind == 0 || entries[i].kind == 1) && entries[i].label.find(text) != std::string::npos)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out)
+{
+  const std::vector<MenuEntryView> entries = meter.GetPresetMenuEntries();
+  const int i = FindChoosableEntryContaining(entries, options.presetName);
+  if (i != -1 && meter.SelectPresetEntry(entries[static_cast<std::size_t>(i)].id))
+  {
+    out.WriteLine("Preset selected: " + options.presetName);
+    out.WriteLine("");
+    return;
+  }
+  out.WriteLine("Preset not found: " + options.presetName);
+  out.WriteLine("Preset selected: DEFAULT");
+  out.WriteLine("");
+}
+
+std::string AnalysisErrorText(const AnalysisOutcome& outcome)
+{
+  if (outcome.errorCode != kAnalysisErrorNormalization)
+    return FileAnalysisErrorText(outcome.errorCode);
+  std::string text = outcome.fitterStatus + "\n";
+  WritePairedLines(outcome.fitterDetailNames, outcome.fitterDetailValues, text);
+  return text;
+}
+
+bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out,
+                 std::chrono::milliseconds pollInterval)
+{
+  const std::string errorPrefix = options.normalizeFlag ? "Normalize error: " : "Analyze error: ";
+  if (options.inputFilePaths.empty())
+  {
+    out.WriteLine("");
+    out.WriteLine(errorPrefix + FileAnalysisErrorText(kAnalysisErrorFormatNotSupported));
+    return false;
+  }
+
+  // 1. The channel configuration: parameter 20, or the configuration entry named by the text.
+  int32_t layoutId = static_cast<int32_t>(meter.GetParamValue(ParameterIndex::ChannelLayout));
+  if (!options.channelConfigText.empty())
+  {
+    const std::vector<MenuEntryView> entries = meter.GetChannelMenuEntries();
+    const int i = FindChoosableEntryContaining(entries, options.channelConfigText);
+    if (i == -1 || !IsNamedChannelLayout(entries[static_cast<std::size_t>(i)].id))
+      out.WriteLine("Channel config not found: " + options.channelConfigText);
+    else
+      layoutId = entries[static_cast<std::size_t>(i)].id;
+  }
+
+  // 2-3. Folders and the start line.
+  const std::string& first = options.inputFilePaths.front();
+  const std::string::size_type cut = first.find_last_of("\\/");
+  const std::string inputFolder = cut == std::string::npos ? std::string() : first.substr(0, cut);
+  if (options.normalizeFlag)
+  {
+    meter.SetNormalizationOutputFolder(options.normalizeFolderPath.empty() ? inputFolder
+                                                                           : options.normalizeFolderPath);
+    meter.SetParamFromUserInterface(ParameterIndex::NormalizedFileNameWithMeasurements,
+                                    options.renameNormalizedFile ? 1.0 : 0.0);
+    out.WriteLine("Started normalizing: " + first);
+  }
+  else
+  {
+    out.WriteLine("Started analyzing: " + first);
+  }
+  out.WriteLine("");
+
+  // 4. The job, as a drop on the panel starts it.
+  if (!meter.StartAnalysis(options.inputFilePaths, layoutId, options.normalizeFlag))
+  {
+    // Nothing was queued (a graph-memory file, a folder, a refused file): there is nothing to
+    // wait for.
+    AnalysisOutcome outcome = meter.GetAnalysisOutcome();
+    if (outcome.errorCode == kAnalysisErrorNone)
+      outcome.errorCode = kAnalysisErrorFormatNotSupported;
+    out.WriteLine("");
+    out.WriteLine(errorPrefix + AnalysisErrorText(outcome));
+    return false;
+  }
+
+  // 5. Poll until the job ends. A job that stops without publishing an end state (it threw, or
+  // was cancelled) ends the poll as well.
+  AnalysisProgress progress = meter.GetAnalysisProgress();
+  while (!IsTerminalState(progress.state))
+  {
+    if (progress.taskEnded)
+    {
+      // The task returned; its last state write may have been published just after the read.
+      progress = meter.GetAnalysisProgress();
+      if (!IsTerminalState(progress.state))
+        break;
+      continue;
+    }
+    const std::string line = ProgressLine(progress);
+    if (!line.empty())
+      out.WriteLine(line);
+    WaitInterval(pollInterval);
+    progress = meter.GetAnalysisProgress();
+  }
+
+  // 6. Finished.
+  if (progress.state == kAnalysisFinished)
+  {
+    const AnalysisOutcome outcome = meter.GetAnalysisOutcome();
+    out.WriteLine("");
+    if (options.normalizeFlag)
+    {
+      out.WriteLine("Finished normalizing");
+      out.WriteLine("");
+      out.WriteLine(outcome.outputFiles.size() == 1 ? "Normalized file path: " : "Normalized files paths: ");
+      out.WriteLine("");
+      for (const std::string& path : outcome.outputFiles)
+        out.WriteLine(path);
+    }
+    else
+    {
+      out.WriteLine("Finished analyzing");
+    }
+    out.WriteLine("");
+    out.WriteLine("Channel preset: " + outcome.channelConfigName);
+    out.WriteLine("");
+    const std::size_t count = std::min(outcome.channelLabels.size(), outcome.channelFiles.size());
+    for (std::size_t i = 0; i < count; ++i)
+      if (!outcome.channelLabels[i].empty() && !outcome.channelFiles[i].empty())
+        out.WriteLine(outcome.channelLabels[i] + " : " + outcome.channelFiles[i]);
+    return true;
+  }
+
+  // 7. Failed, cancelled or stopped without an end state.
+  AnalysisOutcome outcome = meter.GetAnalysisOutcome();
+  if (progress.state != kAnalysisFailed)
+    outcome.errorCode = kAnalysisErrorNone;  // "An error occurred!"
+  out.WriteLine("");
+  out.WriteLine(errorPrefix + AnalysisErrorText(outcome));
+  return false;
+}
+
+int ExportKindOfTypeWord(const std::string& word)
+{
+  static const char* const kWords[] = {"PDF", "PNG", "SVG", "CSV", "GRAPH_MEMORY", "DOLBY_CSV", "TEXT_SUMMARY"};
+  for (int kind = 0; kind < 7; ++kind)
+    if (word == kWords[kind])
+      return kind;
+  return -1;
+}
+
+void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out)
+{
+  // 1. The report's file name.
+  std::string name = options.inputFilePaths.empty() ? std::string() : GetFileStem(options.inputFilePaths.front());
+  if (name.empty())
+    name = "vtr2 export";
+  if (!options.exportFileName.empty())
+    name = options.exportFileName;
+  meter.SetExportFileName(name);
+
+  // 2. The folder: the analysed file's, or the one given.
+  if (options.exportFolderPath.empty())
+  {
+    meter.SetParamValue(ParameterIndex::ExportAutoPath, 1.0);
+  }
+  else
+  {
+    meter.SetParamValue(ParameterIndex::ExportAutoPath, 0.0);
+    meter.SetExportFolder(options.exportFolderPath);
+  }
+
+  // 3. The graphs of the report are drawn from the display buffers.
+  meter.TickDisplays();
+
+  // 4. The kind the preset holds.
+  if (options.exportTypes.empty())
+  {
+    if (meter.StartExport())
+    {
+      out.WriteLine("");
+      out.WriteLine("Finished exporting");
+      out.WriteLine("");
+      out.WriteLine("Export file path: " + meter.GetLastExportPath());
+    }
+    else
+    {
+      out.WriteLine("Error exporting file");
+    }
+    return;
+  }
+
+  // 5. Each type in order; an unknown word stops the exports.
+  for (const std::string& word : options.exportTypes)
+  {
+    const int kind = ExportKindOfTypeWord(word);
+    if (kind < 0)
+    {
+      out.WriteLine("");
+      out.WriteLine("Invalid export file type: " + word);
+      return;
+    }
+    meter.SetParamValue(ParameterIndex::ExportFileType, kind);
+    if (meter.StartExport())
+    {
+      out.WriteLine("");
+      out.WriteLine("Finished exporting: " + word);
+      out.WriteLine("");
+      out.WriteLine("Export file path: " + meter.GetLastExportPath());
+    }
+    else
+    {
+      out.WriteLine("Error exporting file: " + word);
+    }
+  }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The steps of a vtr2 analysis run: choosing the preset, running the analysis (or
+// normalisation) on the drop panel's job while printing its progress, exporting reports, and
+// the texts of the job's errors. The tool has no analysis code of its own: it drives the meter
+// exactly as a drop on the panel and a click on the exporter do.
+//
+// Threads: the run's main thread. The job itself runs on the drop panel's worker.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLineMeter.h"
+
+class CommandLineOutput;
+struct CommandLineOptions;
+
+// Returns the index of the first entry, in display order and of any kind, whose label holds
+// text as a byte-exact substring; an empty text matches the first entry; -1 when none does.
+int FindEntryContaining(const std::vector<MenuEntryView>& entries, const std::string& text);
+
+// Like FindEntryContaining, but looks only at entries a user can choose (items and hidden
+// items): a group header or an unavailable entry never answers a name.
+int FindChoosableEntryContaining(const std::vector<MenuEntryView>& entries, const std::string& text);
+
+// Selects the preset whose menu label holds the options' preset name and writes "Preset
+// selected: <name>"; when none does (or the menu refuses it) writes "Preset not found: <name>"
+// and "Preset selected: DEFAULT" and the meter keeps its preset. Either way an empty line
+// follows.
+void SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
+
+// Starts the analysis or normalisation of the options' input files, writes a progress line of
+// the job's state every pollInterval until the job ends, then the finish block (normalised
+// files, channel configuration and channels). Returns true when the job finished; false, after
+// writing the "Analyze error: " / "Normalize error: " line, when it failed, was cancelled,
+// threw, or could not start. Never waits for a job that is not running.
+bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out,
+                 std::chrono::milliseconds pollInterval = std::chrono::milliseconds(100));
+
+// Exports the reports the options ask for (the kind parameter 71 holds, or each export type in
+// order) and writes a line for each export's outcome. An unknown type word stops the exports.
+void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
+
+// Returns the text of the job's error code (with the fitter's status and details for code 10).
+std::string AnalysisErrorText(const AnalysisOutcome& outcome);
+
+// Returns the report kind of an export type word (exact, case-sensitive), -1 for none.
+int ExportKindOfTypeWord(const std::string& word);

@@ -1,0 +1,118 @@
+#include "cli/CommandLineSession.h"
+
+#include <exception>
+#include <string>
+
+#include "cli/CommandLineHelp.h"
+#include "cli/CommandLineMeter.h"
+#include "cli/CommandLineOptions.h"
+#include "cli/CommandLineOutput.h"
+#include "cli/CommandLineRun.h"
+#include "cli/MeterCommandLineHost.h"
+
+namespace {
+
+// The summary as the console shows it: every line ended by "\n" alone.
+std::string ConsoleLines(const std::string& text)
+{
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+      lines.push_back(text[i]);
+  return lines;
+}
+
+int RunWithMeter(int argc, const char* const* argv, CommandLineOutput& out, CommandLineMeter* meter)
+{
+  CommandLineOptions options;
+  CommandLineEntry entry;
+
+  if (!ParseCommandLine(entry, options, argc, argv, out))
+  {
+    PrintHelp(meter, out);
+    return 1;
+  }
+  if (options.helpFlag)
+  {
+    PrintHelp(meter, out);
+    return 0;
+  }
+  if (!meter)
+  {
+    out.WriteLine("Error creating the meter!");
+    return 1;
+  }
+
+  out.WriteLine(std::string(kCommandLineBanner) + "2.5.15");
+  out.WriteLine("");
+
+  if (!options.presetImportPath.empty())
+  {
+    if (meter->ImportPresetFile(options.presetImportPath))
+    {
+      out.WriteLine("Preset imported: " + options.presetImportPath);
+      return 0;
+    }
+    out.WriteLine("Error importing preset: " + options.presetImportPath);
+    return 1;
+  }
+
+  SelectPreset(*meter, options, out);
+  if (!RunAnalysis(*meter, options, out))
+    return 1;
+  if (options.exportFlag)
+    RunExport(*meter, options, out);
+
+  meter->SaveStores();
+
+  if (options.printResultFlag || (!options.exportFlag && !options.normalizeFlag))
+  {
+    out.WriteLine("");
+    out.WriteLine("Summary: ");
+    out.WriteLine("");
+    out.WriteLine(ConsoleLines(meter->CreateTextSummary()));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CommandLineSession(int argc, const char* const* argv, CommandLineOutput& out,
+                       const CommandLineMeterFactory& factory)
+{
+  std::unique_ptr<CommandLineMeter> meter;
+  try
+  {
+    if (factory)
+      meter = factory();
+  }
+  catch (...)
+  {
+    meter.reset();
+  }
+  try
+  {
+    const int code = RunWithMeter(argc, argv, out, meter.get());
+    meter.reset();
+    return code;
+  }
+  catch (const std::exception& e)
+  {
+    // Nothing below is meant to throw; should it, the run still ends with a line and code 1.
+    out.WriteLine("");
+    out.WriteLine(std::string("An error occurred! ") + e.what());
+  }
+  catch (...)
+  {
+    out.WriteLine("");
+    out.WriteLine("An error occurred!");
+  }
+  meter.reset();
+  return 1;
+}
+
+int CommandLineSession(int argc, const char* const* argv, CommandLineOutput& out)
+{
+  return CommandLineSession(argc, argv, out, [] { return MakeMeterCommandLineHost(); });
+}

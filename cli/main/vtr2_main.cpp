@@ -1,0 +1,10 @@
+// vtr2: analyses, normalises and exports audio files without a window. The whole run lives in
+// the command-line library (CommandLineSession), so tests drive it in-process.
+#include "cli/CommandLineOutput.h"
+#include "cli/CommandLineSession.h"
+
+int main(int argc, char** argv)
+{
+  StdoutCommandLineOutput out;
+  return CommandLineSession(argc, argv, out);
+}

@@ -1,0 +1,319 @@
+// Audio blocks, the per-sample feeding of the engine, the distribution update, the sample-rate
+// reset and the automatic channel configuration.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "WDL/IPlug/IGraphics.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/engine/ChannelLayouts.h"
+
+namespace {
+
+constexpr int kParamGraphFollowsInput = 8;
+constexpr int kParamChannelLayout = 20;
+constexpr int kParamMeasurementRunning = 56;
+constexpr int kParamAudioPassThrough = 114;
+constexpr int kParamSampleRate = 145;
+constexpr int kParamTimeCodeOffset = 146;
+constexpr int kParamElapsedSeconds = 147;
+constexpr int kParamPeakMeterChannels = 156;
+constexpr int kParamSavedLayout = 158;
+constexpr int kParamSyncPlayheadWhenPaused = 218;
+
+// The game sound is mixed at this gain.
+constexpr double kGameSoundGain = 0.9;
+// Fewer 100 ms blocks than this since the last reset: the graphs show their start hint.
+constexpr uint64_t kStartingBlocks = 31;
+
+}  // namespace
+
+int64_t Vantrel_Loudness_Meter::CountConnectedInputs() const
+{
+  const int n = NInChannels();
+  int64_t count = 0;
+  while (count < n && GetInChannel(static_cast<int>(count))->connected)
+    ++count;
+  return count == 0 ? n : count;
+}
+
+int64_t Vantrel_Loudness_Meter::CountConnectedOutputs() const
+{
+  const int n = NOutChannels();
+  int64_t count = 0;
+  while (count < n && GetOutChannel(static_cast<int>(count))->connected)
+    ++count;
+  return count == 0 ? n : count;
+}
+
+int Vantrel_Loudness_Meter::AutoLayoutId(int hostLayout)
+{
+  // The standalone program and the command-line tool pass the channel count.
+  return LayoutForChannelCount(hostLayout);
+}
+
+void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs, int frames)
+{
+  PlugMutexLock lock(GetMutex());
+  mAudioProcessing.exchange(1);
+  if (frames < 0)
+    frames = 0;
+
+  // 2. Channels of this block.
+  mBlockInputs = CountConnectedInputs();
+  mBlockOutputs = CountConnectedOutputs();
+  mEngine.activeChannels = static_cast<int32_t>(std::min<int64_t>(mBlockInputs, LoudnessEngine::kMaxChannels));
+
+  // 3. A file analysis feeds the engine itself: silence out, nothing metered.
+  if (mAnalysisHoldsMeter.load() != 0)
+  {
+    UpdateDistributions();
+    mAudioProcessing.exchange(0);
+    if (outputs)
+    {
+      const int64_t n = std::min<int64_t>(mBlockOutputs, mLayoutChannels);
+      for (int64_t c = 0; c < n; ++c)
+        if (outputs[c])
+          std::memset(outputs[c], 0, sizeof(double) * static_cast<size_t>(frames));
+    }
+    return;
+  }
+
+  // 4. Live metering resumes after an analysis: the channel configuration it replaced returns.
+  const IParam* saved = GetParam(kParamSavedLayout);
+  const IParam* running = GetParam(kParamMeasurementRunning);
+  if (saved && running && saved->Value() != -1.0 && running->GetBool())
+  {
+    const double layout = saved->Value();
+    SetParamAndNotify(kParamSavedLayout, -1.0, kParamChangeFromGui);
+    SetParamAndNotify(kParamChannelLayout, layout, kParamChangeFromGui);
+    ResetDsp();
+    ResetMeasurements();
+    mGraphView.redrawRequested.store(true);
+    QueueGuiReaction(-1, kParamChangeRefresh);  // every control redrawn, on the GUI thread
+  }
+
+  // 5. Copy through (every plug-in; the standalone program with pass-through on).
+  const IParam* passThrough = GetParam(kParamAudioPassThrough);
+  if (outputs && inputs && (GetAPI() != kAPIStandalone || (passThrough && passThrough->GetBool())))
+  {
+    int64_t usable = mBlockInputs;
+    if (GetHost() == kHostFL && mBlockInputs > 2)
+      usable = 2;
+    for (int64_t j = 0; j < mBlockOutputs; ++j)
+    {
+      double* out = outputs[j];
+      if (!out)
+        continue;
+      const double* in = j < usable ? inputs[j] : nullptr;
+      if (in)
+      {
+        if (in != out)
+          std::memcpy(out, in, sizeof(double) * static_cast<size_t>(frames));
+      }
+      else
+        std::memset(out, 0, sizeof(double) * static_cast<size_t>(frames));
+    }
+  }
+
+  // 6. Input gain, after the copy so that passed-through audio is not scaled.
+  if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram)
+  {
+    if (inputs && mInputGain != 1.0)
+    {
+      const int64_t n = std::min<int64_t>(mBlockInputs, mLayoutChannels);
+      for (int64_t c = 0; c < n; ++c)
+        if (double* in = inputs[c])
+          for (int i = 0; i < frames; ++i)
+            in[i] *= mInputGain;
+    }
+  }
+
+  // 7. Metering.
+  if (inputs)
+    FeedMeter(inputs, frames, static_cast<int>(mBlockInputs));
+  UpdateDistributions();
+
+  // 8. The game sound replaces the first two outputs while it plays. The sounds are decoded
+  // and freed off the audio thread (by the game); the block only plays decoded sounds.
+  if (outputs && mBlockOutputs > 0 && mGameSoundOn.load() != 0 && mSoundsDecoded.load(std::memory_order_acquire) != 0)
+  {
+    if (double* out0 = outputs[0])
+    {
+      std::memset(out0, 0, sizeof(double) * static_cast<size_t>(frames));
+      RenderGameSound(out0, frames, kGameSoundGain);
+      if (mBlockOutputs > 1 && outputs[1] && outputs[1] != out0)
+        std::memcpy(outputs[1], out0, sizeof(double) * static_cast<size_t>(frames));
+    }
+  }
+
+  // 9.
+  mAudioProcessing.exchange(0);
+}
+
+void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels)
+{
+  PlugMutexLock lock(GetMutex());
+  if (frames < 0)
+    frames = 0;
+  channels = std::clamp(channels, 0, LoudnessEngine::kMaxChannels);
+
+  // 2. The channel configuration (automatic: from the host's layout).
+  const IParam* layoutParam = GetParam(kParamChannelLayout);
+  int32_t id = layoutParam ? layoutParam->Int() : kChannelLayoutStereo;
+  if (id == kChannelLayoutAutomatic)
+    id = LayoutFromAutoLayoutResult(AutoLayoutId(GetHostLayout()));
+  if (id != mLastLayoutId)
+    ParamChanged(kParamChannelLayout, kParamChangeRefresh);
+
+  // 3.-6.
+  mEngine.activeChannels = channels;
+  ApplyHistogramHostDefault();
+  mTransport.Update(frames);
+  if (mAnalysisHoldsMeter.load() == 0)
+    mControlValues.pausedOverlayShowTarget = 0;
+
+  // 7. Sample by sample.
+  const IParam* syncParam = GetParam(kParamSyncPlayheadWhenPaused);
+  const bool syncWhenPaused = syncParam && syncParam->GetBool();
+  const double rate = mSampleRate;
+  for (int i = 0; i < frames; ++i)
+  {
+    const bool measuring = mMeasuring.load(std::memory_order_relaxed) != 0;
+    const bool playing = mTransport.IsPlaying();
+    const int32_t mode = mTransport.mode;
+
+    if (mTransport.resetPending && playing && measuring)
+    {
+      ResetMeasurements();
+      SetParameterValue(kParamGraphFollowsInput, 1.0);
+      QueueGuiReaction(kParamGraphFollowsInput, kParamChangeRefresh);
+    }
+
+    if (mode != kHistogramTimeCode || syncWhenPaused || playing)
+      mEngine.position = std::max<int64_t>(mTransport.position, 0);
+
+    if (measuring && playing)
+    {
+      if (mTransport.newSegment)
+        StartIntegrationSegment();
+      if (mTransport.jumped &&
+          (mode == kHistogramTimeCode || (mode == kHistogramElapsed && !mTransport.loop)))
+        mEngine.RestartWindows();
+      mEngine.ProcessFrame(inputs, i);
+    }
+    else if (measuring && mode == kHistogramContinuous)
+    {
+      mEngine.ProcessFrame(inputs, i);
+    }
+
+    if (measuring && (mode == kHistogramContinuous || playing))
+    {
+      ++mTransport.position;
+      mTransport.jumped = 0;
+      mTransport.loop = 0;
+      mTransport.newSegment = 0;
+    }
+  }
+
+  // 8. In TIME CODE mode the history index follows the host even while it is stopped.
+  if (mTransport.mode == kHistogramTimeCode && !mTransport.IsPlaying())
+  {
+    mEngine.previousIndex10 = mEngine.index10;
+    const int64_t d = static_cast<int64_t>(rate / 100.0);
+    int64_t index = 0;
+    if (d >= 1)
+    {
+      index = mTransport.position / d;
+      if (index >= 2147483647 || index < 0)
+        index = 0;
+    }
+    mEngine.index10 = static_cast<int32_t>(index);
+  }
+
+  // 9.-10.
+  SetParameterValue(kParamElapsedSeconds, rate > 0.0 ? static_cast<double>(mTransport.position) / rate : 0.0);
+  mEngine.dialogue.programmeIntegrated =
+      mRecalculate.HasSelection() ? mRecalculate.results.integrated.load() : mEngine.integrated.Get();
+}
+
+void Vantrel_Loudness_Meter::UpdateDistributions()
+{
+  PlugMutexLock lock(GetMutex());
+  struct Feed
+  {
+    DistributionModel* model;
+    const FloatHistorySeries* series;
+    bool previousValid;
+    float previous;
+  };
+  const Feed feeds[3] = {
+      {&mLoudnessDistribution, &mEngine.shortTermHistory, mEngine.previousShortTermValid, mEngine.previousShortTerm},
+      {&mTruePeakDistribution, &mEngine.truePeakHistory, mEngine.previousTruePeakValid, mEngine.previousTruePeak},
+      {&mDynamicsDistribution, &mEngine.psrHistory, mEngine.previousPsrValid, mEngine.previousPsr},
+  };
+  const int32_t index = mEngine.index10;
+  for (const Feed& feed : feeds)
+  {
+    DistributionModel& d = *feed.model;
+    d.previousIndex = d.lastIndex;
+    if (index == d.lastIndex)
+      continue;
+    // An index whose point is not written yet is not taken as counted: the point is counted
+    // when it arrives (so the first point after a reset, at the reset's own index, counts).
+    if (index < 0 || index >= feed.series->Length())
+      continue;
+    d.lastIndex = index;
+    // A point written a second time (ELAPSED and TIME CODE modes) takes its old count back.
+    if (feed.previousValid)
+    {
+      const int32_t bin = d.BinOf(feed.previous);
+      if (bin >= 0 && d.counts[static_cast<size_t>(bin)] >= 1.0f)
+        d.counts[static_cast<size_t>(bin)] -= 1.0f;
+    }
+    const int32_t bin = d.BinOf(feed.series->At(index));
+    if (bin >= 0)
+      d.counts[static_cast<size_t>(bin)] += 1.0f;
+    d.redraw.store(true, std::memory_order_relaxed);
+  }
+  mGraphView.measurementStarting.store(mEngine.ticks100 < kStartingBlocks, std::memory_order_relaxed);
+}
+
+void Vantrel_Loudness_Meter::ResetDsp()
+{
+  PlugMutexLock lock(GetMutex());
+  // 2.-3.
+  mBlockInputs = CountConnectedInputs();
+  mBlockOutputs = CountConnectedOutputs();
+  mEngine.activeChannels = static_cast<int32_t>(std::min<int64_t>(mBlockInputs, LoudnessEngine::kMaxChannels));
+  SetParameterValue(kParamTimeCodeOffset, 0.0);
+  SetParameterValue(kParamSampleRate, mSampleRate);
+
+  // 4. Everything that depends on the rate.
+  if (mSampleRate != mLastSampleRate)
+  {
+    mLastSampleRate = mSampleRate;
+    mEngine.SetSampleRate(mSampleRate);
+    mGraphView.sampleRate = static_cast<int32_t>(mSampleRate);
+    mGraphView.samplesPerPoint = static_cast<int32_t>(mSampleRate / 50.0);
+    for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})
+      d->samplesPerPoint = static_cast<int32_t>(mSampleRate / 100.0);
+    for (int i = 0; i < kPlugParamCount; ++i)
+      ParamChanged(i, kParamChangeRefresh);
+    if (IsGuiThread())
+    {
+      if (IGraphics* gui = GetGUI())
+        gui->SetAllControlsDirty(false);
+    }
+    else
+      QueueGuiReaction(-1, kParamChangeRefresh);
+    ResetGameAudio(mSampleRate);
+  }
+
+  // 5. The dialogue front end, on every call.
+  mEngine.dialogue.Init(static_cast<int32_t>(mSampleRate));
+
+  // 6.
+  UpdateDistributions();
+  ParamChanged(kParamPeakMeterChannels, kParamChangeFromHost);
+}

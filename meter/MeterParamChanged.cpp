@@ -1,0 +1,752 @@
+// The parameter-change handler. Every change runs in two parts: what it does to the engine,
+// the tracker, the stores, the meter's members and the derived parameters happens at once on
+// the calling thread; what it does to the window (groups shown, hidden or greyed, control
+// values, animations, layout) happens on the GUI thread, at once when the change arrives there
+// and otherwise through a lock-free queue that the next GUI tick drains.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "WDL/IPlug/ControlGroup.h"
+#include "WDL/IPlug/IControl.h"
+#include "WDL/IPlug/IGraphics.h"
+#include "WDL/IPlug/IGraphicsResize.h"
+#include "WDL/IPlug/TextHelpers.h"
+#include "meter/ParameterTable.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/engine/ChannelLayouts.h"
+#include "meter/engine/ChannelWeights.h"
+
+namespace {
+
+// Keys of the check boxes whose value lives in the "Settings" store.
+struct StoredCheckBox
+{
+  int index;
+  const char* key;
+  int32_t defaultValue;
+};
+constexpr StoredCheckBox kStoredCheckBoxes[] = {
+    {60, "Enable News", 0},
+    {68, "Plugin Dark Theme", 0},
+    {81, "Save App Session", 0},
+    {108, "GPU Rendering V1", 1},
+};
+
+const StoredCheckBox* FindStoredCheckBox(int index)
+{
+  for (const StoredCheckBox& box : kStoredCheckBoxes)
+    if (box.index == index)
+      return &box;
+  return nullptr;
+}
+
+// Parameters whose change marks the selected preset as modified.
+bool IsPresetControlled(int index)
+{
+  return index == 10 || index == 11 || index == 13 || index == 17 || (index >= 32 && index <= 43) ||
+         (index >= 92 && index <= 95) || (index >= 111 && index <= 113) || (index >= 162 && index <= 165);
+}
+
+// Whether a change of index does anything to the window.
+bool HasGuiReaction(int index)
+{
+  switch (index)
+  {
+  case 0: case 1: case 3: case 209: case 8: case 9: case 20: case 49: case 56: case 80: case 62:
+  case 63: case 64: case 65: case 66: case 67: case 166: case 167: case 168: case 169: case 170:
+  case 171: case 78: case 23: case 24: case 25: case 26: case 27: case 155: case 156: case 29:
+  case 30: case 107: case 118: case 31: case 119: case 172: case 192: case 89: case 90: case 110:
+  case 183: case 86: case 60: case 68: case 81: case 108: case 71: case 115: case 117: case 120:
+  case 124: case 127: case 131: case 135: case 137: case 139: case 109: case 21: case 151:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool On(const IPlugBase& plug, int index)
+{
+  const IParam* p = plug.GetParam(index);
+  return p && p->GetBool();
+}
+
+int IntOf(const IPlugBase& plug, int index)
+{
+  const IParam* p = plug.GetParam(index);
+  return p ? p->Int() : 0;
+}
+
+// Shows the chosen group of a set and hides the others.
+template <size_t N>
+void ShowOnly(const std::array<ControlGroup*, N>& groups, int chosen)
+{
+  for (size_t i = 0; i < N; ++i)
+  {
+    if (ControlGroup* g = groups[i])
+    {
+      if (static_cast<int>(i) == chosen)
+        g->Show();
+      else
+        g->Hide();
+    }
+  }
+}
+
+double ValueOf(const IPlugBase& plug, int index)
+{
+  const IParam* p = plug.GetParam(index);
+  return p ? p->Value() : 0.0;
+}
+
+}  // namespace
+
+void Vantrel_Loudness_Meter::ParamChanged(int index, int source)
+{
+  PlugMutexLock lock(GetMutex());
+  if (index >= 0 && index < kPlugParamCount)
+  {
+    ApplyParamToMeter(index, source);
+    if (HasGuiReaction(index))
+    {
+      if (IsGuiThread())
+        ApplyParamToGui(index, source);
+      else
+        QueueGuiReaction(index, source);
+    }
+  }
+  // Both history graphs redraw whatever changed.
+  mGraphView.redrawRequested.store(true, std::memory_order_relaxed);
+}
+
+// ---- The queue ----------------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::QueueGuiReaction(int index, int source)
+{
+  if (index == -1)
+    mAllControlsDirtyQueued.store(true, std::memory_order_release);
+  else if (index >= 0 && index < kPlugParamCount)
+    mGuiQueue[static_cast<size_t>(index)].store(static_cast<uint8_t>(source + 1), std::memory_order_release);
+  else
+    return;
+  mGuiQueued.store(true, std::memory_order_release);
+}
+
+void Vantrel_Loudness_Meter::QueueControlsUpdate(int index)
+{
+  if (index < 0 || index >= kPlugParamCount)
+    return;
+  if (IsGuiThread())
+  {
+    UpdateControlsOf(index);
+    return;
+  }
+  mControlQueue[static_cast<size_t>(index)].store(1, std::memory_order_release);
+  mGuiQueued.store(true, std::memory_order_release);
+}
+
+int Vantrel_Loudness_Meter::DrainGuiQueue()
+{
+  if (!mGuiQueued.exchange(false, std::memory_order_acq_rel))
+    return 0;
+  PlugMutexLock lock(GetMutex());
+  int applied = 0;
+  for (int i = 0; i < kPlugParamCount; ++i)
+  {
+    const uint8_t queued = mGuiQueue[static_cast<size_t>(i)].exchange(0, std::memory_order_acq_rel);
+    if (queued != 0)
+    {
+      ApplyParamToGui(i, queued - 1);
+      ++applied;
+    }
+    if (mControlQueue[static_cast<size_t>(i)].exchange(0, std::memory_order_acq_rel) != 0)
+    {
+      UpdateControlsOf(i);
+      ++applied;
+    }
+  }
+  if (mAllControlsDirtyQueued.exchange(false, std::memory_order_acq_rel))
+  {
+    if (IGraphics* gui = GetGUI())
+      gui->SetAllControlsDirty(false);
+    ++applied;
+  }
+  return applied;
+}
+
+void Vantrel_Loudness_Meter::OnIdle()
+{
+  DrainGuiQueue();
+  RefreshLocalTimeOffset();
+}
+
+// ---- Helpers ------------------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::UpdateControlsOf(int index)
+{
+  if (IGraphics* gui = GetGUI())
+    gui->SetControlsFromPlug(index, ValueOf(*this, index), false);
+}
+
+void Vantrel_Loudness_Meter::SetGroupHidden(ControlGroup* group, bool hidden)
+{
+  if (!group)
+    return;
+  if (hidden)
+    group->Hide();
+  else
+    group->Show();
+}
+
+void Vantrel_Loudness_Meter::SetGroupGreyed(ControlGroup* group, bool greyed)
+{
+  if (!group)
+    return;
+  if (greyed)
+    group->GrayOut();
+  else
+  {
+    group->SetGrayedFlag(false);
+    group->UngrayOwnControls();
+    group->ApplyGrayState();
+  }
+}
+
+void Vantrel_Loudness_Meter::ApplyGateFactor()
+{
+  mEngine.gateFactor = On(*this, ParameterIndex::GateDisabled)
+                           ? 0.0
+                           : std::pow(10.0, IntOf(*this, ParameterIndex::RelativeGateLu) / 10.0);
+}
+
+void Vantrel_Loudness_Meter::MarkPresetModified()
+{
+  SetParameterValue(ParameterIndex::PresetModified, 1.0);
+  mMenus.presetCaptionModified = true;
+}
+
+void Vantrel_Loudness_Meter::ClearPresetModified()
+{
+  SetParameterValue(ParameterIndex::PresetModified, 0.0);
+  mMenus.presetCaptionModified = false;
+}
+
+void Vantrel_Loudness_Meter::ApplyDynamicsThresholdsFromTarget(int source)
+{
+  if (!On(*this, 78))
+    return;
+  const int e = IntOf(*this, 77);
+  const bool z63 = On(*this, 63), z64 = On(*this, 64), z65 = On(*this, 65), z66 = On(*this, 66),
+             z67 = On(*this, 67);
+  auto set = [this, source](int index, int value) { SetAndNotify(index, value, source); };
+  int s = 0;
+  if (z66)
+  {
+    set(54, e);
+    if (z67)
+      set(55, e + 16);
+    s = -2;
+  }
+  else if (z67)
+  {
+    set(55, e);
+    s = -2;
+  }
+  const int g = e + s;
+  // The zones below a zone at g: RED (when on) 2 lower and GRAY 12 lower, else GRAY 2 lower.
+  auto zonesBelow = [&](int top) {
+    if (z63)
+    {
+      set(51, top - 2);
+      set(50, top - 12);
+    }
+    else
+      set(50, top - 2);
+  };
+  if (z65)
+  {
+    set(53, g);
+    if (z64)
+    {
+      set(52, g - 2);
+      if (z63)
+        set(51, g - 4);
+      set(50, g - 12);
+    }
+    else
+      zonesBelow(g);
+  }
+  else if (z64)
+  {
+    set(52, g);
+    zonesBelow(g);
+  }
+  else if (z63)
+  {
+    set(51, g);
+    set(50, g - 2);
+  }
+  else if (z66)
+  {
+    set(54, g + 2);
+    set(50, g);
+    if (z67)
+      set(55, g + 18);
+  }
+  else if (z67)
+  {
+    set(55, g + 2);
+    set(50, g);
+  }
+  else
+    set(50, g);
+}
+
+// ---- What a change does to the meter --------------------------------------------------------
+
+void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
+{
+  using namespace ParameterIndex;
+  const bool refresh = source == kParamChangeRefresh;
+  if (IsPresetControlled(index) && !refresh)
+    MarkPresetModified();
+
+  switch (index)
+  {
+  case LoudnessGraphOffset:
+  case LoudnessGraphRange:
+  {
+    const int range = IntOf(*this, LoudnessGraphRange);
+    if (range - IntOf(*this, LoudnessGraphOffset) > 70)
+    {
+      SetParameterValue(LoudnessGraphOffset, range - 70);
+      QueueControlsUpdate(LoudnessGraphOffset);
+    }
+    break;
+  }
+  case GraphTimeRangeIndex:
+  case 209:
+  {
+    mControlValues.windowSizeKnobValue = IntOf(*this, GraphTimeRangeIndex);
+    const int32_t length = GraphTimeRangeLength(IntOf(*this, GraphTimeRangeIndex), IntOf(*this, 209));
+    if (length != mGraphView.windowLength)
+      mGraphView.rebuildRequested.store(true);
+    mGraphView.windowLength = length;
+    break;
+  }
+  case GraphFollowsInput:
+    if (!refresh)
+      mGraphView.viewResetRequested.store(true);
+    mControlValues.trackingSwitchOn = On(*this, GraphFollowsInput);
+    break;
+  case HistogramMode:
+  {
+    const int mode = IntOf(*this, HistogramMode);
+    const bool changed = mode != mLastHistogramMode;
+    if (!refresh && changed)
+    {
+      SetParameterValue(GraphFollowsInput, 1.0);
+      QueueControlsUpdate(GraphFollowsInput);
+    }
+    if (mode >= kHistogramElapsed && mode <= kHistogramContinuous)
+    {
+      mEngine.elapsedMode = mode == kHistogramElapsed;
+      mEngine.timeCodeMode = mode == kHistogramTimeCode;
+      mEngine.systemTimeMode = mode == kHistogramSystemTime;
+      mEngine.continuousMode = mode == kHistogramContinuous;
+    }
+    mTransport.mode = mode;
+    if (!refresh && changed)
+      ResetMeasurements();
+    mControlValues.autoButtonGreyed = mode == kHistogramContinuous;
+    mLastHistogramMode = mode;
+    mControlValues.pausedOverlayEnvelope.SetTimes(60.0, 12000.0, 5000.0, false);
+    mControlValues.pausedOverlayShowTarget = 0;
+    if (!refresh)
+    {
+      SetAndNotify(AutoReset, mode == kHistogramTimeCode ? 0.0 : 1.0, source);
+      QueueControlsUpdate(AutoReset);
+    }
+    mControlValues.syncPausedGreyed = mode != kHistogramTimeCode;
+    break;
+  }
+  case RelativeGateLu:
+    if (On(*this, GateDisabled))
+    {
+      mEngine.gateFactor = 0.0;
+      SetParameterValue(IntegratedGate, 0.0);
+    }
+    else
+    {
+      const int g = IntOf(*this, RelativeGateLu);
+      mEngine.gateFactor = std::pow(10.0, g / 10.0);
+      if (g == -8)
+        SetParameterValue(IntegratedGate, 1.0);
+      else if (g == -10)
+        SetParameterValue(IntegratedGate, 2.0);
+    }
+    break;
+  case IntegratedGate:
+    if (!refresh)
+      MarkPresetModified();
+    ApplyGateFactor();
+    break;
+  case GateDisabled:
+    ApplyGateFactor();
+    break;
+  case AutoReset:
+    mTransport.autoReset = On(*this, AutoReset) ? 1 : 0;
+    mTransport.resetPending = 0;
+    break;
+  case PauseIntegratedAndLra:
+    mEngine.paused = On(*this, PauseIntegratedAndLra) ? 1 : 0;
+    break;
+  case ChannelLayout:
+  {
+    int32_t id = IntOf(*this, ChannelLayout);
+    if (id == kChannelLayoutAutomatic)
+      id = LayoutFromAutoLayoutResult(AutoLayoutId(GetHostLayout()));
+    if (id == mLastLayoutId)
+      break;
+    mLastLayoutId = id;
+    const int channels = ChannelCountForResolvedLayout(id);
+    mEngine.layoutChannels = channels;
+    mEngine.layoutId = id;
+    ApplyDialogueChannels(id);
+    if (!refresh)
+    {
+      mTransport.RestartClock();
+      mEngine.Reset();
+      mLoudnessDistribution.Clear();
+      mDynamicsDistribution.Clear();
+      mTruePeakDistribution.Clear();
+      SetParameterValue(GraphFollowsInput, 1.0);
+      QueueControlsUpdate(GraphFollowsInput);
+    }
+    mLayoutChannels = channels;
+    ParamChanged(ShowPeakMeters, source);
+    break;
+  }
+  case 199:
+    ParamChanged(ShowPeakMeters, source);
+    break;
+  case PresetIndex:
+    ApplyGateFactor();
+    mLastPresetIndex = IntOf(*this, PresetIndex);
+    break;
+  case CompressGraphs:
+    mCompressGraphs = On(*this, CompressGraphs);
+    break;
+  case EcoTruePeakMode:
+    mEngine.SetEcoTruePeak(On(*this, EcoTruePeakMode));
+    break;
+  case GraphSaving:
+    mGraphSavingMode = IntOf(*this, GraphSaving);
+    break;
+  case MeasurementRunning:
+    mMeasuring.store(On(*this, MeasurementRunning) ? 1 : 0);
+    mControlValues.playPauseOn = On(*this, MeasurementRunning);
+    break;
+  case AbState:
+  {
+    const int ab = IntOf(*this, AbState);
+    if (!refresh && ab != mLastAbState)
+    {
+      mGraphView.rebuildRequested.store(true);
+      mGraphView.viewResetRequested.store(true);
+      QueueGuiReaction(-1, source);
+    }
+    mLastAbState = ab;
+    break;
+  }
+  case InputGainCorrection:
+  {
+    const double g = ValueOf(*this, InputGainCorrection);
+    mInputGain = g > -200.0 ? std::pow(10.0, g / 20.0) : 0.0;
+    break;
+  }
+  case DialRelativeThreshold:
+    if (!refresh)
+      MarkPresetModified();
+    mEngine.dialogue.minimumSpeechPercent = ValueOf(*this, DialRelativeThreshold);
+    break;
+  case DialGate:
+    if (!refresh)
+      MarkPresetModified();
+    mEngine.dialogue.dialRelative = IntOf(*this, DialGate) == 1;
+    break;
+  case MomentaryWindowMs:
+    mEngine.SetMomentaryWindow(static_cast<int32_t>(ValueOf(*this, MomentaryWindowMs)));
+    break;
+  case ShortTermWindowMs:
+    mEngine.SetShortTermWindow(static_cast<int32_t>(ValueOf(*this, ShortTermWindowMs)));
+    break;
+  case 104:
+    mDropPanel.analysedFile = false;
+    UpdateDistributions();
+    break;
+  case ResetMeasurementsCommand:
+    if (!refresh)
+    {
+      mTransport.RestartClock();
+      mEngine.Reset();
+      mLoudnessDistribution.Clear();
+      mDynamicsDistribution.Clear();
+      mTruePeakDistribution.Clear();
+      SetParameterValue(GraphFollowsInput, 1.0);
+      QueueControlsUpdate(GraphFollowsInput);
+    }
+    break;
+  case GraphSamplingType:
+    mGraphView.rebuildRequested.store(true);
+    break;
+  case 62: case 63: case 64: case 65: case 66: case 67:
+    ParamChanged(77, kParamChangeFromHost);
+    break;
+  case 77:
+    ApplyDynamicsThresholdsFromTarget(source);
+    break;
+  case 78:
+    ParamChanged(77, kParamChangeFromHost);
+    break;
+  case SettingsPanelOpen:
+    if (On(*this, SettingsPanelOpen))
+    {
+      SetParamFromGui(ViewPanelOpen, 0.0);
+      SetParamFromGui(ExportPanelOpen, 0.0);
+    }
+    break;
+  case ViewPanelOpen:
+    if (On(*this, ViewPanelOpen))
+    {
+      SetParamFromGui(SettingsPanelOpen, 0.0);
+      SetParamFromGui(ExportPanelOpen, 0.0);
+    }
+    break;
+  case ExportPanelOpen:
+    if (On(*this, ExportPanelOpen))
+    {
+      SetParamFromGui(SettingsPanelOpen, 0.0);
+      SetParamFromGui(ViewPanelOpen, 0.0);
+    }
+    break;
+  case ShowDistributionGraph:
+  case ShowHistogramGraph:
+  case ShowReadouts:
+  case ShowPeakMeters:
+    if (GetGUI() && !On(*this, ShowDistributionGraph) && !On(*this, ShowHistogramGraph) &&
+        !On(*this, ShowReadouts) && !On(*this, ShowPeakMeters))
+    {
+      SetAndNotify(ShowReadouts, 1.0, source);
+      QueueControlsUpdate(ShowReadouts);
+    }
+    break;
+  case DialReadouts:
+    if (!refresh)
+      MarkPresetModified();
+    mControlValues.dialSwitchOn = On(*this, DialReadouts);
+    break;
+  case HideTopBottomBars:
+    if (On(*this, HideTopBottomBars))
+    {
+      SetAndNotify(ViewPanelOpen, 0.0, source);
+      SetAndNotify(ExportPanelOpen, 0.0, source);
+      SetAndNotify(SettingsPanelOpen, 0.0, source);
+    }
+    break;
+  case EnableTooltips:
+    mControlValues.resizeTooltips = On(*this, EnableTooltips);
+    break;
+  case ExportGraphStroke:
+    mExport.outline = On(*this, ExportGraphStroke);
+    break;
+  default:
+    break;
+  }
+}
+
+// ---- What a change does to the window -------------------------------------------------------
+
+void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
+{
+  using namespace ParameterIndex;
+  const bool refresh = source == kParamChangeRefresh;
+  IGraphics* gui = GetGUI();
+
+  // The check boxes whose value lives in the "Settings" store re-read it (the store's mutex
+  // is taken here, on the GUI thread, never on the audio thread).
+  if (const StoredCheckBox* box = FindStoredCheckBox(index))
+  {
+    if (mUserSettings)
+      SetParameterValue(index, mUserSettings->GetInt(box->key, box->defaultValue) != 0 ? 1.0 : 0.0);
+    UpdateControlsOf(index);
+    return;
+  }
+
+  switch (index)
+  {
+  case GraphFollowsInput:
+  case MeasurementRunning:
+    UpdateControlsOf(index);
+    break;
+  case HistogramMode:
+  case ChannelLayout:
+  case ResetMeasurementsCommand:
+    UpdateControlsOf(GraphFollowsInput);
+    break;
+  case GraphSaving:
+    SetGroupGreyed(mGroups.graphSavingOptions, mGraphSavingMode == 0);
+    break;
+  case 62: case 63: case 64: case 65: case 66: case 67:
+  case 166: case 167: case 168: case 169: case 170: case 171:
+    // The colour bars re-read their zones when they draw.
+    break;
+  case 78:
+    SetGroupHidden(mGroups.dynamicsTargetOptions, !On(*this, 78));
+    break;
+  case SettingsPanelOpen:
+  case ViewPanelOpen:
+  case ExportPanelOpen:
+  {
+    const bool open = On(*this, index);
+    ControlGroup* window = index == SettingsPanelOpen ? mGroups.settingsWindow
+                           : index == ViewPanelOpen   ? mGroups.viewWindow
+                                                      : mGroups.exportWindow;
+    ControlGroup* buttons = index == ViewPanelOpen ? mGroups.viewButton : mGroups.settingsButtons;
+    if (open)
+    {
+      SetGroupHidden(window, false);
+      SetGroupHidden(buttons, true);
+      StartOverlayAnimation(index, true, source);
+    }
+    else
+    {
+      StartOverlayAnimation(index, false, source);
+      SetGroupHidden(window, true);
+      SetGroupHidden(buttons, false);
+    }
+    break;
+  }
+  case ShowDistributionGraph:
+  case ShowHistogramGraph:
+  case ShowReadouts:
+  case ShowPeakMeters:
+    ArrangeLayout(false);
+    break;
+  case HistogramView:
+  {
+    const int view = IntOf(*this, HistogramView);
+    for (int v = 0; v < 3; ++v)
+    {
+      if (IControl* c = mViewControls.graphs[static_cast<size_t>(v)])
+        c->SetHidden(v != view);
+      if (IControl* c = mViewControls.distributions[static_cast<size_t>(v)])
+        c->SetHidden(v != view);
+    }
+    break;
+  }
+  case SettingsPage:
+  case ViewPage:
+  case ExportPage:
+  {
+    const int count = index == SettingsPage ? 8 : index == ViewPage ? 3 : 4;
+    int32_t& current = index == SettingsPage ? mSettingsPage : index == ViewPage ? mViewPage : mExportPage;
+    const int page = IntOf(*this, index);
+    if (!refresh)
+      StartPageAnimation(index, page == (current + 1) % count, source);
+    for (int p = 0; p < count; ++p)
+    {
+      ControlGroup* group = index == SettingsPage    ? mGroups.settingsPages[static_cast<size_t>(p)]
+                            : index == ViewPage ? mGroups.viewPages[static_cast<size_t>(p)]
+                                                     : mGroups.exportPages[static_cast<size_t>(p)];
+      SetGroupHidden(group, p != page);
+    }
+    current = page;
+    break;
+  }
+  case AlertsTab:
+    ShowOnly(mGroups.alertTabs, IntOf(*this, AlertsTab));
+    break;
+  case 119:
+    ShowOnly(mGroups.dolbyWarningTabs, IntOf(*this, 119) == 0 ? 0 : 1);
+    break;
+  case 172:
+    ShowOnly(mGroups.loudnessTabs, std::min(IntOf(*this, 172), 2));
+    break;
+  case 192:
+    ShowOnly(mGroups.truePeakTabs, IntOf(*this, 192) == 0 ? 0 : 1);
+    break;
+  case MeterBarType:
+  {
+    const int type = IntOf(*this, MeterBarType);
+    ShowOnly(mGroups.meterBarTypes, type < 0 || type > 4 ? 4 : type);
+    break;
+  }
+  case DialReadouts:
+  case 110:
+  {
+    const bool dial = On(*this, DialReadouts);
+    if (index == DialReadouts)
+    {
+      SetGroupHidden(mGroups.normalReadouts, dial);
+      SetGroupHidden(mGroups.dialReadouts, !dial);
+      SetGroupGreyed(mGroups.dialSettings, !dial);
+      UpdateControlsOf(DialReadouts);
+    }
+    const bool integratedShown = dial && On(*this, 110);
+    SetGroupHidden(mGroups.shortTermReadout, integratedShown);
+    SetGroupHidden(mGroups.integratedReadout, !integratedShown);
+    break;
+  }
+  case HideTopBottomBars:
+    StartBarsAnimation(On(*this, HideTopBottomBars));
+    break;
+  case EnableTooltips:
+    if (gui)
+    {
+      if (IGraphicsResize* resize = GetResizeControl())
+        WindowResized(resize->GetDesignWidth(), resize->GetDesignHeight(), false);
+      const int n = gui->GetControlCount();
+      const int last = GetResizeControl() ? n - 3 : n;
+      for (int i = 0; i < last; ++i)
+        gui->GetControl(i)->OnScaleChanged(gui->GetGUIScale());
+    }
+    break;
+  case ExportFileType:
+  {
+    const int type = IntOf(*this, ExportFileType);
+    SetGroupGreyed(mGroups.imageExportOptions, type >= 3);
+    SetGroupGreyed(mGroups.csvExportOptions, type != 3);
+    break;
+  }
+  case 115:
+    SetGroupGreyed(mGroups.normalizationHitRange, !On(*this, 115));
+    break;
+  case 117:
+    mDropPanel.normalizationFolderText = NormalizationPathText();
+    break;
+  case 120: case 124: case 127: case 131: case 135: case 137:
+  {
+    static constexpr int kSwitches[6] = {120, 124, 127, 131, 135, 137};
+    for (int g = 0; g < 6; ++g)
+      if (kSwitches[g] == index)
+        SetGroupGreyed(mGroups.dolbyWarningOptions[static_cast<size_t>(g)], !On(*this, index));
+    break;
+  }
+  case 139:
+    SetGroupGreyed(mGroups.customRange, !On(*this, 139));
+    break;
+  // Texts the controls show (they allocate, so they are set here rather than on the audio path).
+  case PresetIndex:
+    mExport.presetName = GetSelectedPresetName();
+    break;
+  case ExportAutoPath:
+    if (On(*this, ExportAutoPath))
+      mExport.pathEntryTexts = {"INPUT, DESKTOP", "INPUT, DOCUMENTS", "INPUT, CUSTOM"};
+    else
+      mExport.pathEntryTexts = {"DESKTOP", "DOCUMENTS", "CUSTOM"};
+    break;
+  default:
+    break;
+  }
+}

@@ -1,0 +1,234 @@
+// The steps of the meter that belong to subsystems built in their own issues: the GUI builder
+// and its controls, the window arrangement, the preset menu, the game's sound player, the graph
+// view's display buffers. Each is a small named function that the meter calls at the right
+// point; where the subsystem already exists (resize control, global settings, legacy
+// migration, App-Session, user presets) it is called, otherwise the step does what the meter
+// core needs of it and no more.
+#include <algorithm>
+
+#include "WDL/IPlug/ControlGroup.h"
+#include "WDL/IPlug/FontTable.h"
+#include "WDL/IPlug/IControl.h"
+#include "WDL/IPlug/IGraphics.h"
+#include "WDL/IPlug/IGraphicsResize.h"
+#include "meter/ParameterTable.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/engine/ChannelWeights.h"
+#include "meter/presets/AppSession.h"
+#include "meter/presets/GlobalSettings.h"
+#include "meter/presets/LegacySettingsMigration.h"
+#include "meter/presets/PresetStore.h"
+
+// ---- Window construction ------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::CreateResizeCorner()
+{
+  IGraphics* gui = GetGUI();
+  if (!gui)
+    return;
+  // The framework's resize control stands in for the meter's customised corner (its extra
+  // buttons arrive with the controls).
+  auto* corner = new IGraphicsResize(this, gui);
+  corner->SetWindowSizeLimits(1050.0f, 630.0f, 10500.0f, 6300.0f);
+  corner->SetWindowSize(1050.0f, 630.0f);
+  corner->SetScaleLimits(50.0f, 400.0f);
+  SetResizeControl(corner);
+}
+
+void Vantrel_Loudness_Meter::AttachBackground()
+{
+  // The background control arrives with the controls (colour #1A1C20, alpha 255).
+}
+
+void Vantrel_Loudness_Meter::BuildGui()
+{
+  // The GUI builder fills the groups, the view controls and the models' controls here.
+}
+
+void Vantrel_Loudness_Meter::SetAbTabsStateSize(int32_t)
+{
+  // Given to the A/B tabs once they exist.
+}
+
+// ---- Menus, presets, settings ----------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::ApplyHistogramHostDefault()
+{
+  // Once per meter when the host is known; the rule itself is the histogram-mode menu's.
+  if (mMenus.histogramHostDefaultApplied || GetHost() == kHostUninit)
+    return;
+  mMenus.histogramHostDefaultApplied = true;
+}
+
+void Vantrel_Loudness_Meter::RunLegacySettingsMigration(int32_t storedVersion)
+{
+  if (mUserSettings)
+    ::RunLegacySettingsMigration(*this, *mUserSettings, storedVersion);
+}
+
+void Vantrel_Loudness_Meter::LoadGlobalSettings()
+{
+  ::LoadGlobalSettings(*this);
+}
+
+void Vantrel_Loudness_Meter::ApplyPreset(int index)
+{
+  // The preset menu applies the preset's values; until it exists the index is selected.
+  SetParameterValue(ParameterIndex::PresetIndex, index);
+  ParamChanged(ParameterIndex::PresetIndex, kParamChangeFromHost);
+}
+
+std::string Vantrel_Loudness_Meter::GetSelectedPresetName()
+{
+  return std::string();
+}
+
+bool Vantrel_Loudness_Meter::UserPresetExists(int index)
+{
+  // User presets are numbered from 500 in the order the preset store lists them.
+  if (index < kFirstUserPreset)
+    return false;
+  std::vector<UserPresetEntry> list;
+  PresetStore(*this).ListUserPresets(list);
+  const auto valid = std::count_if(list.begin(), list.end(), [](const UserPresetEntry& e) { return !e.name.empty(); });
+  return index - kFirstUserPreset < valid;
+}
+
+std::string Vantrel_Loudness_Meter::NormalizationPathText()
+{
+  switch (static_cast<int>(GetParam(ParameterIndex::NormalizationExportPathIndex)->Value()))
+  {
+  case 0:
+    return "***CURRENT***";
+  case 1:
+    return "***SUBDIR***";
+  default:
+    return std::string();  // the folder the normalisation path menu holds
+  }
+}
+
+void Vantrel_Loudness_Meter::WriteAppSession()
+{
+  GetAppSessionPath(*this).Save();
+}
+
+void Vantrel_Loudness_Meter::RestoreAppSession()
+{
+  GetAppSessionPath(*this).Load(kParamChangeRefresh);
+}
+
+// ---- Graph view -----------------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::ReserveDisplayBuffers(int64_t)
+{
+  // The graph view's seven display buffers are reserved here once they exist.
+}
+
+// ---- Game sound -----------------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::ResetGameAudio(double)
+{
+  for (auto& trigger : mGameEffectTriggers)
+    trigger.store(0);
+}
+
+void Vantrel_Loudness_Meter::RenderGameSound(double*, int, double)
+{
+  // The game's sound player mixes its voices here (the output is already zeroed).
+}
+
+void Vantrel_Loudness_Meter::ReleaseGameSounds()
+{
+  // GUI thread: the audio block no longer plays the sounds once the decoded byte is clear.
+  if (mGameSoundOn.load() != 0)
+    return;
+  PlugMutexLock lock(GetMutex());
+  mSoundsDecoded.store(0, std::memory_order_release);
+  for (std::vector<double>& sound : mGameSounds)
+    std::vector<double>().swap(sound);
+}
+
+// ---- Animations and window arrangement --------------------------------------------------------
+
+void Vantrel_Loudness_Meter::StartOverlayAnimation(int, bool, int)
+{
+  // The overlay's window animation (jumps to its end for re-application).
+}
+
+void Vantrel_Loudness_Meter::StartPageAnimation(int, bool, int)
+{
+  // The page and tab animations of the overlays.
+}
+
+void Vantrel_Loudness_Meter::StartBarsAnimation(bool slideOut)
+{
+  if (!mBarsAnimation)
+    return;
+  const bool inPhase = mBarsAnimation->GetDirection() == 0 && mBarsAnimation->GetValue() > 0.0;
+  if (slideOut && !inPhase)
+    mBarsAnimation->StartIn();
+  else if (!slideOut && inPhase)
+    mBarsAnimation->StartOut();
+}
+
+void Vantrel_Loudness_Meter::GuiOpened()
+{
+  mWindowOpen = true;
+  // The system fallback families are read when a window first draws.
+  if (IGraphics* gui = GetGUI(); gui && mFontFallbacks)
+    mFontFallbacks->RegisterFallbacks(*gui);
+  if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram)
+  {
+    const IParam* save = GetParam(81);
+    if (save && save->GetBool() && !mAppSessionRestored)
+    {
+      RestoreAppSession();
+      NotifyAllParamsChanged();
+      mAppSessionRestored = true;
+    }
+  }
+}
+
+void Vantrel_Loudness_Meter::GuiClosed()
+{
+  mWindowOpen = false;
+}
+
+void Vantrel_Loudness_Meter::WindowResized(float, float, bool restored)
+{
+  mWindowWasOpened = mWindowWasOpened || restored;
+  if (IGraphics* gui = GetGUI())
+    gui->SetAllControlsDirty(false);
+}
+
+void Vantrel_Loudness_Meter::SetWindowMaximized(bool maximized)
+{
+  mWindowMaximized = maximized;
+  if (IGraphicsResize* corner = GetResizeControl())
+    corner->SetMaximized(maximized);
+  if (ControlGroup* options = mGroups.windowSizeOptions)
+  {
+    if (maximized)
+      options->GrayOwnControls();
+    else
+      options->UngrayOwnControls();
+  }
+}
+
+void Vantrel_Loudness_Meter::ArrangeLayout(bool)
+{
+  // The panel row is laid out from the groups the GUI builder records.
+}
+
+// ---- Engine support -------------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::ApplyDialogueChannels(int32_t layoutId)
+{
+  mEngine.dialogue.SetChannelIndices(DialogueChannelsForResolvedLayout(layoutId));
+}
+
+void Vantrel_Loudness_Meter::StartIntegrationSegment()
+{
+  // The engine keeps one integration over the whole measurement; segments start here once it
+  // offers them.
+}

@@ -1,0 +1,341 @@
+// The meter object: construction in its fixed order, teardown, the history reservation and the
+// measurement reset.
+#include "meter/Vantrel_Loudness_Meter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "WDL/IPlug/ControlGroup.h"
+#include "WDL/IPlug/IControl.h"
+#include "WDL/IPlug/IGraphics.h"
+#include "WDL/IPlug/IGraphicsHeadless.h"
+#include "WDL/IPlug/PlugMutex.h"
+#include "WDL/IPlug/WindowRenderTarget.h"
+#include "meter/GraphHistorySerializer.h"
+#include "meter/ParameterTable.h"
+
+namespace {
+
+// Parameters the construction and the reset touch.
+constexpr int kParamPresetIndex = ParameterIndex::PresetIndex;
+constexpr int kParamTimeCodeOffset = 146;
+constexpr int kParamSampleRate = 145;
+constexpr int kParamSelectionStart = 149;
+constexpr int kParamSelectionEnd = 150;
+constexpr int kParamRamUsageHours = 185;
+
+// History points per hour.
+constexpr int64_t kPoints100PerHour = 36000;
+constexpr int64_t kPoints10PerHour = 360000;
+
+}  // namespace
+
+// ---- Distribution and panel models --------------------------------------------------------
+
+DistributionModel::DistributionModel(Kind k) : kind(k)
+{
+  binCount = 1000;
+  if (kind == kTruePeak)
+  {
+    binsPerUnit = 5.0;    // 0.2 dB per bin
+    valueOffset = 150;    // bin 0 starts at -150 dBTP
+  }
+  else
+  {
+    binsPerUnit = 10.0;   // 0.1 LU per bin
+    valueOffset = kind == kLoudness ? 70 : 0;
+  }
+  counts.assign(static_cast<size_t>(binCount), 0.0f);
+}
+
+int32_t DistributionModel::BinOf(double v) const
+{
+  if (!(v == v))  // NaN
+    return -1;
+  if (kind == kTruePeak && (v <= -120.0 + 0.001))
+    return -1;  // the floor (and anything below it) is no measured peak
+  if (kind == kDynamics && v == 0.0)
+    return -1;  // no dynamics value was measured
+  double scaled = (static_cast<double>(valueOffset) + v) * binsPerUnit;
+  // History values are floats: -70.1 is stored as -70.0999985. A value within float noise of a
+  // bin edge is taken at the edge, so that it lands in the bin its decimal value names.
+  const double edge = std::round(scaled);
+  if (std::fabs(scaled - edge) < 1e-4)
+    scaled = edge;
+  if (scaled <= -1.0 || scaled >= static_cast<double>(binCount))
+    return -1;
+  const int32_t bin = static_cast<int32_t>(scaled);  // toward zero, as the bins are defined
+  return (bin >= 0 && bin < binCount) ? bin : -1;
+}
+
+void DistributionModel::Clear()
+{
+  std::fill(counts.begin(), counts.end(), 0.0f);
+  lastIndex = -1;
+  previousIndex = -1;
+  redraw.store(true, std::memory_order_relaxed);
+}
+
+void DropPanelModel::ClearTexts()
+{
+  infoLine.clear();
+  secondLine.clear();
+  for (std::string& t : channelTexts)
+    t.clear();
+  relayout = true;
+  secondChannelTextLines = 0;
+}
+
+// ---- Construction ----------------------------------------------------------------------------
+
+Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
+    : VantrelMeterFormatBase(info),   // 1. the format class and the plug-in base
+      mEngine(this),                  // 2. the engine
+      mTransport(this)                // 3. the tracker (CONTINUOUS, nothing supplied)
+                                      // 4. the recalculation: its worker starts now
+{
+  mGuiThreadId.store(PlugCurrentThreadId());
+  mWindowOpen = false;
+
+  // 5. Channel counts, A/B slots, the default drawing state.
+  mBlockInputs = 0;
+  mBlockOutputs = 0;
+  mLayoutChannels = 0;
+  mDrawingStates.reserve(16);
+  mDrawingStates.push_back(GlobalDrawingState());
+
+  // 6. The serializer, the font table and the fallback families.
+  mGraphSerializer = std::make_unique<GraphHistorySerializer>();
+  mFontTableEntries.reserve(128);
+  mFontTable = std::make_unique<FontTable>();
+  mFontFallbacks = std::make_unique<FontFallbackList>();
+
+  // 7. Last rate and mode, texts, the bars animation; the changelog is built as a member.
+  mLastSampleRate = -1.0;
+  mLastHistogramMode = -1;
+  for (std::string& t : mTexts)
+    t.clear();
+  mBarsAnimation = std::make_unique<AnimationNode>();
+  mWhatsNewDue = false;
+
+  // 8. Input gain, measuring, last preset and layout, the atomic bytes, the text style.
+  mInputGain = 1.0;
+  mMeasuring.store(1);
+  mLastPresetIndex = -1;
+  mLastLayoutId = -1;
+  mAudioProcessing.store(0);
+  mAnalysisHoldsMeter.store(0);
+
+  // 9. Game sound state (the voices belong to the game's sound player).
+  for (auto& trigger : mGameEffectTriggers)
+    trigger.store(0);
+  mGameSoundOn.store(0);
+  mSoundsDecoded.store(0);
+
+  // 10. The parameters (all but the preset index).
+  InitParameterTable(*this);
+
+  // 11. Engine and recalculation.
+  mEngine.AttachRecalculate(&mRecalculate);
+
+  // 12. The graphics object, with file dropping.
+  CreateGraphics();
+  if (IGraphics* gui = GetGUI())
+    gui->EnableFileDrop(true);
+
+  // 13. The two stores, each loading its file.
+  const StoreLocation location = ProductStoreLocation();
+  mUserSettings = std::make_unique<UserSettingsStore>(location);
+  mNewsStore = std::make_unique<NewsStore>(location);
+
+  // 14-15. The version that ran last, the changes since then, the running version stored.
+  const int32_t storedVersion = mUserSettings->GetInt(kKeyMeterVersion, 0);
+  mWhatsNewText.Build(storedVersion);
+  mUserSettings->SetInt(kKeyMeterVersion, GetVersionNumber());
+
+  // 16. The resize corner.
+  CreateResizeCorner();
+
+  // 17. Default font and the carried fonts. The system fallback families are read when a
+  // window first draws (GuiOpened): they are several megabytes each and only drawing needs them.
+  if (IGraphics* gui = GetGUI())
+  {
+    if (WindowRenderTarget* target = gui->GetRenderTarget())
+      target->SetFontName("OpenSans-SemiBold");
+    mFontTable->RegisterFonts(*gui);
+  }
+
+  // 18-19. Background and every control of the window.
+  AttachBackground();
+  BuildGui();
+
+  // 20. The A/B tabs learn the size of one saved state.
+  SetAbTabsStateSize(GetSavedStateSize() + 128);
+
+  // 21. The histogram-mode menu's state version.
+  mMenus.histogramStateVersion = GetVersionNumber();
+
+  // 22. The window joins the plug-in base.
+  AttachGui(GetGUI());
+
+  // 23. The bars animation.
+  mBarsAnimation->Attach(nullptr, this, false);
+  mBarsAnimation->SetRange(0.0, 1.0);
+  mBarsAnimation->SetEasing(kEaseQuintOut);
+  mBarsAnimation->SetInDuration(0.3);
+  mBarsAnimation->SetOutDuration(0.3);
+
+  // 24. Is the what's-new window due?
+  mWhatsNewDue = !IsWhatsNewSeen();
+
+  // 25. Every parameter re-applied, every control marked for redraw.
+  for (int i = 0; i < kPlugParamCount; ++i)
+    ParamChanged(i, kParamChangeRefresh);
+  if (IGraphics* gui = GetGUI())
+    gui->SetAllControlsDirty(false);
+
+  // 26. Channel count and sample rate.
+  mEngine.activeChannels = NOutChannels();
+  mEngine.SetSampleRate(mSampleRate);
+  mGraphView.sampleRate = static_cast<int32_t>(mSampleRate);
+  mGraphView.samplesPerPoint = static_cast<int32_t>(mSampleRate / 50.0);
+  for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})
+    d->samplesPerPoint = static_cast<int32_t>(mSampleRate / 100.0);
+  ResetGameAudio(mSampleRate);
+
+  // 27. Legacy settings, then the global settings.
+  RunLegacySettingsMigration(storedVersion);
+  LoadGlobalSettings();
+
+  // 28. The default preset. A stored index that names no preset (a deleted user preset, a
+  // damaged store) would leave the meter without targets: it falls back to the default one.
+  int32_t defaultPreset = mUserSettings->GetInt(kKeyDefaultPresetIndex, kDefaultPresetIndex);
+  if (!PresetIndexExists(defaultPreset))
+    defaultPreset = kDefaultPresetIndex;
+  InitPresetIndexParameter(*this, defaultPreset);
+  ApplyPreset(defaultPreset);
+  ClearPresetModified();
+
+  // 29. The host-visible default program.
+  CreateDefaultPreset("Default", 1);
+
+  // 30. Memory for the histories.
+  ReserveHistoryMemory();
+}
+
+// ---- Teardown --------------------------------------------------------------------------------
+
+Vantrel_Loudness_Meter::~Vantrel_Loudness_Meter()
+{
+  // 1. Controls shut down (all but the background), the window closed.
+  if (IGraphics* gui = GetGUI())
+  {
+    const int n = gui->GetControlCount();
+    for (int i = 1; i < n; ++i)
+      gui->GetControl(i)->OnShutdown();
+    gui->CloseWindow();
+  }
+  // 2. The stores, written only when changed.
+  if (mUserSettings)
+    mUserSettings->Store().Save();
+  if (mNewsStore)
+    mNewsStore->Store().Save();
+  // 3. The App-Session, standalone program only.
+  if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram)
+  {
+    if (IParam* p = GetParam(81); p && p->GetBool())
+      WriteAppSession();
+  }
+  // 4. The controls hold pointers into the meter's members and the window's animation list
+  // holds the bars animation: the window goes first, then the members in reverse order, then
+  // the plug-in base. The recalculation stops and joins its worker in its destructor.
+  SetResizeControl(nullptr);
+  SetGUI(nullptr);
+  mRecalculate.WaitForWorker();
+}
+
+// ---- Services --------------------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::CreateGraphics()
+{
+  // No window class exists in this build: the headless graphics object paints into an image
+  // and is driven by its owner, exactly as a window would drive it.
+  SetGUI(new IGraphicsHeadless(this));
+}
+
+void Vantrel_Loudness_Meter::SetParameterValue(int32_t index, double value)
+{
+  if (IParam* p = GetParam(index))
+    p->Set(value);
+}
+
+bool Vantrel_Loudness_Meter::IsGuiThread() const
+{
+  return mGuiThreadId.load(std::memory_order_relaxed) == PlugCurrentThreadId();
+}
+
+void Vantrel_Loudness_Meter::ReserveHistoryMemory()
+{
+  const IParam* p = GetParam(kParamRamUsageHours);
+  const int hours = std::clamp(p ? p->Int() : 1, 1, 24);
+  const int64_t count100 = hours * kPoints100PerHour;
+  const int64_t count10 = hours * kPoints10PerHour;
+  if (mReserved100 < count100 || mReserved10 < count10)
+  {
+    PlugMutexLock lock(GetMutex());
+    mReserved100 = std::max(mReserved100, count100);
+    mReserved10 = std::max(mReserved10, count10);
+    mEngine.reserved100 = static_cast<int32_t>(mReserved100);
+    mEngine.reserved10 = static_cast<int32_t>(mReserved10);
+    // Reserving maps the storage untouched: pages are committed only as the measurement
+    // writes them, so an idle meter stays small. The series are not padded to the reserved
+    // length (that would commit every reserved page at once).
+    mEngine.ReserveHistories(mReserved100, mReserved10);
+  }
+  if (mGraphView.displayBufferCapacity < count10)
+  {
+    mGraphView.displayBufferCapacity = count10;
+    ReserveDisplayBuffers(count10);
+  }
+}
+
+void Vantrel_Loudness_Meter::ResetMeasurements()
+{
+  PlugMutexLock lock(GetMutex());
+  mTransport.RestartClock();
+  mEngine.position = std::max<int64_t>(mTransport.position, 0);
+  mGraphView.viewResetRequested.store(true);
+  mGraphView.scrollPosition = 0;
+  mEngine.Reset();
+  // All three distributions restart with the measurement (the true-peak one included, so that
+  // its counts never mix two measurements).
+  mLoudnessDistribution.Clear();
+  mDynamicsDistribution.Clear();
+  mTruePeakDistribution.Clear();
+  mDropPanel.ClearTexts();
+  SetParameterValue(kParamTimeCodeOffset, 0.0);
+  SetParameterValue(kParamSampleRate, mSampleRate);
+  SetParameterValue(kParamSelectionStart, -1.0);
+  SetParameterValue(kParamSelectionEnd, -1.0);
+  UpdateDistributions();
+}
+
+int32_t Vantrel_Loudness_Meter::GetSavedStateSize()
+{
+  ResetMeasurements();
+  mSlotA.Clear();
+  WriteStateFields(mSlotA, false);
+  const int32_t size = mSlotA.Size();
+  mSlotA.Clear();
+  return size;
+}
+
+bool Vantrel_Loudness_Meter::PresetIndexExists(int index)
+{
+  if (index >= 0 && index <= kLastBuiltInPreset)
+    return true;
+  if (index < kFirstUserPreset)
+    return false;
+  return UserPresetExists(index);
+}

@@ -1,0 +1,485 @@
+#pragma once
+// The meter object: the one plug-in object that every deliverable builds. It owns the
+// measurement engine, the host transport tracker, the range recalculation with its worker, the
+// two key/value stores, the changelog text, the game sound state, the saved-state machinery and
+// the window with all its controls (through the graphics object of the plug-in base).
+//
+// Format class. The meter derives from the format class of its deliverable (standalone program,
+// VST3, VST2, AAX or command line), which derives from IPlugBase; the meter's code never
+// depends on which one. This build has one format class, the command-line class IPlugCMD;
+// VantrelMeterFormatBase names it, and a deliverable with another format class defines
+// VTR_METER_FORMAT_HEADER (the header to include) and VTR_METER_FORMAT_CLASS (the class).
+//
+// Where the bodies live:
+//   Vantrel_Loudness_Meter.cpp    construction, teardown, history reservation, measurement reset
+//   MeterAudioProcessing.cpp      audio blocks, FeedMeter, distributions, ResetDsp, AutoLayoutId
+//   MeterParamChanged.cpp         the parameter-change handler and the GUI-thread queue
+//   MeterSubsystemHooks.cpp       the steps that belong to subsystems built later (GUI builder,
+//                                 presets, global settings, game sound, window arrangement)
+//   MeterStateChunk.cpp           SaveState, LoadState, WriteStateFields, ReadStateFields,
+//                                 RunReadStep
+//   GraphHistorySerializer.cpp    the graph block
+//   WhatsNewMarker.cpp            WhatsNewMarker, StoreWhatsNewMarker, IsWhatsNewSeen
+//
+// Threads. Construction and destruction on the constructing (GUI) thread, under the process-
+// wide construction lock the deliverable holds. ProcessAudioBlock on the audio thread;
+// ResetDsp on the host's thread; FeedMeter on the audio thread or the analysis worker;
+// ParamChanged on any of them. Each of these holds the plug lock for its whole run. What a
+// parameter change does to the window runs on the GUI thread only: a change that arrives on
+// another thread is queued (lock-free, no allocation) and applied by the next GUI tick.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef VTR_METER_FORMAT_HEADER
+#include VTR_METER_FORMAT_HEADER
+using VantrelMeterFormatBase = VTR_METER_FORMAT_CLASS;
+#else
+#include "cli/IPlugCMD.h"
+using VantrelMeterFormatBase = IPlugCMD;
+#endif
+
+#include "WDL/IPlug/Animation.h"
+#include "WDL/IPlug/FontTable.h"
+#include "WDL/IPlug/IPlugStructs.h"
+#include "WDL/IPlug/SettingsStore.h"
+#include "WDL/IPlug/StateChunk.h"
+#include "meter/HostTransportTracker.h"
+#include "meter/MeterModels.h"
+#include "meter/engine/EngineOwner.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "meter/extras/WhatsNewText.h"
+
+class ControlGroup;
+class IControl;
+class IGraphics;
+class GraphHistorySerializer;
+
+// One entry of the meter's shared drawing-state stack (read by the controls' drawing mix-in).
+struct GlobalDrawingState
+{
+  Rect box{0.0f, 0.0f, 1000000.0f, 1000000.0f};
+  double opacity = 1.0;
+  double saturation = 1.0;
+  double brightness = 1.0;
+  double offsetX = 0.0;
+  double offsetY = 0.0;
+  double scaleX = 1.0;
+  double scaleY = 1.0;
+  double pivotX = 0.0;
+  double pivotY = 0.0;
+};
+
+// A default text style of the meter (font name, size, three colours).
+struct MeterTextStyle
+{
+  std::string font = "Roboto-Regular";
+  int32_t size = 14;
+  Color colors[3] = {Color{255, 250, 250, 250}, Color{255, 250, 250, 250}, Color{255, 250, 250, 250}};
+};
+
+// The control groups the parameter-change handler and the window arrangement show, hide and
+// grey, by role. Filled by the GUI builder; owned by the graphics object; null until built.
+struct MeterGroups
+{
+  ControlGroup* root = nullptr;
+  ControlGroup* tooltipBar = nullptr;
+  ControlGroup* peakMeters = nullptr;
+  ControlGroup* readouts = nullptr;
+  ControlGroup* distribution = nullptr;
+  ControlGroup* historyGraph = nullptr;
+  ControlGroup* channelMenu = nullptr;
+  ControlGroup* windowSizeOptions = nullptr;
+  ControlGroup* settingsWindow = nullptr;
+  ControlGroup* viewWindow = nullptr;
+  ControlGroup* exportWindow = nullptr;
+  ControlGroup* settingsButtons = nullptr;   // the settings and export buttons of the top bar
+  ControlGroup* viewButton = nullptr;
+  std::array<ControlGroup*, 8> settingsPages{};
+  std::array<ControlGroup*, 3> viewPages{};
+  std::array<ControlGroup*, 4> exportPages{};
+  std::array<ControlGroup*, 3> alertTabs{};       // parameter 31
+  std::array<ControlGroup*, 2> dolbyWarningTabs{};  // parameter 119: DIAL, EBU
+  std::array<ControlGroup*, 3> loudnessTabs{};    // parameter 172
+  std::array<ControlGroup*, 2> truePeakTabs{};    // parameter 192
+  std::array<ControlGroup*, 5> meterBarTypes{};   // parameter 89
+  ControlGroup* normalReadouts = nullptr;
+  ControlGroup* dialReadouts = nullptr;
+  ControlGroup* dialSettings = nullptr;
+  ControlGroup* shortTermReadout = nullptr;
+  ControlGroup* integratedReadout = nullptr;
+  ControlGroup* graphSavingOptions = nullptr;
+  ControlGroup* dynamicsTargetOptions = nullptr;
+  ControlGroup* imageExportOptions = nullptr;
+  ControlGroup* csvExportOptions = nullptr;
+  ControlGroup* normalizationHitRange = nullptr;
+  std::array<ControlGroup*, 6> dolbyWarningOptions{};  // parameters 120, 124, 127, 131, 135, 137
+  ControlGroup* customRange = nullptr;
+  ControlGroup* whatsNewWindow = nullptr;
+};
+
+// The views of the history graph area (parameter 29): graph control and distribution control
+// of each view. Filled by the GUI builder.
+struct MeterViewControls
+{
+  std::array<IControl*, 3> graphs{};         // LoggerDisplay, PLRDisplayHorizontal, TruePeakDisplay
+  std::array<IControl*, 3> distributions{};  // loudness, dynamics, true-peak distribution displays
+};
+
+class Vantrel_Loudness_Meter : public VantrelMeterFormatBase, public EngineOwner
+{
+public:
+  // The instance information of the deliverable, passed unchanged to the format class.
+  using InstanceInfo = VantrelMeterFormatBase::InstanceInfo;
+
+  // Builds the meter in the fixed order of its construction (see the .cpp): engine, tracker,
+  // recalculation worker, buffers, changelog, parameters, graphics object, stores, resize
+  // corner, fonts, GUI, parameter re-application, sample rate, global settings, default preset,
+  // default program and history reservation. Constructing thread, under the process-wide
+  // construction lock. Throws when construction fails (what was built is released).
+  explicit Vantrel_Loudness_Meter(const InstanceInfo& info = InstanceInfo());
+
+  // Shuts the controls down and closes the window, saves the "Settings" and "News" stores,
+  // writes the App-Session in the standalone program when parameter 81 is on, then releases
+  // the members in reverse order (the recalculation worker is stopped and joined). The thread
+  // that owns the meter, after audio has stopped.
+  ~Vantrel_Loudness_Meter() override;
+
+  Vantrel_Loudness_Meter(const Vantrel_Loudness_Meter&) = delete;
+  Vantrel_Loudness_Meter& operator=(const Vantrel_Loudness_Meter&) = delete;
+
+  // ---- Overridden operations of IPlugBase, in the order of its table ----
+
+  // New sample rate or channel setup: counts the connected channels, rewrites parameters 146
+  // and 145, re-derives everything that depends on the rate when it changed, re-initialises
+  // the dialogue front end, updates the distributions and re-arranges the peak meters. Plug
+  // lock held for the whole run. Host's thread.
+  void ResetDsp() override;
+  // The single reaction point for parameter changes (source: 0 host/preset/follow-up, 1 re-
+  // application, 2 the meter's own controls). The engine, tracker, meter members and derived
+  // parameters change at once on any thread, without allocating; the window's groups, controls,
+  // animations and texts, and the check boxes kept in the "Settings" store, change at once on
+  // the GUI thread and are queued for the next GUI tick on any other thread. Plug lock held.
+  void ParamChanged(int index, int source) override;
+  // One audio block (inputs and outputs: one double buffer per channel; outputs may be null).
+  // Copies through, applies the input gain (standalone), meters the block, updates the
+  // distributions and plays the game sound. Audio thread; plug lock held; never allocates.
+  void ProcessAudioBlock(double** inputs, double** outputs, int frames) override;
+  // The window opened / is about to close. GUI thread.
+  void GuiOpened() override;
+  void GuiClosed() override;
+  // Drains the queue of window reactions (the GUI tick of deliverables whose framework timer
+  // calls it). GUI thread.
+  void OnIdle() override;
+  // Appends the versioned state (measurement record, A/B tail, parameter block); returns the
+  // parameter block's result. Any thread; plug lock held while it runs.
+  bool SaveState(StateChunk& chunk) override;
+  // Reads a state written by SaveState (any version from 20000 up to this one) at position;
+  // returns the position after it, or -1 (measurement reset) for short or foreign data.
+  int LoadState(const StateChunk& chunk, int position) override;
+  // The window's logical size was applied (restored: the stored size restored on open). GUI.
+  void WindowResized(float width, float height, bool restored) override;
+  // The channel-configuration id for the host's channel-layout code, -1 for none: in this build
+  // the layout of the channel count (LayoutForChannelCount). Any thread; never allocates.
+  int AutoLayoutId(int hostLayout) override;
+
+  // ---- EngineOwner ----
+
+  PlugMutex& GetPlugMutex() override { return GetMutex(); }
+  double GetSampleRate() const override { return mSampleRate; }
+  void SetParameterValue(int32_t index, double value) override;
+  int32_t GetHostLayoutValue() const override { return GetHostLayout(); }
+  using VantrelMeterFormatBase::ResolveChannelLayout;
+
+  // ---- Measurement ----
+
+  // Feeds `frames` sample frames of `channels` channels (inputs[c][i]) to the engine, as the
+  // audio block does; also called by the offline file analysis. Plug lock held; no allocation.
+  void FeedMeter(double** inputs, int frames, int channels);
+  // Adds the newest history point of each engine series to its distribution and takes back a
+  // point written a second time. Plug lock held; no allocation.
+  void UpdateDistributions();
+  // Resets every measurement: tracker position (unless TIME CODE) and clock, engine, the three
+  // distributions, the drop panel's texts, parameters 146, 145, 149, 150; then
+  // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
+  // or the audio thread for a pending transport reset.
+  void ResetMeasurements();
+  // Reserves history memory for the hours of parameter 185 (1..24): the engine's histories and
+  // the graph view's display buffers. Reserving commits no memory: pages are committed as the
+  // measurement fills them. Does nothing when the reservation already covers the hours.
+  // Construction or GUI thread (allocates).
+  void ReserveHistoryMemory();
+  // The size in bytes of the state of an empty measurement: resets the measurements, writes the
+  // state fields into slot A, empties it again. GUI thread.
+  int32_t GetSavedStateSize();
+  // Creates the graphics object of the meter (headless until a window class exists) and hands
+  // it to the plug-in base. Constructing thread.
+  void CreateGraphics();
+
+  // ---- Saved state (bodies in MeterStateChunk.cpp) ----
+
+  // Appends the measurement record for this program's version; forceGraphs includes the graph
+  // block whatever parameter 49 says. Plug lock held.
+  void WriteStateFields(StateChunk& chunk, bool forceGraphs);
+  // Reads the measurement record at position; returns the position after it or -1 (then the
+  // measurement is reset). Plug lock held.
+  int ReadStateFields(const StateChunk& chunk, int position);
+  // Runs one reading step (reads one field at position, returns the next position or -1); on -1
+  // resets the measurements and returns -1.
+  using ReadStep = std::function<int(int)>;
+  int RunReadStep(int position, const ReadStep& step);
+
+  // ---- What's-new marker (bodies in WhatsNewMarker.cpp) ----
+
+  // "2.5.15" followed by the decimal length of the new-changes text.
+  std::string WhatsNewMarker() const;
+  // Stores the marker under "Whats New Window Hash" (nothing without the "Settings" store).
+  void StoreWhatsNewMarker();
+  // True when the what's-new window need not be shown.
+  bool IsWhatsNewSeen();
+
+  // ---- Window arrangement ----
+
+  // The standalone program maximised or restored its window. GUI thread.
+  void SetWindowMaximized(bool maximized);
+  // Lays out the panel row after a display switch changed (applyNow: apply the size at once).
+  // GUI thread.
+  void ArrangeLayout(bool applyNow);
+
+  // Applies every window reaction queued by parameter changes on other threads, in index order,
+  // with the latest source of each. Returns the number applied. GUI thread.
+  int DrainGuiQueue();
+  // The thread that counts as the GUI thread (the constructing thread unless a deliverable
+  // says otherwise). Any thread.
+  void SetGuiThread(int32_t threadId) { mGuiThreadId.store(threadId); }
+  bool IsGuiThread() const;
+
+  // ---- Read access for the displays, exporters, tests ----
+
+  LoudnessEngine& GetEngine() { return mEngine; }
+  HostTransportTracker& GetTransport() { return mTransport; }
+  VantrelRecalculate& GetRecalculate() { return mRecalculate; }
+  UserSettingsStore* GetUserSettings() { return mUserSettings.get(); }
+  NewsStore* GetNewsStore() { return mNewsStore.get(); }
+  WhatsNewText& GetWhatsNewText() { return mWhatsNewText; }
+  DistributionModel& GetLoudnessDistribution() { return mLoudnessDistribution; }
+  DistributionModel& GetDynamicsDistribution() { return mDynamicsDistribution; }
+  DistributionModel& GetTruePeakDistribution() { return mTruePeakDistribution; }
+  GraphViewModel& GetGraphView() { return mGraphView; }
+  ExportModel& GetExportModel() { return mExport; }
+  DropPanelModel& GetDropPanel() { return mDropPanel; }
+  MenuModel& GetMenus() { return mMenus; }
+  ControlValueModel& GetControlValues() { return mControlValues; }
+  MeterGroups& GetGroups() { return mGroups; }
+  MeterViewControls& GetViewControls() { return mViewControls; }
+  StateChunk& GetSlotState(int slot) { return slot == 0 ? mSlotA : mSlotB; }
+  double GetInputGain() const { return mInputGain; }
+  bool IsMeasuringEnabled() const { return mMeasuring.load(std::memory_order_relaxed) != 0; }
+  bool GetCompressGraphs() const { return mCompressGraphs; }
+  int32_t GetGraphSavingMode() const { return mGraphSavingMode; }
+  int32_t GetLastLayoutId() const { return mLastLayoutId; }
+  int32_t GetLayoutChannelCount() const { return mLayoutChannels; }
+  int32_t GetLastPresetIndex() const { return mLastPresetIndex; }
+  int32_t GetLastHistogramMode() const { return mLastHistogramMode; }
+  int32_t GetStateVersion() const { return mStateVersion; }
+  int32_t GetSettingsPage() const { return mSettingsPage; }
+  int32_t GetViewPage() const { return mViewPage; }
+  int32_t GetExportPage() const { return mExportPage; }
+  int64_t GetBlockInputs() const { return mBlockInputs; }
+  int64_t GetBlockOutputs() const { return mBlockOutputs; }
+  bool IsWhatsNewDue() const { return mWhatsNewDue; }
+  bool IsWindowOpen() const { return mWindowOpen; }
+  int64_t GetReserved100() const { return mReserved100; }
+  int64_t GetReserved10() const { return mReserved10; }
+  // The two atomic bytes that cross threads.
+  std::atomic<uint8_t>& AudioProcessingFlag() { return mAudioProcessing; }
+  std::atomic<uint8_t>& AnalysisHoldsMeterFlag() { return mAnalysisHoldsMeter; }
+  // The game sound state that the game control sets and the audio block reads.
+  std::atomic<uint8_t>& GameSoundOnFlag() { return mGameSoundOn; }
+  std::atomic<uint8_t>& GameSoundsDecodedFlag() { return mSoundsDecoded; }
+  std::array<std::atomic<uint8_t>, 3>& GameEffectTriggers() { return mGameEffectTriggers; }
+  std::array<std::vector<double>, 4>& GameSounds() { return mGameSounds; }
+
+  // Meter version stored in the "Settings" store.
+  static constexpr const char* kKeyMeterVersion = "Meter Version";
+  static constexpr const char* kKeyDefaultPresetIndex = "Default Preset Index";
+  static constexpr const char* kKeyWhatsNewHash = "Whats New Window Hash";
+  // The preset a fresh meter applies, and the range of the built-in presets.
+  static constexpr int kDefaultPresetIndex = 29;
+  static constexpr int kLastBuiltInPreset = 38;
+  static constexpr int kFirstUserPreset = 500;
+
+protected:
+  // ---- Parameter-change handler parts (MeterParamChanged.cpp) ----
+
+  // What a change does to the engine, tracker, stores, meter members and derived parameters.
+  // Any thread; plug lock held; never allocates.
+  void ApplyParamToMeter(int index, int source);
+  // What a change does to the window: groups, control values, animations, layout. GUI thread.
+  void ApplyParamToGui(int index, int source);
+  // Queues ApplyParamToGui(index, source) for the GUI thread (index -1: every control
+  // redrawn). Any thread; lock-free, no allocation.
+  void QueueGuiReaction(int index, int source);
+  // The controls bound to index take the parameter's value: at once on the GUI thread, else
+  // queued for the next GUI tick. Any thread; lock-free.
+  void QueueControlsUpdate(int index);
+  // Dynamics zone thresholds from the dynamics target (parameter 77).
+  void ApplyDynamicsThresholdsFromTarget(int source);
+  // Sets the gate factor from parameters 100 and 14.
+  void ApplyGateFactor();
+  // Marks the selected preset as modified (parameter 22 = 1, caption mark).
+  void MarkPresetModified();
+  // Clears that mark.
+  void ClearPresetModified();
+  // Sets a derived parameter: value, host informed, ParamChanged(index, source).
+  void SetAndNotify(int index, double value, int source) { SetParamAndNotify(index, value, source); }
+  // The controls bound to index take the parameter's value (GUI thread).
+  void UpdateControlsOf(int index);
+  // Shows or hides a group (null: nothing).
+  static void SetGroupHidden(ControlGroup* group, bool hidden);
+  // Greys or ungreys a group's controls (null: nothing).
+  static void SetGroupGreyed(ControlGroup* group, bool greyed);
+  // Counts connected channel records (leading connected ones; all when none is).
+  int64_t CountConnectedInputs() const;
+  int64_t CountConnectedOutputs() const;
+  // Whether an index names a preset that can be applied (built-in, or an existing user preset).
+  bool PresetIndexExists(int index);
+  // Whether a user preset index (500 and above) names a stored user preset.
+  bool UserPresetExists(int index);
+
+  // ---- Steps of subsystems built later (MeterSubsystemHooks.cpp) ----
+
+  // Creates the resize corner, switches on its extra buttons and sets its limits and size.
+  void CreateResizeCorner();
+  // Attaches the window background control (colour #1A1C20).
+  void AttachBackground();
+  // Builds every control of the window and fills the groups and control pointers.
+  void BuildGui();
+  // Gives the A/B tabs the size of one saved state.
+  void SetAbTabsStateSize(int32_t bytes);
+  // The histogram-mode menu's host default (once per meter).
+  void ApplyHistogramHostDefault();
+  // Moves the settings of older versions into the global settings.
+  void RunLegacySettingsMigration(int32_t storedVersion);
+  // Applies the stored global settings to the parameters.
+  void LoadGlobalSettings();
+  // The preset menu's item-chosen operation: applies a preset.
+  void ApplyPreset(int index);
+  // The name of the selected preset (for the exporter's preset text).
+  std::string GetSelectedPresetName();
+  // Reserves the graph view's display buffers for count points.
+  void ReserveDisplayBuffers(int64_t count);
+  // Writes the App-Session file (standalone program).
+  void WriteAppSession();
+  // Restores the App-Session file (standalone program, first window open).
+  void RestoreAppSession();
+  // Game sound: reset the voices for the rate; mix the sound into out; free decoded sounds
+  // (never on the audio thread).
+  void ResetGameAudio(double rate);
+  void RenderGameSound(double* out, int frames, double gain);
+  void ReleaseGameSounds();
+  // The graphics-dependent part of the window arrangement, and the animations of the overlays.
+  void StartOverlayAnimation(int panelParam, bool open, int source);
+  void StartPageAnimation(int pageParam, bool forwards, int source);
+  void StartBarsAnimation(bool slideOut);
+  // The folder text of the normalisation path menu (parameter 117).
+  std::string NormalizationPathText();
+  // The dialogue channel indices of a configuration handed to the engine.
+  void ApplyDialogueChannels(int32_t layoutId);
+  // A new integration segment at the current position (engine support pending).
+  void StartIntegrationSegment();
+
+  // ---- Members, in this order ----
+
+  // 1. The window-open byte.
+  bool mWindowOpen = false;
+  // 2. The measurement engine.
+  LoudnessEngine mEngine;
+  // 3. The host transport tracker.
+  HostTransportTracker mTransport;
+  // 4. The range recalculation with its one worker.
+  VantrelRecalculate mRecalculate;
+  // 5. Channel counts of the current block and of the selected configuration; last A/B state.
+  int64_t mBlockInputs = 0;
+  int64_t mBlockOutputs = 0;
+  int32_t mLayoutChannels = 0;
+  int32_t mLastAbState = 0;
+  // 6. The stored states of the A and B slots.
+  StateChunk mSlotA{HeapBuffer::kPageGrowthStep};
+  StateChunk mSlotB{HeapBuffer::kPageGrowthStep};
+  // 7. The groups and controls the meter drives (owned by the graphics object).
+  MeterGroups mGroups;
+  MeterViewControls mViewControls;
+  ControlValueModel mControlValues;
+  DistributionModel mLoudnessDistribution{DistributionModel::kLoudness};
+  DistributionModel mDynamicsDistribution{DistributionModel::kDynamics};
+  DistributionModel mTruePeakDistribution{DistributionModel::kTruePeak};
+  GraphViewModel mGraphView;
+  DropPanelModel mDropPanel;
+  ExportModel mExport;
+  MenuModel mMenus;
+  // 8. The graph selection is the recalculation's selection; the shared drawing-state stack.
+  std::vector<GlobalDrawingState> mDrawingStates;
+  // 9. The "Settings" and "News" stores.
+  std::unique_ptr<UserSettingsStore> mUserSettings;
+  std::unique_ptr<NewsStore> mNewsStore;
+  // 10. The graph-history serializer and the saved-state members.
+  std::unique_ptr<GraphHistorySerializer> mGraphSerializer;
+  int32_t mStateVersion = StateVersion;
+  std::atomic<bool> mSizingState{false};
+  // 11. The font table, the graph-saving mode (parameter 49), the fallback families.
+  std::vector<FontTableEntry> mFontTableEntries;
+  std::unique_ptr<FontTable> mFontTable;
+  int32_t mGraphSavingMode = 0;
+  std::unique_ptr<FontFallbackList> mFontFallbacks;
+  // 12. Texts; last sample rate and histogram mode; current pages; session bytes.
+  std::string mTexts[3];
+  double mLastSampleRate = -1.0;
+  int32_t mLastHistogramMode = -1;
+  int32_t mSettingsPage = 0;
+  int32_t mViewPage = 0;
+  int32_t mExportPage = 0;
+  bool mAppSessionRestored = false;
+  bool mWindowWasOpened = false;
+  // 13. The animation that slides the top and bottom bars.
+  std::unique_ptr<AnimationNode> mBarsAnimation;
+  // 14. What's-new window due; window maximised.
+  bool mWhatsNewDue = false;
+  bool mWindowMaximized = false;
+  // 15. The changelog.
+  WhatsNewText mWhatsNewText;
+  // 16. The input gain factor (standalone program).
+  double mInputGain = 1.0;
+  // 17. Measuring enabled (parameter 56).
+  std::atomic<uint8_t> mMeasuring{1};
+  // 18. Last applied preset index and channel-configuration id.
+  int32_t mLastPresetIndex = -1;
+  int32_t mLastLayoutId = -1;
+  // 19. Compress graphs (parameter 46); audio processing in progress; analysis holds the meter.
+  bool mCompressGraphs = false;
+  std::atomic<uint8_t> mAudioProcessing{0};
+  std::atomic<uint8_t> mAnalysisHoldsMeter{0};
+  // 20. The default text style.
+  MeterTextStyle mDefaultTextStyle;
+  // 21-22. Game sound: effect triggers, sound on, sounds decoded, the decoded sounds. The game
+  // control decodes on a worker and sets the decoded byte; the audio block only plays them.
+  std::array<std::atomic<uint8_t>, 3> mGameEffectTriggers{};
+  std::atomic<uint8_t> mGameSoundOn{0};
+  std::atomic<uint8_t> mSoundsDecoded{0};
+  std::array<std::vector<double>, 4> mGameSounds;
+
+  // Reserved history counts (100 ms and 10 ms points).
+  int64_t mReserved100 = 0;
+  int64_t mReserved10 = 0;
+  // Window reactions queued by other threads: per index 0 = none, else source + 1.
+  std::array<std::atomic<uint8_t>, kPlugParamCount> mGuiQueue{};
+  std::array<std::atomic<uint8_t>, kPlugParamCount> mControlQueue{};
+  std::atomic<bool> mAllControlsDirtyQueued{false};
+  std::atomic<bool> mGuiQueued{false};
+  std::atomic<int32_t> mGuiThreadId{0};
+};

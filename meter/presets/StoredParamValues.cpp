@@ -1,0 +1,15 @@
+#include "meter/presets/StoredParamValues.h"
+
+#include "WDL/IPlug/IGraphics.h"
+#include "WDL/IPlug/IPlugBase.h"
+
+void ApplyStoredParamValue(IPlugBase& plug, int index, double normalised, int source) {
+  IParam* param = plug.GetParam(index);
+  if (!param) return;
+  if (IGraphics* gui = plug.GetGUI()) {
+    gui->SetParamFromNormalized(index, normalised, source);
+    return;
+  }
+  param->SetNormalized(normalised);
+  plug.ParamChanged(index, source);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Runs the built vtr2 program as a child process (no shell) and collects its output.
+#include <string>
+#include <vector>
+
+struct ChildResult
+{
+  int exitCode = -1;  // -1 when it did not exit normally
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+// The path of the built vtr2 program.
+std::string Vtr2BinaryPath();
+
+// Runs program with the arguments (argument 0 is the program itself), the test's environment,
+// and waits for it to end.
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments);

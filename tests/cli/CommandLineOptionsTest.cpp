@@ -1,0 +1,207 @@
+// How vtr2 splits its arguments and reads its options.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLineOptions.h"
+#include "cli/CommandLineOutput.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+struct Parsed
+{
+  bool ok = false;
+  CommandLineOptions options;
+  std::string printed;
+};
+
+// Reads the options of "vtr2 args...".
+Parsed Read(std::vector<std::string> args)
+{
+  args.insert(args.begin(), "/usr/bin/vtr2");
+  Parsed parsed;
+  CommandLineEntry entry;
+  CapturedCommandLineOutput out;
+  parsed.ok = ReadOptions(entry, parsed.options, args, out);
+  parsed.printed = out.Text();
+  return parsed;
+}
+
+}  // namespace
+
+TEST(ArgumentMapTest, OptionsValuesAndRepeats)
+{
+  CapturedCommandLineOutput out;
+  ArgumentMap map;
+  ASSERT_TRUE(map.Tokenize({"prog", "--a=1", "2", "--flag", "x", "--a", "3", "-x", "-", "--", "--e="}, out));
+  EXPECT_EQ(map.ProgramPath(), "prog");
+  // A repeated option discards its earlier values; '-x', '-' and '--' are values.
+  EXPECT_EQ(map.GetAll("--a"), (std::vector<std::string>{"3", "-x", "-", "--"}));
+  EXPECT_EQ(map.GetLast("--a"), "--");
+  EXPECT_EQ(map.GetAll("--flag"), (std::vector<std::string>{"x"}));
+  EXPECT_TRUE(map.Has("--e"));
+  EXPECT_EQ(map.GetAll("--e"), (std::vector<std::string>{""}));
+  EXPECT_FALSE(map.Has("--A"));  // case-sensitive
+  EXPECT_EQ(map.GetLast("--missing"), "");
+  EXPECT_EQ(out.Text(), "");
+
+  ArgumentMap empty;
+  EXPECT_TRUE(empty.Tokenize({}, out));
+  EXPECT_TRUE(empty.Options().empty());
+}
+
+TEST(ArgumentMapTest, ValueBeforeAnyOptionFails)
+{
+  CapturedCommandLineOutput out;
+  ArgumentMap map;
+  EXPECT_FALSE(map.Tokenize({"prog", "/a.wav", "--input-file-path", "/b.wav"}, out));
+  EXPECT_EQ(out.Text(), "Error parsing argument: /a.wav\n");
+}
+
+TEST(ReadOptionsTest, DefaultsWithOneInput)
+{
+  const Parsed p = Read({"--input-file-path", "/a.wav"});
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.printed, "");
+  const CommandLineOptions& o = p.options;
+  EXPECT_EQ(o.inputFilePaths, (std::vector<std::string>{"/a.wav"}));
+  EXPECT_EQ(o.presetName, "DEFAULT");
+  EXPECT_EQ(o.channelConfigText, "");
+  EXPECT_FALSE(o.exportFlag);
+  EXPECT_TRUE(o.exportTypes.empty());
+  EXPECT_EQ(o.exportFolderPath, "");
+  EXPECT_EQ(o.exportFileName, "");
+  EXPECT_FALSE(o.normalizeFlag);
+  EXPECT_EQ(o.normalizeFolderPath, "");
+  EXPECT_TRUE(o.renameNormalizedFile);
+  EXPECT_EQ(o.presetImportPath, "");
+  EXPECT_FALSE(o.printResultFlag);
+  EXPECT_FALSE(o.helpFlag);
+}
+
+TEST(ReadOptionsTest, EveryOptionOfTheTable)
+{
+  const Parsed p = Read({"--input-file-path", "/in/a.L.wav", "/in/a.R.wav", "--preset-name", "EBU", "--channel-config",
+                         "STEREO", "--export", "--export-folder-path", "/out/", "--export-type", "PNG", "CSV",
+                         "--export-file-name", "a:b*c", "--normalize", "--normalize-folder-path", "/norm/",
+                         "--rename-normalized-file=disabled", "--preset-import-path", "/p/x.preset", "--print-result"});
+  ASSERT_TRUE(p.ok) << p.printed;
+  EXPECT_EQ(p.printed, "");
+  const CommandLineOptions& o = p.options;
+  EXPECT_EQ(o.inputFilePaths, (std::vector<std::string>{"/in/a.L.wav", "/in/a.R.wav"}));
+  EXPECT_EQ(o.presetName, "EBU");
+  EXPECT_EQ(o.channelConfigText, "STEREO");
+  EXPECT_TRUE(o.exportFlag);
+  EXPECT_EQ(o.exportFolderPath, "/out");
+  EXPECT_EQ(o.exportTypes, (std::vector<std::string>{"PNG", "CSV"}));
+  EXPECT_EQ(o.exportFileName, "abc");
+  EXPECT_TRUE(o.normalizeFlag);
+  EXPECT_EQ(o.normalizeFolderPath, "/norm");
+  EXPECT_FALSE(o.renameNormalizedFile);
+  EXPECT_EQ(o.presetImportPath, "/p/x.preset");
+  EXPECT_TRUE(o.printResultFlag);
+  EXPECT_FALSE(o.helpFlag);
+}
+
+TEST(ReadOptionsTest, DocumentedEdgeCases)
+{
+  // The value after "=" and the following value are both inputs.
+  EXPECT_EQ(Read({"--input-file-path=/a.wav", "/b.wav"}).options.inputFilePaths,
+            (std::vector<std::string>{"/a.wav", "/b.wav"}));
+  // The last occurrence wins.
+  EXPECT_EQ(Read({"--input-file-path", "/x", "--preset-name", "A", "--preset-name", "B"}).options.presetName, "B");
+  EXPECT_EQ(Read({"--input-file-path", "/x", "--input-file-path", "/y"}).options.inputFilePaths,
+            (std::vector<std::string>{"/y"}));
+  // Renaming is switched off only by exactly "disabled".
+  EXPECT_TRUE(Read({"--input-file-path", "/x", "--rename-normalized-file=Disabled"}).options.renameNormalizedFile);
+  EXPECT_TRUE(Read({"--input-file-path", "/x", "--rename-normalized-file=enabled"}).options.renameNormalizedFile);
+  EXPECT_FALSE(Read({"--input-file-path", "/x", "--rename-normalized-file", "disabled"}).options.renameNormalizedFile);
+  // An export type alone asks for the export.
+  const Parsed typeOnly = Read({"--input-file-path", "/x", "--export-type", "CSV"});
+  EXPECT_TRUE(typeOnly.options.exportFlag);
+  // Unknown options are ignored; values after a flag are never read.
+  const Parsed unknown = Read({"--input-file-path", "/x", "--verbose", "yes", "--normalize", "now"});
+  EXPECT_TRUE(unknown.ok);
+  EXPECT_TRUE(unknown.options.normalizeFlag);
+  EXPECT_EQ(unknown.printed, "");
+  // A single-value option without a value keeps its default.
+  EXPECT_EQ(Read({"--input-file-path", "/x", "--preset-name", "--normalize"}).options.presetName, "DEFAULT");
+  // "--h" is the short help; help needs no input.
+  EXPECT_TRUE(Read({"--h"}).options.helpFlag);
+  const Parsed help = Read({"--help"});
+  EXPECT_TRUE(help.ok);
+  EXPECT_EQ(help.printed, "");
+}
+
+TEST(ReadOptionsTest, MissingInputIsMandatory)
+{
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--input-file-path"}, {"--normalize"}, {"--input-file-path="}})
+  {
+    const Parsed p = Read(args);
+    EXPECT_FALSE(p.ok);
+    EXPECT_NE(p.printed.find("Input file argument is mandatory!\n"), std::string::npos) << p.printed;
+  }
+  // An empty path warns and never reaches the analysis.
+  EXPECT_EQ(Read({"--input-file-path="}).printed, "Path is empty\nInput file argument is mandatory!\n");
+  // A value before any option fails before the input check.
+  EXPECT_EQ(Read({"/a.wav"}).printed, "Error parsing argument: /a.wav\n");
+}
+
+TEST(ReadOptionsTest, NonCanonicalPathsWarnAndAreReplaced)
+{
+  const std::string dir = vtrtest::MakeTempDir("cli-paths");
+  ASSERT_FALSE(dir.empty());
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  const Parsed p = Read({"--input-file-path", "song.wav", dir + "/sub/../b.wav", "--export-folder-path", dir + "//out/"});
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.options.inputFilePaths, (std::vector<std::string>{dir + "/song.wav", dir + "/b.wav"}));
+  EXPECT_EQ(p.options.exportFolderPath, dir + "/out");
+  EXPECT_EQ(p.printed, "Relative paths are not allowed: song.wav\n"
+                       "Path will be normalized to: " + dir + "/song.wav\n"
+                       "Relative paths are not allowed: " + dir + "/sub/../b.wav\n"
+                       "Path will be normalized to: " + dir + "/b.wav\n"
+                       "Relative paths are not allowed: " + dir + "//out/\n"
+                       "Path will be normalized to: " + dir + "/out/\n");
+}
+
+TEST(StripTrailingSeparatorTest, OneOfEachKind)
+{
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\out\\", "C:\\out"}, {"C:\\out/", "C:\\out"}, {"C:\\out\\/", "C:\\out\\"},
+      {"/out//", "/out/"},     {"/out", "/out"},       {"", ""}};
+  for (const auto& [in, expected] : cases)
+  {
+    std::string path = in;
+    StripTrailingSeparator(path);
+    EXPECT_EQ(path, expected) << in;
+  }
+}
+
+TEST(ParseCommandLineTest, ArgumentLengthLimit)
+{
+  const std::string exact(CommandLineEntry::kMaxArgumentLength, 'n');
+  const std::string over = exact + "n";
+  for (const auto& [arg, accepted] : {std::pair{exact, true}, std::pair{over, false}})
+  {
+    const char* argv[] = {"vtr2", "--input-file-path", "/a.wav", "--preset-name", arg.c_str()};
+    CommandLineEntry entry;
+    CommandLineOptions options;
+    CapturedCommandLineOutput out;
+    EXPECT_EQ(ParseCommandLine(entry, options, 5, argv, out), accepted);
+    if (accepted)
+      EXPECT_EQ(options.presetName, exact);
+    else
+      EXPECT_EQ(out.Text(), "");  // silently
+  }
+  CommandLineEntry entry;
+  CommandLineOptions options;
+  CapturedCommandLineOutput out;
+  EXPECT_FALSE(ParseCommandLine(entry, options, 0, nullptr, out));
+  EXPECT_EQ(out.Text(), "");
+}

@@ -1,0 +1,184 @@
+// The exporter's export sequence: kinds and extensions, the " (N)" names that keep every
+// existing report, failed exports reported as failures, the analysed file's folder, the
+// automatic export after an analysis, and the shared text helpers.
+#include "ExportTestSupport.h"
+
+#include <filesystem>
+
+#include "meter/export/ExportTextHelpers.h"
+
+namespace {
+
+using namespace ParameterIndex;
+using namespace exporttest;
+namespace fs = std::filesystem;
+
+TEST(ExportKinds, ExtensionsResolutionsAndDensities)
+{
+  const std::vector<std::pair<int, std::string>> extensions = {
+      {-1, ""},    {0, "pdf"}, {1, "png"}, {2, "svg"},  {3, "csv"},
+      {4, "vtrs"}, {5, "csv"}, {6, "txt"}, {7, "txt"}, {1000, "txt"},
+  };
+  for (const auto& [kind, ext] : extensions)
+    EXPECT_EQ(ExportKindExtension(kind), ext) << kind;
+
+  struct Size
+  {
+    int index;
+    int32_t w, h;
+  };
+  for (const Size& s : {Size{0, 1280, 720}, Size{1, 1920, 1080}, Size{4, 3440, 1440}, Size{10, 6016, 3384},
+                        Size{12, 15360, 8640}, Size{13, 1920, 1080}, Size{-1, 1920, 1080}})
+  {
+    int32_t w = 0, h = 0;
+    ExportResolutionSize(s.index, w, h);
+    EXPECT_EQ(w, s.w) << s.index;
+    EXPECT_EQ(h, s.h) << s.index;
+  }
+  const int32_t densities[] = {1, 2, 4, 8, 16, 32, 64, 1};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(ExportGraphDensityFactor(i), densities[i]) << i;
+}
+
+TEST(ExportTextHelpers, DurationsTimeCodesAndTolerances)
+{
+  const std::vector<std::pair<double, std::string>> durations = {
+      {0.0, "0s"},      {59.9, "59s"},  {60.0, "1m"},       {125.0, "2m 5s"}, {120.0, "2m"},
+      {3600.0, "1h"},   {3605.0, "1h 0m"}, {3725.0, "1h 2m"}, {-90.0, "-1m 30s"}, {-30.0, "-30s"},
+  };
+  for (const auto& [seconds, text] : durations)
+    EXPECT_EQ(FormatShortDuration(seconds), text) << seconds;
+
+  EXPECT_EQ(SecondsToTimecodeText(83.5), "00:01:23:500");
+  EXPECT_EQ(SecondsToTimecodeText(0.0), "00:00:00:000");
+  EXPECT_EQ(SecondsToTimecodeText(3600.0 + 5.25), "01:00:05:250");
+  EXPECT_EQ(SecondsToTimecodeText(86400.0 + 1.0), "00:00:01:000");  // wraps at 24 hours
+  EXPECT_EQ(SecondsToTimecodeText(0.0299999999), "00:00:00:030");   // floor(x * 1000 + 1e-6)
+
+  EXPECT_EQ(SignedClockText(86400 + 61), "24:01:01");  // hours do not wrap
+  EXPECT_EQ(SignedClockText(-3661), "-01:01:01");
+
+  EXPECT_EQ(ToleranceValueText(1.0), "1");
+  EXPECT_EQ(ToleranceValueText(0.5), "0.5");
+  EXPECT_EQ(ToleranceValueText(12.0), "12");
+  EXPECT_EQ(OneDecimalText(-0.05), "-0.1");  // halves away from zero
+  EXPECT_EQ(OneDecimalText(0.25), "0.3");
+}
+
+class ExportSequence : public ExportFixture
+{
+protected:
+  void SetUp() override
+  {
+    ExportFixture::SetUp();
+    Feed(*meter, vtrtest::ToneSequence(kRate, 2, 1000.0, {{2.0, -23.0}}));
+  }
+};
+
+TEST_F(ExportSequence, ExistingReportsAreKeptAndNumberedNamesWritten)
+{
+  const std::string first = Export(kExportTextSummary);
+  EXPECT_EQ(first, folder + "/report.txt");
+  std::ofstream(first, std::ios::binary | std::ios::trunc) << "kept";
+
+  EXPECT_EQ(Export(kExportTextSummary), folder + "/report (1).txt");
+  EXPECT_EQ(Export(kExportTextSummary), folder + "/report (2).txt");
+  // An automatic export takes the next free name as well and never asks.
+  SetParam(ExportAutoPath, 0);
+  exporter->SetAutoExportPending();
+  exporter->OnTimerTick();
+  EXPECT_FALSE(exporter->IsAutoExportPending());
+  EXPECT_EQ(exporter->GetExportPath(), folder + "/report (3).txt");
+
+  EXPECT_EQ(ReadFile(first), "kept");
+  for (const char* name : {"report (1).txt", "report (2).txt", "report (3).txt"})
+    EXPECT_NE(ReadFile(folder + "/" + name).find("Vantrel Loudness Meter 2 - V2.5.15\r\n"), std::string::npos);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(ExportSequence, EveryKindWritesItsExtensionAndImagesFailUntilPagesExist)
+{
+  EXPECT_EQ(Export(kExportCsv), folder + "/report.csv");
+  EXPECT_EQ(Export(kExportDolbyCsv), folder + "/report (1).csv");
+  EXPECT_EQ(Export(kExportGraphMemory), folder + "/report.vtrs");
+  EXPECT_EQ(Export(kExportTextSummary), folder + "/report.txt");
+  for (int kind : {kExportPdf, kExportPng, kExportSvg})
+  {
+    EXPECT_EQ(Export(kind), "") << kind;
+    EXPECT_FALSE(fs::exists(folder + "/report." + ExportKindExtension(kind))) << kind;
+  }
+  // Nothing chosen, or a kind outside the table: nothing written, a failure.
+  EXPECT_EQ(Export(kExportNone), "");
+  EXPECT_EQ(Export(9), "");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+    ++files;
+  EXPECT_EQ(files, 4u);
+}
+
+TEST_F(ExportSequence, AFailedWriteIsAFailureAndLeavesNothing)
+{
+  exporter->SetExportFolder(folder + "/missing");
+  for (int kind : {kExportCsv, kExportDolbyCsv, kExportTextSummary, kExportGraphMemory})
+  {
+    EXPECT_EQ(Export(kind), "") << kind;
+    EXPECT_FALSE(fs::exists(folder + "/missing"));
+  }
+  // Only the graph memory tells the user itself; the other writers leave it to their caller.
+  EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"Error: The file cannot be saved."});
+}
+
+TEST_F(ExportSequence, AnalysedFilesFolderIsUsedOnlyWhenAskedAndExisting)
+{
+  const std::string source = vtrtest::MakeTempDir("source");
+  analysis.finished = true;
+  analysis.facts.paths = {source + "/mix.L.wav", source + "/mix.R.wav"};
+  analysis.facts.channelNames = {"L", "R"};
+
+  struct Case
+  {
+    bool autoPath, fromAnalysis;
+    std::vector<std::string> paths;
+    std::string expectedFolder;
+  };
+  const std::vector<Case> cases = {
+      {false, false, analysis.facts.paths, folder},
+      {true, false, analysis.facts.paths, source},
+      {false, true, analysis.facts.paths, source},
+      {true, false, {source + "/gone/mix.wav"}, folder},  // a missing folder keeps the chosen one
+      {true, false, {"mix.wav"}, folder},                  // no separator: no folder
+  };
+  int n = 0;
+  for (const Case& c : cases)
+  {
+    SetParam(ExportAutoPath, c.autoPath);
+    SetParam(ExportFileType, kExportTextSummary);
+    analysis.facts.paths = c.paths;
+    exporter->SetExportName("case" + std::to_string(n++));
+    ASSERT_TRUE(exporter->StartExport(false, c.fromAnalysis));
+    EXPECT_EQ(fs::path(exporter->GetExportPath()).parent_path().string(), c.expectedFolder) << n;
+    EXPECT_EQ(exporter->GetExportFolder(), folder) << "the chosen folder is restored";
+  }
+  // Without a finished analysis the chosen folder is used.
+  analysis.finished = false;
+  analysis.facts.paths = {source + "/mix.wav"};
+  SetParam(ExportAutoPath, 1);
+  ASSERT_TRUE(exporter->StartExport(false, true));
+  EXPECT_EQ(fs::path(exporter->GetExportPath()).parent_path().string(), folder);
+}
+
+TEST_F(ExportSequence, DisplayPathShowsFileNamesOnlyWhenAsked)
+{
+  EXPECT_EQ(exporter->DisplayPath("/a/b/mix.wav"), "/a/b/mix.wav");
+  SetParam(ExportFileNameOnly, 1);
+  EXPECT_EQ(exporter->DisplayPath("/a/b/mix.wav"), "mix.wav");
+  EXPECT_EQ(exporter->DisplayPath("C:\\audio\\mix.wav"), "mix.wav");
+  EXPECT_EQ(exporter->DisplayPath("/a/b/"), "b/");
+  EXPECT_EQ(exporter->DisplayPath("mix.wav"), "mix.wav");
+  EXPECT_EQ(exporter->DisplayPath(""), "");
+  std::vector<std::string> list = {"/x/one.wav", "two.wav", "/y/z/"};
+  exporter->DisplayPaths(list);
+  EXPECT_EQ(list, (std::vector<std::string>{"one.wav", "two.wav", "z/"}));
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#pragma once
+// Shared by the exporter tests: a measured meter, an exporter writing into a fresh folder, a
+// stand-in for the drag-and-drop panel, a message-box recorder, and readers that split an
+// exported text file into lines (checking the CR LF line ends) and mask the export's date and
+// time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "WDL/IPlug/IGraphicsHeadless.h"
+#include "meter/ParameterTable.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/engine/ChannelLayouts.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "support/Signals.h"
+#include "support/TestEnv.h"
+
+namespace exporttest {
+
+constexpr double kRate = 48000.0;
+
+// The drag-and-drop panel as the exporter sees it.
+struct FakeAnalysis : ExportAnalysisSource
+{
+  bool finished = false;
+  AnalysedFileFacts facts;
+  bool GetFinishedAnalysis(AnalysedFileFacts& out) const override
+  {
+    if (!finished)
+      return false;
+    out = facts;
+    return true;
+  }
+};
+
+// Message boxes shown while a recorder exists ("caption: text").
+inline std::vector<std::string>& RecordedBoxes()
+{
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+
+class MessageBoxRecorder
+{
+public:
+  MessageBoxRecorder()
+  {
+    RecordedBoxes().clear();
+    mPrevious = SetMessageBoxSink([](const char* caption, const char* text) {
+      RecordedBoxes().push_back(std::string(caption) + ": " + text);
+    });
+  }
+  ~MessageBoxRecorder() { SetMessageBoxSink(mPrevious); }
+  const std::vector<std::string>& Boxes() const { return RecordedBoxes(); }
+
+private:
+  MessageBoxSink mPrevious = nullptr;
+};
+
+inline std::unique_ptr<Vantrel_Loudness_Meter> MakeMeter()
+{
+  using namespace ParameterIndex;
+  auto m = std::make_unique<Vantrel_Loudness_Meter>();
+  m->SetSampleRate(kRate);
+  m->ResetDsp();
+  m->SetParamAndNotify(HistogramMode, 3, kParamChangeFromGui);  // CONTINUOUS: no transport needed
+  m->SetParamAndNotify(ChannelLayout, kChannelLayoutStereo, kParamChangeFromGui);
+  m->ResetMeasurements();
+  return m;
+}
+
+inline void Feed(Vantrel_Loudness_Meter& m, const vtrtest::Signal& s)
+{
+  std::vector<double*> ptrs(s.channels.size());
+  for (size_t i = 0; i < s.Frames();)
+  {
+    const size_t n = std::min<size_t>(512, s.Frames() - i);
+    for (size_t c = 0; c < ptrs.size(); ++c)
+      ptrs[c] = const_cast<double*>(s.channels[c].data() + i);
+    m.FeedMeter(ptrs.data(), static_cast<int>(n), static_cast<int>(ptrs.size()));
+    i += n;
+  }
+}
+
+// Reads a whole file as bytes ("" when missing).
+inline std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a text export. Fails the test when a line does not end with CR LF.
+inline std::vector<std::string> ReadCrLfLines(const std::string& path)
+{
+  const std::string text = ReadFile(path);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size())
+  {
+    const size_t lf = text.find('\n', start);
+    if (lf == std::string::npos)
+    {
+      ADD_FAILURE() << "last line without a line end: " << text.substr(start);
+      lines.push_back(text.substr(start));
+      break;
+    }
+    if (lf == start || text[lf - 1] != '\r')
+      ADD_FAILURE() << "line " << lines.size() << " ends with a bare LF";
+    const size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
+    lines.push_back(text.substr(start, end - start));
+    start = lf + 1;
+  }
+  return lines;
+}
+
+// Splits a CSV line at commas outside double quotes.
+inline std::vector<std::string> CsvFields(const std::string& line)
+{
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (char c : line)
+  {
+    if (c == '"')
+      quoted = !quoted;
+    if (c == ',' && !quoted)
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+inline const std::regex& DateRegex()
+{
+  static const std::regex r("[0-9]{2}/[0-9]{2}/[0-9]{4}");
+  return r;
+}
+inline const std::regex& TimeRegex()
+{
+  static const std::regex r("[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return r;
+}
+
+// Replaces field `index` of a CSV line by `mask` after checking that it matches `format`.
+inline void MaskCsvField(std::string& line, size_t index, const std::regex& format, const char* mask)
+{
+  std::vector<std::string> fields = CsvFields(line);
+  ASSERT_LT(index, fields.size()) << line;
+  EXPECT_TRUE(std::regex_match(fields[index], format)) << fields[index];
+  fields[index] = mask;
+  std::string joined;
+  for (size_t i = 0; i < fields.size(); ++i)
+    joined += (i ? "," : "") + fields[i];
+  line = joined;
+}
+
+// Compares two line lists one by one, naming the first lines that differ.
+inline void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected)
+{
+  const size_t n = std::min(actual.size(), expected.size());
+  for (size_t i = 0; i < n; ++i)
+    EXPECT_EQ(actual[i], expected[i]) << "line " << i;
+  EXPECT_EQ(actual.size(), expected.size());
+}
+
+// A meter with an exporter writing "report.<ext>" into a fresh folder, and a fake panel.
+class ExportFixture : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    meter = MakeMeter();
+    folder = vtrtest::MakeTempDir("export");
+    ASSERT_FALSE(folder.empty());
+    exporter = std::make_unique<ExportCreatePDF>(meter->GetEngine(), nullptr, nullptr, *meter,
+                                                 Rect(1240.0f, 470.0f, 1380.0f, 510.0f));
+    exporter->SetExportFolder(folder);
+    exporter->SetExportName("report");
+    exporter->SetDragAndDrop(&analysis);
+  }
+
+  void SetParam(int index, double value) { meter->GetParam(index)->Set(value); }
+
+  // Exports `kind` with StartExport as a click does; returns the written path ("" on failure).
+  std::string Export(int kind)
+  {
+    SetParam(ParameterIndex::ExportFileType, kind);
+    if (!exporter->StartExport(true, false))
+      return std::string();
+    return exporter->GetExportPath();
+  }
+
+  MessageBoxRecorder boxes;
+  std::unique_ptr<Vantrel_Loudness_Meter> meter;
+  std::string folder;
+  FakeAnalysis analysis;
+  std::unique_ptr<ExportCreatePDF> exporter;
+};
+
+}  // namespace exporttest
