@@ -2,12 +2,16 @@
 
 #include "WDL/IPlug/IParam.h"
 #include "WDL/IPlug/IPlugStructs.h"
+#include "WDL/IPlug/PlugMutex.h"
 #include "WDL/IPlug/SettingsStore.h"
+#include "WDL/IPlug/TextHelpers.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/export/ExportCreatePDF.h"
+#include "meter/export/ExportTextHelpers.h"
 #include "meter/ParameterTable.h"
+#include "meter/analysis/DragAndDrop.h"
 #include "meter/engine/ChannelLayouts.h"
-#include "meter/gui/menus/ChannelLayoutMenu.h"
+#include "meter/gui/menus/ChannelDropDownMenu.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 
 namespace {
@@ -16,16 +20,12 @@ namespace {
 const Rect kExporterRect{1240.0f, 470.0f, 1380.0f, 510.0f};
 const Rect kPresetMenuRect{0.0f, 0.0f, 200.0f, 30.0f};
 const Rect kChannelMenuRect{0.0f, 0.0f, 200.0f, 30.0f};
+const Rect kDropPanelRect{0.0f, 0.0f, 1390.0f, 605.0f};
 
-// The channel-configuration menu of the command-line build: AUTO is listed first but cannot be
-// chosen (there is no host to take the layout from), then every named configuration by group.
-std::unique_ptr<VantrelDropDownMenuControlBase> MakeChannelMenu(IPlugBase& plug)
+// The lines of a text joined with "\n"; none for an empty text.
+std::vector<std::string> LinesOf(const std::string& text)
 {
-  auto menu = std::make_unique<VantrelDropDownMenuControlBase>(kChannelMenuRect, ParameterIndex::ChannelLayout);
-  menu->AddItem(kChannelLayoutAutomatic, "    AUTO - (UNAVAILABLE)");
-  menu->GetItems().back().Kind = DropDownItemKind::Unselectable;
-  FillChannelLayoutMenu(plug, *menu);
-  return menu;
+  return text.empty() ? std::vector<std::string>() : SplitString(text, '\n');
 }
 
 std::vector<MenuEntryView> EntriesOf(const VantrelDropDownMenu& menu)
@@ -43,19 +43,39 @@ public:
   {
     ScopedCriticalSection lock(&MeterConstructionLock());
     mMeter = std::make_unique<Vantrel_Loudness_Meter>();
-    // The window's preset menu and report exporter, as the GUI builder makes them. The tool
-    // never opens the window, so they stay unattached and are owned here.
-    mPresetMenu = std::make_unique<StandardDropDownMenu>(mMeter.get(), mMeter->GetUserSettings(),
-                                                         &mMeter->GetEngine(), kPresetMenuRect);
-    mChannelMenu = MakeChannelMenu(*mMeter);
+    // The preset and channel-configuration menus are the meter's own (its headless window
+    // holds them). A meter built without them gets stand-ins made as the window makes them.
+    mPresetMenu = mMeter->GetPresetMenu();
+    if (!mPresetMenu)
+    {
+      mOwnPresetMenu = std::make_unique<StandardDropDownMenu>(mMeter.get(), mMeter->GetUserSettings(),
+                                                              &mMeter->GetEngine(), kPresetMenuRect);
+      mPresetMenu = mOwnPresetMenu.get();
+    }
+    mChannelMenu = mMeter->GetChannelMenu();
+    if (!mChannelMenu)
+    {
+      mOwnChannelMenu = std::make_unique<ChannelDropDownMenu>(mMeter.get(), kChannelMenuRect,
+                                                              ParameterIndex::ChannelLayout, -1, true);
+      mChannelMenu = mOwnChannelMenu.get();
+    }
+    // The report exporter and the drop panel, as the GUI builder makes them. The tool never
+    // opens the window, so they stay unattached and are owned here.
     mExporter = std::make_unique<ExportCreatePDF>(mMeter->GetEngine(), nullptr, nullptr, *mMeter, kExporterRect);
+    mDropPanel = std::make_unique<DragAndDrop>(*mMeter, kDropPanelRect, nullptr, mExporter.get());
+    mExporter->SetDragAndDrop(mDropPanel.get());
+    ShowSelectedPresetInReports();
   }
 
   ~MeterCommandLineHost() override
   {
+    // The panel's worker ends (a running job is cancelled) before anything it uses goes.
+    mDropPanel.reset();
     mExporter.reset();
-    mChannelMenu.reset();
-    mPresetMenu.reset();
+    mOwnChannelMenu.reset();
+    mOwnPresetMenu.reset();
+    mChannelMenu = nullptr;
+    mPresetMenu = nullptr;
     ScopedCriticalSection lock(&MeterConstructionLock());
     mMeter.reset();
   }
@@ -66,7 +86,12 @@ public:
 
   std::vector<MenuEntryView> GetPresetMenuEntries() override { return EntriesOf(*mPresetMenu); }
   std::vector<MenuEntryView> GetChannelMenuEntries() override { return EntriesOf(*mChannelMenu); }
-  bool SelectPresetEntry(int32_t id) override { return mPresetMenu->SelectItem(id); }
+  bool SelectPresetEntry(int32_t id) override
+  {
+    const bool selected = mPresetMenu->SelectItem(id);
+    ShowSelectedPresetInReports();
+    return selected;
+  }
   bool ImportPresetFile(const std::string& path) override { return mPresetMenu->ImportPresetFileWithoutAsking(path); }
 
   double GetParamValue(int index) override
@@ -84,10 +109,39 @@ public:
     mMeter->SetParamAndNotify(index, value, kParamChangeFromGui);
   }
 
-  void SetNormalizationOutputFolder(const std::string&) override {}
-  bool StartAnalysis(const std::vector<std::string>&, int32_t, bool) override { return false; }
-  AnalysisProgress GetAnalysisProgress() override { return {}; }
-  AnalysisOutcome GetAnalysisOutcome() override { return {}; }
+  void SetNormalizationOutputFolder(const std::string& folder) override { mDropPanel->SetNormalizationFolder(folder); }
+  bool StartAnalysis(const std::vector<std::string>& paths, int32_t layoutId, bool normalize) override
+  {
+    return mDropPanel->AnalyzeFiles(paths, layoutId, normalize, false);
+  }
+  AnalysisProgress GetAnalysisProgress() override
+  {
+    AnalysisProgress progress;
+    // Whether the task has returned is read first: a state read after it is the final one.
+    progress.taskEnded = !mDropPanel->IsJobPending();
+    progress.state = mDropPanel->Status();
+    progress.percent = mDropPanel->Progress();
+    progress.passIndex = mDropPanel->Attempt();
+    progress.passCount = mDropPanel->AttemptLimit();
+    progress.remaining = FormatShortDuration(mDropPanel->RemainingMeasure());
+    progress.remainingWrite = FormatShortDuration(mDropPanel->RemainingWrite());
+    return progress;
+  }
+  AnalysisOutcome GetAnalysisOutcome() override
+  {
+    AnalysisOutcome outcome;
+    outcome.errorCode = mDropPanel->Error();
+    outcome.outputFiles = mDropPanel->OutputPaths();
+    outcome.fitterStatus = mDropPanel->StatusText();
+    outcome.fitterDetailNames = LinesOf(mDropPanel->LeftColumnText());
+    outcome.fitterDetailValues = LinesOf(mDropPanel->RightColumnText());
+    PlugMutexLock lock(mMeter->GetMutex());
+    const DropPanelModel& texts = mMeter->GetDropPanel();
+    outcome.channelLabels = LinesOf(texts.channelTexts[0]);
+    outcome.channelFiles = LinesOf(texts.channelTexts[1]);
+    outcome.channelConfigName = texts.channelTexts[2];
+    return outcome;
+  }
 
   void SetExportFileName(const std::string& name) override { mExporter->SetExportName(name); }
   void SetExportFolder(const std::string& folder) override { mExporter->SetExportFolder(folder); }
@@ -105,10 +159,22 @@ public:
   }
 
 private:
+  // The reports name the preset the run uses. The meter takes the name from its own preset
+  // menu; this menu is the tool's, so its choice is handed to the reports here.
+  void ShowSelectedPresetInReports()
+  {
+    const std::string name = mPresetMenu->GetSelectedPresetName();
+    PlugMutexLock lock(mMeter->GetMutex());
+    mMeter->GetExportModel().presetName = name;
+  }
+
   std::unique_ptr<Vantrel_Loudness_Meter> mMeter;
-  std::unique_ptr<StandardDropDownMenu> mPresetMenu;
-  std::unique_ptr<VantrelDropDownMenuControlBase> mChannelMenu;
+  StandardDropDownMenu* mPresetMenu = nullptr;   // the meter's, or mOwnPresetMenu
+  VantrelDropDownMenu* mChannelMenu = nullptr;   // the meter's, or mOwnChannelMenu
+  std::unique_ptr<StandardDropDownMenu> mOwnPresetMenu;
+  std::unique_ptr<ChannelDropDownMenu> mOwnChannelMenu;
   std::unique_ptr<ExportCreatePDF> mExporter;
+  std::unique_ptr<DragAndDrop> mDropPanel;
 };
 
 }  // namespace

@@ -177,6 +177,10 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   const IParam* syncParam = GetParam(kParamSyncPlayheadWhenPaused);
   const bool syncWhenPaused = syncParam && syncParam->GetBool();
   const double rate = mSampleRate;
+  // The time-code sample count of the measured frames: the seconds between the measurement
+  // clock's start and the transport start, in samples.
+  const double sinceStart = std::round(static_cast<double>(mTransport.secondsSinceStart) * rate);
+  const int64_t timeCodeSamples = sinceStart > 0.0 ? static_cast<int64_t>(sinceStart) : 0;
   for (int i = 0; i < frames; ++i)
   {
     const bool measuring = mMeasuring.load(std::memory_order_relaxed) != 0;
@@ -200,11 +204,16 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
       if (mTransport.jumped &&
           (mode == kHistogramTimeCode || (mode == kHistogramElapsed && !mTransport.loop)))
         mEngine.RestartWindows();
+      mEngine.timeCodeSamples = timeCodeSamples;
+      const uint64_t ticks = mEngine.ticks100;
       mEngine.ProcessFrame(inputs, i);
+      mEngine.UpdateIntegrationSegment(ticks);
     }
     else if (measuring && mode == kHistogramContinuous)
     {
+      const uint64_t ticks = mEngine.ticks100;
       mEngine.ProcessFrame(inputs, i);
+      mEngine.UpdateIntegrationSegment(ticks);
     }
 
     if (measuring && (mode == kHistogramContinuous || playing))

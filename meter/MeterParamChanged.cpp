@@ -16,6 +16,7 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/ChannelWeights.h"
+#include "meter/gui/menus/StandardDropDownMenu.h"
 
 namespace {
 
@@ -107,7 +108,9 @@ void Vantrel_Loudness_Meter::ParamChanged(int index, int source)
   if (index >= 0 && index < kPlugParamCount)
   {
     ApplyParamToMeter(index, source);
-    if (HasGuiReaction(index))
+    // A preset-controlled change puts the "*" on the preset menu's caption (a window reaction).
+    const bool marksPreset = mPresetMenu && source != kParamChangeRefresh && IsPresetControlledParameter(index);
+    if (HasGuiReaction(index) || marksPreset)
     {
       if (IsGuiThread())
         ApplyParamToGui(index, source);
@@ -177,6 +180,7 @@ int Vantrel_Loudness_Meter::DrainGuiQueue()
 void Vantrel_Loudness_Meter::OnIdle()
 {
   DrainGuiQueue();
+  SyncMenuGroupStates();
   RefreshLocalTimeOffset();
 }
 
@@ -229,6 +233,8 @@ void Vantrel_Loudness_Meter::ClearPresetModified()
 {
   SetParameterValue(ParameterIndex::PresetModified, 0.0);
   mMenus.presetCaptionModified = false;
+  if (mPresetMenu)
+    mPresetMenu->ClearPresetModified();
 }
 
 void Vantrel_Loudness_Meter::ApplyDynamicsThresholdsFromTarget(int source)
@@ -416,7 +422,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     if (!refresh)
     {
       mTransport.RestartClock();
-      mEngine.Reset();
+      ResetEngine();
       mLoudnessDistribution.Clear();
       mDynamicsDistribution.Clear();
       mTruePeakDistribution.Clear();
@@ -489,7 +495,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     if (!refresh)
     {
       mTransport.RestartClock();
-      mEngine.Reset();
+      ResetEngine();
       mLoudnessDistribution.Clear();
       mDynamicsDistribution.Clear();
       mTruePeakDistribution.Clear();
@@ -572,6 +578,9 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
   using namespace ParameterIndex;
   const bool refresh = source == kParamChangeRefresh;
   IGraphics* gui = GetGUI();
+
+  if (mPresetMenu && !refresh && IsPresetControlledParameter(index))
+    mPresetMenu->MarkPresetModified();
 
   // The check boxes whose value lives in the "Settings" store re-read it (the store's mutex
   // is taken here, on the GUI thread, never on the audio thread).

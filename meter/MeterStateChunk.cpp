@@ -16,6 +16,9 @@
 #include "meter/GraphHistorySerializer.h"
 #include "meter/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/gui/menus/ChannelDropDownMenu.h"
+#include "meter/gui/menus/SettingsDropDownMenus.h"
+#include "meter/gui/menus/StandardDropDownMenu.h"
 
 namespace
 {
@@ -232,6 +235,9 @@ void Vantrel_Loudness_Meter::WriteStateFields(StateChunk& chunk, bool forceGraph
   for (int i = 0; i < LoudnessEngine::kMaxChannels; ++i)
     channelMaxima[static_cast<size_t>(i)] = e.channelTruePeakMaxDb[i].Get();
   StateChunkArrays::PutArray(chunk, channelMaxima);
+  // 26, 27: the group headers of the preset menu, then of the channel menu: as they are now on
+  // the GUI thread, as the last GUI tick saw them on any other.
+  SyncMenuGroupStates();
   StateChunkArrays::PutArray(chunk, mMenus.presetGroupStates);    // 26
   StateChunkArrays::PutArray(chunk, mMenus.channelGroupStates);   // 27
   StateChunkArrays::PutArray(chunk, mExport.folderPath);          // 28
@@ -295,6 +301,8 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
   mStateVersion = version;
   ser.SetVersion(version);
   mMenus.histogramStateVersion = version;
+  if (mHistogramMenu)
+    mHistogramMenu->SetStateVersion(version);
   c.SetLegacy(version <= kStateVersionLastLegacyArrays);
   ser.SetLegacyByteSeries(version <= kStateVersionLastByteFlags32);
 

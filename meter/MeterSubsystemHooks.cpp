@@ -10,10 +10,14 @@
 #include "WDL/IPlug/FontTable.h"
 #include "WDL/IPlug/IControl.h"
 #include "WDL/IPlug/IGraphics.h"
+#include "WDL/IPlug/IGraphicsHeadless.h"
 #include "WDL/IPlug/IGraphicsResize.h"
 #include "meter/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/ChannelWeights.h"
+#include "meter/gui/menus/NormalizationPathSelection.h"
+#include "meter/gui/menus/SettingsDropDownMenus.h"
+#include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/AppSession.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/LegacySettingsMigration.h"
@@ -42,7 +46,9 @@ void Vantrel_Loudness_Meter::AttachBackground()
 
 void Vantrel_Loudness_Meter::BuildGui()
 {
-  // The GUI builder fills the groups, the view controls and the models' controls here.
+  // The GUI builder fills the groups, the view controls and the models' controls here; the
+  // drop-down menus exist already.
+  BuildMenus();
 }
 
 void Vantrel_Loudness_Meter::SetAbTabsStateSize(int32_t)
@@ -54,10 +60,18 @@ void Vantrel_Loudness_Meter::SetAbTabsStateSize(int32_t)
 
 void Vantrel_Loudness_Meter::ApplyHistogramHostDefault()
 {
-  // Once per meter when the host is known; the rule itself is the histogram-mode menu's.
-  if (mMenus.histogramHostDefaultApplied || GetHost() == kHostUninit)
+  // Once per meter when the host is known; the rule itself is the histogram-mode menu's (it
+  // writes parameters and calls ParamChanged, which queues its window reactions off the GUI
+  // thread: nothing here allocates).
+  if (mMenus.histogramHostDefaultApplied)
     return;
-  mMenus.histogramHostDefaultApplied = true;
+  if (mHistogramMenu)
+  {
+    mHistogramMenu->ApplyHostDefault();
+    mMenus.histogramHostDefaultApplied = mHistogramMenu->IsHostDefaultApplied();
+  }
+  else if (GetHost() != kHostUninit)
+    mMenus.histogramHostDefaultApplied = true;
 }
 
 void Vantrel_Loudness_Meter::RunLegacySettingsMigration(int32_t storedVersion)
@@ -68,30 +82,40 @@ void Vantrel_Loudness_Meter::RunLegacySettingsMigration(int32_t storedVersion)
 
 void Vantrel_Loudness_Meter::LoadGlobalSettings()
 {
-  ::LoadGlobalSettings(*this);
+  if (::LoadGlobalSettings(*this) != StoredSettingsStatus::kDamaged)
+    return;
+  // A damaged "Settings-Global" is kept aside rather than replaced by the next edit, and the
+  // user learns why the kept options are gone.
+  GlobalSettings settings(*this);
+  const bool kept = settings.SetAsideDamagedFile();
+  std::string text = "The global settings file could not be read. The default settings are used.";
+  if (kept)
+    text += "\nThe damaged file was kept as \"" + settings.GetBackupPath() + "\".";
+  if (IGraphics* gui = GetGUI())
+    gui->ShowMessageBox(text.c_str(), "Error", kMBOk, MessageBoxCallback());
 }
 
 void Vantrel_Loudness_Meter::ApplyPreset(int index)
 {
-  // The preset menu applies the preset's values; until it exists the index is selected.
+  // The preset menu applies the preset's values; without a window the index is only selected.
+  if (mPresetMenu)
+  {
+    mPresetMenu->ApplyPreset(index);
+    return;
+  }
   SetParameterValue(ParameterIndex::PresetIndex, index);
   ParamChanged(ParameterIndex::PresetIndex, kParamChangeFromHost);
 }
 
 std::string Vantrel_Loudness_Meter::GetSelectedPresetName()
 {
-  return std::string();
+  return mPresetMenu ? mPresetMenu->GetSelectedPresetName() : std::string();
 }
 
 bool Vantrel_Loudness_Meter::UserPresetExists(int index)
 {
-  // User presets are numbered from 500 in the order the preset store lists them.
-  if (index < kFirstUserPreset)
-    return false;
-  std::vector<UserPresetEntry> list;
-  PresetStore(*this).ListUserPresets(list);
-  const auto valid = std::count_if(list.begin(), list.end(), [](const UserPresetEntry& e) { return !e.name.empty(); });
-  return index - kFirstUserPreset < valid;
+  // 500 + N names the preset file number N (not a position in the list).
+  return index >= kFirstUserPreset && StandardDropDownMenu::PresetIdExists(*this, index);
 }
 
 std::string Vantrel_Loudness_Meter::NormalizationPathText()
@@ -103,18 +127,31 @@ std::string Vantrel_Loudness_Meter::NormalizationPathText()
   case 1:
     return "***SUBDIR***";
   default:
-    return std::string();  // the folder the normalisation path menu holds
+    // The folder the normalisation path menu holds (desktop, documents or the chosen one).
+    return mNormalizationPathMenu ? mNormalizationPathMenu->GetExportPath() : std::string();
   }
 }
 
 void Vantrel_Loudness_Meter::WriteAppSession()
 {
-  GetAppSessionPath(*this).Save();
+  // The window is gone by now: a failed write can only go to the message sink.
+  if (!GetAppSessionPath(*this).Save())
+    ShowHeadlessMessageBox("The app session could not be saved. The previous session file is kept.", "Error", kMBOk);
 }
 
 void Vantrel_Loudness_Meter::RestoreAppSession()
 {
-  GetAppSessionPath(*this).Load(kParamChangeRefresh);
+  if (!GetAppSessionPath(*this).Load(kParamChangeRefresh))
+    return;
+  // A restored graph selection would freeze the graphs on a measurement that is gone.
+  const IParam* start = GetParam(ParameterIndex::SelectionStart);
+  const IParam* end = GetParam(ParameterIndex::SelectionEnd);
+  if ((start && start->Value() >= 0.0) || (end && end->Value() >= 0.0))
+  {
+    SetParamAndNotify(ParameterIndex::SelectionStart, -1.0, kParamChangeRefresh);
+    SetParamAndNotify(ParameterIndex::SelectionEnd, -1.0, kParamChangeRefresh);
+    SetParamAndNotify(ParameterIndex::GraphFollowsInput, 1.0, kParamChangeRefresh);
+  }
 }
 
 // ---- Graph view -----------------------------------------------------------------------------
@@ -229,6 +266,20 @@ void Vantrel_Loudness_Meter::ApplyDialogueChannels(int32_t layoutId)
 
 void Vantrel_Loudness_Meter::StartIntegrationSegment()
 {
-  // The engine keeps one integration over the whole measurement; segments start here once it
-  // offers them.
+  mEngine.StartIntegrationSegment();
+}
+
+void Vantrel_Loudness_Meter::ResetEngine()
+{
+  PlugMutexLock lock(GetMutex());
+  // Under the plug lock the byte is set only while this thread runs an audio block, which
+  // must not wait for another thread.
+  if (mAudioProcessing.load() != 0)
+  {
+    mEngine.ResetWithoutWaiting();
+    return;
+  }
+  mEngine.Reset();
+  mEngine.StartIntegrationSegment();
+  mEngine.timeCodeSamples = 0;
 }

@@ -14,6 +14,8 @@
 #include "WDL/IPlug/WindowRenderTarget.h"
 #include "meter/GraphHistorySerializer.h"
 #include "meter/ParameterTable.h"
+#include "meter/gui/menus/SettingsDropDownMenus.h"
+#include "meter/gui/menus/StandardDropDownMenu.h"
 
 namespace {
 
@@ -175,6 +177,8 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
 
   // 21. The histogram-mode menu's state version.
   mMenus.histogramStateVersion = GetVersionNumber();
+  if (mHistogramMenu)
+    mHistogramMenu->SetStateVersion(StateVersion);
 
   // 22. The window joins the plug-in base.
   AttachGui(GetGUI());
@@ -210,12 +214,22 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
 
   // 28. The default preset. A stored index that names no preset (a deleted user preset, a
   // damaged store) would leave the meter without targets: it falls back to the default one.
-  int32_t defaultPreset = mUserSettings->GetInt(kKeyDefaultPresetIndex, kDefaultPresetIndex);
-  if (!PresetIndexExists(defaultPreset))
-    defaultPreset = kDefaultPresetIndex;
-  InitPresetIndexParameter(*this, defaultPreset);
-  ApplyPreset(defaultPreset);
-  ClearPresetModified();
+  // A user preset whose file cannot be read is reported and DEFAULT applied instead.
+  if (mPresetMenu)
+  {
+    const int32_t defaultPreset = StandardDropDownMenu::StartupPresetIndex(*this, mUserSettings.get());
+    InitPresetIndexParameter(*this, defaultPreset);
+    mPresetMenu->ApplyStartupPreset(defaultPreset);
+  }
+  else
+  {
+    int32_t defaultPreset = mUserSettings->GetInt(kKeyDefaultPresetIndex, kDefaultPresetIndex);
+    if (!PresetIndexExists(defaultPreset))
+      defaultPreset = kDefaultPresetIndex;
+    InitPresetIndexParameter(*this, defaultPreset);
+    ApplyPreset(defaultPreset);
+    ClearPresetModified();
+  }
 
   // 29. The host-visible default program.
   CreateDefaultPreset("Default", 1);
@@ -250,6 +264,12 @@ Vantrel_Loudness_Meter::~Vantrel_Loudness_Meter()
   // 4. The controls hold pointers into the meter's members and the window's animation list
   // holds the bars animation: the window goes first, then the members in reverse order, then
   // the plug-in base. The recalculation stops and joins its worker in its destructor.
+  mPresetMenu = nullptr;
+  mChannelMenu = nullptr;
+  mAnalysisChannelMenu = nullptr;
+  mHistogramMenu = nullptr;
+  mNormalizationPathMenu = nullptr;
+  mGuiScaleMenu = nullptr;
   SetResizeControl(nullptr);
   SetGUI(nullptr);
   mRecalculate.WaitForWorker();
@@ -307,7 +327,7 @@ void Vantrel_Loudness_Meter::ResetMeasurements()
   mEngine.position = std::max<int64_t>(mTransport.position, 0);
   mGraphView.viewResetRequested.store(true);
   mGraphView.scrollPosition = 0;
-  mEngine.Reset();
+  ResetEngine();
   // All three distributions restart with the measurement (the true-peak one included, so that
   // its counts never mix two measurements).
   mLoudnessDistribution.Clear();
@@ -333,9 +353,6 @@ int32_t Vantrel_Loudness_Meter::GetSavedStateSize()
 
 bool Vantrel_Loudness_Meter::PresetIndexExists(int index)
 {
-  if (index >= 0 && index <= kLastBuiltInPreset)
-    return true;
-  if (index < kFirstUserPreset)
-    return false;
-  return UserPresetExists(index);
+  // Built-in presets, legacy presets whose file exists, user presets whose file exists.
+  return StandardDropDownMenu::PresetIdExists(*this, index);
 }

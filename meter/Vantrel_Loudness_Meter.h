@@ -55,10 +55,15 @@ using VantrelMeterFormatBase = IPlugCMD;
 #include "meter/engine/VantrelRecalculate.h"
 #include "meter/extras/WhatsNewText.h"
 
+class ChannelDropDownMenu;
 class ControlGroup;
+class HistogramModeDropDownMenu;
 class IControl;
 class IGraphics;
 class GraphHistorySerializer;
+class NormalizationPathSelection;
+class SetGUIScaleDropDownMenu;
+class StandardDropDownMenu;
 
 // One entry of the meter's shared drawing-state stack (read by the controls' drawing mix-in).
 struct GlobalDrawingState
@@ -276,6 +281,13 @@ public:
   MenuModel& GetMenus() { return mMenus; }
   ControlValueModel& GetControlValues() { return mControlValues; }
   MeterGroups& GetGroups() { return mGroups; }
+  // The drop-down menus the meter drives (owned by the graphics object; null without a GUI).
+  StandardDropDownMenu* GetPresetMenu() { return mPresetMenu; }
+  ChannelDropDownMenu* GetChannelMenu() { return mChannelMenu; }
+  ChannelDropDownMenu* GetAnalysisChannelMenu() { return mAnalysisChannelMenu; }
+  HistogramModeDropDownMenu* GetHistogramMenu() { return mHistogramMenu; }
+  NormalizationPathSelection* GetNormalizationPathMenu() { return mNormalizationPathMenu; }
+  SetGUIScaleDropDownMenu* GetGuiScaleMenu() { return mGuiScaleMenu; }
   MeterViewControls& GetViewControls() { return mViewControls; }
   StateChunk& GetSlotState(int slot) { return slot == 0 ? mSlotA : mSlotB; }
   double GetInputGain() const { return mInputGain; }
@@ -332,9 +344,10 @@ protected:
   void ApplyDynamicsThresholdsFromTarget(int source);
   // Sets the gate factor from parameters 100 and 14.
   void ApplyGateFactor();
-  // Marks the selected preset as modified (parameter 22 = 1, caption mark).
+  // Marks the selected preset as modified: parameter 22 = 1 at once on any thread (no
+  // allocation); the preset menu's "*" follows on the GUI side of the handler.
   void MarkPresetModified();
-  // Clears that mark.
+  // Clears that mark, the preset menu's caption included. GUI thread.
   void ClearPresetModified();
   // Sets a derived parameter: value, host informed, ParamChanged(index, source).
   void SetAndNotify(int index, double value, int source) { SetParamAndNotify(index, value, source); }
@@ -360,6 +373,14 @@ protected:
   void AttachBackground();
   // Builds every control of the window and fills the groups and control pointers.
   void BuildGui();
+  // Creates and attaches every drop-down menu of the window and keeps the pointers of the
+  // preset, channel, histogram-mode, normalisation-path and GUI-scaling menus
+  // (MeterMenus.cpp). Constructing thread, inside BuildGui.
+  void BuildMenus();
+  // Copies the group states of the preset and channel menus into the menu record the saved
+  // state reads, so that a state saved on another thread never walks a menu's items while the
+  // GUI rebuilds them. GUI thread (the GUI tick, and WriteStateFields on the GUI thread).
+  void SyncMenuGroupStates();
   // Gives the A/B tabs the size of one saved state.
   void SetAbTabsStateSize(int32_t bytes);
   // The histogram-mode menu's host default (once per meter).
@@ -391,8 +412,12 @@ protected:
   std::string NormalizationPathText();
   // The dialogue channel indices of a configuration handed to the engine.
   void ApplyDialogueChannels(int32_t layoutId);
-  // A new integration segment at the current position (engine support pending).
+  // The engine begins a new integration segment at its current position. Plug lock.
   void StartIntegrationSegment();
+  // Resets the engine's measurement (LoudnessEngine::Reset). Inside an audio block (the
+  // audio-processing byte set, under the plug lock) it does not wait for the recalculation
+  // worker; elsewhere it waits for a running computation. Plug lock.
+  void ResetEngine();
 
   // ---- Members, in this order ----
 
@@ -415,6 +440,12 @@ protected:
   // 7. The groups and controls the meter drives (owned by the graphics object).
   MeterGroups mGroups;
   MeterViewControls mViewControls;
+  StandardDropDownMenu* mPresetMenu = nullptr;
+  ChannelDropDownMenu* mChannelMenu = nullptr;          // parameter 20, bottom bar
+  ChannelDropDownMenu* mAnalysisChannelMenu = nullptr;  // parameter 157, file-analysis panel
+  HistogramModeDropDownMenu* mHistogramMenu = nullptr;
+  NormalizationPathSelection* mNormalizationPathMenu = nullptr;
+  SetGUIScaleDropDownMenu* mGuiScaleMenu = nullptr;
   ControlValueModel mControlValues;
   DistributionModel mLoudnessDistribution{DistributionModel::kLoudness};
   DistributionModel mDynamicsDistribution{DistributionModel::kDynamics};

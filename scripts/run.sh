@@ -16,7 +16,7 @@ fi
 if [ "$#" -eq 0 ]; then
   input="$build/demo.wav"
   # Stereo, 48 kHz, 24 bit: pink noise and a low tone under a slow level swell, faded in and out.
-  sox -n -r 48000 -b 24 -c 2 "$input" synth 8 pinknoise synth 8 sine mix 220 \
+  sox -R -n -r 48000 -b 24 -c 2 "$input" synth 8 pinknoise synth 8 sine mix 220 \
     tremolo 0.4 60 gain -14 fade 0.3 8 1
   echo "Demo file: $input"
   exec "$vtr2" --input-file-path "$input" --print-result

@@ -29,6 +29,32 @@ bool IsBoundary(const std::string& s, size_t i) {
   return i == 0 || i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
 }
 
+// The eight pieces of a blurred rectangle shadow around (L, T, R, B) with blur b and corner
+// size m, computed in the caller's precision. Edges (the first four: left, top, right, bottom)
+// fade along the gradient (g0 -> g1) from clear outside to solid at the rect; corners (the last
+// four: top-left, top-right, bottom-left, bottom-right) are radial around (g0) with radius m + b.
+template <class T>
+struct ShadowPiece {
+  T x0, y0, x1, y1;  // the area filled
+  T gx0, gy0, gx1, gy1;
+};
+
+template <class T>
+void ShadowPieces(T L, T Tp, T R, T B, T b, T m, ShadowPiece<T> (&out)[8]) {
+  const T cx = (L + R) / 2, cy = (Tp + B) / 2;
+  const T xIn0 = std::min(cx, L + m), yIn0 = std::min(cy, Tp + m);
+  const T xIn1 = std::max(cx, R - m), yIn1 = std::max(cy, B - m);
+  const T xOut0 = L - b - m, yOut0 = Tp - b - m, xOut1 = R + b + m, yOut1 = B + b + m;
+  out[0] = {xOut0, yIn0, xIn0, yIn1, L - b, Tp, L, Tp};
+  out[1] = {xIn0, yOut0, xIn1, yIn0, L, Tp - b, L, Tp};
+  out[2] = {xIn1, yIn0, xOut1, yIn1, R + b, Tp, R, Tp};
+  out[3] = {xIn0, yIn1, xIn1, yOut1, L, B + b, L, B};
+  out[4] = {xOut0, yOut0, xIn0, yIn0, xIn0, yIn0, xIn0, yIn0};
+  out[5] = {xIn1, yOut0, xOut1, yIn0, xIn1, yIn0, xIn1, yIn0};
+  out[6] = {xOut0, yIn1, xIn0, yOut1, xIn0, yIn1, xIn0, yIn1};
+  out[7] = {xIn1, yIn1, xOut1, yOut1, xIn1, yIn1, xIn1, yIn1};
+}
+
 float Measured(IGraphics& g, const TextStyle& style, const std::string& text) {
   Rect r;
   g.MeasureText(style, text.c_str(), r);
@@ -49,10 +75,8 @@ void DrawShadow(vgraphics_panel_shadow& sh, DrawContext* ctx, const Rect& rect, 
       255;
   ctx->Save();
   ctx->Translate(sh.mShadowOffsetX, sh.mShadowOffsetY);
-  const double cx = (L + R) / 2, cy = (T + B) / 2;
-  const double xIn0 = std::min(cx, L + m), yIn0 = std::min(cy, T + m);
-  const double xIn1 = std::max(cx, R - m), yIn1 = std::max(cy, B - m);
-  const double xOut0 = L - b - m, yOut0 = T - b - m, xOut1 = R + b + m, yOut1 = B + b + m;
+  ShadowPiece<double> pieces[8];
+  ShadowPieces(L, T, R, B, b, m, pieces);
 
   auto piece = [&](DrawPattern* p, double x0, double y0, double x1, double y1) {
     ctx->SetSource(*p);
@@ -66,10 +90,10 @@ void DrawShadow(vgraphics_panel_shadow& sh, DrawContext* ctx, const Rect& rect, 
     p->AddColorStop(1, 0, 0, 0, alpha);
     return p;
   };
-  piece(edge(L - b, T, L, T), xOut0, yIn0, xIn0, yIn1);
-  piece(edge(L, T - b, L, T), xIn0, yOut0, xIn1, yIn0);
-  piece(edge(R + b, T, R, T), xIn1, yIn0, xOut1, yIn1);
-  piece(edge(L, B + b, L, B), xIn0, yIn1, xIn1, yOut1);
+  for (int k = 0; k < 4; ++k) {
+    const ShadowPiece<double>& q = pieces[k];
+    piece(edge(q.gx0, q.gy0, q.gx1, q.gy1), q.x0, q.y0, q.x1, q.y1);
+  }
 
   const double inner = m / (m + b);
   if (inner < 1) {
@@ -79,10 +103,10 @@ void DrawShadow(vgraphics_panel_shadow& sh, DrawContext* ctx, const Rect& rect, 
       p->AddColorStop(1, 0, 0, 0, 0);
       return p;
     };
-    piece(corner(xIn0, yIn0), xOut0, yOut0, xIn0, yIn0);
-    piece(corner(xIn1, yIn0), xIn1, yOut0, xOut1, yIn0);
-    piece(corner(xIn0, yIn1), xOut0, yIn1, xIn0, yOut1);
-    piece(corner(xIn1, yIn1), xIn1, yIn1, xOut1, yOut1);
+    for (int k = 4; k < 8; ++k) {
+      const ShadowPiece<double>& q = pieces[k];
+      piece(corner(q.gx0, q.gy0), q.x0, q.y0, q.x1, q.y1);
+    }
   }
   ctx->Restore();
 }
@@ -106,10 +130,8 @@ void DrawDropShadow(DropShadowStyle& st, IGraphics& g, const Rect& rect, float s
   t.Multiply(Matrix(1, 0, 0, 1, st.offsetX, st.offsetY));
   g.SetTransform(t);
 
-  const float cx = (L + R) / 2, cy = (T + B) / 2;
-  const float xIn0 = std::min(cx, L + m), yIn0 = std::min(cy, T + m);
-  const float xIn1 = std::max(cx, R - m), yIn1 = std::max(cy, B - m);
-  const float xOut0 = L - b - m, yOut0 = T - b - m, xOut1 = R + b + m, yOut1 = B + b + m;
+  ShadowPiece<float> pieces[8];
+  ShadowPieces(L, T, R, B, b, m, pieces);
   FillOptions fill;
   fill.fillRule = 0;
 
@@ -122,10 +144,10 @@ void DrawDropShadow(DropShadowStyle& st, IGraphics& g, const Rect& rect, float s
   auto edge = [&](float gx0, float gy0, float gx1, float gy1) {
     return Pattern::MakeLinear(gx0, gy0, gx1, gy1, {{clear, 0.f}, {solid, 1.f}});
   };
-  rectPiece(edge(L - b, T, L, T), xOut0, yIn0, xIn0, yIn1);
-  rectPiece(edge(L, T - b, L, T), xIn0, yOut0, xIn1, yIn0);
-  rectPiece(edge(R + b, T, R, T), xIn1, yIn0, xOut1, yIn1);
-  rectPiece(edge(L, B + b, L, B), xIn0, yIn1, xIn1, yOut1);
+  for (int k = 0; k < 4; ++k) {
+    const ShadowPiece<float>& q = pieces[k];
+    rectPiece(edge(q.gx0, q.gy0, q.gx1, q.gy1), q.x0, q.y0, q.x1, q.y1);
+  }
 
   const float inner = m / (m + b);
   if (inner < 1) {
@@ -142,10 +164,10 @@ void DrawDropShadow(DropShadowStyle& st, IGraphics& g, const Rect& rect, float s
       }
       g.PathFill(p, fill);
     };
-    corner(xIn0, yIn0, xOut0, yOut0, xIn0, yIn0);
-    corner(xIn1, yIn0, xIn1, yOut0, xOut1, yIn0);
-    corner(xIn0, yIn1, xOut0, yIn1, xIn0, yOut1);
-    corner(xIn1, yIn1, xIn1, yIn1, xOut1, yOut1);
+    for (int k = 4; k < 8; ++k) {
+      const ShadowPiece<float>& q = pieces[k];
+      corner(q.gx0, q.gy0, q.x0, q.y0, q.x1, q.y1);
+    }
   }
   if (ctx)
     g.Restore();

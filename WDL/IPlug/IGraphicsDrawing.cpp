@@ -293,16 +293,10 @@ void IGraphics::DrawTextWrapped(Rect& area, const TextStyle& style, const char* 
   if (!text || !*text || !ctx || FindFontIndex(style.font) < 0) return;
   vgraphics_text* t = DrawingText();
   t->SetFontId(ctx->fonts.Find(style.font));
-  if (!t->ApplyFont(ctx)) return;
-  t->SetFontSize(ctx, style.size);
+  if (!t->ApplyFont(ctx)) return;  // the used area would be the last call's
   t->SetLineSpacing(lineSpacing);
-  t->WrapLines(ctx, text, rect);
-  t->SetWrapRect(rect);
-  t->SetWrappedText(text);
-  t->SetBlockAlign(DrawAlign(style.align), DrawAlign(style.valign));
-  ctx->SetSourceRGBA(style.color.R / 255.0, style.color.G / 255.0, style.color.B / 255.0,
-                     style.color.A / 255.0);
-  t->DrawLines(ctx);
+  t->DrawTextWrapped(ctx, text, style.size, style.color, rect, DrawAlign(style.align),
+                     DrawAlign(style.valign));
   area = t->GetUsedArea();
 }
 

@@ -7,14 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "WDL/IPlug/TextHelpers.h"
+
 namespace {
 
-// Copies text into a 32-byte field, cut to 31 characters.
+// Copies text into a 32-byte field, cut to at most 31 bytes at a UTF-8 character boundary
+// (never half of a multi-byte character at the end).
 void CopyText32(char (&dst)[32], const char* src)
 {
   std::memset(dst, 0, sizeof(dst));
-  if (src)
-    std::strncpy(dst, src, sizeof(dst) - 1);
+  if (!src)
+    return;
+  const int length = static_cast<int>(strnlen(src, sizeof(dst)));
+  std::memcpy(dst, src, static_cast<size_t>(Utf8CutLength(src, length, sizeof(dst) - 1)));
 }
 
 }  // namespace
@@ -124,8 +129,7 @@ void IParam::SetDisplayText(double value, const char* text)
     return;  // no memory: the text is left out
   ParamDisplayText item{};
   item.value = value;
-  if (text)
-    std::strncpy(item.text, text, sizeof(item.text) - 1);
+  CopyText32(item.text, text);
   std::memcpy(static_cast<char*>(mDisplayTexts.Get()) + oldSize, &item, sizeof(item));
 }
 

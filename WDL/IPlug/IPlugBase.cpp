@@ -99,17 +99,7 @@ IPlugBase::IPlugBase(int32_t apiId, const char* channelIOList)
 
 IPlugBase::~IPlugBase()
 {
-  // The graphics object owns every attached control. A resize control that was handed over
-  // but never attached (no AttachGui) is still ours and goes first, while the graphics it
-  // points at is alive.
-  if (mResize)
-  {
-    bool attached = false;
-    for (int i = 0; mGraphics && i < mGraphics->GetControlCount() && !attached; ++i)
-      attached = mGraphics->GetControl(i) == mResize;
-    if (!attached)
-      delete mResize;
-  }
+  DropResizeControl();
   delete mGraphics;
   mGraphics = nullptr;
   mResize = nullptr;
@@ -591,8 +581,26 @@ void IPlugBase::SetGUI(IGraphics* graphics)
 {
   if (mGraphics == graphics)
     return;
+  // The resize control is bound to the graphics object it was made for.
+  if (mGraphics)
+    DropResizeControl();
   delete mGraphics;
   mGraphics = graphics;
+}
+
+void IPlugBase::DropResizeControl()
+{
+  // The graphics object owns every attached control. A resize control that was handed over
+  // but never attached (no AttachGui) is still ours; it goes while the graphics it points at
+  // is alive.
+  if (!mResize)
+    return;
+  bool attached = false;
+  for (int i = 0; mGraphics && i < mGraphics->GetControlCount() && !attached; ++i)
+    attached = mGraphics->GetControl(i) == mResize;
+  if (!attached)
+    delete mResize;
+  mResize = nullptr;
 }
 
 void IPlugBase::SetTimer(Timer* timer)

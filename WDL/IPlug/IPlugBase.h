@@ -368,6 +368,9 @@ protected:
   bool SerializeParamValues(StateChunk& chunk, bool defaults);
   int ResizeParamCount() const;
   IParam* GetResizeParam(int index) const;
+  // Forgets the resize control, deleting it when it is not attached to the graphics object
+  // (an attached one goes with the graphics). GUI thread.
+  void DropResizeControl();
 
   std::vector<std::unique_ptr<ChannelIOPair>> mChannelIO;
   PlugMutex mMutex;

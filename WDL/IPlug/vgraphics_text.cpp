@@ -567,16 +567,22 @@ void WrappedLineSlot(int placement, size_t k, size_t count, double h, double T, 
 }
 }  // namespace
 
-void vgraphics_text::MeasureWrappedArea(DrawContext* ctx, const std::string& text, double size,
-                                        const Rect& rect, int hAlign, int placement, Rect& out) {
-  out = Rect();
-  if (!ApplyFont(ctx)) return;
+bool vgraphics_text::PrepareWrappedBlock(DrawContext* ctx, const std::string& text, double size,
+                                         const Rect& rect, int hAlign, int placement) {
+  if (!ApplyFont(ctx)) return false;
   SetFontSize(ctx, size);
   WrapLines(ctx, text, rect);
   mWrapRect = rect;
   mWrappedText = text;
   mBlockHAlign = hAlign;
   mBlockPlacement = placement;
+  return true;
+}
+
+void vgraphics_text::MeasureWrappedArea(DrawContext* ctx, const std::string& text, double size,
+                                        const Rect& rect, int hAlign, int placement, Rect& out) {
+  out = Rect();
+  if (!PrepareWrappedBlock(ctx, text, size, rect, hAlign, placement)) return;
   const double h = size * kLineHeightFactor * mLineSpacing;
   ::TextExtents te;
   for (size_t k = 0; k < mLines.size(); ++k) {
@@ -611,13 +617,7 @@ void vgraphics_text::DrawLines(DrawContext* ctx) {
 void vgraphics_text::DrawTextWrapped(DrawContext* ctx, const std::string& text, double size,
                                      const Color& color, const Rect& rect, int hAlign,
                                      int placement) {
-  if (!ApplyFont(ctx)) return;
-  SetFontSize(ctx, size);
-  WrapLines(ctx, text, rect);
-  mWrapRect = rect;
-  mWrappedText = text;
-  mBlockHAlign = hAlign;
-  mBlockPlacement = placement;
+  if (!PrepareWrappedBlock(ctx, text, size, rect, hAlign, placement)) return;
   ctx->SetSourceRGBA(color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
   DrawLines(ctx);
 }

@@ -171,4 +171,8 @@ class vgraphics_text {
   // Measures (out != nullptr) or draws text with the primary font and its fallbacks.
   void RunFallback(DrawContext* context, const std::string& text, ::TextExtents* out);
   void ShowSnapped(DrawContext* context, const std::string& text);
+  // Applies the font and size, wraps text into rect and stores the block's rect, text and
+  // alignments for DrawLines. False (nothing changed) when the font cannot be applied.
+  bool PrepareWrappedBlock(DrawContext* context, const std::string& text, double size,
+                           const Rect& rect, int hAlign, int placement);
 };

@@ -172,6 +172,7 @@ bool AudioDecoderMediaFoundation::DecodeMore()
       return false;
     }
     // EAGAIN, or a damaged frame (the decoder stays usable): go on with the next packet.
+    if (rc != AVERROR(EAGAIN)) ++mDamagedPackets;
     if (mInputEnded)
     {
       mDecoderEnded = true;
@@ -184,7 +185,12 @@ bool AudioDecoderMediaFoundation::DecodeMore()
       avcodec_send_packet(mCodec, nullptr);  // drain what the decoder still holds
       continue;
     }
-    if (mPacket->stream_index == mStream) avcodec_send_packet(mCodec, mPacket);  // damaged packets are skipped
+    // Damaged packets are skipped (and counted).
+    if (mPacket->stream_index == mStream)
+    {
+      const int sent = avcodec_send_packet(mCodec, mPacket);
+      if (sent < 0 && sent != AVERROR(EAGAIN)) ++mDamagedPackets;
+    }
     av_packet_unref(mPacket);
   }
 }
@@ -222,6 +228,11 @@ int64_t AudioDecoderMediaFoundation::CountFrames()
   }
   if (!SeekToStart()) return -1;
   return samples / mChannels;
+}
+
+std::string AudioDecoderMediaFoundation::CodecName() const
+{
+  return mCodec && mCodec->codec && mCodec->codec->name ? std::string(mCodec->codec->name) : std::string();
 }
 
 bool AudioDecoderMediaFoundation::DurationIsGuessed() const

@@ -46,6 +46,11 @@ public:
   // count, or -1 when decoding or the return fails.
   int64_t CountFrames();
 
+  // The short name of the open stream's codec ("vorbis", "aac" ...); empty when nothing is open.
+  std::string CodecName() const;
+  // Packets the decoder refused as damaged since construction (CountFrames meets every one).
+  int64_t DamagedPackets() const { return mDamagedPackets; }
+
   // Reads the stream's packets without decoding them and returns the frames they span (encoder
   // delay and padding included), then returns to the start; -1 when that fails.
   int64_t CountPacketFrames();
@@ -70,6 +75,7 @@ private:
   int mStream = -1;
   bool mInputEnded = false;
   bool mDecoderEnded = false;
+  int64_t mDamagedPackets = 0;
   AVFormatContext* mFormat = nullptr;
   AVCodecContext* mCodec = nullptr;
   AVPacket* mPacket = nullptr;

@@ -12,9 +12,9 @@
 #include <stb/stb_vorbis.h>
 
 #include "WDL/IPlug/FilePaths.h"
-#include "WDL/IPlug/IGraphics.h"
 #include "WDL/IPlug/IPlugBase.h"
 #include "meter/analysis/AudioDecoderMediaFoundation.h"
+#include "meter/analysis/DeclaredLength.h"
 #include "meter/analysis/MultiMonoMatch.h"
 
 // ---- libsndfile handle --------------------------------------------------------------------
@@ -195,7 +195,12 @@ bool AudioFileReader::Open(const std::string& path)
   mLabels = {""};
   mTimeReference = 0;
   mOpenedMultiMono = false;
+  mRefuseFallback = false;
   mExtension = LowerExtension(path);
+
+  // A WAV copy cut short (its data chunk declares more than the file holds) would be measured
+  // as if the part present were the programme, by whichever decoder read it.
+  if (WavFileShorterThanDeclared(path)) return FailOpen(kAnalysisErrorDecoding);
 
   bool ok;
   if (mExtension == "mp3")
@@ -209,6 +214,9 @@ bool AudioFileReader::Open(const std::string& path)
   else
     return OpenMediaFoundation();
   if (ok) return true;
+  // A file the built-in decoder recognised as damaged is not handed on: the media framework
+  // would quietly measure what is left of it.
+  if (mRefuseFallback) return false;
   return OpenMediaFoundation();
 }
 
@@ -232,6 +240,8 @@ bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
   {
     // An MP3 stream states its length at best in an optional header, so it is counted by
     // decoding every frame once (0 when the count or the return to the start fails).
+    // What the stream's frame-count header declares (libsndfile's guess when it has none).
+    const uint64_t declared = mTotalFrames;
     std::vector<float> scratch(static_cast<size_t>(mChannels) * 16384);
     uint64_t counted = 0;
     for (;;)
@@ -250,6 +260,12 @@ bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
       const int64_t packetFrames = probe.CountPacketFrames();
       if (packetFrames > 0 && static_cast<uint64_t>(packetFrames) > mTotalFrames + kMp3LengthSlack)
         return FailOpen(kAnalysisErrorDecoding);
+    }
+    // A stream that decodes to clearly less than its header declares was cut short.
+    if (DecodedLengthFallsShort(declared, mTotalFrames, mSampleRate))
+    {
+      mRefuseFallback = true;
+      return FailOpen(kAnalysisErrorDecoding);
     }
   }
   if (kind == kDecoderWav)
@@ -273,6 +289,17 @@ bool AudioFileReader::OpenVorbis()
 {
   BeginOpen(kDecoderOggVorbis);
   if (mPath.empty() || IsDirectory(mPath)) return FailOpen(kAnalysisErrorDecoding);
+
+  // stb_vorbis trusts a stream's setup headers and packets: damaged ones can make it allocate
+  // or free at random and bring the whole program down. The media framework's decoder checks
+  // every header and packet first; only a Vorbis stream it decodes without a single damaged
+  // packet is handed to stb_vorbis. Anything else (Opus in Ogg, a damaged stream) is left to
+  // the media framework, which skips what it cannot decode.
+  {
+    AudioDecoderMediaFoundation check(mPath);
+    if (!check.Open() || check.CodecName() != "vorbis" || check.CountFrames() < 0 || check.DamagedPackets() != 0)
+      return FailOpen(kAnalysisErrorDecoding);
+  }
 
   int err = 0;
   stb_vorbis* v = stb_vorbis_open_filename(mPath.c_str(), &err, nullptr);
@@ -353,6 +380,7 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
 
   for (size_t j = 0; j < mPaths.size(); ++j)
   {
+    if (WavFileShorterThanDeclared(mPaths[j])) return FailOpen(kAnalysisErrorDecoding);
     auto handle = OpenSndFile(mPaths[j]);
     if (!handle || !IsWavMajor(handle->info.format & SF_FORMAT_TYPEMASK)) return FailOpen(kAnalysisErrorDecoding);
     const uint64_t frames = handle->info.frames > 0 ? static_cast<uint64_t>(handle->info.frames) : 0;
@@ -513,7 +541,7 @@ bool AudioFileReader::ReadBlock()
   mPosition += block;
   const double fraction = mTotalFrames > 0 ? static_cast<double>(mPosition) / static_cast<double>(mTotalFrames) : 1.0;
   progress.store(static_cast<int32_t>(std::min(100.0, std::floor(fraction * 100.0))));
-  if (mOwner && mOwner->GetGUI()) mOwner->GetGUI()->SetAllControlsDirty(false);
+  // The controls showing the new block are the GUI thread's: the job asks it to redraw them.
   return true;
 }
 

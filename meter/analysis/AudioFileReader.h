@@ -76,7 +76,8 @@ public:
   static constexpr int kMaxChannels = 24;
 
   // A closed reader: no decoder, 44100 Hz, 2 channels, 0 frames, block size 1024, bits -1.
-  // owner (may be null) is the meter whose GUI controls are marked dirty after every block.
+  // owner (may be null) resolves the automatic channel layout of a multi-mono set. The reader
+  // never touches the owner's GUI: it runs on the analysis worker.
   explicit AudioFileReader(IPlugBase* owner = nullptr);
   ~AudioFileReader();
   AudioFileReader(const AudioFileReader&) = delete;
@@ -86,7 +87,9 @@ public:
   // "ogg"; anything else goes to the media framework), falling back to the media framework
   // when the built-in decoder refuses it. Returns true with status 2 (opening) and the file's
   // format known; false with status 8, the reader closed and error 3 (cannot be opened or
-  // decoded) or 7 (channel count not accepted). Closes whatever was open before.
+  // decoded, or holds clearly less than its header declares: a WAV whose data chunk runs past
+  // the end of the file, an MP3 that decodes to less than its frame-count header) or 7 (channel
+  // count not accepted). Closes whatever was open before.
   bool Open(const std::string& path);
 
   // Opens a multi-mono set of mono WAV files. The files are matched to the channels of layout
@@ -94,7 +97,7 @@ public:
   // STEREO without one), by their names when matchByNames is set, else labelled in the given
   // order. Returns true with paths and labels in channel order; false with status 8 and error
   // 7 (file count, length or rate), 8 (files do not match the channels), 9 (a file is not mono)
-  // or 3 (a file cannot be opened).
+  // or 3 (a file cannot be opened, or its data chunk runs past its end).
   bool OpenMultiMono(const std::vector<std::string>& files, bool matchByNames, ChannelLayoutId layout);
 
   // Sets the frames per read, prepares the block buffers and returns to position 0 (the
@@ -187,6 +190,8 @@ private:
   WavSampleCoding mSourceCoding = kWavCodingNone;
   // True when the decoder's length is exact (a shortfall then means a damaged file).
   bool mExactLength = false;
+  // Set by an opener that found the file damaged: Open then does not try the media framework.
+  bool mRefuseFallback = false;
 
   int mBlockSize = 1024;
   int64_t mFramesRead = 0;

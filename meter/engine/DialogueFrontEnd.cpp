@@ -357,8 +357,14 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
     }
   }
   const double floor = (double)kHistoryPowerFill;
-  gatedPower400 = kLoudnessFactor * sum400;
-  gatedPower3s = kLoudnessFactor * sum3s;
+  // A window stands for a whole 400 ms or 3 s of (delayed) audio only once it has filled
+  // after a restart: before that its power is recorded as unmeasured, so that it stays out of
+  // the DIAL results, live and over ranges alike.
+  const DelayedWindowPair& lead = windows[0];
+  const bool whole400 = lead.fill >= lead.length400 + lead.delay;
+  const bool whole3s = lead.fill >= lead.length3s + lead.delay;
+  gatedPower400 = whole400 ? kLoudnessFactor * sum400 : 0.0;
+  gatedPower3s = whole3s ? kLoudnessFactor * sum3s : 0.0;
   if (!(gatedPower400 >= floor)) gatedPower400 = floor;
   if (!(gatedPower3s >= floor)) gatedPower3s = floor;
 
@@ -377,7 +383,12 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
   const float gp400 = (float)gatedPower400;
   const float gp3s = (float)gatedPower3s;
   float previous3s = kHistoryPowerFill;
+  float previous400 = kHistoryPowerFill;
   bool previousMeasured = false;
+  // Whether this hop's powers went into the histories (false when a settled block keeps its
+  // earlier values).
+  bool written = true;
+  if (i < dialMomentaryPowerHistory.Length() && i >= s) previous400 = dialMomentaryPowerHistory.At(i);
   if (!elapsedMode && !timeCodeMode) {
     if (paused) {
       dialMomentaryPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
@@ -404,7 +415,8 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
         dialValidity100.SetAt(s, i, measured, unmeasured);
       } else {
         const bool wasMeasured = i < dialValidity100.Length() && dialValidity100.At(i) == measured;
-        if (!wasMeasured || forceOverwrite) {
+        written = !wasMeasured || forceOverwrite;
+        if (written) {
           dialMomentaryPowerHistory.SetAt(s, i, gp400, kHistoryPowerFill);
           dialShortTermPowerHistory.SetAt(s, i, gp3s, kHistoryPowerFill);
           dialValidity100.SetAt(s, i, unsettled, unmeasured);
@@ -419,8 +431,12 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
 
   const bool known = DecisionsKnown(channels);
 
-  // DIAL integrated: the mean of every speech-gated 400 ms power above the absolute gate.
-  if (known && frameCount > lookBack && gatedPower400 > kAbsoluteGate) {
+  // DIAL integrated: the mean of every speech-gated 400 ms power above the absolute gate. It
+  // changes whenever this block's stored power enters or leaves that set: a new power above
+  // the gate, or one above it overwritten (with a lower one, or the fill of a pause).
+  const float stored400 = i < dialMomentaryPowerHistory.Length() ? dialMomentaryPowerHistory.At(i) : kHistoryPowerFill;
+  const bool integratedChanged = stored400 > kAbsoluteGateF || previous400 > kAbsoluteGateF;
+  if (known && frameCount > lookBack && integratedChanged) {
     const int64_t length = dialMomentaryPowerHistory.Length();
     int64_t from = std::max<int64_t>(s, 0);
     if (from > length - 1) from = length - 1;
@@ -444,11 +460,13 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
     dialIntegrated = (double)mean > kAbsoluteGate ? 10.0 * std::log10((double)mean) : -120.0;
   }
 
-  // DIAL loudness range from the speech-gated 3 s powers.
-  if (known && frameCount > 30 * (int64_t)hop + lookBack && !paused) {
-    if (previousMeasured && previous3s > kAbsoluteGateF) dialRangeSet.Erase(previous3s);
-    if (gatedPower3s > kAbsoluteGate) {
-      dialRangeSet.Insert(gp3s);
+  // DIAL loudness range from the speech-gated 3 s powers, from the first whole window on. The
+  // percentiles are looked up again whenever a power enters or leaves the set.
+  if (known && whole3s && written && !paused) {
+    bool rangeChanged = false;
+    if (previousMeasured && previous3s > kAbsoluteGateF) rangeChanged = dialRangeSet.Erase(previous3s);
+    if (gatedPower3s > kAbsoluteGate) rangeChanged = dialRangeSet.Insert(gp3s) || rangeChanged;
+    if (rangeChanged) {
       const int64_t n = dialRangeSet.Size() - 1;
       auto percentile = [&](double fraction) -> double {
         int64_t at = (int64_t)std::round((double)n * fraction);

@@ -10,7 +10,13 @@ void* MapChunk(std::size_t bytes) noexcept
   // reserved but unused history costs address space only. MAP_NORESERVE: the capacity of a
   // long reservation is not charged against swap up front.
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  if (p == MAP_FAILED)
+    return nullptr;
+  // Neighbouring chunks merge into one mapping; where the system backs anonymous memory with
+  // huge pages by default, the first write would commit 2 MiB of a history that grows by a
+  // few bytes a second. Advice only: a refusal changes nothing.
+  madvise(p, bytes, MADV_NOHUGEPAGE);
+  return p;
 }
 
 void UnmapChunk(void* p, std::size_t bytes) noexcept

@@ -349,19 +349,28 @@ void LoudnessEngine::Tick100ms(double measuredP400, double p3) {
 
   if (paused) return;
   if (written) UpdateIntegrated(p400);
-  if (ticks100 >= 30) UpdateLoudnessRange(p3);
+  // A short-term power counts for the loudness range once its window is whole: from the block
+  // ending 3 s after a restart on (the block that keeps its earlier values keeps its place).
+  if (written && shortTermWindow.fill >= shortTermWindow.length) UpdateLoudnessRange(p3);
 }
 
 void LoudnessEngine::UpdateIntegrated(double p400) {
+  bool changed = false;
   if (previousMomentaryPowerValid && previousMomentaryPower >= kAbsoluteGatePower) {
     integratedSum = std::max(0.0, integratedSum - previousMomentaryPower);
     integratedCount = std::max(0.0, integratedCount - 1.0);
+    changed = true;
   }
-  if (!(p400 >= kAbsoluteGatePower)) return;
-  integratedSum += static_cast<float>(p400);
-  integratedCount += 1.0;
-  const double gate = integratedSum / integratedCount * gateFactor;
-  if (!(p400 > gate)) return;
+  if (p400 >= kAbsoluteGatePower) {
+    integratedSum += static_cast<float>(p400);
+    integratedCount += 1.0;
+    changed = true;
+  }
+  // Whenever a block enters or leaves the sums the relative gate moves, and blocks already in
+  // the history can cross it either way (a quiet block lowers it and takes in earlier ones),
+  // so the gated mean is taken afresh even when the new block itself lies under the gate.
+  if (!changed) return;
+  const double gate = integratedCount > 0.0 ? integratedSum / integratedCount * gateFactor : 0.0;
 
   // Mean of every block above both gates, from the history start to the end.
   const float relative = static_cast<float>(gate);
@@ -388,17 +397,23 @@ void LoudnessEngine::UpdateIntegrated(double p400) {
 }
 
 void LoudnessEngine::UpdateLoudnessRange(double p3) {
+  bool changed = false;
   if (previousShortTermPowerValid && previousShortTermPower >= kAbsoluteGatePower) {
     rangeSum = std::max(0.0, rangeSum - previousShortTermPower);
     rangeCount = std::max(0.0, rangeCount - 1.0);
     rangeSet.Erase(previousShortTermPower);
+    changed = true;
   }
-  if (!(p3 >= kAbsoluteGatePower)) return;
-  rangeCount += 1.0;
-  rangeSum += static_cast<float>(p3);
-  rangeSet.Insert(static_cast<float>(p3));
-  const double gate = rangeSum / rangeCount * kRangeRelativeGate;
-  if (!(p3 >= gate)) return;
+  if (p3 >= kAbsoluteGatePower) {
+    rangeCount += 1.0;
+    rangeSum += static_cast<float>(p3);
+    rangeSet.Insert(static_cast<float>(p3));
+    changed = true;
+  }
+  // As for the integrated loudness: the gate moves with every window in or out, so the
+  // percentiles are looked up again even when the new window lies under it.
+  if (!changed) return;
+  const double gate = rangeCount > 0.0 ? rangeSum / rangeCount * kRangeRelativeGate : 0.0;
 
   const int64_t n = rangeSet.Size();
   if (n == 0) return;
@@ -566,7 +581,15 @@ void LoudnessEngine::Reset() {
     recalculation->WaitForWorker();
     if (recalculation->HasSelection()) recalculation->ClearSelection();
   }
+  ClearMeasurement();
+}
+
+void LoudnessEngine::ClearMeasurement() {
   PadHistories(0, 0);
+  // A range request made meanwhile by a thread without the plug lock (an export) may have
+  // begun reading the histories being emptied: its generation ends here, so it stores nothing.
+  // A request after this point reads the emptied histories only.
+  if (recalculation) recalculation->CancelWithoutWaiting();
   for (int i = 0; i < kMaxChannels; ++i) {
     channelTruePeakLinear[i] = 0.0;
     channelTruePeakDb[i] = -120.0;

@@ -144,6 +144,25 @@ class LoudnessEngine {
   // loaded). Plug lock.
   void UpdateSpeechPercentage();
 
+  // ---- integration segments and the audio thread's reset (LoudnessEngineSegments.cpp) ------
+
+  // Begins a new integration segment at `position`: the segment's four running sums and its
+  // block counter are cleared, its start becomes the position and its restart flag is set.
+  // The measurement itself (results, gating sums, histories) is untouched. Plug lock; audio
+  // thread; no allocation.
+  void StartIntegrationSegment();
+  // Adds the 100 ms gating block just completed to the segment's sums when ProcessFrame ended
+  // a 100 ms block (ticks100 moved past ticksBefore); clears the restart flag with the first
+  // block. Plug lock; audio thread; no allocation.
+  void UpdateIntegrationSegment(uint64_t ticksBefore);
+  // Reset() without waiting for the recalculation worker, for the audio thread: every range
+  // computation requested so far is cancelled (queued ones end as they start, a running one at
+  // its next check, and none stores anything), the selection is cleared at once, and the
+  // measurement is cleared as by Reset(); then a new integration segment begins at the
+  // position and the time-code sample count is 0. Takes the plug lock (re-entrant); no other
+  // lock, no allocation, no wait, whatever other threads do with the recalculation meanwhile.
+  void ResetWithoutWaiting();
+
   // ---- state -------------------------------------------------------------------------------
   // Public like the plain data it is: the meter sets the fields named in its design directly.
 
@@ -249,6 +268,25 @@ class LoudnessEngine {
   double channelPower[kMaxChannels] = {};
   DialogueFrontEnd dialogue;
 
+  // The integration segment: the stretch measured since the host transport last began one (a
+  // jump in TIME CODE mode, a reset jump in ELAPSED mode). Its sums hold the segment's own
+  // gating blocks; the measurement's gating sums above span the whole history and a segment
+  // never clears them, so the integrated loudness and LRA stay those of the history.
+  struct IntegrationSegment {
+    double integratedSum = 0.0;    // powers of the 400 ms blocks above the absolute gate
+    double integratedCount = 0.0;  // their number
+    double rangeSum = 0.0;         // powers of the 3 s blocks above the absolute gate
+    double rangeCount = 0.0;       // their number
+    int64_t start = 0;             // position (samples) where the segment began
+    bool restart = false;          // set when it begins, cleared by its first 100 ms block
+    uint64_t blocks = 0;           // 100 ms blocks measured in the segment
+  };
+  IntegrationSegment segment;
+  // Samples between the measurement clock's start and the transport start (SYSTEM TIME): the
+  // meter writes round(seconds since start x rate) before every measured frame, 0 when not
+  // positive.
+  int64_t timeCodeSamples = 0;
+
  private:
   // The block index of `position` for a block of `divisor` samples (a rate / 10 or / 100).
   int32_t BlockIndexOf(double divisor) const;
@@ -257,6 +295,9 @@ class LoudnessEngine {
   void UpdateIntegrated(double p400);
   void UpdateLoudnessRange(double p3);
   void RestartRunningState();
+  // Reset() after the recalculation has been dealt with: steps from emptying the histories on.
+  // Cancels range computations again once the histories are empty. Plug lock; no wait.
+  void ClearMeasurement();
   void SetHistoryFirst10(int64_t first);
   void SetHistoryFirst100(int64_t first);
   // Runs the true-peak filters over the samples gathered since the last flush.

@@ -8,8 +8,15 @@
 namespace {
 
 constexpr double kGate = 1e-7;
+// The first 100 ms block after the history's start whose 3 s window is whole: block 29 ends
+// at 3.0 s.
+constexpr int64_t kFirstWholeShortTermBlock = 29;
 
-inline bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+inline RecalculateCancel FlagCancel(const std::atomic<bool>* flag) {
+  RecalculateCancel c;
+  c.flag = flag;
+  return c;
+}
 
 // Nearest integer, halves away from 0, limited to -1 .. n - 1.
 inline int64_t PercentileIndex(double x, int64_t n) {
@@ -48,6 +55,11 @@ bool Percentiles(const std::vector<float>& sorted, float gate, int64_t& low, int
 
 float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, float threshold, int32_t from, int32_t to,
                          const std::atomic<bool>* cancel) {
+  return MeanAboveThreshold(minIndex, series, threshold, from, to, FlagCancel(cancel));
+}
+
+float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, float threshold, int32_t from, int32_t to,
+                         const RecalculateCancel& cancel) {
   const int64_t length = series.Length();
   const int64_t first = std::max<int64_t>(0, std::min<int64_t>(std::max<int64_t>(from / 10, minIndex), length - 1));
   const int64_t last = to >= 0 ? std::min<int64_t>(std::max<int64_t>(to / 10, -1), length - 1) : length - 1;
@@ -55,9 +67,9 @@ float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, flo
   double sum = 0.0;
   int64_t count = 0;
   for (int64_t i = first; i <= last; ++i) {
-    if (cancel) {
+    if (cancel.Active()) {
       if (i >= series.Length()) break;
-      if (Cancelled(cancel)) return 0.0f;
+      if (cancel.Cancelled()) return 0.0f;
     }
     const float v = series.At(i);
     if (static_cast<double>(v) > kGate && v > threshold) {
@@ -69,6 +81,13 @@ float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, flo
 }
 
 bool RangeResults::Compute(int32_t start, int32_t end, double gateFactor) {
+  Values v;
+  if (!Evaluate(start, end, gateFactor, FlagCancel(cancel), v)) return false;
+  Store(v);
+  return true;
+}
+
+bool RangeResults::Evaluate(int32_t start, int32_t end, double gateFactor, const RecalculateCancel& stop, Values& out) {
   if (!shortTermHistory || !momentaryHistory || !truePeakHistory || !psrHistory || !momentaryPowerHistory ||
       !shortTermPowerHistory)
     return false;
@@ -85,7 +104,7 @@ bool RangeResults::Compute(int32_t start, int32_t end, double gateFactor) {
   double mEnd = -120.0, sEnd = -120.0, psrEnd = 0.0;
   if (e10 >= 0 && s10 <= e10) {
     for (int64_t i = s10; i <= e10; ++i) {
-      if (Cancelled(cancel)) return false;
+      if (stop.Cancelled()) return false;
       mMax = std::max(mMax, static_cast<double>(momentaryHistory->At(i)));
       sMax = std::max(sMax, static_cast<double>(shortTermHistory->At(i)));
       tpMax = std::max(tpMax, static_cast<double>(truePeakHistory->At(i)));
@@ -98,20 +117,21 @@ bool RangeResults::Compute(int32_t start, int32_t end, double gateFactor) {
   int64_t s100 = 0, e100 = -1;
   if (!Range100(start, end, f100, l100, s100, e100)) return false;
 
-  // Gating sums over the range; short-term powers of the first 3 s of the history are left out
-  // of the loudness range.
+  // Gating sums over the range; the short-term powers of the history's first blocks, whose
+  // window was not yet whole, are left out of the loudness range (the block ending at 3.0 s
+  // holds the first whole window and counts).
   work.clear();
   work.reserve(static_cast<size_t>(std::max<int64_t>(0, e100 - s100 + 1)));
   double si = 0.0, ni = 0.0, sl = 0.0, nl = 0.0;
   for (int64_t i = s100; i <= e100; ++i) {
-    if (Cancelled(cancel)) return false;
+    if (stop.Cancelled()) return false;
     const float p = momentaryPowerHistory->At(i);
     if (p >= kGate) {
       si += p;
       ni += 1.0;
     }
     const float q = shortTermPowerHistory->At(i);
-    if (q >= kGate && i >= f100 + 30) {
+    if (q >= kGate && i >= f100 + kFirstWholeShortTermBlock) {
       sl += q;
       nl += 1.0;
       work.push_back(q);
@@ -122,8 +142,8 @@ bool RangeResults::Compute(int32_t start, int32_t end, double gateFactor) {
   double integratedValue = -120.0;
   if (ni > 0.0) {
     const float gate = static_cast<float>(si / ni * gateFactor);
-    const float m = MeanAboveThreshold(f100, *momentaryPowerHistory, gate, start, end, cancel);
-    if (Cancelled(cancel)) return false;
+    const float m = MeanAboveThreshold(f100, *momentaryPowerHistory, gate, start, end, stop);
+    if (stop.Cancelled()) return false;
     integratedValue = GatedLoudness(m);
   }
   const double plrValue = std::max(0.0, tpMax - integratedValue);
@@ -136,24 +156,46 @@ bool RangeResults::Compute(int32_t start, int32_t end, double gateFactor) {
     high = GatedLoudness(work[static_cast<size_t>(highIndex)]);
     lra = high - low;
   }
-  if (Cancelled(cancel)) return false;
+  if (stop.Cancelled()) return false;
 
-  coversAll.exchange(all);
-  momentaryAtEnd.exchange(mEnd);
-  shortTermAtEnd.exchange(sEnd);
-  integrated.exchange(integratedValue);
-  loudnessRange.exchange(lra);
-  rangeHigh.exchange(high);
-  rangeLow.exchange(low);
-  truePeakMax.exchange(tpMax);
-  psrAtEnd.exchange(psrEnd);
-  plr.exchange(plrValue);
-  momentaryMax.exchange(mMax);
-  shortTermMax.exchange(sMax);
+  out.coversAll = all;
+  out.momentaryAtEnd = mEnd;
+  out.shortTermAtEnd = sEnd;
+  out.integrated = integratedValue;
+  out.loudnessRange = lra;
+  out.rangeHigh = high;
+  out.rangeLow = low;
+  out.truePeakMax = tpMax;
+  out.psrAtEnd = psrEnd;
+  out.plr = plrValue;
+  out.momentaryMax = mMax;
+  out.shortTermMax = sMax;
   return true;
 }
 
+void RangeResults::Store(const Values& v) {
+  coversAll.exchange(v.coversAll);
+  momentaryAtEnd.exchange(v.momentaryAtEnd);
+  shortTermAtEnd.exchange(v.shortTermAtEnd);
+  integrated.exchange(v.integrated);
+  loudnessRange.exchange(v.loudnessRange);
+  rangeHigh.exchange(v.rangeHigh);
+  rangeLow.exchange(v.rangeLow);
+  truePeakMax.exchange(v.truePeakMax);
+  psrAtEnd.exchange(v.psrAtEnd);
+  plr.exchange(v.plr);
+  momentaryMax.exchange(v.momentaryMax);
+  shortTermMax.exchange(v.shortTermMax);
+}
+
 bool DialRangeResults::Compute(int32_t start, int32_t end) {
+  Values v;
+  if (!Evaluate(start, end, FlagCancel(cancel), v)) return false;
+  Store(v);
+  return true;
+}
+
+bool DialRangeResults::Evaluate(int32_t start, int32_t end, const RecalculateCancel& stop, Values& out) {
   if (!dialMomentaryPowerHistory || !dialShortTermPowerHistory || !dialIntegratedHistory || !dialRangeHistory ||
       !dialValidity100 || !speechHistory)
     return false;
@@ -166,14 +208,14 @@ bool DialRangeResults::Compute(int32_t start, int32_t end) {
   work.clear();
   work.reserve(static_cast<size_t>(std::max<int64_t>(0, e100 - s100 + 1)));
   for (int64_t i = s100; i <= e100 && i < dialShortTermPowerHistory->Length(); ++i) {
-    if (Cancelled(cancel)) return false;
+    if (stop.Cancelled()) return false;
     const float v = dialShortTermPowerHistory->At(i);
-    if (v >= kGate && i >= fa + 30) work.push_back(v);
+    if (v >= kGate && i >= fa + kFirstWholeShortTermBlock) work.push_back(v);
   }
   std::sort(work.begin(), work.end());
 
-  const float m = MeanAboveThreshold(fa, *dialMomentaryPowerHistory, 1e-7f, start, end, cancel);
-  if (Cancelled(cancel)) return false;
+  const float m = MeanAboveThreshold(fa, *dialMomentaryPowerHistory, 1e-7f, start, end, stop);
+  if (stop.Cancelled()) return false;
   const double integratedValue = GatedLoudness(m);
 
   double range = 0.0, low = 0.0, high = 0.0;
@@ -190,18 +232,26 @@ bool DialRangeResults::Compute(int32_t start, int32_t end) {
   const int64_t e = end >= 0 ? std::min<int64_t>(std::max<int64_t>(end, -1), l10 - 1) : l10 - 1;
   double counted = 0.0, flagged = 0.0;
   for (int64_t i = s; i <= e && i < speechHistory->Length(); ++i) {
-    if (Cancelled(cancel)) return false;
+    if (stop.Cancelled()) return false;
     counted += 1.0;
     if (speechHistory->At(i) != 0) flagged += 1.0;
   }
   const double percent = counted > 0.0 ? flagged / counted * 100.0 : 0.0;
 
-  speechPercentage.exchange(percent);
-  dialIntegrated.exchange(integratedValue);
-  dialRange.exchange(range);
-  dialRangeLow.exchange(low);
-  dialRangeHigh.exchange(high);
+  out.speechPercentage = percent;
+  out.dialIntegrated = integratedValue;
+  out.dialRange = range;
+  out.dialRangeLow = low;
+  out.dialRangeHigh = high;
   return true;
+}
+
+void DialRangeResults::Store(const Values& v) {
+  speechPercentage.exchange(v.speechPercentage);
+  dialIntegrated.exchange(v.dialIntegrated);
+  dialRange.exchange(v.dialRange);
+  dialRangeLow.exchange(v.dialRangeLow);
+  dialRangeHigh.exchange(v.dialRangeHigh);
 }
 
 VantrelRecalculate::VantrelRecalculate() {
@@ -210,10 +260,25 @@ VantrelRecalculate::VantrelRecalculate() {
 }
 
 VantrelRecalculate::~VantrelRecalculate() {
-  // The running computation sees the flag and ends without storing; queued ones are dropped.
+  // The running computation sees the new generation and ends without storing; queued ones end
+  // as they start.
   generation.fetch_add(1);
-  waiting.store(true);
   pool.Stop();
+}
+
+uint64_t VantrelRecalculate::BeginRequest() {
+  std::lock_guard<std::mutex> lock(stateMutex);
+  const uint64_t g = generation.fetch_add(1) + 1;
+  requestedGeneration = g;
+  running.store(true);
+  return g;
+}
+
+void VantrelRecalculate::Finish(uint64_t g, bool complete) {
+  std::lock_guard<std::mutex> lock(stateMutex);
+  finishedGeneration = std::max(finishedGeneration, g);
+  if (complete) completedGeneration = std::max(completedGeneration, g);
+  running.store(finishedGeneration < requestedGeneration);
 }
 
 void VantrelRecalculate::Request(int32_t start, int32_t end, double gateFactor, bool queue) {
@@ -222,9 +287,15 @@ void VantrelRecalculate::Request(int32_t start, int32_t end, double gateFactor, 
     selectionEnd.exchange(end);
     if (start != end) pending.store(true);
   }
-  if (!pending.exchange(false)) return;
+  bool compute = pending.exchange(false);
+  if (!compute && !queue && start != end) {
+    // An unchanged selection whose newest computation was cancelled or has not run yet: the
+    // caller is about to read the results, so they are computed now.
+    std::lock_guard<std::mutex> lock(stateMutex);
+    compute = completedGeneration != requestedGeneration;
+  }
+  if (!compute) return;
   WaitForWorker();
-  running.store(true);
   if (queue)
     Recalculate(start, end, gateFactor);
   else
@@ -232,43 +303,73 @@ void VantrelRecalculate::Request(int32_t start, int32_t end, double gateFactor, 
 }
 
 void VantrelRecalculate::Recalculate(int32_t start, int32_t end, double gateFactor) {
-  if (failed.load()) {
-    running.store(false);
-    return;
-  }
+  if (failed.load()) return;
+  const uint64_t g = BeginRequest();
   try {
-    pool.PushTask(&VantrelRecalculate::RunQueued, this, generation.load(), start, end, gateFactor);
+    pool.PushTask(&VantrelRecalculate::RunQueued, this, g, start, end, gateFactor);
   } catch (const std::exception& e) {
     std::printf("%s\n", e.what());
     std::fflush(stdout);
     failed.store(true);
-    // Nothing will run: no computation is in progress for waiters to wait on.
-    running.store(false);
+    // Nothing will run this generation: it is over.
+    Finish(g, false);
   }
 }
 
-void VantrelRecalculate::WaitForWorker() {
-  if (!running.load()) return;
+void VantrelRecalculate::CancelWithoutWaiting() {
+  // `pending` stays: a requester that has just marked a new selection goes on to compute it.
   generation.fetch_add(1);
-  waiting.store(true);
+}
+
+void VantrelRecalculate::WaitForWorker() {
+  // Every generation up to g is cancelled from here on, whether or not it has started.
+  const uint64_t g = generation.fetch_add(1) + 1;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (finishedGeneration >= requestedGeneration) return;
+    ++waiters;
+    waiting.store(true);
+  }
+  // The computation in progress (if any) holds `mutex` for its whole run; it sees the new
+  // generation at its next check. Queued ones take `mutex` later, see it at once and end.
   { std::lock_guard<std::mutex> lock(mutex); }
-  waiting.store(false);
-  running.store(false);
+  std::lock_guard<std::mutex> lock(stateMutex);
+  finishedGeneration = std::max(finishedGeneration, g);
+  running.store(finishedGeneration < requestedGeneration);
+  if (--waiters == 0) waiting.store(false);
+}
+
+void VantrelRecalculate::Run(uint64_t g, int32_t start, int32_t end, double gateFactor) {
+  bool complete = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    RecalculateCancel stop;
+    stop.generation = &generation;
+    stop.expected = g;
+    if (!stop.Cancelled()) {
+      // Both result sets are computed first and stored together, so that a stored set always
+      // belongs to one computation.
+      RangeResults::Values main;
+      DialRangeResults::Values dial;
+      const bool haveMain = results.Evaluate(start, end, gateFactor, stop, main);
+      const bool haveDial = !stop.Cancelled() && dialResults.Evaluate(start, end, stop, dial);
+      if (beforeStore) beforeStore();
+      // A cancel after this check (a reset on the audio thread does not lock) orders after the
+      // stores: the next computation can only start once `mutex` is free again.
+      if (!stop.Cancelled()) {
+        if (haveMain) results.Store(main);
+        if (haveDial) dialResults.Store(dial);
+        complete = true;
+      }
+    }
+  }
+  Finish(g, complete);
 }
 
 void VantrelRecalculate::RunQueued(uint64_t queuedGeneration, int32_t start, int32_t end, double gateFactor) {
-  std::lock_guard<std::mutex> lock(mutex);
-  if (queuedGeneration != generation.load()) return;  // superseded or cancelled before it ran
-  results.Compute(start, end, gateFactor);
-  if (!waiting.load()) dialResults.Compute(start, end);
-  running.store(false);
-  waiting.store(false);
+  Run(queuedGeneration, start, end, gateFactor);
 }
 
 void VantrelRecalculate::Compute(int32_t start, int32_t end, double gateFactor) {
-  std::lock_guard<std::mutex> lock(mutex);
-  results.Compute(start, end, gateFactor);
-  if (!waiting.load()) dialResults.Compute(start, end);
-  running.store(false);
-  waiting.store(false);
+  Run(BeginRequest(), start, end, gateFactor);
 }

@@ -4,19 +4,42 @@
 // synchronously for the exporters.
 //
 // Threads. The GUI thread requests computations (selection tick, selection changes, RESET); the
-// pool's worker computes; an export or an engine reset computes synchronously or waits. `mutex`
+// pool's worker computes; an export or an engine reset computes synchronously or waits; the
+// audio thread may cancel (a measurement reset on a transport event) but never waits. `mutex`
 // allows one computation at a time and every requester first cancels and waits for a running
 // one (WaitForWorker). The computation reads the engine's histories without the plug lock: it
 // reads lengths again inside its loops and reads each element once (HistorySeries storage never
 // moves). Selection indexes and every result are atomics, written with exchanges and read
 // without locks.
+//
+// Generations. Every request and every cancel advances `generation`. A computation belongs to
+// the generation its request drew; it computes into locals, and stores its results (all of
+// them, under `mutex`) only when `generation` is still its own. So a computation that a newer
+// request, a WaitForWorker or a reset overtook stores nothing, whatever thread cancelled it and
+// without that thread taking any lock. Whether work is outstanding (`running`) is derived from
+// the newest requested and the newest finished generation, kept by the non-audio threads under
+// `stateMutex`; a finishing computation can therefore never hide a newer request.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "WDL/IPlug/VantrelThreadPool.h"
 #include "meter/engine/HistorySeries.h"
+
+// What stops a computation early: a set flag, or a generation counter that moved away from the
+// generation the computation belongs to. Either may be absent. Any thread, no lock.
+struct RecalculateCancel {
+  const std::atomic<bool>* flag = nullptr;
+  const std::atomic<uint64_t>* generation = nullptr;
+  uint64_t expected = 0;
+  bool Cancelled() const {
+    return (flag && flag->load(std::memory_order_relaxed)) ||
+           (generation && generation->load(std::memory_order_relaxed) != expected);
+  }
+  bool Active() const { return flag || generation; }
+};
 
 // Mean of a 100 ms power series over a range given in 10 ms block indexes (from, to; to < 0
 // runs to the end), of the elements above 1e-7 (as double) and above threshold (as float),
@@ -25,6 +48,9 @@
 // counts. Any thread, no lock.
 float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, float threshold, int32_t from,
                          int32_t to, const std::atomic<bool>* cancel);
+// The same with a cancel of either kind (an inactive one reads the length once).
+float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, float threshold, int32_t from,
+                         int32_t to, const RecalculateCancel& cancel);
 
 // The main results of a range.
 struct RangeResults {
@@ -53,10 +79,24 @@ struct RangeResults {
   const FloatHistorySeries* shortTermPowerHistory = nullptr;
   const std::atomic<bool>* cancel = nullptr;
 
+  // One computed result set, before it is stored.
+  struct Values {
+    bool coversAll = true;
+    double momentaryAtEnd = -120.0, shortTermAtEnd = -120.0, integrated = -120.0;
+    double loudnessRange = 0.0, rangeHigh = 0.0, rangeLow = 0.0;
+    double truePeakMax = -120.0, psrAtEnd = 0.0, plr = 0.0, momentaryMax = -120.0, shortTermMax = -120.0;
+  };
+
   // Computes and stores every result of (start, end) in 10 ms block indexes (end < 0: to the
-  // end of the history). Returns false, storing nothing, when the range has no 100 ms blocks,
-  // the series are not linked, or the cancel flag was found set. Worker or caller's thread.
+  // end of the history), stopping at the `cancel` flag. Returns false, storing nothing, when
+  // the range has no 100 ms blocks, the series are not linked, or the flag was found set.
+  // Worker or caller's thread; one computation at a time (it uses `work`).
   bool Compute(int32_t start, int32_t end, double gateFactor);
+  // Computes the results of (start, end) into `out` without storing them. Returns false when
+  // there is nothing to store (as Compute) or `stop` was found cancelled.
+  bool Evaluate(int32_t start, int32_t end, double gateFactor, const RecalculateCancel& stop, Values& out);
+  // Stores all twelve values, each with an atomic exchange.
+  void Store(const Values& v);
 };
 
 // The dialogue-gated results of a range.
@@ -77,38 +117,61 @@ struct DialRangeResults {
   const ByteHistorySeries* speechHistory = nullptr;
   const std::atomic<bool>* cancel = nullptr;
 
+  struct Values {
+    double speechPercentage = 0.0, dialIntegrated = -120.0, dialRange = 0.0, dialRangeLow = 0.0, dialRangeHigh = 0.0;
+  };
+
   // As RangeResults::Compute for the DIAL values (no relative gate) and the speech percentage.
   bool Compute(int32_t start, int32_t end);
+  // As RangeResults::Evaluate / Store for the five DIAL values.
+  bool Evaluate(int32_t start, int32_t end, const RecalculateCancel& stop, Values& out);
+  void Store(const Values& v);
 };
 
 class VantrelRecalculate {
  public:
-  // Results at their floors, no selection (-1, -1), both cancel pointers on `waiting`, the
-  // pool's worker started. Owner's thread.
+  // Results at their floors, no selection (-1, -1), the result records' cancel pointers on
+  // `waiting`, the pool's worker started. Owner's thread.
   VantrelRecalculate();
-  // Cancels a running computation and stops the pool (queued requests end at once).
+  // Cancels every computation and stops the pool (queued requests end at once, storing nothing).
   ~VantrelRecalculate();
   VantrelRecalculate(const VantrelRecalculate&) = delete;
   VantrelRecalculate& operator=(const VantrelRecalculate&) = delete;
 
   // Requests the range (start, end): stores a changed selection and marks it pending when
-  // start differs from end; a pending selection is then computed, queued on the pool when
-  // `queue` is set (the GUI's selection tick), else at once on the calling thread (exports).
-  // A selection with start equal to end is stored but not computed. GUI thread or exporter.
+  // start differs from end; a pending selection is then computed (after WaitForWorker), queued
+  // on the pool when `queue` is set (the GUI's selection tick), else at once on the calling
+  // thread (exports). A synchronous request also computes an unchanged selection whose newest
+  // computation did not complete (cancelled, or still queued), so that an exporter never reads
+  // the results of an earlier range. A selection with start equal to end is stored but not
+  // computed. GUI thread or exporter, never the audio thread (it may wait).
   void Request(int32_t start, int32_t end, double gateFactor, bool queue);
 
-  // Queues one computation on the pool and returns at once. Does nothing once `failed` is set;
-  // a queueing failure writes its message to standard output and sets `failed`.
+  // Queues one computation (a new generation) on the pool and returns at once. Does nothing
+  // once `failed` is set; a queueing failure writes its message to standard output and sets
+  // `failed`. GUI thread.
   void Recalculate(int32_t start, int32_t end, double gateFactor);
 
-  // When a computation is requested or running: asks it to stop (`waiting`), waits until it
-  // has ended and clears `waiting`; computations still queued are dropped, so afterwards none
-  // runs and `running` is false. Returns at once otherwise. Any thread but the pool's worker.
+  // Cancels every computation requested so far and, when one was outstanding, waits until the
+  // one in progress has ended. Afterwards no computation requested before the call stores
+  // anything or reads the histories (queued ones end without reading when they start), and
+  // `running` is false unless another thread requested again meanwhile. Any thread but the
+  // pool's worker and the audio thread (it locks and waits).
   void WaitForWorker();
 
-  // One computation: under `mutex`, the main then the DIAL results; running and waiting are
-  // cleared at the end. Worker, or the caller's thread for synchronous requests.
+  // Cancels every computation requested so far without waiting: a queued one ends without
+  // reading when it starts, a running one stops at its next check, and neither stores anything.
+  // The selection and `pending` stay. Lock-free, no allocation: the audio thread may call it.
+  void CancelWithoutWaiting();
+
+  // One synchronous computation of (start, end) as a new generation: under `mutex`, the main
+  // then the DIAL results, stored together unless a newer request or a cancel came meanwhile.
+  // Caller's thread (not the audio thread).
   void Compute(int32_t start, int32_t end, double gateFactor);
+
+  // True while a requested computation has not finished (derived from the generations; the
+  // same as `running`). Any thread.
+  bool IsBusy() const { return running.load(); }
 
   // True when a range is selected (start or end not -1). Any thread.
   bool HasSelection() const {
@@ -124,17 +187,38 @@ class VantrelRecalculate {
   RangeResults results;
   DialRangeResults dialResults;
   std::atomic<bool> pending{false};
+  // A computation has been requested and has not finished: newest requested generation above
+  // the newest finished one. Written under `stateMutex` only.
   std::atomic<bool> running{false};
+  // Some thread waits in WaitForWorker (informational; cancelling goes by `generation`).
   std::atomic<bool> waiting{false};
   std::atomic<int32_t> selectionStart{-1};
   std::atomic<int32_t> selectionEnd{-1};
   std::mutex mutex;
   std::atomic<bool> failed{false};
-  // Advanced by every WaitForWorker: a queued computation of an older generation is dropped
-  // (one flag `running` cannot tell one queued request from several).
+  // Advanced by every request and every cancel; a computation stores only while it still holds
+  // the generation its request drew.
   std::atomic<uint64_t> generation{0};
-  VantrelThreadPool pool;
+  // Test seam: when set, every computation that was not cancelled before it began calls it on
+  // its own thread, holding `mutex`, after computing and before it decides whether to store.
+  // Set it only while no computation runs. Empty in the product.
+  std::function<void()> beforeStore;
 
  private:
+  // Draws the generation of a new request and marks it outstanding.
+  uint64_t BeginRequest();
+  // Marks the generation finished (complete: it ran to its end without being cancelled).
+  void Finish(uint64_t g, bool complete);
+  // The computation of generation g, on the worker or the requester's thread.
+  void Run(uint64_t g, int32_t start, int32_t end, double gateFactor);
   void RunQueued(uint64_t queuedGeneration, int32_t start, int32_t end, double gateFactor);
+
+  std::mutex stateMutex;  // guards the three generations below and `running`; never the audio thread
+  uint64_t requestedGeneration = 0;
+  uint64_t finishedGeneration = 0;
+  uint64_t completedGeneration = 0;
+  int waiters = 0;
+
+ public:
+  VantrelThreadPool pool;  // last: stopped (its worker joined) before the members above go
 };

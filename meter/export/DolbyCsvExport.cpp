@@ -297,7 +297,13 @@ bool ExportCreatePDF::ExportDolbyCSV()
     SetCell(table, 2, time);
     if (dialVariant)
     {
-      SetRawCell(table, 3, DialoguePresentText(static_cast<uint8_t>(vFlags)));
+      // The engine's 10 ms speech history holds one speech flag (1) per block, not which
+      // dialogue channel carried the speech; a set flag reads as dialogue on every dialogue
+      // channel, as a mono or stereo log reports it. Bytes with channel bits pass unchanged.
+      uint8_t flagByte = static_cast<uint8_t>(vFlags);
+      if (flagByte == 1)
+        flagByte = 7;
+      SetRawCell(table, 3, DialoguePresentText(flagByte));
       SetCell(table, 4, OneDecimalText(vInfDlg));
       SetCell(table, 5, OneDecimalText(vStDlg));
       SetCell(table, 6, OneDecimalText(vInfAll));

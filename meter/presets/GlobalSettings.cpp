@@ -204,6 +204,16 @@ bool GlobalSettings::MarkAllPresetsUpdated() {
   });
 }
 
+bool GlobalSettings::SetAsideDamagedFile() {
+  if (mPath.empty()) return false;
+  SettingsFileLock lock(GetLockPath());
+  if (!lock.Held()) return false;
+  std::vector<GlobalSettingRecord> records;
+  // Another deliverable may have replaced the file since it was found damaged.
+  if (ReadRecords(records) != StoredSettingsStatus::kDamaged) return false;
+  return BackUpDamagedFile();
+}
+
 StoredSettingsStatus LoadGlobalSettings(IPlugBase& plug) {
   GlobalSettings settings(plug);
   return settings.Load();

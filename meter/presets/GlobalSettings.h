@@ -100,6 +100,12 @@ public:
   // could not be written.
   bool MarkAllPresetsUpdated();
 
+  // Under the file lock: when the file is (still) damaged, moves it to a free backup name
+  // (GetBackupPath) so that nothing it held is lost when the next edit writes a new list.
+  // Returns true when a damaged file was moved aside; false when the file is missing or
+  // readable, or the move failed.
+  bool SetAsideDamagedFile();
+
   // The one-time copy of the options that versions up to 20506 kept in section "Settings" of
   // the "Settings" store into a new "Settings-Global" (records in state 1, key table order),
   // marked by "Default Settings Migrated" = lastVersion. Nothing when lastVersion is above

@@ -32,16 +32,27 @@ constexpr int kAlertThresholdParams[] = {
 
 }  // namespace
 
-bool IsReadablePresetFile(const std::string& path) {
+bool IsReadablePresetBytes(const std::string& bytes, std::string* name) {
+  StoredFileParts parts;
+  if (!SplitStoredFileText(bytes, parts) || !StoredFileCheckMatches(parts)) return false;
+  const std::string& block = parts.payload;
+  if (block.size() < 12 || block.size() > size_t(StateChunk::kMaxSize)) return false;
   StateChunk chunk;
-  if (!ReadStoredFile(path, chunk)) return false;
+  if (chunk.PutBytes(block.data(), static_cast<int>(block.size())) < 0) return false;
   int32_t leading = 0, count = 0, resize = 0;
   int pos = chunk.Get(leading, 0);
   if (pos >= 0) pos = chunk.Get(count, pos);
   if (pos >= 0) pos = chunk.Get(resize, pos);
   if (pos < 0 || leading < 0 || count < 0 || resize < 0) return false;
   const int64_t need = 12 + 8 * (int64_t(leading) + count + resize);
-  return int64_t(chunk.Size()) >= need;
+  if (int64_t(chunk.Size()) < need) return false;
+  if (name) *name = parts.name;
+  return true;
+}
+
+bool IsReadablePresetFile(const std::string& path) {
+  std::string bytes;
+  return ReadStoredFileBytes(path, bytes) && IsReadablePresetBytes(bytes, nullptr);
 }
 
 bool StandardDropDownMenu::ApplyPreset(int id) {
@@ -63,6 +74,8 @@ bool StandardDropDownMenu::ApplyPreset(int id) {
     // settings (and the selection) stay as they are.
     const std::string path = PresetFilePath(id - kFirstUserPresetId);
     if (!IsReadablePresetFile(path)) {
+      mConfirmationPending = false;
+      mPendingPresetId = -1;
       ShowMessage("An error occurred while reading the preset.", "Error", kMBOk);
       return false;
     }

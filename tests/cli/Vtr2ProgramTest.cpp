@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "SessionRunner.h"
 #include "cli/CommandLineHelp.h"
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineSession.h"
@@ -12,23 +13,11 @@
 
 namespace {
 
-struct InProcess
-{
-  int code = -1;
-  std::string text;
-};
+using InProcess = SessionResult;
 
 InProcess RunInProcess(std::vector<std::string> args)
 {
-  args.insert(args.begin(), "vtr2");
-  std::vector<const char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(a.c_str());
-  CapturedCommandLineOutput out;
-  InProcess run;
-  run.code = CommandLineSession(static_cast<int>(argv.size()), argv.data(), out);
-  run.text = out.Text();
-  return run;
+  return RunSession(std::move(args));
 }
 
 }  // namespace

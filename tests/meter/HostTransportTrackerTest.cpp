@@ -2,6 +2,7 @@
 // per-mode reactions, and what the meter's FeedMeter does with them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -239,6 +240,10 @@ class ScriptedMeter : public Vantrel_Loudness_Meter
 {
 public:
   void GetTimeInfo(HostTimeInfo& out) override { out = info; }
+  // A plug-in in a host the meter recognises and does not list: the histogram-mode host
+  // default leaves the mode the test chose alone.
+  int GetAPI() override { return kAPIVST3; }
+  HostId GetHost() override { return kHostReaper; }
   HostTimeInfo info;
 };
 
@@ -299,6 +304,101 @@ TEST(HostTransportTrackerInMeter, TimeCodeHistoryIndexFollowsTheStoppedHost)
   EXPECT_EQ(rig.meter.GetEngine().index10, 700);
   EXPECT_EQ(rig.meter.GetEngine().position, 48000 * 7);
   EXPECT_NEAR(rig.meter.GetParam(ParameterIndex::ElapsedSeconds)->Value(), 7.0, 1e-9);
+}
+
+// ---- Integration segments and the time-code sample count ----
+
+// A 997 Hz sine of 0.1 peak on both channels: -20.0 LUFS.
+struct ToneRig : MeterRig
+{
+  using MeterRig::MeterRig;
+  // Plays `seconds` from host sample position `from` (transport running).
+  void Play(double from, double seconds)
+  {
+    const int64_t blocks = static_cast<int64_t>(seconds * kRate) / kBlock;
+    for (int64_t b = 0; b < blocks; ++b)
+    {
+      for (int64_t i = 0; i < kBlock; ++i, ++phase)
+        left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] =
+            0.1 * std::sin(2.0 * 3.14159265358979323846 * 997.0 * static_cast<double>(phase) / kRate);
+      Block(Playing(from + static_cast<double>(b * kBlock), true));
+    }
+  }
+  int64_t phase = 0;
+};
+
+TEST(IntegrationSegmentInMeter, TimeCodeJumpBeginsASegmentAndKeepsTheMeasurement)
+{
+  ToneRig rig(kHistogramTimeCode);  // TIME CODE: auto reset off, so a jump does not reset
+  const LoudnessEngine& e = rig.meter.GetEngine();
+  rig.Play(0.0, 10.0);
+  EXPECT_NEAR(e.GetReadout(kReadoutIntegrated), -20.0, 0.05);
+  const double countBefore = e.integratedCount;
+  ASSERT_GT(countBefore, 90.0);
+  EXPECT_EQ(e.segment.start, 0);  // the reset of the mode change began the first segment
+  EXPECT_GT(e.segment.integratedCount, 90.0);
+
+  // A jump to one minute: the segment begins there with its restart flag up.
+  const double jump = 60.0 * kRate;
+  rig.Play(jump, static_cast<double>(kBlock) / kRate);
+  EXPECT_EQ(e.segment.start, static_cast<int64_t>(jump));
+  EXPECT_TRUE(e.segment.restart);
+  EXPECT_EQ(e.segment.blocks, 0u);
+  EXPECT_DOUBLE_EQ(e.segment.integratedSum, 0.0);
+  EXPECT_DOUBLE_EQ(e.segment.rangeCount, 0.0);
+
+  // Ten more seconds: the segment counts only its own blocks, the measurement all of them.
+  rig.Play(jump + kBlock, 10.0);
+  EXPECT_FALSE(e.segment.restart);
+  EXPECT_GT(e.segment.blocks, 95u);
+  EXPECT_LE(e.segment.blocks, 101u);
+  ASSERT_GT(e.segment.integratedCount, 85.0);
+  EXPECT_LT(e.segment.integratedCount, 101.0);
+  EXPECT_NEAR(10.0 * std::log10(e.segment.integratedSum / e.segment.integratedCount), -20.0, 0.05);
+  EXPECT_GT(e.segment.rangeCount, 60.0);
+  EXPECT_GT(e.integratedCount, countBefore + 85.0);
+  EXPECT_NEAR(e.GetReadout(kReadoutIntegrated), -20.0, 0.05);
+}
+
+TEST(IntegrationSegmentInMeter, ElapsedLoopWithResetOnLoopBeginsASegmentAtZero)
+{
+  ToneRig rig(kHistogramElapsed);
+  rig.meter.SetParamAndNotify(ParameterIndex::ResetOnTransportLoop, 1, kParamChangeFromGui);
+  // Cycle from quarter 4 (96000 samples at 120 BPM) to quarter 8 (192000).
+  auto looping = [](double pos) {
+    HostTimeInfo t = Playing(pos, true);
+    t.cycleStart = 4.0;
+    t.cycleEnd = 8.0;
+    t.transportLoopEnabled = 1;
+    return t;
+  };
+  for (double pos = 96000.0; pos + kBlock <= 192000.0; pos += kBlock)
+    rig.Block(looping(pos));
+  const int64_t before = rig.meter.GetTransport().position;
+  ASSERT_GT(before, 90000);
+  rig.Block(looping(96000.0));  // back to the cycle start
+  EXPECT_EQ(rig.meter.GetTransport().position, kBlock);
+  EXPECT_EQ(rig.meter.GetEngine().segment.start, 0);
+  EXPECT_TRUE(rig.meter.GetEngine().segment.restart);
+}
+
+TEST(IntegrationSegmentInMeter, SystemTimeFramesCarryTheTimeCodeSampleCount)
+{
+  ToneRig rig(kHistogramSystemTime);
+  HostTransportTracker& t = rig.meter.GetTransport();
+  t.timeOfDay = &FixedClock;
+  gClock = 10 * 3600;  // 10:00:00
+  rig.meter.ResetMeasurements();
+  rig.Block(Playing(0, false));
+  EXPECT_EQ(rig.meter.GetEngine().timeCodeSamples, 0);
+  gClock = 10 * 3600 + 5;  // the transport starts at 10:00:05
+  rig.Play(0.0, 0.1);
+  EXPECT_EQ(t.secondsSinceStart, 5);
+  EXPECT_EQ(rig.meter.GetEngine().timeCodeSamples, 5 * 48000);
+  // A measurement reset clears it until the next measured frame.
+  rig.meter.ResetMeasurements();
+  EXPECT_EQ(rig.meter.GetEngine().timeCodeSamples, 0);
+  gClock = 36000;
 }
 
 }  // namespace

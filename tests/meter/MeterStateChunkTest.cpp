@@ -156,7 +156,7 @@ TEST(MeterStateChunkTest, FreshMeterStateHasTheDocumentedLayout) {
   EXPECT_EQ(r.Get<int32_t>(), 0);
   EXPECT_EQ(r.Get<int32_t>(), 221);
   const int32_t resize = r.Get<int32_t>();
-  EXPECT_TRUE(resize == 7 || resize == 0) << resize;
+  EXPECT_EQ(resize, 7);  // the resize corner the constructor attaches
   for (int i = 0; i < resize; ++i) r.Get<double>();
   for (int i = 0; i < 221; ++i) EXPECT_EQ(r.Get<double>(), m->GetParam(i)->Value()) << "parameter " << i;
   EXPECT_EQ(r.p, chunk.Size());

@@ -65,22 +65,31 @@ StandardDropDownMenu::~StandardDropDownMenu() = default;
 int StandardDropDownMenu::StartupPresetIndex(IPlugBase& plug, UserSettingsStore* settings) {
   const int stored = settings ? settings->GetInt(kDefaultPresetIndexKey, kDefaultPresetId)
                               : kDefaultPresetId;
-  if (FindBuiltInPreset(stored)) return stored;
+  return PresetIdExists(plug, stored) ? stored : kDefaultPresetId;
+}
+
+bool StandardDropDownMenu::PresetIdExists(IPlugBase& plug, int id) {
+  if (FindBuiltInPreset(id)) return true;
   PresetStore store(plug);
-  if (IsLegacyPresetId(stored)) {
+  if (IsLegacyPresetId(id)) {
     const std::string path =
-        store.LegacyFilePath(kLegacyCustomPresetBase + std::to_string(stored - kFirstLegacyPresetId + 1));
-    if (!path.empty() && IsExistingFile(path)) return stored;
-  } else if (IsUserPresetId(stored)) {
-    const std::string folder = store.GetPresetsFolder();
-    if (!folder.empty() && IsExistingFile(folder + "/" + std::to_string(stored - kFirstUserPresetId)))
-      return stored;
+        store.LegacyFilePath(kLegacyCustomPresetBase + std::to_string(id - kFirstLegacyPresetId + 1));
+    return !path.empty() && IsExistingFile(path);
   }
-  return kDefaultPresetId;
+  if (IsUserPresetId(id)) {
+    const std::string folder = store.GetPresetsFolder();
+    return !folder.empty() && IsExistingFile(folder + "/" + std::to_string(id - kFirstUserPresetId));
+  }
+  return false;
 }
 
 void StandardDropDownMenu::ApplyStartupPreset(int id) {
-  ApplyPreset(id);
+  // A default preset whose file cannot be read is reported by ApplyPreset; the meter then
+  // starts with DEFAULT rather than with a selection whose values were never applied.
+  if (!ApplyPreset(id) && IsUserPresetId(id)) {
+    ApplyPreset(kDefaultPresetId);
+    SetParameterValue(PresetIndex, kDefaultPresetId);
+  }
   ClearPresetModified();
 }
 

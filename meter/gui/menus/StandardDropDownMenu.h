@@ -38,6 +38,8 @@ inline constexpr const char* kPresetFileExtension = "vtrpreset";
 // whose payload is a complete parameter block. Damaged, truncated and foreign files give false.
 // GUI thread (reads the file). (PresetApplication.cpp)
 bool IsReadablePresetFile(const std::string& path);
+// The same test on the bytes of a file; on success *name (when given) takes its name line.
+bool IsReadablePresetBytes(const std::string& bytes, std::string* name);
 
 // True for the parameters whose change (with a source other than 1) marks the selected preset
 // as modified: 10, 11, 13, 17, 32..43, 90, 92..98, 111..113, 162..165. Any thread.
@@ -65,8 +67,13 @@ public:
   // (no built-in id, a legacy id without its file, a user id without its file, anything else)
   // gives 29. GUI thread / constructor.
   static int StartupPresetIndex(IPlugBase& plug, UserSettingsStore* settings);
-  // What the meter's constructor does once the GUI is built: ApplyPreset(id) (the result is
-  // not used), then ClearPresetModified. PresetIndex must already have id as its default.
+  // True when id names a preset that can be applied: a built-in id, a legacy id whose file
+  // exists, or 500 + N whose file N exists in the presets folder (N is the file number, not a
+  // position in the list). GUI thread / constructor (reads the folder).
+  static bool PresetIdExists(IPlugBase& plug, int id);
+  // What the meter's constructor does once the GUI is built: ApplyPreset(id), then
+  // ClearPresetModified. A user preset that cannot be read is reported and DEFAULT is applied
+  // and selected instead. PresetIndex must already have id as its default.
   void ApplyStartupPreset(int id);
 
   // ---- Hooks ----
@@ -216,6 +223,7 @@ private:
   bool mNameEntryOpen = false;
   Rect mFooterButtons[3];
   std::string mImportSourcePath;
+  std::string mImportBytes;  // the verified bytes of the file being imported
   std::string mTargetPath;
   std::string mImportedName;
   std::string mEnteredName;

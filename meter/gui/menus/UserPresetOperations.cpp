@@ -1,7 +1,9 @@
 // The user preset operations of the preset menu: SET DEFAULT, IMPORT and SAVE PRESET in the
 // list's footer, and export, rename and delete on every user-preset row. Preset files are
 // containers in the presets folder, named by number; import and export copy them byte for byte.
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "WDL/IPlug/FilePaths.h"
 #include "WDL/IPlug/IGraphics.h"
@@ -28,6 +30,29 @@ constexpr const char* kReplaceQuestion =
 
 bool OnlySpaces(const std::string& text) {
   return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// Reads a preset file whole and verifies it (check line and parameter block) in memory, so
+// that the bytes copied are the bytes verified. True with bytes and name filled.
+bool ReadVerifiedPreset(const std::string& path, std::string& bytes, std::string& name) {
+  name.clear();
+  if (!ReadStoredFileBytes(path, bytes) || !IsReadablePresetBytes(bytes, &name)) {
+    bytes.clear();
+    name.clear();
+    return false;
+  }
+  return true;
+}
+
+// Writes a copy of a preset through a temporary file renamed over the target, creating missing
+// folders: a failed copy leaves the file it would have replaced whole.
+bool WritePresetCopy(const std::string& path, const std::string& bytes) {
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.substr(0, slash), ec);
+  }
+  return WriteWholeFile(path, bytes);
 }
 
 }  // namespace
@@ -141,8 +166,7 @@ void StandardDropDownMenu::ImportPresetFile(const std::string& path) {
   if (path.empty()) return;
   // The whole container is verified (check line and parameter block) before anything is
   // copied, so a damaged or foreign file never enters the presets folder.
-  mImportedName.clear();
-  if (!IsReadablePresetFile(path) || !ReadStoredFileName(path, mImportedName) || mImportedName.empty()) {
+  if (!ReadVerifiedPreset(path, mImportBytes, mImportedName) || mImportedName.empty()) {
     ShowMessage(kImportError, "Error", kMBOk);
     return;
   }
@@ -152,7 +176,7 @@ void StandardDropDownMenu::ImportPresetFile(const std::string& path) {
   mTargetPath = mStore.GetPresetsFolder() + "/";
   if (mDuplicatePresetId < 0) {
     mTargetPath += std::to_string(mNewPresetNumber);
-    if (CopyFileCreatingFolders(path, mTargetPath)) BuildPresetList();
+    if (WritePresetCopy(mTargetPath, mImportBytes)) BuildPresetList();
     else ShowMessage(kCopyError, "Error", kMBOk);
     return;
   }
@@ -167,13 +191,13 @@ void StandardDropDownMenu::OnReplaceImportedPresetAnswer(int result) {
       ShowMessage(kInUseError, "Error", kMBOk);
       return;
     }
-    if (!CopyFileCreatingFolders(mImportSourcePath, mTargetPath)) {
+    if (!WritePresetCopy(mTargetPath, mImportBytes)) {
       ShowMessage(kCopyError, "Error", kMBOk);
       return;
     }
   } else if (result == kMBResultNo) {
     mTargetPath = PresetFilePath(mNewPresetNumber);
-    if (!CopyFileCreatingFolders(mImportSourcePath, mTargetPath)) {
+    if (!WritePresetCopy(mTargetPath, mImportBytes)) {
       ShowMessage(kCopyError, "Error", kMBOk);
       return;
     }
@@ -188,8 +212,7 @@ void StandardDropDownMenu::OnReplaceImportedPresetAnswer(int result) {
 bool StandardDropDownMenu::ImportPresetFileWithoutAsking(const std::string& path) {
   mImportSourcePath = path;
   if (path.empty()) return false;
-  mImportedName.clear();
-  if (!IsReadablePresetFile(path) || !ReadStoredFileName(path, mImportedName) || mImportedName.empty()) {
+  if (!ReadVerifiedPreset(path, mImportBytes, mImportedName) || mImportedName.empty()) {
     ShowMessage(kImportError, "Error", kMBOk);
     return false;
   }
@@ -201,7 +224,7 @@ bool StandardDropDownMenu::ImportPresetFileWithoutAsking(const std::string& path
     ShowMessage(kInUseError, "Error", kMBOk);
     return false;
   }
-  if (!CopyFileCreatingFolders(path, mTargetPath)) {
+  if (!WritePresetCopy(mTargetPath, mImportBytes)) {
     ShowMessage(kCopyError, "Error", kMBOk);
     return false;
   }
@@ -243,7 +266,10 @@ bool StandardDropDownMenu::BeginExportPreset(int id) {
 
 void StandardDropDownMenu::ExportPresetFile(const std::string& path) {
   if (path.empty()) return;
-  if (!CopyFileCreatingFolders(mExportSourcePath, path)) ShowMessage(kCopyError, "Error", kMBOk);
+  // The preset's bytes as they are, written whole or not at all.
+  std::string bytes;
+  if (!ReadStoredFileBytes(mExportSourcePath, bytes) || !WritePresetCopy(path, bytes))
+    ShowMessage(kCopyError, "Error", kMBOk);
 }
 
 void StandardDropDownMenu::OpenRenameEntry(int id) {

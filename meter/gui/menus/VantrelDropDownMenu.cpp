@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "WDL/IPlug/IGraphics.h"
+#include "WDL/IPlug/IGraphicsHeadless.h"
 #include "WDL/IPlug/IParam.h"
 #include "WDL/IPlug/IPlugBase.h"
 #include "meter/presets/GlobalSettings.h"
@@ -139,8 +141,16 @@ std::string VantrelDropDownMenu::ResolveCaption() {
 void VantrelDropDownMenu::SaveParamToGlobalSettings() {
   IPlugBase* plug = MenuPlug();
   if (!plug || mParamIdx < 0) return;
+  if (IsExcludedFromGlobalSettings(mParamIdx)) return;
   GlobalSettings settings(*plug);
-  settings.SaveParam(mParamIdx);
+  if (settings.SaveParam(mParamIdx)) return;
+  // The choice itself stands; the user learns that it will not come back at the next start.
+  static constexpr const char* kText =
+      "The setting could not be saved in the global settings file. It will not be kept for the next start.";
+  if (IGraphics* gui = plug->GetGUI())
+    gui->ShowMessageBox(kText, "Error", kMBOk, MessageBoxCallback());
+  else
+    ShowHeadlessMessageBox(kText, "Error", kMBOk);
 }
 
 // ---- VantrelDropDownMenuControlBase ----

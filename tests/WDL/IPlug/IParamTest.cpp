@@ -170,6 +170,20 @@ TEST(IParam, LongTextsAreCutTo31Characters)
   EXPECT_EQ(std::string(p->GetLabel()), std::string(31, 'x'));
   EXPECT_EQ(std::string(p->GetGroup()), std::string(31, 'x'));
   EXPECT_EQ(std::string(p->GetDisplayText(1)), std::string(31, 'x'));
+
+  // 30 ASCII bytes and a two-byte character that would end at byte 32: the character goes whole.
+  const std::string mixed = std::string(30, 'a') + "\xC2\xB5" + "s";
+  auto u = IParam::Create();
+  u->InitDouble(mixed.c_str(), 0, 0, 1, 1, mixed.c_str(), 0, mixed.c_str());
+  u->SetDisplayText(1, mixed.c_str());
+  EXPECT_EQ(std::string(u->GetName()), std::string(30, 'a'));
+  EXPECT_EQ(std::string(u->GetLabel()), std::string(30, 'a'));
+  EXPECT_EQ(std::string(u->GetGroup()), std::string(30, 'a'));
+  EXPECT_EQ(std::string(u->GetDisplayText(1)), std::string(30, 'a'));
+  // One that ends at byte 31 fits.
+  const std::string fits = std::string(29, 'a') + "\xC2\xB5" + "s";
+  u->InitDouble(fits.c_str(), 0, 0, 1, 1);
+  EXPECT_EQ(std::string(u->GetName()), std::string(29, 'a') + "\xC2\xB5");
 }
 
 TEST(IParam, HostDisplayTexts)

@@ -493,3 +493,42 @@ TEST(IPlugBase, StateWithResizeControlHasSevenLeadingValues)
 }
 
 }  // namespace
+
+// The resize control belongs to the graphics object once attached, and to the plug-in before:
+// each is deleted exactly once, attached or not, also when the GUI is replaced.
+TEST(IPlugBase, ResizeControlIsDeletedOnceWhetherAttachedOrNot)
+{
+  struct CountedResize : IGraphicsResize
+  {
+    CountedResize(IPlugBase* plug, IGraphics* graphics, int* deaths)
+        : IGraphicsResize(plug, graphics), mDeaths(deaths) {}
+    ~CountedResize() override { ++*mDeaths; }
+    int* mDeaths;
+  };
+  struct Plug : RecordingPlug
+  {
+    explicit Plug(int* deaths)
+    {
+      InitSome(*this);
+      SetGUI(new IGraphicsHeadless(this));
+      SetResizeControl(new CountedResize(this, GetGUI(), deaths));
+    }
+  };
+  int deaths = 0;
+  {
+    Plug plug(&deaths);  // never attached
+  }
+  EXPECT_EQ(deaths, 1);
+  {
+    Plug plug(&deaths);
+    plug.AttachGui(plug.GetGUI());
+  }
+  EXPECT_EQ(deaths, 2);
+  {
+    Plug plug(&deaths);
+    plug.SetGUI(new IGraphicsHeadless(&plug));  // the control was made for the old GUI
+    EXPECT_EQ(deaths, 3);
+    EXPECT_EQ(plug.GetResizeControl(), nullptr);
+  }
+  EXPECT_EQ(deaths, 3);
+}

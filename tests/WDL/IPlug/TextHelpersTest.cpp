@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/utsname.h>
+
 #include "WDL/IPlug/Crc32.h"
 #include "WDL/IPlug/TextHelpers.h"
 
@@ -130,6 +132,9 @@ TEST(TextHelpers, PlatformAndClockTexts) {
   const std::string os = GetOSVersionString();
   EXPECT_EQ(os.rfind("Linux-", 0), 0u);
   EXPECT_GT(os.size(), 6u);
+  struct utsname info {};
+  ASSERT_EQ(uname(&info), 0);
+  EXPECT_EQ(os, std::string("Linux-") + info.release);  // the kernel release, nothing else
   EXPECT_TRUE(std::regex_match(CurrentDateText(), std::regex("[0-9]{2}/[0-9]{2}/[0-9]{4}")));
   EXPECT_TRUE(std::regex_match(CurrentTimeText(), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "DrawTestCanvas.h"
 #include "WDL/IPlug/FontTable.h"
@@ -250,4 +252,27 @@ TEST(vgraphics_text, FallbackFontsAndReplacementBoxes) {
   const int boxStart = static_cast<int>(a) + 1, bStart = static_cast<int>(a + box) + 1;
   EXPECT_GT(c.Ink(boxStart, 0, bStart - 1, 60), 20);  // the box
   EXPECT_GT(c.Ink(bStart, 0, 300, 60), 50);           // the B after it
+}
+
+// Exports render on worker threads while the GUI draws: contexts of their own on several
+// threads share the carried font data and the process-wide font library.
+TEST(vgraphics_text, ContextsOnSeveralThreadsDrawTheSameText) {
+  constexpr int kThreads = 4;
+  int ink[kThreads] = {};
+  std::vector<std::thread> workers;
+  for (int k = 0; k < kThreads; ++k) {
+    workers.emplace_back([k, &ink] {
+      for (int round = 0; round < 5; ++round) {
+        Canvas c(240, 40);
+        vgraphics_text t;
+        if (!drawtest::UseCarriedFont(c.context, t, kFont)) return;
+        t.DrawText(c.context, "Integrated -23.0 LUFS", 14, Color(255, 0, 0, 0),
+                   Rect(0, 0, 240, 40), 0, 1);
+        ink[k] = c.Ink(0, 0, 240, 40);
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  ASSERT_GT(ink[0], 50);
+  for (int k = 1; k < kThreads; ++k) EXPECT_EQ(ink[k], ink[0]) << k;
 }

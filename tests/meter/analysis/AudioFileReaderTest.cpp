@@ -2,6 +2,7 @@
 // damaged or unsuitable input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "AnalysisTestSupport.h"
@@ -299,15 +300,27 @@ TEST(AudioFileReader, BadInputFailsWithItsCode)
   }
 }
 
-// An MP3 stream has no dependable length of its own: a cut one is counted and read up to the cut.
-TEST(AudioFileReader, CutMp3IsReadUpToTheCut)
+// An MP3 whose frame-count header declares the whole programme but that was cut short is
+// refused (the media framework is not asked to measure what is left); one without that header
+// declares nothing, is counted and read up to the cut.
+TEST(AudioFileReader, CutMp3IsRefusedWhenItsHeaderDeclaresMore)
 {
   const Fixtures& f = Fixtures::Get();
   const std::string dir = vtrtest::MakeTempDir("reader-cut-mp3");
   const std::vector<uint8_t> mp3 = antest::ReadBytes(f.mp3);
   antest::WriteBytes(dir + "/cut.mp3", std::vector<uint8_t>(mp3.begin(), mp3.begin() + mp3.size() * 6 / 10));
   AudioFileReader r;
-  ASSERT_TRUE(r.Open(dir + "/cut.mp3"));
+  EXPECT_FALSE(r.Open(dir + "/cut.mp3"));
+  EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding);
+  EXPECT_EQ(r.status.load(), kAnalysisFailed);
+  EXPECT_EQ(r.Kind(), kDecoderNone);
+
+  const std::string plain = dir + "/plain.mp3";
+  ASSERT_TRUE(antest::Run("ffmpeg -nostdin -y -loglevel error -i " + antest::Quote(f.wav16) +
+                          " -c:a libmp3lame -b:a 128k -write_xing 0 " + antest::Quote(plain)));
+  const std::vector<uint8_t> whole = antest::ReadBytes(plain);
+  antest::WriteBytes(dir + "/plain-cut.mp3", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() * 6 / 10));
+  ASSERT_TRUE(r.Open(dir + "/plain-cut.mp3"));
   Decoded d = ReadAll(r);
   EXPECT_TRUE(d.ok);
   EXPECT_EQ(static_cast<uint64_t>(d.frames), r.TotalFrames());
@@ -345,6 +358,44 @@ TEST(AudioFileReader, FlippedBytesNeverCrash)
   }
 }
 
+// Damaged codebooks in an Ogg Vorbis setup header can make the Vorbis decoder allocate or free
+// at random; such a stream must fail to open (or be read by the media framework), never crash.
+TEST(AudioFileReader, DamagedVorbisSetupHeaderNeverCrashes)
+{
+  const Fixtures& f = Fixtures::Get();
+  const std::string dir = vtrtest::MakeTempDir("reader-vorbis-setup");
+  const std::vector<uint8_t> bytes = antest::ReadBytes(f.ogg);
+  const uint8_t marker[] = {0x05, 'v', 'o', 'r', 'b', 'i', 's'};
+  const auto found = std::search(bytes.begin(), bytes.end(), std::begin(marker), std::end(marker));
+  ASSERT_NE(found, bytes.end());
+  const size_t setup = static_cast<size_t>(found - bytes.begin()) + sizeof(marker);
+  uint32_t x = 12345;
+  const auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 8;
+  };
+  for (int k = 0; k < 48; ++k)
+  {
+    std::vector<uint8_t> damaged = bytes;
+    for (int n = 0; n < 1 + k % 4; ++n)
+      damaged[setup + next() % 400] ^= static_cast<uint8_t>(1 + next() % 255);
+    const std::string path = dir + "/setup" + std::to_string(k) + ".ogg";
+    antest::WriteBytes(path, damaged);
+    AudioFileReader r;
+    if (!r.Open(path))
+    {
+      EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << path;
+      continue;
+    }
+    Decoded d = ReadAll(r);
+    if (!d.ok)
+    {
+      EXPECT_EQ(r.status.load(), kAnalysisFailed) << path;
+    }
+    EXPECT_LE(d.frames, 100000) << path;
+  }
+}
+
 TEST(AudioFileReader, WavHeaderThatLiesAboutItsData)
 {
   const std::string dir = vtrtest::MakeTempDir("reader-lying");
@@ -353,14 +404,25 @@ TEST(AudioFileReader, WavHeaderThatLiesAboutItsData)
   const std::vector<uint8_t> bytes = antest::ReadBytes(good);
   ASSERT_EQ(antest::Tag(bytes, 36), "data");
 
-  // A data chunk that claims ten times what the file holds (an unfinished recording): the
-  // frames that are there are read.
+  // A data chunk that claims ten times what the file holds (a copy cut short) is refused,
+  // by its extension's decoder and by the media framework alike, also under another name.
   std::vector<uint8_t> longer = bytes;
   const uint32_t claimed = antest::Le32(bytes, 40) * 10;
   for (int i = 0; i < 4; ++i) longer[40 + i] = static_cast<uint8_t>(claimed >> (8 * i));
-  antest::WriteBytes(dir + "/claims-more.wav", longer);
   AudioFileReader r;
-  ASSERT_TRUE(r.Open(dir + "/claims-more.wav"));
+  for (const char* name : {"/claims-more.wav", "/claims-more.bin"})
+  {
+    antest::WriteBytes(dir + name, longer);
+    EXPECT_FALSE(r.Open(dir + name)) << name;
+    EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << name;
+    EXPECT_EQ(r.status.load(), kAnalysisFailed) << name;
+  }
+  // A recorder that never finalised its header (data size 0xFFFFFFFF) declares nothing: the
+  // frames that are there are read.
+  std::vector<uint8_t> unfinished = bytes;
+  for (int i = 0; i < 4; ++i) unfinished[40 + i] = 0xFF;
+  antest::WriteBytes(dir + "/unfinished.wav", unfinished);
+  ASSERT_TRUE(r.Open(dir + "/unfinished.wav"));
   EXPECT_EQ(r.TotalFrames(), 4800u);
   EXPECT_TRUE(ReadAll(r).ok);
 
@@ -506,6 +568,13 @@ TEST_F(MultiMonoSet, BadSetsFailWithTheirCodes)
                      }()},
        1, kAnalysisErrorDecoding},
       {"missing file", {l, dir + "/I.R.wav"}, 1, kAnalysisErrorDecoding},
+      // A member cut short: its data chunk declares every frame, the file holds half of them.
+      {"cut member", {l, [&] {
+                        const std::string cut = Mono("J.R.wav");
+                        std::filesystem::resize_file(cut, 44 + 4800);
+                        return cut;
+                      }()},
+       1, kAnalysisErrorDecoding},
   };
   for (const Case& c : cases)
   {

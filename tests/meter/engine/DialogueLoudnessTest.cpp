@@ -116,4 +116,36 @@ TEST(DialogueLoudnessTest, SelectionGivesTheDialResultsOfItsRange) {
   EXPECT_EQ(rig.engine->dialogue.GetSpeechPercentage(), livePercent);
 }
 
+// Speech, then the same speech 15 dB quieter: the live DIAL results follow every block and
+// land exactly where the recalculation over the whole history does (the same speech-gated
+// powers, from the first whole window on), and the quiet ending lowers the DIAL integrated
+// loudness. Live values refreshed only on some blocks, or a recalculation that takes in the
+// windows still filling after the start, would part them.
+TEST(DialogueLoudnessTest, LiveDialResultsMatchTheWholeHistoryRecalculation) {
+  const Material* m = MaterialAt48k();
+  ASSERT_NE(m, nullptr);
+  vtrtest::Signal s = m->speechOnly;
+  const double quiet = std::pow(10.0, -15.0 / 20.0);
+  for (auto& ch : s.channels) {
+    const size_t n = ch.size();
+    for (size_t i = 0; i < n; ++i) ch.push_back(quiet * ch[i]);
+  }
+  vtrtest::EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(s, 0, m->speechOnly.Frames());
+  const double loudPart = rig.engine->GetReadout(kReadoutDialIntegrated);
+  rig.Feed(s, m->speechOnly.Frames());
+  const double live = rig.engine->GetReadout(kReadoutDialIntegrated);
+  const double liveRange = rig.engine->GetReadout(kReadoutDialRange);
+  rig.engine->RecalculateSelectionNow(0, static_cast<int32_t>(rig.engine->HistoryLength10ms() - 1));
+  const double whole = rig.engine->GetReadout(kReadoutDialIntegrated);
+  const double wholeRange = rig.engine->GetReadout(kReadoutDialRange);
+  std::printf("DIAL after the loud part %.3f LUFS; live %.3f LUFS, LRA %.3f LU; whole history %.3f LUFS, LRA %.3f LU\n",
+              loudPart, live, liveRange, whole, wholeRange);
+  ASSERT_GT(loudPart, -40.0);
+  EXPECT_LT(live, loudPart - 2.0);
+  EXPECT_NEAR(live, whole, 1e-4);
+  EXPECT_GT(liveRange, 10.0);
+  EXPECT_NEAR(liveRange, wholeRange, 1e-4);
+}
+
 }  // namespace

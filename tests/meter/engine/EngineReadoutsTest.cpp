@@ -100,7 +100,21 @@ TEST(EngineReadouts, RangeEqualsAFreshMeasurementOfIt) {
   EXPECT_EQ(rig.engine->GetReadout(kReadoutPsr), r.psrAtEnd.load());
   EXPECT_EQ(rig.engine->GetReadout(kReadoutPlr), r.plr.load());
   EXPECT_EQ(rig.engine->GetReadout(kReadoutDialLoudnessRange), rig.recalc.dialResults.dialRange.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutMomentaryMax), r.momentaryMax.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutShortTermMax), r.shortTermMax.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutTruePeakMax), r.truePeakMax.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialIntegrated), rig.recalc.dialResults.dialIntegrated.load());
+  for (int32_t id : {0, 3, 15, -1}) EXPECT_EQ(rig.engine->GetReadout(id), 0.0) << id;
+  // The louder material after the range raised the live maxima above the range's.
+  EXPECT_NE(rig.engine->GetReadout(kReadoutShortTermMax), rig.engine->shortTermMax.Get());
   EXPECT_NE(rig.engine->GetReadout(kReadoutIntegrated), rig.engine->integrated.Get());
+  // DIAL-RELATIVE with less speech than its threshold: the programme copy the meter stores
+  // (which holds the selection's integrated loudness while a range is selected).
+  rig.engine->dialogue.programmeIntegrated = r.integrated.load();
+  rig.engine->dialogue.dialRelative = true;
+  rig.engine->dialogue.minimumSpeechPercent = 101.0;
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialIntegrated), r.integrated.load());
+  rig.engine->dialogue.dialRelative = false;
   rig.recalc.ClearSelection();
   EXPECT_EQ(rig.engine->GetReadout(kReadoutIntegrated), rig.engine->integrated.Get());
   EXPECT_EQ(rig.engine->GetReadout(kReadoutMomentary), rig.engine->momentary.Get());
@@ -161,12 +175,16 @@ TEST(EngineReadouts, WorkerComputesTheSameAsTheCallerAndCancelsOldRequests) {
   WaitUntilIdle(rc);
   rc.WaitForWorker();
   EXPECT_EQ(rc.results.integrated.load(), queued);
-  // A cancelled computation stores nothing.
+  // A computation cancelled while it runs stores nothing, of either result set.
   rc.results.integrated.store(7.0);
-  rc.waiting.store(true);
+  rc.dialResults.dialIntegrated.store(7.0);
+  rc.beforeStore = [&rc] { rc.CancelWithoutWaiting(); };
   rc.Compute(0, -1, rig.engine->gateFactor);
+  rc.beforeStore = nullptr;
   EXPECT_EQ(rc.results.integrated.load(), 7.0);
+  EXPECT_EQ(rc.dialResults.dialIntegrated.load(), 7.0);
   EXPECT_FALSE(rc.waiting.load());
+  EXPECT_FALSE(rc.running.load());
 }
 
 // The audio thread measures while the GUI thread selects ranges and reads results: the
@@ -268,6 +286,37 @@ TEST(EngineReset, RestartWindowsKeepsResults) {
   EXPECT_EQ(rig.engine->momentaryWindow.fill, 0);
   EXPECT_EQ(rig.engine->counter10, 0u);
   EXPECT_TRUE(rig.engine->jumpPending);
+  // The filters start from rest and the dialogue front end starts over.
+  for (const ChannelFilterState& f : rig.engine->channelFilters)
+    for (const BiquadState* s : {&f.stage1, &f.stage2})
+      EXPECT_TRUE(s->x1 == 0.0 && s->x2 == 0.0 && s->y1 == 0.0 && s->y2 == 0.0 && s->out == 0.0);
+  for (int32_t d : rig.engine->dialogue.decisions) EXPECT_EQ(d, -1);
+  EXPECT_EQ(rig.engine->shortTermWindow.fill, 0);
+  EXPECT_EQ(rig.engine->shortTermWindow.sum, 0.0);
+}
+
+// A window setter restarts its own window and nothing else.
+TEST(EngineReset, WindowSetterRestartsOnlyItsWindow) {
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{4.0, -20.0}}));
+  LoudnessEngine& e = *rig.engine;
+  const int32_t shortFill = e.shortTermWindow.fill;
+  const double shortSum = e.shortTermWindow.sum, integrated = e.integrated;
+  const uint64_t ticks = e.ticks10;
+  ASSERT_GT(shortFill, 0);
+  e.SetMomentaryWindow(1000);
+  EXPECT_EQ(e.momentaryWindow.fill, 0);
+  EXPECT_EQ(e.momentaryWindow.sum, 0.0);
+  EXPECT_EQ(e.momentaryWindow.position, 0);
+  EXPECT_EQ(e.shortTermWindow.fill, shortFill);
+  EXPECT_EQ(e.shortTermWindow.sum, shortSum);
+  EXPECT_EQ(e.ticks10, ticks);
+  EXPECT_EQ(e.integrated, integrated);
+  e.SetShortTermWindow(10);  // the parameter's minimum: 480 samples
+  EXPECT_EQ(e.shortTermWindow.length, 480);
+  EXPECT_EQ(e.shortTermWindow.slots, 481);
+  EXPECT_EQ(e.shortTermWindow.fill, 0);
+  EXPECT_EQ(e.momentaryWindow.length, 48000);
 }
 
 }  // namespace

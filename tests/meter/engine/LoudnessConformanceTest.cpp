@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,27 @@ struct ConformanceCase {
   double tolerancePlus;
   double toleranceMinus;
 };
+
+// gtest prints a parameter of a failing or listed case with this (not as a byte dump).
+const char* QuantityName(Quantity q) {
+  switch (q) {
+    case Quantity::Integrated: return "integrated";
+    case Quantity::LoudnessRange: return "loudness range";
+    case Quantity::MomentaryAtEnd: return "momentary at the end";
+    case Quantity::ShortTermAtEnd: return "short-term at the end";
+    case Quantity::MomentaryMax: return "momentary maximum";
+    case Quantity::ShortTermMax: return "short-term maximum";
+    case Quantity::TruePeakMax: return "true-peak maximum";
+    case Quantity::ShortTermSteadyAfter3s: return "short-term from 3 s on";
+    case Quantity::MomentarySteadyAfter1s: return "momentary from 1 s on";
+  }
+  return "?";
+}
+
+void PrintTo(const ConformanceCase& c, std::ostream* os) {
+  *os << c.name << ": " << QuantityName(c.quantity) << " " << c.expected << " +" << c.tolerancePlus << "/-"
+      << c.toleranceMinus;
+}
 
 constexpr double kRate = 48000.0;
 constexpr double kSilence = -1000.0;
@@ -88,11 +110,19 @@ std::vector<ConformanceCase> Cases() {
         return Stereo(steps);
       },
       Quantity::ShortTermSteadyAfter3s, -23.0, lu, lu);
-  // Case 10: 3 s bursts at -23 dBFS at twenty positions relative to the 10 ms update grid.
+  // Case 10: 3 s bursts at -23 dBFS, twenty variants, the maximum short-term loudness -23.
+  // The published set is twenty files whose bursts sit at different positions; the exact
+  // lead-in of each file is not reproduced here (not known for certain). The leads below put
+  // the burst at twenty positions spread over and beyond one 10 ms update period, which is
+  // what the variants test.
   for (int k = 0; k < 20; ++k)
     add("3341-10-" + std::to_string(k + 1), [k] { return Burst(0.5 + 0.00137 * k + 0.01 * k, 3.0, -23.0); },
         Quantity::ShortTermMax, -23.0, lu, lu);
-  // Case 11: 3 s bursts from -38 to -19 dBFS, each after a different amount of silence.
+  // Case 11: 3 s bursts from -38 to -19 dBFS in 1 dB steps, each burst's maximum short-term
+  // loudness its own level. Published as one file holding the twenty bursts; the silence
+  // before each burst is not known for certain and is this test's own, and each burst is
+  // measured on its own signal (which reads the same as long as a burst's window never
+  // reaches the previous burst: more than 3 s of silence).
   for (int k = 0; k < 20; ++k)
     add("3341-11-" + std::to_string(k + 1), [k] { return Burst(0.2 + 0.137 * k, 3.0, -38.0 + k); },
         Quantity::ShortTermMax, -38.0 + k, lu, lu);
@@ -107,16 +137,24 @@ std::vector<ConformanceCase> Cases() {
         return Stereo(steps);
       },
       Quantity::MomentarySteadyAfter1s, -23.0, lu, lu);
-  // Case 13: 0.4 s bursts at -23 dBFS at twenty positions relative to the update grid.
+  // Case 13: 0.4 s bursts at -23 dBFS, twenty variants, the maximum momentary loudness -23.
+  // As for case 10, the published lead-ins are not reproduced (not known for certain); the
+  // leads spread the burst over more than one 10 ms update period.
   for (int k = 0; k < 20; ++k)
     add("3341-13-" + std::to_string(k + 1), [k] { return Burst(0.5 + 0.00053 * k + 0.01 * k, 0.4, -23.0); },
         Quantity::MomentaryMax, -23.0, lu, lu);
-  // Case 14: 0.4 s bursts from -38 to -19 dBFS.
+  // Case 14: 0.4 s bursts from -38 to -19 dBFS, each burst's maximum momentary loudness its
+  // own level. As for case 11, one published file; the silences are this test's own.
   for (int k = 0; k < 20; ++k)
     add("3341-14-" + std::to_string(k + 1), [k] { return Burst(0.2 + 0.0731 * k, 0.4, -38.0 + k); },
         Quantity::MomentaryMax, -38.0 + k, lu, lu);
-  // Cases 15-23: true peak of sines at fractions of the sample rate with phase offsets that
-  // put the samples away from the peaks, and of an impulse; +0.2 / -0.4 dB.
+  // Cases 15-19: true peak of sines at 1/4, 1/6 and 1/8 of the sample rate with phase offsets
+  // that put the samples away from the peaks (15-18 at -6 dBTP, 19 at +3 dBTP, whose samples
+  // reach exactly 0 dBFS); +0.2 / -0.4 dB. Frequencies, phases, levels and expected values are
+  // the published ones; the signals' length and their 20 ms fades are this test's own.
+  // Cases 20-23 expect 0.0 dBTP; their published signals are not known for certain. They are
+  // approximated here by an impulse of full scale (20) and by the sines of 16-18 with a true
+  // peak of 0 dBTP (21-23).
   struct Tp {
     const char* name;
     double frequency, phase, peak;
@@ -137,7 +175,7 @@ std::vector<ConformanceCase> Cases() {
       },
       Quantity::TruePeakMax, 0.0, 0.2, 0.4);
 
-  // Tech 3342 cases 1-4: level steps of 20 s.
+  // Tech 3342 cases 1-4: stereo 1 kHz level steps of 20 s each.
   add("3342-1", [] { return Stereo({{20.0, -20.0}, {20.0, -30.0}}); }, Quantity::LoudnessRange, 10.0, 1.0, 1.0);
   add("3342-2", [] { return Stereo({{20.0, -20.0}, {20.0, -15.0}}); }, Quantity::LoudnessRange, 5.0, 1.0, 1.0);
   add("3342-3", [] { return Stereo({{20.0, -40.0}, {20.0, -20.0}}); }, Quantity::LoudnessRange, 20.0, 1.0, 1.0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -182,6 +183,20 @@ TEST(LoudnessEngineTest, ChannelsBeyondTheLayoutAreNotMeasured) {
   EXPECT_EQ(rig.engine->truePeakMax, -120.0);
 }
 
+// A layout id that names no layout (-1 lies inside the layout parameters' range) measures one
+// channel at weight 1 and reads nothing past the tables.
+TEST(LoudnessEngineTest, IdsThatNameNoLayoutMeasureOneChannelAtWeightOne) {
+  const Signal s = ToneSequence(48000.0, 2, 1000.0, {{4.0, 0.0, {-20.0, -10.0}}});
+  for (ChannelLayoutId id : {-1, 97, 999, 1001, INT32_MIN}) {
+    EngineRig rig(48000.0, id, 2);
+    EXPECT_EQ(rig.engine->layoutChannels, 1) << id;
+    rig.Feed(s);
+    EXPECT_NEAR(rig.engine->momentary, -23.0, 0.05) << id;
+    EXPECT_NEAR(rig.engine->shortTerm, -23.0, 0.05) << id;
+    EXPECT_EQ(rig.engine->dialogue.dialIntegrated.Get(), -120.0) << id;
+  }
+}
+
 TEST(LoudnessEngineTest, FramesBeforeTheFirstSampleRateMeasureNothing) {
   TestOwner owner;
   auto e = std::make_unique<LoudnessEngine>(&owner);
@@ -238,14 +253,19 @@ TEST(LoudnessEngineTest, AbsoluteAndRelativeGates) {
   EXPECT_NEAR(settled, before, 0.2);
 }
 
-TEST(LoudnessEngineTest, LoudnessRangeWaitsForThirtyTicks) {
+// The loudness range takes short-term windows from the first whole one on: none while the
+// window fills (2.9 s), exactly one at 3.0 s (the window over 0 .. 3 s), then one per block.
+TEST(LoudnessEngineTest, LoudnessRangeStartsWithTheFirstWholeWindow) {
   EngineRig rig(48000.0, kChannelLayoutStereo, 2);
   Signal s = ToneSequence(48000.0, 2, 1000.0, {{1.5, -20.0}, {1.5, -40.0}, {2.0, -25.0}});
-  rig.Feed(s, 0, 48000 * 3);
+  rig.Feed(s, 0, 4800 * 29);
   EXPECT_EQ(rig.engine->rangeCount, 0.0);
   EXPECT_EQ(rig.engine->rangeSet.Size(), 0);
-  rig.Feed(s, 48000 * 3);
-  EXPECT_GT(rig.engine->rangeCount, 0.0);
+  rig.Feed(s, 4800 * 29, 4800);
+  EXPECT_EQ(rig.engine->rangeCount, 1.0);
+  EXPECT_EQ(rig.engine->rangeSet.Size(), 1);
+  rig.Feed(s, 4800 * 30);
+  EXPECT_EQ(rig.engine->rangeCount, 21.0);
 }
 
 TEST(LoudnessEngineTest, PauseFreezesIntegratedAndRange) {

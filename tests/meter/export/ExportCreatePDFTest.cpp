@@ -90,8 +90,12 @@ TEST_F(ExportSequence, ExistingReportsAreKeptAndNumberedNamesWritten)
   EXPECT_FALSE(exporter->IsAutoExportPending());
   EXPECT_EQ(exporter->GetExportPath(), folder + "/report (3).txt");
 
+  // A click writes the next free name too (nothing is replaced, so nothing is asked).
+  exporter->OnMouseDown(1300.0f, 490.0f, MouseMod(true));
+  EXPECT_EQ(exporter->GetExportPath(), folder + "/report (4).txt");
+
   EXPECT_EQ(ReadFile(first), "kept");
-  for (const char* name : {"report (1).txt", "report (2).txt", "report (3).txt"})
+  for (const char* name : {"report (1).txt", "report (2).txt", "report (3).txt", "report (4).txt"})
     EXPECT_NE(ReadFile(folder + "/" + name).find("Vantrel Loudness Meter 2 - V2.5.15\r\n"), std::string::npos);
   EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -99,6 +103,7 @@ TEST_F(ExportSequence, ExistingReportsAreKeptAndNumberedNamesWritten)
 TEST_F(ExportSequence, EveryKindWritesItsExtensionAndImagesFailUntilPagesExist)
 {
   EXPECT_EQ(Export(kExportCsv), folder + "/report.csv");
+  EXPECT_EQ(exporter->GetCompletionAnimation().GetPhaseState(), 0);  // runs after a success
   EXPECT_EQ(Export(kExportDolbyCsv), folder + "/report (1).csv");
   EXPECT_EQ(Export(kExportGraphMemory), folder + "/report.vtrs");
   EXPECT_EQ(Export(kExportTextSummary), folder + "/report.txt");
@@ -119,12 +124,15 @@ TEST_F(ExportSequence, EveryKindWritesItsExtensionAndImagesFailUntilPagesExist)
 TEST_F(ExportSequence, AFailedWriteIsAFailureAndLeavesNothing)
 {
   exporter->SetExportFolder(folder + "/missing");
+  EXPECT_EQ(exporter->GetCompletionAnimation().GetPhaseState(), -1);
   for (int kind : {kExportCsv, kExportDolbyCsv, kExportTextSummary, kExportGraphMemory})
   {
     EXPECT_EQ(Export(kind), "") << kind;
     EXPECT_FALSE(fs::exists(folder + "/missing"));
   }
-  // Only the graph memory tells the user itself; the other writers leave it to their caller.
+  // No completion animation after a failure; only the graph memory tells the user itself, the
+  // other writers leave that to their caller.
+  EXPECT_EQ(exporter->GetCompletionAnimation().GetPhaseState(), -1);
   EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"Error: The file cannot be saved."});
 }
 
