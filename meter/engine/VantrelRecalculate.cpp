@@ -80,13 +80,6 @@ float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, flo
   return count > 0 ? static_cast<float>(sum / static_cast<double>(count)) : 0.0f;
 }
 
-bool RangeResults::Compute(int32_t start, int32_t end, double gateFactor) {
-  Values v;
-  if (!Evaluate(start, end, gateFactor, FlagCancel(cancel), v)) return false;
-  Store(v);
-  return true;
-}
-
 bool RangeResults::Evaluate(int32_t start, int32_t end, double gateFactor, const RecalculateCancel& stop, Values& out) {
   if (!shortTermHistory || !momentaryHistory || !truePeakHistory || !psrHistory || !momentaryPowerHistory ||
       !shortTermPowerHistory)
@@ -188,13 +181,6 @@ void RangeResults::Store(const Values& v) {
   shortTermMax.exchange(v.shortTermMax);
 }
 
-bool DialRangeResults::Compute(int32_t start, int32_t end) {
-  Values v;
-  if (!Evaluate(start, end, FlagCancel(cancel), v)) return false;
-  Store(v);
-  return true;
-}
-
 bool DialRangeResults::Evaluate(int32_t start, int32_t end, const RecalculateCancel& stop, Values& out) {
   if (!dialMomentaryPowerHistory || !dialShortTermPowerHistory || !dialIntegratedHistory || !dialRangeHistory ||
       !dialValidity100 || !speechHistory)
@@ -254,10 +240,7 @@ void DialRangeResults::Store(const Values& v) {
   dialRangeHigh.exchange(v.dialRangeHigh);
 }
 
-VantrelRecalculate::VantrelRecalculate() {
-  results.cancel = &waiting;
-  dialResults.cancel = &waiting;
-}
+VantrelRecalculate::VantrelRecalculate() = default;
 
 VantrelRecalculate::~VantrelRecalculate() {
   // The running computation sees the new generation and ends without storing; queued ones end

@@ -77,7 +77,6 @@ struct RangeResults {
   const FloatHistorySeries* psrHistory = nullptr;
   const FloatHistorySeries* momentaryPowerHistory = nullptr;
   const FloatHistorySeries* shortTermPowerHistory = nullptr;
-  const std::atomic<bool>* cancel = nullptr;
 
   // One computed result set, before it is stored.
   struct Values {
@@ -87,13 +86,10 @@ struct RangeResults {
     double truePeakMax = -120.0, psrAtEnd = 0.0, plr = 0.0, momentaryMax = -120.0, shortTermMax = -120.0;
   };
 
-  // Computes and stores every result of (start, end) in 10 ms block indexes (end < 0: to the
-  // end of the history), stopping at the `cancel` flag. Returns false, storing nothing, when
-  // the range has no 100 ms blocks, the series are not linked, or the flag was found set.
-  // Worker or caller's thread; one computation at a time (it uses `work`).
-  bool Compute(int32_t start, int32_t end, double gateFactor);
-  // Computes the results of (start, end) into `out` without storing them. Returns false when
-  // there is nothing to store (as Compute) or `stop` was found cancelled.
+  // Computes the results of (start, end) in 10 ms block indexes (end < 0: to the end of the
+  // history) into `out` without storing them. Returns false when the range has no 100 ms
+  // blocks, the series are not linked, or `stop` was found cancelled. Worker or caller's
+  // thread; one computation at a time (it uses `work`).
   bool Evaluate(int32_t start, int32_t end, double gateFactor, const RecalculateCancel& stop, Values& out);
   // Stores all twelve values, each with an atomic exchange.
   void Store(const Values& v);
@@ -115,23 +111,20 @@ struct DialRangeResults {
   const FloatHistorySeries* dialRangeHistory = nullptr;
   const ByteHistorySeries* dialValidity100 = nullptr;
   const ByteHistorySeries* speechHistory = nullptr;
-  const std::atomic<bool>* cancel = nullptr;
 
   struct Values {
     double speechPercentage = 0.0, dialIntegrated = -120.0, dialRange = 0.0, dialRangeLow = 0.0, dialRangeHigh = 0.0;
   };
 
-  // As RangeResults::Compute for the DIAL values (no relative gate) and the speech percentage.
-  bool Compute(int32_t start, int32_t end);
-  // As RangeResults::Evaluate / Store for the five DIAL values.
+  // As RangeResults::Evaluate / Store for the five DIAL values (no relative gate) and the
+  // speech percentage.
   bool Evaluate(int32_t start, int32_t end, const RecalculateCancel& stop, Values& out);
   void Store(const Values& v);
 };
 
 class VantrelRecalculate {
  public:
-  // Results at their floors, no selection (-1, -1), the result records' cancel pointers on
-  // `waiting`, the pool's worker started. Owner's thread.
+  // Results at their floors, no selection (-1, -1), the pool's worker started. Owner's thread.
   VantrelRecalculate();
   // Cancels every computation and stops the pool (queued requests end at once, storing nothing).
   ~VantrelRecalculate();
