@@ -20,9 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "meter/ParameterTable.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
-#include "meter/analysis/DragAndDrop.h"
+#include "meter/analysis/panel/DragAndDrop.h"
 
 namespace {
 

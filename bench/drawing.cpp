@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "WDL/IPlug/DrawContext.h"
-#include "WDL/IPlug/DrawSurface.h"
-#include "WDL/IPlug/FontTable.h"
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/vgraphics_text.h"
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/DrawSurface.h"
+#include "WDL/IPlug/gui/FontTable.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/drawing/vgraphics_text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "WDL/IPlug/ControlGroup.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/gui/ControlGroup.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "meter/ParameterTable.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "WDL/IPlug/FilePaths.h"
+#include "WDL/IPlug/util/FilePaths.h"
 #include "cli/CommandLineOutput.h"
 
 // ---- ArgumentMap ------------------------------------------------------------------------------

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "WDL/IPlug/FilePaths.h"
+#include "WDL/IPlug/util/FilePaths.h"
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineOutput.h"
-#include "meter/ParameterTable.h"
-#include "meter/analysis/FileAnalysisCodes.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/analysis/job/FileAnalysisCodes.h"
 #include "meter/engine/ChannelLayouts.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineRun.h"
+#include "VantrelVersion.h"
 #include "cli/MeterCommandLineHost.h"
 
 namespace {
@@ -44,7 +45,7 @@ int RunWithMeter(int argc, const char* const* argv, CommandLineOutput& out, Comm
     return 1;
   }
 
-  out.WriteLine(std::string(kCommandLineBanner) + "2.5.15");
+  out.WriteLine(std::string(kCommandLineBanner) + kPlugVersionText);
   out.WriteLine("");
 
   if (!options.presetImportPath.empty())

@@ -11,9 +11,9 @@
 // called from any thread and never allocate.
 #include <cstdint>
 
-#include "WDL/IPlug/HostLookup.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/Timer.h"
+#include "WDL/IPlug/plugin/HostLookup.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/Timer.h"
 
 // The instance information a deliverable hands to its meter; the command line has none.
 struct IPlugInstanceInfo
@@ -30,7 +30,7 @@ public:
   // The host name the tool identifies itself with (no known host: id 0).
   static constexpr const char* kHostName = "cmd";
   // The program's own packed version, stored as the host version (2.5.15).
-  static constexpr int32_t kHostVersion = 0x0002050F;
+  static constexpr int32_t kHostVersion = kPlugPackedVersion;
   // The standalone-only behaviour of the meter (input gain, App-Session) is off in this build.
   static constexpr bool kIsStandaloneProgram = false;
   // Period of the framework timer in milliseconds.

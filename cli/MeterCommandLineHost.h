@@ -6,7 +6,7 @@
 // Threads: built, used and destroyed on the run's main thread.
 #include <memory>
 
-#include "WDL/IPlug/ScopedCriticalSection.h"
+#include "WDL/IPlug/util/ScopedCriticalSection.h"
 #include "cli/CommandLineMeter.h"
 
 class Vantrel_Loudness_Meter;

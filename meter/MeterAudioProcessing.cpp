@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "WDL/IPlug/IGraphics.h"
+#include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/ChannelLayouts.h"
 

@@ -4,9 +4,9 @@
 // normalisation path, GUI scaling).
 #include <vector>
 
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/PlugMutex.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/PlugMutex.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/gui/menus/ChannelDropDownMenu.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"

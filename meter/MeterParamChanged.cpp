@@ -7,12 +7,12 @@
 #include <array>
 #include <cmath>
 
-#include "WDL/IPlug/ControlGroup.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IGraphicsResize.h"
-#include "WDL/IPlug/TextHelpers.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/ControlGroup.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "WDL/IPlug/util/TextHelpers.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/ChannelWeights.h"

@@ -13,8 +13,8 @@
 #include <limits>
 #include <system_error>
 
-#include "meter/GraphHistorySerializer.h"
-#include "meter/ParameterTable.h"
+#include "meter/core/GraphHistorySerializer.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/gui/menus/ChannelDropDownMenu.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"

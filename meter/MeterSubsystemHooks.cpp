@@ -6,13 +6,13 @@
 // core needs of it and no more.
 #include <algorithm>
 
-#include "WDL/IPlug/ControlGroup.h"
-#include "WDL/IPlug/FontTable.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/IGraphicsResize.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/ControlGroup.h"
+#include "WDL/IPlug/gui/FontTable.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <type_traits>
 
-#include "WDL/IPlug/ControlGroup.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/PlugMutex.h"
-#include "WDL/IPlug/WindowRenderTarget.h"
-#include "meter/GraphHistorySerializer.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/ControlGroup.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/plugin/PlugMutex.h"
+#include "WDL/IPlug/gui/WindowRenderTarget.h"
+#include "meter/core/GraphHistorySerializer.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 

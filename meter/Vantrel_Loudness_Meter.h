@@ -43,13 +43,13 @@ using VantrelMeterFormatBase = VTR_METER_FORMAT_CLASS;
 using VantrelMeterFormatBase = IPlugCMD;
 #endif
 
-#include "WDL/IPlug/Animation.h"
-#include "WDL/IPlug/FontTable.h"
-#include "WDL/IPlug/IPlugStructs.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "WDL/IPlug/StateChunk.h"
-#include "meter/HostTransportTracker.h"
-#include "meter/MeterModels.h"
+#include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/gui/FontTable.h"
+#include "WDL/IPlug/util/IPlugStructs.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/core/MeterModels.h"
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"

@@ -1,7 +1,7 @@
 #include "meter/WhatsNewMarker.h"
 
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/SettingsStore.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 
 std::string WhatsNewVersionText()

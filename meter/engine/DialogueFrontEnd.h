@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "WDL/IPlug/SincResampler.h"
+#include "WDL/IPlug/util/SincResampler.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/engine/HistorySeries.h"
 #include "meter/engine/RelaxedValue.h"

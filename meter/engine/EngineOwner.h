@@ -4,7 +4,7 @@
 // it; tests and benchmarks drive the engine with small owners of their own.
 #include <cstdint>
 
-#include "WDL/IPlug/PlugMutex.h"
+#include "WDL/IPlug/plugin/PlugMutex.h"
 #include "meter/engine/ChannelLayouts.h"
 
 // Parameters that LoudnessEngine::Reset writes through its owner.

@@ -25,7 +25,7 @@
 #include <mutex>
 #include <vector>
 
-#include "WDL/IPlug/VantrelThreadPool.h"
+#include "WDL/IPlug/util/VantrelThreadPool.h"
 #include "meter/engine/HistorySeries.h"
 
 // What stops a computation early: a set flag, or a generation counter that moved away from the

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/UserFolders.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/util/UserFolders.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"

@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/Animation.h"
-#include "WDL/IPlug/FilePaths.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IPlugStructs.h"
-#include "meter/export/ExportAnalysisSource.h"
-#include "meter/export/TextTable.h"
+#include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/util/IPlugStructs.h"
+#include "meter/export/writers/ExportAnalysisSource.h"
+#include "meter/export/writers/TextTable.h"
 
 class DrawContext;
 class DisplayProperties;

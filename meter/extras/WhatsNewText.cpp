@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/TextHelpers.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/TextHelpers.h"
 
 std::string WhatsNewEntry::VersionText() const
 {

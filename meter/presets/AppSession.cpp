@@ -1,6 +1,6 @@
 #include "meter/presets/AppSession.h"
 
-#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 
 AppSessionFile::AppSessionFile(IPlugBase& plug) : PresetStore(plug, false) {
   const std::string product = GetProductFolder(true);

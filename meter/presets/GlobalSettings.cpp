@@ -5,11 +5,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "WDL/IPlug/FilePaths.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "WDL/IPlug/StateChunk.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/presets/SettingsFileLock.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "meter/presets/StoredParamValues.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/GlobalSettingRecord.h"
+#include "WDL/IPlug/util/GlobalSettingRecord.h"
 #include "meter/presets/PresetStore.h"
 
 class SettingsStore;

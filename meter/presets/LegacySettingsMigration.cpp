@@ -3,9 +3,9 @@
 #include <mutex>
 #include <vector>
 
-#include "WDL/IPlug/FilePaths.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/presets/SettingsFileLock.h"
 
 namespace {

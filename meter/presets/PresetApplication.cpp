@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IParam.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/PlugMutex.h"
-#include "WDL/IPlug/StateChunk.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/plugin/PlugMutex.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/BuiltInPresets.h"
 #include "meter/presets/GlobalSettings.h"

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "WDL/IPlug/FilePaths.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/PlugMutex.h"
-#include "WDL/IPlug/StateChunk.h"
-#include "WDL/IPlug/UserFolders.h"
-#include "WDL/IPlug/WDL_String.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/plugin/PlugMutex.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
+#include "WDL/IPlug/util/UserFolders.h"
+#include "WDL/IPlug/util/WDL_String.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "meter/presets/StoredParamValues.h"
 

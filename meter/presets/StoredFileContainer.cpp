@@ -5,9 +5,9 @@
 #include <cctype>
 #include <limits>
 
-#include "WDL/IPlug/Crc32.h"
-#include "WDL/IPlug/FilePaths.h"
-#include "WDL/IPlug/StateChunk.h"
+#include "WDL/IPlug/util/Crc32.h"
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
 
 namespace {
 

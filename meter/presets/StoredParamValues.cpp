@@ -1,7 +1,7 @@
 #include "meter/presets/StoredParamValues.h"
 
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 
 void ApplyStoredParamValue(IPlugBase& plug, int index, double normalised, int source) {
   IParam* param = plug.GetParam(index);

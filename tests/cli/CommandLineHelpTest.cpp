@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "WDL/IPlug/TextHelpers.h"
+#include "WDL/IPlug/util/TextHelpers.h"
 #include "cli/CommandLineHelp.h"
 #include "cli/CommandLineOutput.h"
 #include "FakeCommandLineMeter.h"

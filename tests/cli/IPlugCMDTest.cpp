@@ -1,7 +1,7 @@
 // The command-line format class: its host identity, transport answers and channel set-up.
 #include <gtest/gtest.h>
 
-#include "WDL/IPlug/Timer.h"
+#include "WDL/IPlug/util/Timer.h"
 #include "cli/IPlugCMD.h"
 
 namespace {

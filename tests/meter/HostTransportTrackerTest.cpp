@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/IPlugCMD.h"
-#include "meter/HostTransportTracker.h"
-#include "meter/ParameterTable.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "WDL/IPlug/ControlGroup.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/ControlGroup.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/EngineTestHarness.h"
 #include "support/Signals.h"

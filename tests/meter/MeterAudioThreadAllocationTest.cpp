@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "meter/ParameterTable.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "support/Signals.h"
 

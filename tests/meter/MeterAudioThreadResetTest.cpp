@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "meter/ParameterTable.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/VantrelRecalculate.h"
 

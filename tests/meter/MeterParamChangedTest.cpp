@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/ControlGroup.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "WDL/IPlug/TextHelpers.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/ControlGroup.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "WDL/IPlug/util/TextHelpers.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/HostLookup.h"
-#include "meter/GraphHistorySerializer.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/plugin/HostLookup.h"
+#include "meter/core/GraphHistorySerializer.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "support/Signals.h"
 #include "support/TestEnv.h"

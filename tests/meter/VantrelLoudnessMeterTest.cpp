@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "support/TestEnv.h"

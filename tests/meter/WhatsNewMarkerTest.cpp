@@ -1,7 +1,7 @@
 // The what's-new marker: shown once per update, never on a first installation.
 #include <gtest/gtest.h>
 
-#include "WDL/IPlug/SettingsStore.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/WhatsNewMarker.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/Animation.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 
 namespace vtrtest {
 

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/IParam.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"

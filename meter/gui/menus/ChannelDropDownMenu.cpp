@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/gui/menus/ChannelLayoutMenu.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"

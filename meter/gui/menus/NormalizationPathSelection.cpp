@@ -1,11 +1,11 @@
 #include "meter/gui/menus/NormalizationPathSelection.h"
 
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IParam.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "WDL/IPlug/WDL_String.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "WDL/IPlug/util/WDL_String.h"
+#include "meter/core/ParameterTable.h"
 
 NormalizationPathSelection::NormalizationPathSelection(IPlugBase* plug, SettingsStore* store,
                                                        IGraphics* graphics, const Rect& rect)

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IGraphicsResize.h"
-#include "WDL/IPlug/IParam.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/core/ParameterTable.h"
 
 namespace {
 constexpr double kScales[] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 3.5, 4.0, 0.65, 0.85};

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "WDL/IPlug/HostLookup.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IParam.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/plugin/HostLookup.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/core/ParameterTable.h"
 
 using namespace ParameterIndex;
 

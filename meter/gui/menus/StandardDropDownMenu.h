@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/Animation.h"
-#include "WDL/IPlug/IControl.h"
+#include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/gui/IControl.h"
 #include "meter/gui/menus/VantrelDropDownMenu.h"
 #include "meter/presets/PresetStore.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <system_error>
 
-#include "WDL/IPlug/FilePaths.h"
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IParam.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "WDL/IPlug/StateChunk.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/BuiltInPresets.h"
 #include "meter/presets/StoredFileContainer.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/IParam.h"
-#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 #include "meter/presets/GlobalSettings.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/Animation.h"
-#include "WDL/IPlug/IControl.h"
-#include "WDL/IPlug/IPlugStructs.h"
+#include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/util/IPlugStructs.h"
 
 class IParam;
 class IPlugBase;

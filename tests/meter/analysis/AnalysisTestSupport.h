@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/IParam.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "support/TestEnv.h"

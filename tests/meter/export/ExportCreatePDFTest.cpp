@@ -1,11 +1,11 @@
 // The exporter's export sequence: kinds and extensions, the " (N)" names that keep every
 // existing report, failed exports reported as failures, the analysed file's folder, the
 // automatic export after an analysis, and the shared text helpers.
-#include "ExportTestSupport.h"
+#include "meter/export/ExportTestSupport.h"
 
 #include <filesystem>
 
-#include "meter/export/ExportTextHelpers.h"
+#include "meter/export/writers/ExportTextHelpers.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/export/ExportCreatePDF.h"

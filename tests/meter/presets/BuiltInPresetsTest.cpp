@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/FilePaths.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/util/FilePaths.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/BuiltInPresets.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/StoredFileContainer.h"
-#include "WDL/IPlug/SettingsStore.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "support/MenuTestSupport.h"
 
 using namespace ParameterIndex;

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "WDL/IPlug/SettingsStore.h"
-#include "WDL/IPlug/StateChunk.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "PresetTestSupport.h"

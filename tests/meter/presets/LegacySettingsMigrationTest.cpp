@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "WDL/IPlug/SettingsStore.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/LegacySettingsMigration.h"
 #include "PresetTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "WDL/IPlug/StateChunk.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/presets/PresetStore.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "PresetTestSupport.h"

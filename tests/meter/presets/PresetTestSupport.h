@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "WDL/IPlug/IGraphicsHeadless.h"
-#include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/UserFolders.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/UserFolders.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/presets/GlobalSettings.h"
 #include "support/GuiTestFixtures.h"
 #include "support/TestEnv.h"

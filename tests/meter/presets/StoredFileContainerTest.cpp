@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "WDL/IPlug/Crc32.h"
-#include "WDL/IPlug/StateChunk.h"
+#include "WDL/IPlug/util/Crc32.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/presets/PresetStore.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "PresetTestSupport.h"

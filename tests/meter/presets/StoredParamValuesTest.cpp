@@ -2,7 +2,7 @@
 // its fallback for a plug-in without a GUI).
 #include <gtest/gtest.h>
 
-#include "WDL/IPlug/IGraphics.h"
+#include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/presets/StoredParamValues.h"
 #include "PresetTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "meter/ParameterTable.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/gui/menus/ChannelDropDownMenu.h"
 #include "meter/presets/GlobalSettings.h"

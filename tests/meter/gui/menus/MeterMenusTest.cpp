@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "WDL/IPlug/IGraphics.h"
-#include "WDL/IPlug/StateChunk.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/gui/menus/ChannelDropDownMenu.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"

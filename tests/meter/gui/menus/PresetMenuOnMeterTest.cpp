@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "WDL/IPlug/IGraphics.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "support/MenuTestSupport.h"

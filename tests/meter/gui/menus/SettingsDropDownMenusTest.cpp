@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/IGraphicsResize.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
 #include "meter/gui/menus/SetGUIScaleDropDownMenu.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/SettingsStore.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "support/MenuTestSupport.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/FilePaths.h"
-#include "WDL/IPlug/SettingsStore.h"
-#include "meter/ParameterTable.h"
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "support/MenuTestSupport.h"

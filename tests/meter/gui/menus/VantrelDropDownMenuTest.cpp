@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "meter/ParameterTable.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/gui/menus/VantrelDropDownMenu.h"
 #include "meter/presets/GlobalSettings.h"

@@ -1,0 +1,307 @@
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/DrawSurface.h"
+#include "WDL/IPlug/util/UserFolders.h"
+#include "WDL/IPlug/gui/WindowRenderTarget.h"
+
+namespace {
+
+void StderrMessageBoxSink(const char* caption, const char* text) {
+  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  std::fflush(stderr);
+}
+
+MessageBoxSink gMessageBoxSink = StderrMessageBoxSink;
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+// Cuts text to at most maxChars UTF-8 characters (never inside a character).
+std::string CutToCharacters(const std::string& text, int maxChars) {
+  if (maxChars <= 0) return text;
+  int chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80) {
+      if (chars == maxChars) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
+  MessageBoxSink previous = gMessageBoxSink;
+  gMessageBoxSink = sink ? sink : StderrMessageBoxSink;
+  return previous;
+}
+
+MessageBoxResult ShowHeadlessMessageBox(const char* text, const char* caption, MessageBoxType type) {
+  gMessageBoxSink(caption, text);
+  return MessageBoxNeutralResult(type);
+}
+
+IGraphicsHeadless::IGraphicsHeadless(IPlugBase* plug)
+    : IGraphics(plug), mTarget(std::make_unique<WindowRenderTarget>(this, plug)) {
+  mTarget->SetRenderMode(kRenderModeImage);
+  mTarget->SetGpuActive(false);
+}
+
+IGraphicsHeadless::~IGraphicsHeadless() {
+  if (mOpen) CloseWindow();
+  // The controls go with the base destructor; the render target stays until then, so a control
+  // that still looks at it finds it.
+}
+
+// ---- The frame ----
+
+bool IGraphicsHeadless::Tick() {
+  if (mEntryControl && mEntryState != kEntryNone) {
+    if (mEntryState == kEntryFocused) return false;  // the entry has the keyboard: no tick
+    IControl* control = mEntryControl;
+    const int state = mEntryState;
+    const std::string text = mEntryText;
+    mEntryControl = nullptr;
+    mEntryState = kEntryNone;
+    mEntryText.clear();
+    if (state == kEntryCommit) control->OnTextEntryCompleted(text.c_str());
+    return false;
+  }
+  Rect r;
+  const bool dirty = CollectDirtyRect(r);
+  if (!mOpen) return false;
+  if (mFullRepaint) {
+    mFullRepaint = false;
+    Paint(Rect(0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height())));
+    return true;
+  }
+  if (!dirty) return false;
+  // The window invalidates the region with its coordinates truncated to whole pixels.
+  const Rect update(std::trunc(r.L), std::trunc(r.T), std::trunc(r.R), std::trunc(r.B));
+  if (update.W() <= 0.0f || update.H() <= 0.0f) return false;
+  Paint(update);
+  return true;
+}
+
+void IGraphicsHeadless::Paint(const Rect& pixelRect) {
+  if (!mOpen) return;
+  const bool ready = mTarget->IsValid();
+  for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->OnPaint(ready);
+  if (!ready) return;
+  RecreateSurface(mTarget.get());
+  DrawContext* ctx = mTarget->GetDrawContext();
+  DrawContext::BeginFrame(mTarget->GetGLContext(), ctx);
+  if (GetControlCount() > 0 && pixelRect.W() > 0.0f && pixelRect.H() > 0.0f) {
+    SetPaintRect(pixelRect);
+    DrawDirty(pixelRect);
+    ClearInvalidateRequested();
+    ++mPaintCount;
+    mLastPaintRect = pixelRect;
+  }
+  DrawContext::EndFrame(mTarget->GetGLContext(), mTarget->GetDrawContext(), pixelRect.L, pixelRect.T,
+                        pixelRect.W(), pixelRect.H());
+}
+
+cairo_surface_t* IGraphicsHeadless::GetSurface() const {
+  DrawSurface* s = mTarget->GetDrawSurface();
+  return s ? s->cairoSurface : nullptr;
+}
+
+void IGraphicsHeadless::Invalidate() {
+  ++mInvalidateCount;
+  mFullRepaint = true;
+}
+
+// ---- Window ----
+
+void* IGraphicsHeadless::OpenWindow(void* parent) {
+  if (mOpen) CloseWindow();
+  mParent = parent;
+  mOpen = true;
+  for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->OnWindowOpen();
+  for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->SetDirty(false);
+  ChooseBackend(mTarget.get(), this);
+  return this;
+}
+
+void IGraphicsHeadless::CloseWindow() {
+  if (!mOpen) return;
+  for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->OnWindowClose();
+  mTarget->Release();
+  mOpen = false;
+  mFullRepaint = false;
+}
+
+bool IGraphicsHeadless::Resize(int width, int height) {
+  if (width == Width() && height == Height()) return false;
+  const bool hostResized = IGraphics::Resize(width, height);
+  (void)hostResized;
+  if (mOpen) {
+    RecreateSurface(mTarget.get());
+    Invalidate();
+  }
+  return true;
+}
+
+void IGraphicsHeadless::ReleaseMouseCapture() {
+  mCapturedIdx = -1;
+  mLastMouseX = mLastMouseY = -1.0f;
+}
+
+// ---- Message boxes and text entry ----
+
+void IGraphicsHeadless::ShowMessageBox(const char* text, const char* caption, MessageBoxType type,
+                                       MessageBoxCallback callback) {
+  if (GetUseMessageBoxControl() && GetMessageBoxControl()) {
+    GetMessageBoxControl()->ShowMessageBox(text, caption, type, callback);
+    return;
+  }
+  ReleaseMouseCapture();
+  const MessageBoxResult result = ShowHeadlessMessageBox(text, caption, type);
+  if (callback) callback(result);
+}
+
+void IGraphicsHeadless::CreateTextEntry(IControl* control, const TextStyle&, const Rect&, int maxLength,
+                                        const char* text) {
+  if (!control || mEntryControl) return;
+  mEntryControl = control;
+  mEntryMaxLength = maxLength;
+  mEntryText = CutToCharacters(text ? text : "", maxLength);
+  mEntryState = kEntryFocused;
+}
+
+void IGraphicsHeadless::SetTextEntryText(const char* text) {
+  if (!mEntryControl) return;
+  mEntryText = CutToCharacters(text ? text : "", mEntryMaxLength);
+}
+
+void IGraphicsHeadless::EndTextEntry() {
+  if (mEntryControl) mEntryState = kEntryCancel;
+}
+
+// ---- Fonts: the drawing context loads the font table itself; there are no platform fonts ----
+
+PlatformFont* IGraphicsHeadless::CreatePlatformFont(int, const char*, int) { return nullptr; }
+
+bool IGraphicsHeadless::LoadPlatformFontFromMemory(PlatformFont** outFont, const char*, const void*, int) {
+  if (outFont) *outFont = nullptr;
+  return false;
+}
+
+bool IGraphicsHeadless::LoadPlatformFontFromResource(PlatformFont** outFont, const char*, const char*) {
+  if (outFont) *outFont = nullptr;
+  return false;
+}
+
+void IGraphicsHeadless::CacheScaledFont(const char*, PlatformFont*) {}
+
+// ---- Folders ----
+
+void IGraphicsHeadless::GetHostFolder(WDL_String& out) {
+  const std::string exe = ExecutablePath();
+  const size_t slash = exe.rfind('/');
+  out.Set(slash == std::string::npos ? "" : exe.substr(0, slash).c_str());
+}
+
+void IGraphicsHeadless::GetModuleFolder(WDL_String& out) { GetHostFolder(out); }
+
+void IGraphicsHeadless::GetDesktopFolder(WDL_String& out) { out.Set(::GetDesktopFolder().c_str()); }
+
+void IGraphicsHeadless::GetDocumentsFolder(WDL_String& out) { out.Set(::GetDocumentsFolder().c_str()); }
+
+void IGraphicsHeadless::GetAppDataFolder(WDL_String& out, bool) { out.Set(GetLocalAppDataFolder().c_str()); }
+
+void IGraphicsHeadless::GetUserAppDataFolder(WDL_String& out) { out.Set(GetLocalAppDataFolder().c_str()); }
+
+std::string IGraphicsHeadless::GetHostExecutableName() {
+  const std::string exe = ExecutablePath();
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? exe : exe.substr(slash + 1);
+}
+
+// ---- Choosers, URLs, downloads: none without a window ----
+
+void IGraphicsHeadless::PromptForFile(WDL_String& fileName, WDL_String&, int, const char*, FileChooserCallback) {
+  fileName.Set("");
+}
+
+void IGraphicsHeadless::PromptForDirectory(WDL_String&, FileChooserCallback) {}
+
+bool IGraphicsHeadless::PromptForColor(Color&, const char*, ColorChooserCallback) {
+  ReleaseMouseCapture();
+  return false;
+}
+
+bool IGraphicsHeadless::OpenURL(const char*, const char*, const char*, const char*) { return false; }
+
+bool IGraphicsHeadless::DownloadFile(const char*, const char*) { return false; }
+
+// ---- Geometry of the virtual screen ----
+
+Rect IGraphicsHeadless::GetWindowBounds(bool scaled) {
+  if (!mOpen) return Rect();
+  float s = scaled ? GetScreenScale() : 1.0f;
+  if (s <= 0.0f) s = 1.0f;
+  return Rect(0.0f, 0.0f, static_cast<float>(Width()) / s, static_cast<float>(Height()) / s);
+}
+
+Rect IGraphicsHeadless::GetTopLevelWindowBounds(bool scaled) { return GetWindowBounds(scaled); }
+
+Rect IGraphicsHeadless::GetMonitorBounds(bool scaled) {
+  float s = scaled ? GetScreenScale() : 1.0f;
+  if (s <= 0.0f) s = 1.0f;
+  return Rect(mMonitor.L / s, mMonitor.T / s, mMonitor.R / s, mMonitor.B / s);
+}
+
+Rect IGraphicsHeadless::GetWorkArea(bool scaled) { return GetMonitorBounds(scaled); }
+
+Rect IGraphicsHeadless::CenterInWorkArea(const Rect& rect, bool scaled) {
+  const Rect work = GetWorkArea(scaled);
+  const float w = rect.W(), h = rect.H();
+  const float left = (work.L + work.R) / 2 - w / 2;
+  const float top = (work.T + work.B) / 2 - h / 2;
+  return Rect(left, top, left + w, top + h);
+}
+
+Rect IGraphicsHeadless::KeepOnScreen(const Rect& rect, float xPercent, float yPercent, bool scaled) {
+  const Rect work = GetWorkArea(scaled);
+  Rect u;
+  if (work.Intersects(rect)) u = Rect::Union(u, work);
+  if (u.Empty()) return CenterInWorkArea(rect, scaled);
+  const float mx = rect.W() * xPercent / 100.0f;
+  const float my = rect.H() * yPercent / 100.0f;
+  Rect out = rect;
+  auto moveX = [&out](float dx) { out.L += dx; out.R += dx; };
+  auto moveY = [&out](float dy) { out.T += dy; out.B += dy; };
+  if (out.L < u.L - mx) moveX(u.L - mx - out.L);
+  if (out.R > u.R + mx) moveX(u.R + mx - out.R);
+  if (out.T < u.T) moveY(u.T - out.T);
+  if (out.B > u.B + my) moveY(u.B + my - out.B);
+  return out;
+}
+
+// ---- Clipboard (kept in the process) ----
+
+bool IGraphicsHeadless::GetClipboardText(WDL_String& out) {
+  out.Set(mClipboard.c_str());
+  return !mClipboard.empty();
+}
+
+bool IGraphicsHeadless::SetClipboardText(const char* text) {
+  mClipboard = text ? text : "";
+  return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The graphics object without a window: it paints into a cairo image surface of the window's
+// pixel size and is driven tick by tick by its owner, so that the command-line tool can build
+// the whole GUI without a display server and tests can exercise the dirty-region loop, the
+// drawing order and the input dispatch exactly as a window does.
+//
+// Platform services: message boxes (unless the in-window message-box control takes them) go to
+// a sink that writes "caption: text" to standard error and answers at once with the button that
+// changes nothing; the choosers, URL opening and downloads are unavailable and answer as a
+// platform without them does; the clipboard is kept in the process; the "monitor" is a
+// configurable virtual screen.
+//
+// Threads: GUI thread (the thread that drives Tick), like every graphics object.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <cairo/cairo.h>
+
+#include "WDL/IPlug/gui/IGraphics.h"
+
+class WindowRenderTarget;
+
+// Where headless message boxes go: caption and text, UTF-8. The default writes
+// "caption: text\n" to standard error.
+using MessageBoxSink = void (*)(const char* caption, const char* text);
+// Replaces the process-wide sink (null restores the default); returns the previous one.
+MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
+// Shows a message box through the sink and returns the answer of the button that changes
+// nothing. Any thread.
+MessageBoxResult ShowHeadlessMessageBox(const char* text, const char* caption, MessageBoxType type);
+
+class IGraphicsHeadless : public IGraphics {
+public:
+  // The text-entry states, resolved on the next tick.
+  enum TextEntryState : int32_t { kEntryNone = 0, kEntryFocused = 1, kEntryCancel = 3, kEntryCommit = 4 };
+
+  // plug may be null. The render target uses the image (cairo) back end.
+  explicit IGraphicsHeadless(IPlugBase* plug);
+  ~IGraphicsHeadless() override;
+
+  // ---- Driving the frame, as the window's 6 ms timer and paint handler do ----
+  // One timer tick: resolves a pending text entry instead when there is one (and does nothing
+  // while the entry has the focus); otherwise CollectDirtyRect and, while the window is open and
+  // a region was reported (or a full repaint was requested), one paint of that region. Returns
+  // true when something was painted.
+  bool Tick();
+  // One paint of rect (pixels), as the window's paint handler: OnPaint on every control, then,
+  // when the target is ready and the rect has an area, DrawDirty between the frame bracket.
+  // Nothing while the window is closed.
+  void Paint(const Rect& pixelRect);
+  int GetPaintCount() const { return mPaintCount; }
+  const Rect& GetLastPaintRect() const { return mLastPaintRect; }
+  // The painted pixels (ARGB32 premultiplied, or RGB24), or null while no surface exists.
+  cairo_surface_t* GetSurface() const;
+
+  // ---- Text entry (the window's in-window entry) ----
+  bool HasTextEntry() const { return mEntryControl != nullptr; }
+  int GetTextEntryState() const { return mEntryState; }
+  const std::string& GetTextEntryText() const { return mEntryText; }
+  IControl* GetTextEntryControl() const { return mEntryControl; }
+  // The user typed: replaces the entry's text (cut to the control's maximum length).
+  void SetTextEntryText(const char* text);
+  // The user pressed Enter / Escape: resolved on the next tick.
+  void CommitTextEntry() { if (mEntryControl) mEntryState = kEntryCommit; }
+  void CancelTextEntry() { if (mEntryControl) mEntryState = kEntryCancel; }
+
+  // ---- Test and tool hooks ----
+  int GetCursorType() const { return mCursorType; }
+  int GetInvalidateCount() const { return mInvalidateCount; }
+  void SetVirtualScreen(const Rect& monitor) { mMonitor = monitor; }
+
+  // ---- Platform services ----
+  WindowRenderTarget* GetRenderTarget() override { return mTarget.get(); }
+  void ShowMessageBox(const char* text, const char* caption, MessageBoxType type,
+                      MessageBoxCallback callback) override;
+  void CreateTextEntry(IControl* control, const TextStyle& style, const Rect& rect, int maxLength,
+                       const char* text) override;
+  PlatformFont* CreatePlatformFont(int fontId, const char* family, int style) override;
+  bool LoadPlatformFontFromMemory(PlatformFont** outFont, const char* name, const void* data,
+                                  int size) override;
+  bool LoadPlatformFontFromResource(PlatformFont** outFont, const char* name, const char* path) override;
+  void CacheScaledFont(const char* name, PlatformFont* font) override;
+  void EndTextEntry() override;
+  bool Resize(int width, int height) override;
+  std::string GetDrawingApiName() override { return "Cairo image"; }
+  void ReleaseMouseCapture() override;
+  void GetHostFolder(WDL_String& out) override;
+  void GetModuleFolder(WDL_String& out) override;
+  void GetDesktopFolder(WDL_String& out) override;
+  void GetDocumentsFolder(WDL_String& out) override;
+  void GetAppDataFolder(WDL_String& out, bool common) override;
+  void GetUserAppDataFolder(WDL_String& out) override;
+  void PromptForFile(WDL_String& fileName, WDL_String& folder, int action, const char* extensions,
+                     FileChooserCallback callback) override;
+  void PromptForDirectory(WDL_String& folder, FileChooserCallback callback) override;
+  bool PromptForColor(Color& color, const char* title, ColorChooserCallback callback) override;
+  bool OpenURL(const char* url, const char* title, const char* confirmText, const char* errorText) override;
+  bool DownloadFile(const char* url, const char* path) override;
+  void* OpenWindow(void* parent) override;
+  void CloseWindow() override;
+  void* GetWindow() override { return mOpen ? this : nullptr; }
+  void* GetParentWindow() override { return mParent; }
+  std::string GetHostExecutableName() override;
+  Rect GetWindowBounds(bool scaled) override;
+  Rect GetTopLevelWindowBounds(bool scaled) override;
+  Rect GetMonitorBounds(bool scaled) override;
+  Rect GetWorkArea(bool scaled) override;
+  Rect CenterInWorkArea(const Rect& rect, bool scaled) override;
+  Rect KeepOnScreen(const Rect& rect, float xPercent, float yPercent, bool scaled) override;
+  bool GetClipboardText(WDL_String& out) override;
+  bool SetClipboardText(const char* text) override;
+  void EnableFileDrop(bool enable) override { mFileDrop = enable; }
+  void Invalidate() override;
+  void SetMouseCursor(int cursorType) override { mCursorType = cursorType; }
+
+private:
+  std::unique_ptr<WindowRenderTarget> mTarget;
+  bool mOpen = false;
+  void* mParent = nullptr;
+  bool mFullRepaint = false;
+  int mPaintCount = 0;
+  int mInvalidateCount = 0;
+  Rect mLastPaintRect;
+  int mCursorType = kCursorArrow;
+  bool mFileDrop = false;
+  std::string mClipboard;
+  Rect mMonitor{0.0f, 0.0f, 1920.0f, 1080.0f};
+  IControl* mEntryControl = nullptr;
+  int32_t mEntryState = kEntryNone;
+  int32_t mEntryMaxLength = 0;
+  std::string mEntryText;
+};

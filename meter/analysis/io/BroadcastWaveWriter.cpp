@@ -1,0 +1,511 @@
+#include "meter/analysis/io/BroadcastWaveWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/analysis/normalization/NormalizedOutputNaming.h"
+
+// ---- Sample conversion --------------------------------------------------------------------
+
+uint8_t ConvertToPcm8(float x)
+{
+  if (std::isnan(x)) return 128;
+  if (x < 0.0f)
+  {
+    if (x <= -1.0f) return 0;
+    return static_cast<uint8_t>(static_cast<int>(std::trunc(static_cast<double>(x) * 128.0 - 0.5)) + 128);
+  }
+  if (x >= 0.98828125f) return 255;
+  return static_cast<uint8_t>(static_cast<int>(std::trunc(static_cast<double>(x) * 128.0 + 0.5)) + 128);
+}
+
+namespace {
+// v = x * scale, clipped to [-scale, scale - 1], else floor(v + 0.5).
+int64_t Quantise(float x, double scale)
+{
+  if (std::isnan(x)) return 0;
+  const double v = static_cast<double>(x) * scale;
+  if (v <= -scale) return static_cast<int64_t>(-scale);
+  if (v >= scale - 1.0) return static_cast<int64_t>(scale - 1.0);
+  return static_cast<int64_t>(std::floor(v + 0.5));
+}
+}  // namespace
+
+int16_t ConvertToPcm16(float x) { return static_cast<int16_t>(Quantise(x, 32768.0)); }
+int32_t ConvertToPcm24(float x) { return static_cast<int32_t>(Quantise(x, 8388608.0)); }
+int32_t ConvertToPcm32(float x) { return static_cast<int32_t>(Quantise(x, 2147483648.0)); }
+
+int OutputBytesPerSample(int32_t format)
+{
+  switch (format)
+  {
+    case kOutputPcm8: return 1;
+    case kOutputPcm16: return 2;
+    case kOutputPcm24: return 3;
+    case kOutputPcm32:
+    case kOutputFloat32: return 4;
+    default: return 0;
+  }
+}
+
+size_t ConvertSamples(int32_t format, const float* in, size_t count, uint8_t* out)
+{
+  switch (format)
+  {
+    case kOutputPcm8:
+      for (size_t i = 0; i < count; ++i) out[i] = ConvertToPcm8(in[i]);
+      return count;
+    case kOutputPcm16:
+      for (size_t i = 0; i < count; ++i)
+      {
+        const auto v = static_cast<uint16_t>(ConvertToPcm16(in[i]));
+        out[2 * i] = static_cast<uint8_t>(v);
+        out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+      }
+      return count * 2;
+    case kOutputPcm24:
+      for (size_t i = 0; i < count; ++i)
+      {
+        const auto v = static_cast<uint32_t>(ConvertToPcm24(in[i]));
+        out[3 * i] = static_cast<uint8_t>(v);
+        out[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+        out[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+      }
+      return count * 3;
+    case kOutputPcm32:
+      for (size_t i = 0; i < count; ++i)
+      {
+        const auto v = static_cast<uint32_t>(ConvertToPcm32(in[i]));
+        for (int b = 0; b < 4; ++b) out[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
+      }
+      return count * 4;
+    case kOutputFloat32:
+      for (size_t i = 0; i < count; ++i)
+      {
+        uint32_t v;
+        std::memcpy(&v, &in[i], 4);
+        for (int b = 0; b < 4; ++b) out[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
+      }
+      return count * 4;
+    default: return 0;
+  }
+}
+
+// ---- Container layout ---------------------------------------------------------------------
+
+namespace {
+
+// Wave64 chunk identifiers as stored in the file.
+const uint8_t kW64Riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+const uint8_t kW64Wave[16] = {'w', 'a', 'v', 'e', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+const uint8_t kW64Fmt[16] = {'f', 'm', 't', ' ', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+const uint8_t kW64Bext[16] = {'b', 'e', 'x', 't', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+const uint8_t kW64Data[16] = {'d', 'a', 't', 'a', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+// Size of the ds64 payload without a table.
+constexpr uint32_t kDs64Size = 28;
+// RIFF files at least this large reserve a JUNK chunk that can turn into ds64.
+constexpr uint64_t kReserveRf64Above = 0x80000000ull;
+
+// Appends the low `bytes` bytes of v (at most 8), least significant first.
+void Put(std::vector<uint8_t>& b, uint64_t v, int bytes)
+{
+  for (int i = 0; i < bytes && i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void PutGuid(std::vector<uint8_t>& b, const uint8_t* guid) { b.insert(b.end(), guid, guid + 16); }
+void SetAt(std::vector<uint8_t>& b, size_t at, uint64_t v, int bytes)
+{
+  for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+void PadTo8(std::vector<uint8_t>& b)
+{
+  while (b.size() % 8) b.push_back(0);
+}
+
+void PutFmtPayload(std::vector<uint8_t>& b, const WavDataFormat& f)
+{
+  const int blockAlign = f.channels * (f.bitsPerSample / 8);
+  Put(b, static_cast<uint64_t>(f.formatTag), 2);
+  Put(b, static_cast<uint64_t>(f.channels), 2);
+  Put(b, static_cast<uint64_t>(f.sampleRate), 4);
+  Put(b, static_cast<uint64_t>(f.sampleRate) * static_cast<uint64_t>(blockAlign), 4);
+  Put(b, static_cast<uint64_t>(blockAlign), 2);
+  Put(b, static_cast<uint64_t>(f.bitsPerSample), 2);
+}
+
+uint64_t RiffHeaderBytes(bool bext) { return 12 + (bext ? 8 + kBextChunkSize : 0) + 8 + 16 + 8; }
+
+}  // namespace
+
+WavContainer ContainerForSize(WavContainer wanted, uint64_t dataBytes, uint64_t headerBytes)
+{
+  if (wanted != kWavContainerRiff) return wanted;
+  const uint64_t riffSize = headerBytes - 8 + dataBytes + (dataBytes & 1);
+  return riffSize > kMaxRiffSize ? kWavContainerRf64 : kWavContainerRiff;
+}
+
+// ---- WavFileWriter ------------------------------------------------------------------------
+
+WavFileWriter::~WavFileWriter()
+{
+  if (mFd >= 0) Finish();
+}
+
+bool WavFileWriter::WriteAt(uint64_t offset, const std::vector<uint8_t>& bytes)
+{
+  size_t done = 0;
+  while (done < bytes.size())
+  {
+    const ssize_t n = pwrite(mFd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, const BextRecord* bext,
+                         uint64_t expectedDataBytes)
+{
+  if (mFd >= 0) Finish();
+  mPath = path;
+  mFormat = format;
+  mDataBytes = 0;
+  mFailed = false;
+  mHeader.clear();
+  if (path.empty() || format.channels < 1 || format.bitsPerSample < 8 || format.sampleRate < 1) return false;
+
+  const std::vector<uint8_t> bextBytes = bext ? SerializeBext(*bext) : std::vector<uint8_t>();
+  std::vector<uint8_t>& h = mHeader;
+  if (format.container == kWavContainerWave64)
+  {
+    PutGuid(h, kW64Riff);
+    Put(h, 0, 8);  // file size, written by Finish
+    PutGuid(h, kW64Wave);
+    if (bext)
+    {
+      PutGuid(h, kW64Bext);
+      Put(h, 24 + bextBytes.size(), 8);
+      h.insert(h.end(), bextBytes.begin(), bextBytes.end());
+      PadTo8(h);
+    }
+    PutGuid(h, kW64Fmt);
+    Put(h, 24 + 16, 8);
+    PutFmtPayload(h, format);
+    PutGuid(h, kW64Data);
+    Put(h, 24, 8);  // data chunk size, written by Finish
+  }
+  else
+  {
+    const bool rf64 = format.container == kWavContainerRf64;
+    mReserveRf64 = !rf64 && RiffHeaderBytes(bext != nullptr) + expectedDataBytes >= kReserveRf64Above;
+    PutTag(h, rf64 ? "RF64" : "RIFF");
+    Put(h, rf64 ? 0xFFFFFFFFu : 0, 4);
+    PutTag(h, "WAVE");
+    if (rf64 || mReserveRf64)
+    {
+      PutTag(h, rf64 ? "ds64" : "JUNK");
+      Put(h, kDs64Size, 4);
+      h.insert(h.end(), kDs64Size, 0);  // filled in by Finish
+    }
+    if (bext)
+    {
+      PutTag(h, "bext");
+      Put(h, bextBytes.size(), 4);
+      h.insert(h.end(), bextBytes.begin(), bextBytes.end());
+    }
+    PutTag(h, "fmt ");
+    Put(h, 16, 4);
+    PutFmtPayload(h, format);
+    PutTag(h, "data");
+    Put(h, rf64 ? 0xFFFFFFFFu : 0, 4);
+  }
+
+  // Never replace anything: the output must be a new file.
+  mFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (mFd < 0) return false;
+  // Audio follows the header (pwrite leaves the file position alone).
+  if (!WriteAt(0, h) || ::lseek(mFd, static_cast<off_t>(h.size()), SEEK_SET) < 0)
+  {
+    ::close(mFd);
+    mFd = -1;
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WavFileWriter::Write(const uint8_t* bytes, size_t count)
+{
+  if (mFd < 0 || mFailed) return false;
+  if (count == 0) return true;
+  if (mFormat.container == kWavContainerRiff && !mReserveRf64)
+  {
+    const uint64_t after = mDataBytes + count;
+    if (mHeader.size() - 8 + after + (after & 1) > kMaxRiffSize)
+    {
+      mFailed = true;  // a plain RIFF file cannot describe more
+      return false;
+    }
+  }
+  size_t done = 0;
+  while (done < count)
+  {
+    const ssize_t n = ::write(mFd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+    {
+      mFailed = true;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+    mDataBytes += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool WavFileWriter::Finish()
+{
+  if (mFd < 0) return false;
+  bool ok = !mFailed;
+  const int blockAlign = mFormat.channels * (mFormat.bitsPerSample / 8);
+  const uint64_t frames = blockAlign > 0 ? mDataBytes / static_cast<uint64_t>(blockAlign) : 0;
+  const uint64_t headerSize = mHeader.size();
+  std::vector<uint8_t>& h = mHeader;
+
+  if (mFormat.container == kWavContainerWave64)
+  {
+    // The data chunk is the last one, so nothing follows that would need 8-byte alignment; a
+    // pad there would be taken for audio by some readers.
+    SetAt(h, 16, headerSize + mDataBytes, 8);
+    SetAt(h, headerSize - 8, 24 + mDataBytes, 8);
+  }
+  else
+  {
+    const uint64_t pad = mDataBytes & 1;
+    if (pad) ok = WriteAt(headerSize + mDataBytes, std::vector<uint8_t>(1, 0)) && ok;
+    const uint64_t riffSize = headerSize - 8 + mDataBytes + pad;
+    const bool rf64 = mFormat.container == kWavContainerRf64 || (mReserveRf64 && riffSize > kMaxRiffSize);
+    if (rf64)
+    {
+      std::memcpy(h.data(), "RF64", 4);
+      SetAt(h, 4, 0xFFFFFFFFu, 4);
+      std::memcpy(h.data() + 12, "ds64", 4);
+      SetAt(h, 20, riffSize, 8);
+      SetAt(h, 28, mDataBytes, 8);
+      SetAt(h, 36, frames, 8);
+      SetAt(h, 44, 0, 4);
+      SetAt(h, headerSize - 4, 0xFFFFFFFFu, 4);
+      mFormat.container = kWavContainerRf64;
+    }
+    else
+    {
+      SetAt(h, 4, riffSize, 4);
+      SetAt(h, headerSize - 4, mDataBytes, 4);
+    }
+  }
+  ok = WriteAt(0, h) && ok;
+  if (::close(mFd) != 0) ok = false;
+  mFd = -1;
+  return ok;
+}
+
+// ---- OutputSource -------------------------------------------------------------------------
+
+OutputSource OutputSource::FromReader(const AudioFileReader& reader)
+{
+  OutputSource s;
+  s.kind = reader.Kind();
+  s.container = reader.SourceContainer();
+  s.coding = reader.SourceCoding();
+  s.bitsPerSample = reader.BitsPerSample();
+  s.channels = reader.Channels();
+  s.sampleRate = reader.SampleRate();
+  s.totalFrames = reader.TotalFrames();
+  s.timeReference = reader.TimeReference();
+  s.multiMono = reader.IsMultiMono();
+  return s;
+}
+
+// ---- BroadcastWaveWriter ------------------------------------------------------------------
+
+BroadcastWaveWriter::~BroadcastWaveWriter() { Finish(); }
+
+void BroadcastWaveWriter::ChooseFormat(const OutputSource& source, int formatIndex)
+{
+  WavDataFormat f;
+  f.container = kWavContainerRiff;
+  switch (formatIndex)
+  {
+    case 1: sampleConversion = kOutputPcm8; break;
+    case 2: sampleConversion = kOutputPcm16; break;
+    case 3: sampleConversion = kOutputPcm24; break;
+    case 4: sampleConversion = kOutputPcm32; break;
+    case 5: sampleConversion = kOutputFloat32; break;
+    default:
+      // WAV AUTO: a WAV source keeps its container and, where it is plain PCM or 32-bit float,
+      // its sample format; everything else becomes 32-bit float.
+      sampleConversion = kOutputFloat32;
+      if (source.IsWav())
+      {
+        if (source.container != kWavContainerNone) f.container = source.container;
+        if (source.coding == kWavCodingPcm)
+        {
+          switch (source.bitsPerSample)
+          {
+            case 8: sampleConversion = kOutputPcm8; break;
+            case 16: sampleConversion = kOutputPcm16; break;
+            case 24: sampleConversion = kOutputPcm24; break;
+            case 32: sampleConversion = kOutputPcm32; break;
+            default: break;
+          }
+        }
+      }
+      break;
+  }
+  f.formatTag = sampleConversion == kOutputFloat32 ? 3 : 1;
+  f.bitsPerSample = OutputBytesPerSample(sampleConversion) * 8;
+  f.channels = onePerChannel ? 1 : source.channels;
+  f.sampleRate = source.sampleRate;
+  sourceChannels = source.channels;
+  const uint64_t dataBytes = static_cast<uint64_t>(f.bitsPerSample / 8) * static_cast<uint64_t>(f.channels) * source.totalFrames;
+  f.container = ContainerForSize(f.container, dataBytes, RiffHeaderBytes(true));
+  dataFormat = f;
+}
+
+bool BroadcastWaveWriter::OpenFile(WavFileWriter& file, const std::string& path, const MeasuredLoudness& measured,
+                                   const OutputSource& source, bool dial, bool bext)
+{
+  if (path.empty()) return false;
+  const BextRecord* record = nullptr;
+  if (bext)
+  {
+    FillBextChunk(*this, measured, source, dial);
+    record = &bextRecord;
+  }
+  const uint64_t dataBytes =
+      static_cast<uint64_t>(dataFormat.bitsPerSample / 8) * static_cast<uint64_t>(dataFormat.channels) * source.totalFrames;
+  return file.Open(path, dataFormat, record, dataBytes);
+}
+
+bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths, const LoudnessEngine& engine,
+                               const AudioFileReader& reader, int formatIndex, bool dial, bool bext, bool alwaysMultiMono,
+                               ChannelLayoutId layout)
+{
+  return Open(meter, paths, ReadMeasuredLoudness(engine), OutputSource::FromReader(reader), formatIndex, dial, bext,
+              alwaysMultiMono, layout);
+}
+
+bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths, const MeasuredLoudness& measured,
+                               const OutputSource& source, int formatIndex, bool dial, bool bext, bool alwaysMultiMono,
+                               ChannelLayoutId layout)
+{
+  Finish();
+  files.clear();
+  if (paths.empty() || source.channels < 1) return false;
+
+  onePerChannel = false;
+  if (source.multiMono)
+  {
+    onePerChannel = true;
+    if (paths.size() < static_cast<size_t>(source.channels)) return false;
+    paths.resize(static_cast<size_t>(source.channels));
+  }
+  else if (alwaysMultiMono && source.channels >= 2)
+  {
+    const std::vector<std::string> names = ChannelNamesForLayout(meter, layout);
+    if (names.size() == static_cast<size_t>(source.channels))
+    {
+      onePerChannel = true;
+      const std::string first = paths.front();
+      const size_t dot = first.rfind('.');
+      const size_t slash = first.find_last_of("/\\");
+      const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+      const std::string stem = hasExt ? first.substr(0, dot) : first;
+      const std::string ext = hasExt ? first.substr(dot + 1) : std::string("wav");
+      // The per-channel names are derived anew, so each is made unique on its own as well.
+      std::set<std::string> taken;
+      std::vector<std::string> derived;
+      for (const std::string& n : names)
+      {
+        std::string p = stem + "." + n + "." + ext;
+        MakeUniqueOutputPath(p, taken);
+        derived.push_back(p);
+      }
+      paths = derived;
+    }
+  }
+  if (!onePerChannel) paths.resize(1);
+
+  ChooseFormat(source, formatIndex);
+  for (const std::string& p : paths)
+  {
+    auto file = std::make_unique<WavFileWriter>();
+    if (!OpenFile(*file, p, measured, source, dial, bext))
+    {
+      // Take back what this call created: those files hold no audio yet.
+      for (auto& f : files)
+      {
+        f->Finish();
+        ::unlink(f->Path().c_str());
+      }
+      files.clear();
+      return false;
+    }
+    files.push_back(std::move(file));
+  }
+  return true;
+}
+
+void FillBextChunk(BroadcastWaveWriter& writer, const MeasuredLoudness& measured, const OutputSource& source, bool dial)
+{
+  writer.bextRecord = MakeBextRecord(measured, source.IsWav() ? source.timeReference : 0, dial, BextClock::Now());
+}
+
+void FillBextChunk(BroadcastWaveWriter& writer, const LoudnessEngine& engine, const AudioFileReader& reader, bool dial)
+{
+  FillBextChunk(writer, ReadMeasuredLoudness(engine), OutputSource::FromReader(reader), dial);
+}
+
+bool WritePcmFrames(BroadcastWaveWriter& writer, WavFileWriter& file, const float* interleaved, int64_t frames)
+{
+  if (frames <= 0) return true;
+  const int bytes = OutputBytesPerSample(writer.sampleConversion);
+  if (bytes == 0) return true;
+  std::vector<uint8_t>& converted = writer.conversionBuffer;
+  const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(file.Format().channels);
+  converted.resize(count * static_cast<size_t>(bytes));
+  const size_t n = ConvertSamples(writer.sampleConversion, interleaved, count, converted.data());
+  return file.Write(converted.data(), n);
+}
+
+bool BroadcastWaveWriter::WriteBlock(const float* interleaved, int64_t frames)
+{
+  if (files.empty()) return false;
+  if (frames <= 0) return true;
+  if (!onePerChannel) return WritePcmFrames(*this, *files.front(), interleaved, frames);
+  bool ok = true;
+  const int channels = sourceChannels;
+  mMono.resize(static_cast<size_t>(frames));
+  for (size_t c = 0; c < files.size() && static_cast<int>(c) < channels; ++c)
+  {
+    for (int64_t k = 0; k < frames; ++k) mMono[static_cast<size_t>(k)] = interleaved[k * channels + static_cast<int64_t>(c)];
+    ok = WritePcmFrames(*this, *files[c], mMono.data(), frames) && ok;
+  }
+  return ok;
+}
+
+bool BroadcastWaveWriter::Finish()
+{
+  bool ok = true;
+  for (auto& f : files)
+    if (f->IsOpen()) ok = f->Finish() && ok;
+  return ok;
+}

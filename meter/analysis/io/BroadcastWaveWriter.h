@@ -1,0 +1,179 @@
+#pragma once
+// Writing normalised audio as WAV: the sample conversion of the meter, the choice of container
+// and sample format (parameter 182), RIFF / RF64 / Wave64 files with an optional bext chunk, and
+// the split of a multichannel result into one mono file per channel.
+//
+// A writer belongs to one analysis job and is used on its worker thread only. Output files are
+// always created new: an existing file is never opened for writing, let alone replaced.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "meter/analysis/io/AudioFileReader.h"
+#include "meter/analysis/io/BroadcastWaveMetadata.h"
+#include "meter/engine/ChannelLayouts.h"
+
+class IPlugBase;
+class LoudnessEngine;
+
+// How float samples are written.
+enum OutputSampleFormat : int32_t
+{
+  kOutputNothing = -1,
+  kOutputPcm8 = 1,    // unsigned 8-bit
+  kOutputPcm16 = 2,
+  kOutputPcm24 = 3,
+  kOutputPcm32 = 4,
+  kOutputFloat32 = 5,
+};
+
+// Converts one float sample (NaN counts as 0). The integer forms clip at their extremes.
+uint8_t ConvertToPcm8(float x);
+int16_t ConvertToPcm16(float x);
+int32_t ConvertToPcm24(float x);  // in -8388608 .. 8388607
+int32_t ConvertToPcm32(float x);
+
+// Bytes per sample of a format (0 for kOutputNothing or an unknown code).
+int OutputBytesPerSample(int32_t format);
+
+// Converts count samples into out (count x OutputBytesPerSample bytes, little-endian). Returns the
+// bytes written (0 for a format that writes nothing).
+size_t ConvertSamples(int32_t format, const float* in, size_t count, uint8_t* out);
+
+// What a WAV output holds.
+struct WavDataFormat
+{
+  WavContainer container = kWavContainerRiff;
+  int formatTag = 3;  // 1 PCM, 3 IEEE float
+  int channels = 2;
+  int sampleRate = 44100;
+  int bitsPerSample = 32;
+};
+
+// The largest RIFF chunk size a 32-bit field holds.
+inline constexpr uint64_t kMaxRiffSize = 0xFFFFFFFFull;
+
+// Returns the container a file of the given data size may use: RF64 in place of RIFF when the
+// RIFF size (header plus data) would not fit in 32 bits; other containers unchanged.
+WavContainer ContainerForSize(WavContainer wanted, uint64_t dataBytes, uint64_t headerBytes);
+
+// One WAV output file.
+class WavFileWriter
+{
+public:
+  WavFileWriter() = default;
+  ~WavFileWriter();
+  WavFileWriter(const WavFileWriter&) = delete;
+  WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+  // Creates the file (never an existing one) and writes its header: RIFF / RF64 (ds64) /
+  // Wave64, then bext when given, fmt and the data chunk's header. expectedDataBytes only
+  // decides whether a RIFF file reserves room to become RF64 should the data outgrow 4 GiB.
+  // Returns false (nothing left open) when the path exists or cannot be created.
+  bool Open(const std::string& path, const WavDataFormat& format, const BextRecord* bext, uint64_t expectedDataBytes);
+
+  // Appends audio bytes; false when the file refuses them (the data size then counts only what
+  // was written) or a plain RIFF file would pass its 4 GiB limit.
+  bool Write(const uint8_t* bytes, size_t count);
+
+  // Writes the final sizes into the header (RIFF with reserved room becomes RF64 when needed),
+  // pads an odd data chunk and closes the file. True when everything reached the file.
+  bool Finish();
+
+  bool IsOpen() const { return mFd >= 0; }
+  uint64_t DataBytes() const { return mDataBytes; }
+  const WavDataFormat& Format() const { return mFormat; }
+  const std::string& Path() const { return mPath; }
+  // Size of the header in front of the audio data.
+  uint64_t HeaderBytes() const { return mHeader.size(); }
+
+private:
+  bool WriteAt(uint64_t offset, const std::vector<uint8_t>& bytes);
+
+  int mFd = -1;
+  std::string mPath;
+  WavDataFormat mFormat;
+  std::vector<uint8_t> mHeader;
+  bool mReserveRf64 = false;  // a JUNK chunk that can become ds64
+  uint64_t mDataBytes = 0;
+  bool mFailed = false;
+};
+
+// The facts about the source that the output format depends on.
+struct OutputSource
+{
+  AudioDecoderKind kind = kDecoderNone;
+  WavContainer container = kWavContainerNone;
+  WavSampleCoding coding = kWavCodingNone;
+  int bitsPerSample = -1;
+  int channels = 2;
+  int sampleRate = 44100;
+  uint64_t totalFrames = 0;
+  uint64_t timeReference = 0;
+  bool multiMono = false;
+
+  static OutputSource FromReader(const AudioFileReader& reader);
+  bool IsWav() const { return kind == kDecoderWav || kind == kDecoderMultiMonoWav || multiMono; }
+};
+
+class BroadcastWaveWriter
+{
+public:
+  BroadcastWaveWriter() = default;
+  ~BroadcastWaveWriter();
+  BroadcastWaveWriter(const BroadcastWaveWriter&) = delete;
+  BroadcastWaveWriter& operator=(const BroadcastWaveWriter&) = delete;
+
+  // Opens the outputs for a job: reads the measured loudness from the engine (for bext).
+  bool Open(IPlugBase& meter, std::vector<std::string>& paths, const LoudnessEngine& engine,
+            const AudioFileReader& reader, int formatIndex, bool dial, bool bext, bool alwaysMultiMono,
+            ChannelLayoutId layout);
+
+  // Opens the outputs. One file per channel when the source is a multi-mono set (paths names
+  // one file per channel), or when alwaysMultiMono is set, the source has 2 or more channels and
+  // the layout has exactly as many channel names: paths then becomes the first path cut at its
+  // last '.' + "." + channel name + "." + its extension, each name made unique on disk and within
+  // the set. Otherwise one file at paths[0]. paths is left holding the files opened. False (every
+  // file already opened closed and removed again, since it holds no audio yet) when there is no
+  // path, too few paths for a multi-mono set, or a file cannot be created.
+  bool Open(IPlugBase& meter, std::vector<std::string>& paths, const MeasuredLoudness& measured,
+            const OutputSource& source, int formatIndex, bool dial, bool bext, bool alwaysMultiMono,
+            ChannelLayoutId layout);
+
+  // Chooses the container, format tag, bits and sample conversion from the source and
+  // parameter 182 (0 WAV AUTO, 1 8-bit, 2 16-bit, 3 24-bit, 4 32-bit PCM, 5 32-bit float).
+  void ChooseFormat(const OutputSource& source, int formatIndex);
+
+  // Writes frames interleaved frames of the source's channel count: to the single file, or one
+  // channel to each file. False when a file refused data.
+  bool WriteBlock(const float* interleaved, int64_t frames);
+
+  // Finalises and closes every file; true when all of them were completed.
+  bool Finish();
+
+  int32_t sampleConversion = kOutputNothing;
+  int sourceChannels = 2;
+  WavDataFormat dataFormat;
+  bool onePerChannel = false;
+  std::vector<std::unique_ptr<WavFileWriter>> files;
+  BextRecord bextRecord;
+  // Converted bytes of the block being written; grows to the largest block and is reused.
+  std::vector<uint8_t> conversionBuffer;
+
+private:
+  bool OpenFile(WavFileWriter& file, const std::string& path, const MeasuredLoudness& measured,
+                const OutputSource& source, bool dial, bool bext);
+
+  std::vector<float> mMono;
+};
+
+// Fills the writer's bext record for its next output file from the measured loudness (the
+// normalised audio's, as the last verification pass measured it) and the source: the time
+// reference of a WAV source or multi-mono WAV set, else 0; a new UMID and originator reference.
+void FillBextChunk(BroadcastWaveWriter& writer, const MeasuredLoudness& measured, const OutputSource& source, bool dial);
+void FillBextChunk(BroadcastWaveWriter& writer, const LoudnessEngine& engine, const AudioFileReader& reader, bool dial);
+
+// Converts and writes frames x channels samples of the block to the file. False when the file
+// refused data.
+bool WritePcmFrames(BroadcastWaveWriter& writer, WavFileWriter& file, const float* interleaved, int64_t frames);

@@ -1,0 +1,614 @@
+// The offline analysis job of the drag-and-drop panel: hold off live metering, open the input,
+// measure it, normalise with verification passes, write the result, give the meter back.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/analysis/io/BroadcastWaveWriter.h"
+#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/normalization/NormalizationFitter.h"
+#include "meter/analysis/normalization/NormalizedOutputNaming.h"
+#include "meter/export/ExportCreatePDF.h"
+
+using namespace ParameterIndex;
+
+namespace {
+
+double NowMs()
+{
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int32_t Percent(uint64_t done, uint64_t total)
+{
+  if (total == 0)
+    return 100;
+  const double p = std::floor(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+  return static_cast<int32_t>(std::clamp(p, 0.0, 100.0));
+}
+
+double RoundToTenth(double x)
+{
+  return std::round(x * 10.0) / 10.0;  // std::round: halves away from zero
+}
+
+}  // namespace
+
+// ---- The task -----------------------------------------------------------------------------------
+
+void DragAndDrop::AnalysisTask(const AnalysisJobSettings& settings)
+{
+  mJob = settings;
+  mMeterHeld = false;
+  mPrepared = false;
+  mRestored = false;
+  mRateChanged = false;
+  mWriter.reset();
+  try
+  {
+    RunAnalysis(settings);
+  }
+  catch (const std::bad_alloc&)
+  {
+    RecoverFromException(kAnalysisErrorOutOfMemory);
+  }
+  catch (...)
+  {
+    RecoverFromException(kAnalysisErrorUnexpected);
+  }
+  // Whatever happened above, live metering is never left held off and the job never ends
+  // without a final state.
+  if (mMeterHeld)
+    ReleaseMeter();
+  const int32_t status = Status();
+  if (status < kAnalysisFinished || status > kAnalysisCancelled)
+  {
+    if (error.load() == kAnalysisErrorNone)
+      error.store(kAnalysisErrorUnexpected);
+    reader.status.store(kAnalysisFailed);
+  }
+  const int32_t final = Status();
+  if ((final == kAnalysisFinished || final == kAnalysisCancelled) && mJob.id == mLatestJob.load() &&
+      ParamOn(AnalyzeAutoExport) && mExporter)
+    mExporter->SetAutoExportPending();
+  mTasksEnded.fetch_add(1);
+}
+
+void DragAndDrop::RunAnalysis(const AnalysisJobSettings& s)
+{
+  // What the job changes and gives back.
+  error.store(kAnalysisErrorNone);
+  {
+    std::lock_guard<std::mutex> lock(mResultsMutex);
+    mOutputPaths.clear();
+    mChannelNames.clear();
+    mErrorTitle.clear();
+    mStatusText.clear();
+    mLeftColumn.clear();
+    mRightColumn.clear();
+  }
+  mLayout = s.layout;
+  mSavedHistogramMode = static_cast<int32_t>(Param(HistogramMode));
+  mSavedLayoutParam = static_cast<int32_t>(Param(ChannelLayout));
+  mSavedRate = mMeter.GetSampleRate();
+  attempt.store(0);
+  remainingMeasure.store(-1);
+  remainingWrite.store(-1);
+  mShownNormalize.store(s.normalize);
+
+  // Live metering is held off: the audio block only clears its outputs.
+  mMeter.AnalysisHoldsMeterFlag().store(1);
+  mMeterHeld = true;
+
+  // The block in progress (if any) finishes first.
+  for (int sleeps = 0; mMeter.AudioProcessingFlag().load() != 0; ++sleeps)
+  {
+    if (IsCancelled())
+      return EndEarly(kAnalysisCancelled, kAnalysisErrorCancelled);
+    if (sleeps >= kDspWaitSleeps)
+      return EndEarly(kAnalysisFailed, kAnalysisErrorDspNotBlocked);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  // The input: one file, or a multi-mono set matched to the channels.
+  bool opened = false;
+  if (s.paths.size() == 1)
+    opened = reader.Open(s.paths.front());
+  else if (s.paths.size() >= 2)
+    opened = reader.OpenMultiMono(s.paths, !s.keepFileOrder, ResolveLayoutThrough(mMeter, s.layout));
+  if (!opened)
+  {
+    const int32_t code = reader.error.load();
+    return EndEarly(kAnalysisFailed, code > 0 ? code : kAnalysisErrorDecoding);
+  }
+
+  // A cancel that arrived while the file opened.
+  if (IsCancelled())
+    return EndEarly(kAnalysisCancelled, kAnalysisErrorCancelled);
+
+  // The checks that need no meter come before the meter is touched, so that a file the job
+  // cannot measure leaves the live measurement as it was.
+  if (!IsAcceptedChannelCount(reader.Channels()))
+    return EndEarly(kAnalysisFailed, kAnalysisErrorChannelCount);
+  if (!reader.SetBlockSize(measuringBlockSize))
+  {
+    const int32_t code = reader.error.load();
+    return EndEarly(kAnalysisFailed, code > 0 ? code : kAnalysisErrorWriting);
+  }
+
+  // The meter measures the file from an empty measurement at the file's rate. From here on
+  // every ending gives the meter's settings back.
+  mPrepared = true;
+  SetParam(GraphFollowsInput, 1.0);
+  SetParam(InvertTimeCount, 1.0);
+  SetParam(HistogramMode, kHistogramContinuous);
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    mRateChanged = true;
+    mMeter.SetSampleRate(static_cast<double>(reader.SampleRate()));
+    mMeter.ResetMeasurements();
+    mMeter.ResetDsp();
+    HostTransportTracker& t = mMeter.GetTransport();
+    t.forcePlaying = 1;
+    if (t.mode != kHistogramTimeCode)
+      t.position = 0;
+    t.startTimeOfDay = LocalTimeOfDaySeconds();
+    t.resetPending = 0;
+  }
+  SetParam(MeasurementRunning, 1.0);
+
+  if (IsCancelled())
+    return FailJob(kAnalysisCancelled, kAnalysisErrorCancelled, {}, {}, {}, {}, false);
+
+  // The graph window covers the whole file when asked to.
+  const double rate = static_cast<double>(reader.SampleRate());
+  if (ParamOn(AutoGraphWindowSize) && rate > 0.0)
+    SetParam(CustomGraphWindowSeconds, std::ceil(static_cast<double>(reader.TotalFrames()) / rate));
+
+  // The configuration follows the file when its channel count differs.
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    resultsAvailable.store(1);
+    if (ChannelCountForLayout(mMeter, mLayout) != reader.Channels())
+      mLayout = LayoutForChannelCount(reader.Channels());
+    SetParam(ChannelLayout, mLayout);
+    mMeter.ResetDsp();
+  }
+
+  // The first measuring pass.
+  reader.status.store(kAnalysisMeasuring);
+  if (!MeasureFile(1.0))
+    return;
+
+  // Normalisation: fit, verify, write.
+  if (s.normalize == 1)
+  {
+    double gain = 1.0;
+    if (!Normalize(gain))
+      return;
+    if (!WriteOutput(gain))
+      return;
+  }
+
+  FinishJob();
+}
+
+// ---- Normalisation --------------------------------------------------------------------------------
+
+bool DragAndDrop::Normalize(double& gain)
+{
+  // Each fit looks at the latest measurement: the first pass, then every verification pass,
+  // the last one included (a file that verifies on the last pass is written).
+  for (int32_t i = 0;; ++i)
+  {
+    reader.status.store(kAnalysisNormalizing);
+    reader.progress.store(0);
+    attempt.store(std::min(i, std::max(attemptLimit - 1, 0)));
+
+    const double hitRange = ParamOn(NormalizationRequireHittingTarget) ? RoundToTenth(Param(NormalizationTargetHitRange)) : -1.0;
+    NormalizationFitter fitter(&mMeter);
+    if (!fitter.Fit(mMeter, mMeter.GetEngine(), hitRange))
+    {
+      FailJob(kAnalysisFailed, kAnalysisErrorNormalization, "NORMALIZATION ERROR", fitter.statusText, fitter.leftColumn,
+              fitter.rightColumn);
+      return false;
+    }
+    gain *= fitter.linearGain;
+    if (std::fabs(fitter.gainChange) < 0.01)
+      return true;
+
+    if (i >= attemptLimit)
+    {
+      char message[128];
+      const int n = std::snprintf(message, sizeof(message), "Failed to normalize and verify after %i attempts.",
+                                  static_cast<int>(attemptLimit));
+      if (n < 0 || n >= static_cast<int>(sizeof(message)))
+        throw std::runtime_error("Error during formatting.");
+      FailJob(kAnalysisFailed, kAnalysisErrorNormalization, "NORMALIZATION ERROR", message, "VERIFICATION", "ERROR");
+      return false;
+    }
+
+    // A verification pass with the accumulated gain.
+    mMeter.ResetMeasurements();
+    if (!MeasureFile(gain))
+      return false;
+  }
+}
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+bool DragAndDrop::WriteOutput(double gain)
+{
+  LoudnessEngine& engine = mMeter.GetEngine();
+  const int32_t format = static_cast<int32_t>(Param(NormalizationFileFormat));
+  reader.Rewind();
+  reader.status.store(kAnalysisWriting);
+  reader.progress.store(0);
+
+  const std::string summary = MakeResultSummary(mMeter, engine, mLayout, reader.IsMultiMono());
+  std::vector<std::string> paths = MakeOutputPaths(mMeter, reader, mJob.normalizationFolder, summary);
+  if (paths.empty())
+  {
+    FailJob(kAnalysisFailed, kAnalysisErrorExportFolderMissing);
+    return false;
+  }
+
+  auto writer = std::make_unique<BroadcastWaveWriter>();
+  if (!writer->Open(mMeter, paths, engine, reader, format, ParamOn(DialReadouts), ParamOn(WriteBextMetadata),
+                    ParamOn(AlwaysExportMultiMono), mLayout))
+  {
+    // Open removes whatever it had created.
+    FailJob(kAnalysisFailed, kAnalysisErrorWriting);
+    return false;
+  }
+  mWriter = std::move(writer);
+
+  if (!reader.SetBlockSize(writingBlockSize))
+  {
+    FailJob(kAnalysisFailed, kAnalysisErrorDecoding);
+    return false;
+  }
+
+  mClock.Restart();
+  const uint64_t total = reader.TotalFrames();
+  const int channels = reader.Channels();
+  uint64_t written = 0;
+  while (written < total)
+  {
+    if (!ReadNextBlock())
+      return false;
+    const int64_t n = reader.FramesRead();
+    if (n < 1)
+      break;
+    float* block = reader.Block();
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(channels);
+    for (size_t k = 0; k < count; ++k)
+      block[k] = static_cast<float>(static_cast<double>(block[k]) * gain);
+    if (!mWriter->WriteBlock(block, n))
+    {
+      FailJob(kAnalysisFailed, kAnalysisErrorWriting);
+      return false;
+    }
+    written += static_cast<uint64_t>(n);
+    mClock.Update();
+    reader.progress.store(Percent(written, total));
+    const int32_t left = mClock.RemainingSeconds(written, total);
+    remainingWrite.store(written > 0 && left > 0 ? left : -1);
+    mPendingAllDirty.store(true);
+  }
+
+  if (!mWriter->Finish())
+  {
+    FailJob(kAnalysisFailed, kAnalysisErrorWriting);
+    return false;
+  }
+  std::vector<std::string> done;
+  for (const auto& file : mWriter->files)
+    done.push_back(file->Path());
+  mWriter.reset();
+  std::lock_guard<std::mutex> lock(mResultsMutex);
+  mOutputPaths = done;
+  return true;
+}
+
+void DragAndDrop::DiscardOutput() noexcept
+{
+  if (!mWriter)
+    return;
+  std::vector<std::string> paths;
+  try
+  {
+    for (const auto& file : mWriter->files)
+      if (file)
+        paths.push_back(file->Path());
+    mWriter->Finish();
+  }
+  catch (...)
+  {
+  }
+  // A failed or cancelled normalisation leaves no file that looks like a result.
+  for (const std::string& p : paths)
+    RemoveFile(p);
+  mWriter.reset();
+}
+
+// ---- Measuring --------------------------------------------------------------------------------
+
+bool DragAndDrop::MeasureFile(double gain)
+{
+  if (!reader.Rewind())
+  {
+    FailJob(kAnalysisFailed, kAnalysisErrorDecoding);
+    return false;
+  }
+  reader.progress.store(0);
+  mPaceAccumulatedMs = 0.0;
+  mPaceSleepMs = 4;
+  drawCounter.store(0);
+  mPaceStampNs = static_cast<int64_t>(NowMs() * 1e6);
+  mClock.Restart();
+
+  const uint64_t total = reader.TotalFrames();
+  const int channels = reader.Channels();
+  const int usable = std::min(channels, ChannelBlockBuffers::kChannels);
+  ChannelBlockBuffers& buffers = reader.ChannelBuffers();
+  for (int c = 0; c < ChannelBlockBuffers::kChannels; ++c)
+    mChannelPointers[static_cast<size_t>(c)] = buffers.channels[c].empty() ? nullptr : buffers.channels[c].data();
+  LoudnessEngine& engine = mMeter.GetEngine();
+  GraphViewModel& view = mMeter.GetGraphView();
+
+  uint64_t done = 0;
+  while (done < total)
+  {
+    if (!ReadNextBlock())
+      return false;
+    const int64_t n = std::min<int64_t>(reader.FramesRead(), buffers.frames);
+    if (n < 1)
+    {
+      // Decoders whose length is an estimate may end a little early; a file that ends far
+      // before the length its header declares was cut short.
+      const uint64_t tolerance = std::max<uint64_t>(total / 100, static_cast<uint64_t>(reader.SampleRate()) / 2);
+      if (total - done > tolerance)
+      {
+        FailJob(kAnalysisFailed, kAnalysisErrorDecoding);
+        return false;
+      }
+      return true;
+    }
+
+    const float* in = reader.Block();
+    for (int c = 0; c < usable; ++c)
+    {
+      double* out = mChannelPointers[static_cast<size_t>(c)];
+      for (int64_t f = 0; f < n; ++f)
+        out[f] = static_cast<double>(in[f * channels + c]) * gain;
+    }
+    {
+      PlugMutexLock lock(mMeter.GetMutex());
+      engine.activeChannels = usable;
+      mMeter.FeedMeter(mChannelPointers.data(), static_cast<int>(n), usable);
+    }
+
+    done += static_cast<uint64_t>(n);
+    mClock.Update();
+    reader.progress.store(Percent(done, total));
+    const int32_t left = mClock.RemainingSeconds(done, total);
+    remainingMeasure.store(done > 0 && left > 0 ? left : -1);
+    view.rebuildRequested.store(true);
+    view.redrawRequested.store(true);
+    // The window redraws on its own thread (ApplyPendingGuiUpdates); the worker touches no control.
+    mPendingAllDirty.store(true);
+    Pace();
+  }
+  return true;
+}
+
+bool DragAndDrop::ReadNextBlock()
+{
+  if (IsCancelled())
+  {
+    FailJob(kAnalysisCancelled, kAnalysisErrorCancelled);
+    return false;
+  }
+  if (reader.ReadBlock())
+    return true;
+  // A read refused because of the stop flag is a cancel, not a damaged file.
+  if (reader.status.load() == kAnalysisCancelled || IsCancelled())
+    FailJob(kAnalysisCancelled, kAnalysisErrorCancelled);
+  else
+    FailJob(kAnalysisFailed, kAnalysisErrorDecoding);
+  return false;
+}
+
+void DragAndDrop::Pace()
+{
+  // Only a window that draws needs the time; without one (the command-line tool, a closed
+  // window) the passes run at full speed.
+  if (!mPacing.load(std::memory_order_relaxed))
+    return;
+  const double now = NowMs();
+  mPaceAccumulatedMs += now - static_cast<double>(mPaceStampNs) * 1e-6;
+  if (mPaceAccumulatedMs >= 20.0)
+  {
+    if (drawCounter.exchange(0) != 0)
+      --mPaceSleepMs;
+    else
+      ++mPaceSleepMs;
+    mPaceSleepMs = std::clamp(mPaceSleepMs, 0, 4);
+    if (mPaceSleepMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(mPaceSleepMs));
+    mPaceAccumulatedMs = 0.0;
+  }
+  mPaceStampNs = static_cast<int64_t>(NowMs() * 1e6);
+}
+
+// ---- Endings ----------------------------------------------------------------------------------
+
+void DragAndDrop::RestoreSampleRate()
+{
+  if (!mRateChanged)
+    return;
+  const double current = mMeter.GetSampleRate();
+  if (current != mSavedRate && current > 0.0)
+  {
+    HostTransportTracker& t = mMeter.GetTransport();
+    const double scaled = std::trunc(static_cast<double>(t.position) * (mSavedRate / current));
+    t.position = scaled > 0.0 ? static_cast<int64_t>(scaled) : 0;
+  }
+  mMeter.SetSampleRate(mSavedRate);
+  mRateChanged = false;
+  mMeter.ResetDsp();
+}
+
+void DragAndDrop::ReleaseMeter() noexcept
+{
+  mMeter.AnalysisHoldsMeterFlag().store(0);
+  mMeterHeld = false;
+}
+
+void DragAndDrop::QueueTimeCodeSync()
+{
+  // The export range covers the whole measurement: START 0, END the elapsed time. The values
+  // are stored now; the controls showing them follow on the GUI thread.
+  if (IParam* start = mMeter.GetParam(ExportStartTimeCode))
+    start->Set(0.0);
+  if (IParam* end = mMeter.GetParam(ExportEndTimeCode))
+    end->Set(Param(ElapsedSeconds));
+  mPendingTimeCodeSync.store(true);
+}
+
+void DragAndDrop::RestoreMeter()
+{
+  if (mRestored)
+    return;
+  mRestored = true;
+  struct Release
+  {
+    DragAndDrop* panel;
+    ~Release() { panel->ReleaseMeter(); }
+  } release{this};
+
+  PlugMutexLock lock(mMeter.GetMutex());
+  if (mPrepared)
+  {
+    if (static_cast<int32_t>(Param(HistogramMode)) != mSavedHistogramMode)
+      SetParam(HistogramMode, mSavedHistogramMode, kParamChangeRefresh);
+    // The meter stays paused and shows the file's measurement.
+    SetParam(MeasurementRunning, 0.0);
+    HostTransportTracker& t = mMeter.GetTransport();
+    t.forcePlaying = 0;
+    if (static_cast<int32_t>(Param(HistogramMode)) != kHistogramContinuous)
+      t.resetPending = 1;
+    if (ParamOn(AutoSyncTimeCode))
+      QueueTimeCodeSync();
+  }
+  reader.ReleaseBlockBuffers();
+  if (mPrepared && ParamOn(AnalyzeAutoRestoreChannelPreset) && Param(MiscParam158) == -1.0)
+    SetParam(MiscParam158, mSavedLayoutParam);
+}
+
+void DragAndDrop::EndEarly(int32_t status, int32_t code)
+{
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    RestoreMeter();
+    reader.Close();
+    error.store(code);
+  }
+  reader.status.store(status);
+}
+
+void DragAndDrop::FailJob(int32_t status, int32_t code, const std::string& title, const std::string& statusText,
+                          const std::string& left, const std::string& right, bool withTexts)
+{
+  DiscardOutput();
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    if (withTexts)
+      SetAnalysisTexts(mLayout, true);
+    {
+      std::lock_guard<std::mutex> results(mResultsMutex);
+      mChannelNames = ChannelNamesForLayout(mMeter, mLayout);
+      mErrorTitle = title;
+      mStatusText = statusText;
+      mLeftColumn = left;
+      mRightColumn = right;
+    }
+    RestoreSampleRate();
+    RestoreMeter();
+    reader.Close();
+    resultsAvailable.store(1);
+    error.store(code);
+    if (IParam* offset = mMeter.GetParam(TimeCodeOffset))
+      offset->Set(reader.SampleRate() > 0 ? static_cast<double>(reader.TimeReference()) / reader.SampleRate() : 0.0);
+    if (ParamOn(AutoSyncTimeCode))
+      QueueTimeCodeSync();
+    mPendingAllDirty.store(true);
+  }
+  reader.status.store(status);
+}
+
+void DragAndDrop::FinishJob()
+{
+  SetAnalysisTexts(mLayout, false);
+  const int32_t final = Status() == kAnalysisCancelled ? kAnalysisCancelled : kAnalysisFinished;
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    {
+      std::lock_guard<std::mutex> results(mResultsMutex);
+      mChannelNames = ChannelNamesForLayout(mMeter, mLayout);
+    }
+    RestoreSampleRate();
+    RestoreMeter();
+    reader.Close();
+    resultsAvailable.store(1);
+    mMeter.GetDropPanel().analysedFile = true;
+    if (IParam* offset = mMeter.GetParam(TimeCodeOffset))
+      offset->Set(reader.SampleRate() > 0 ? static_cast<double>(reader.TimeReference()) / reader.SampleRate() : 0.0);
+    if (ParamOn(AutoSyncTimeCode))
+      QueueTimeCodeSync();
+    mPendingAllDirty.store(true);
+  }
+  reader.status.store(final);
+}
+
+void DragAndDrop::RecoverFromException(int32_t code) noexcept
+{
+  DiscardOutput();
+  try
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    RestoreSampleRate();
+  }
+  catch (...)
+  {
+  }
+  try
+  {
+    RestoreMeter();
+  }
+  catch (...)
+  {
+  }
+  ReleaseMeter();
+  try
+  {
+    reader.Close();
+  }
+  catch (...)
+  {
+  }
+  if (mPrepared)
+    resultsAvailable.store(1);
+  error.store(code);
+  reader.status.store(kAnalysisFailed);
+}

@@ -1,0 +1,93 @@
+// The plain-text report of the current measurement: product and version, when it was made, the
+// analysed file (or the meter's channel configuration), the time range as time code, the preset
+// and the loudness results. Written as a text file, copied to the clipboard and printed by the
+// command-line tool.
+#include <algorithm>
+#include <string>
+
+#include "WDL/IPlug/util/TextHelpers.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/engine/ChannelLayouts.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "meter/export/writers/ExportTextHelpers.h"
+
+std::string ExportCreatePDF::CreateTextSummary()
+{
+  using namespace ParameterIndex;
+  const bool customRange = ParamOn(ExportCustomRange);
+
+  double start = static_cast<double>(mEngine.historyStart10) / 100.0;
+  double end = static_cast<double>(mEngine.HistoryLength10ms()) / 100.0;
+  if (customRange)
+  {
+    RecalculateCustomRange();
+    start = std::min(end, Param(ExportStartTimeCode));
+    end = std::min(std::max(start, Param(ExportEndTimeCode)), end);
+  }
+
+  const std::string unit = LoudnessUnit();
+  std::string text;
+  text += "Vantrel Loudness Meter 2 - " + mMeter.GetVersionText() + "\n\n";
+  text += CurrentTimeText() + " " + CurrentDateText() + "\n";
+  text += "\n";
+
+  AnalysedFileFacts facts;
+  if (FinishedAnalysis(facts))
+  {
+    const double seconds = facts.sampleRate > 0 ? static_cast<double>(facts.frames) / facts.sampleRate : 0.0;
+    text += "File Duration: " + FormatShortDuration(seconds) + "\n";
+    text += "File Samplerate: " + std::to_string(facts.sampleRate) + "Hz\n";
+    if (facts.bitsPerSample > 0)
+      text += "File Bitrate: " + std::to_string(facts.bitsPerSample) + "\n\n";
+    text += "Channel Size: " + std::to_string(facts.channels) + "\n";
+    text += "\nChannel Layout:\n";
+    std::vector<std::string> paths = facts.paths;
+    DisplayPaths(paths);
+    if (!paths.empty())
+    {
+      for (size_t i = 0; i < facts.channelNames.size(); ++i)
+        text += "\n" + std::to_string(i + 1) + ". " + facts.channelNames[i] + ": " +
+                paths[std::min(i, paths.size() - 1)];
+    }
+  }
+  else
+  {
+    const auto layout = static_cast<ChannelLayoutId>(ParamInt(ChannelLayout));
+    text += "Channel Size: " + std::to_string(ChannelCountForLayout(mMeter, layout)) + "\n";
+    text += "\nChannel Layout:\n";
+    const std::vector<std::string> names = ChannelNamesForLayout(mMeter, layout);
+    for (size_t i = 0; i < names.size(); ++i)
+      text += "\n" + std::to_string(i + 1) + ". " + names[i];
+  }
+  text += "\n\n";
+
+  const double offset = Param(TimeCodeOffset);
+  text += "Timecode Start: " + SecondsToTimecodeText(offset + start) + "\n";
+  text += "Timecode End: " + SecondsToTimecodeText(offset + end) + "\n\n";
+  text += "Preset Name: " + mMeter.GetExportModel().presetName + "\n\n";
+
+  const Results r = ReadResults();
+  const bool dial = ParamOn(DialReadouts);
+  const bool all = ParamOn(ExportAllMeasurements);
+  if (dial || all)
+  {
+    text += "Integrated Dial = " + OneDecimalText(r.dialIntegrated) + " " + unit + "\n";
+    text += "Loudness Range Dial = " + OneDecimalText(r.dialLoudnessRange) + " LU\n";
+    text += "Speech Content = " + std::to_string(static_cast<int>(r.speechPercent)) + "%\n";
+  }
+  if (!dial || all)
+  {
+    text += "Integrated = " + OneDecimalText(r.integrated) + " " + unit + "\n";
+    text += "Loudness Range = " + OneDecimalText(r.loudnessRange) + " LU\n";
+  }
+  text += "Average Dynamics (PLR) = " + OneDecimalText(r.plr) + " LU\n";
+  text += "Momentary Max = " + OneDecimalText(r.momentaryMax) + " " + unit + "\n";
+  text += "Short Term Max = " + OneDecimalText(r.shortTermMax) + " " + unit + "\n";
+  text += "True Peak Max = " + OneDecimalText(r.truePeakMax) + " dBTP\n";
+
+  if (customRange)
+    ClearCustomRangeSelection();
+  return text;
+}

@@ -1,0 +1,625 @@
+// The audio file reader on files made at test time: every decoder kind, the multi-mono sets, and
+// damaged or unsuitable input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "meter/analysis/AnalysisTestSupport.h"
+#include "meter/analysis/io/AudioFileReader.h"
+
+namespace {
+
+using antest::Fixtures;
+
+struct Decoded
+{
+  bool ok = false;
+  int64_t frames = 0;
+  std::vector<float> samples;  // interleaved
+};
+
+// Reads the whole file block by block; ok when every read succeeded and the end was reported.
+Decoded ReadAll(AudioFileReader& r, int block = 4096)
+{
+  Decoded d;
+  if (!r.SetBlockSize(block)) return d;
+  for (;;)
+  {
+    if (!r.ReadBlock()) return d;
+    if (r.FramesRead() < 1) break;
+    d.frames += r.FramesRead();
+    d.samples.insert(d.samples.end(), r.Block(), r.Block() + r.FramesRead() * r.Channels());
+  }
+  d.ok = true;
+  return d;
+}
+
+double Rms(const std::vector<float>& s)
+{
+  double e = 0;
+  for (float x : s) e += static_cast<double>(x) * x;
+  return s.empty() ? 0.0 : std::sqrt(e / static_cast<double>(s.size()));
+}
+
+struct KindCase
+{
+  const char* name;
+  std::string Fixtures::*path;
+  AudioDecoderKind kind;
+  int bits;
+  WavContainer container;
+  bool exactLength;  // the decoded length equals the source's 96000 frames
+};
+
+class ReaderKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(ReaderKinds, OpensDecodesAndRewinds)
+{
+  const KindCase& c = GetParam();
+  const Fixtures& f = Fixtures::Get();
+  const std::string& path = f.*(c.path);
+  ASSERT_TRUE(std::filesystem::exists(path)) << "fixture missing: " << path;
+
+  AudioFileReader r;
+  ASSERT_TRUE(r.Open(path)) << c.name << " error " << r.error.load();
+  EXPECT_EQ(r.status.load(), kAnalysisOpening);
+  EXPECT_EQ(r.error.load(), 0);
+  EXPECT_EQ(r.Kind(), c.kind);
+  EXPECT_EQ(r.Channels(), 2);
+  EXPECT_EQ(r.SampleRate(), Fixtures::kRate);
+  EXPECT_EQ(r.BitsPerSample(), c.bits);
+  EXPECT_EQ(r.SourceContainer(), c.container);
+  EXPECT_FALSE(r.IsMultiMono());
+  ASSERT_EQ(r.Paths().size(), 1u);
+  EXPECT_EQ(r.Labels(), std::vector<std::string>{""});
+
+  Decoded first = ReadAll(r);
+  ASSERT_TRUE(first.ok);
+  EXPECT_EQ(r.progress.load(), 100);
+  if (c.exactLength)
+  {
+    EXPECT_EQ(r.TotalFrames(), static_cast<uint64_t>(Fixtures::kFrames));
+    EXPECT_EQ(first.frames, Fixtures::kFrames);
+  }
+  else
+    EXPECT_NEAR(static_cast<double>(first.frames), static_cast<double>(Fixtures::kFrames), 2048.0);
+  // The fixture is two sines of amplitude 0.5 (RMS 0.3536); lossy coders stay within 0.5 dB.
+  EXPECT_NEAR(20.0 * std::log10(Rms(first.samples) / 0.35355), 0.0, 0.5) << c.name;
+
+  // A second pass delivers exactly the same samples (verification passes rely on it).
+  ASSERT_TRUE(r.Rewind());
+  Decoded second = ReadAll(r);
+  ASSERT_TRUE(second.ok);
+  ASSERT_EQ(second.frames, first.frames);
+  EXPECT_TRUE(second.samples == first.samples) << c.name;
+  EXPECT_TRUE(r.Close());
+  EXPECT_EQ(r.Kind(), kDecoderNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, ReaderKinds,
+    ::testing::Values(KindCase{"wav16", &Fixtures::wav16, kDecoderWav, 16, kWavContainerRiff, true},
+                      KindCase{"wav24", &Fixtures::wav24, kDecoderWav, 24, kWavContainerRiff, true},
+                      KindCase{"wavfloat", &Fixtures::wavFloat, kDecoderWav, 32, kWavContainerRiff, true},
+                      KindCase{"rf64", &Fixtures::rf64, kDecoderWav, 24, kWavContainerRf64, true},
+                      KindCase{"w64", &Fixtures::w64, kDecoderWav, 16, kWavContainerWave64, true},
+                      KindCase{"flac", &Fixtures::flac, kDecoderFlac, -1, kWavContainerNone, true},
+                      KindCase{"mp3", &Fixtures::mp3, kDecoderMp3, -1, kWavContainerNone, true},
+                      KindCase{"ogg", &Fixtures::ogg, kDecoderOggVorbis, -1, kWavContainerNone, true},
+                      KindCase{"opus", &Fixtures::opus, kDecoderMediaFoundation, -1, kWavContainerNone, false},
+                      KindCase{"m4a", &Fixtures::m4a, kDecoderMediaFoundation, -1, kWavContainerNone, true},
+                      KindCase{"aiff", &Fixtures::aiff, kDecoderMediaFoundation, -1, kWavContainerNone, true},
+                      KindCase{"video", &Fixtures::mkv, kDecoderMediaFoundation, -1, kWavContainerNone, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioFileReader, WavSamplesAreExactAndTheLastBlockIsZeroPadded)
+{
+  const std::string dir = vtrtest::MakeTempDir("reader-exact");
+  const std::string path = dir + "/exact.wav";
+  // 10000 frames: two blocks of 4096 and a last one of 1808.
+  ASSERT_TRUE(antest::WriteSndFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3, 44100, 10000));
+  AudioFileReader r;
+  ASSERT_TRUE(r.Open(path));
+  ASSERT_TRUE(r.SetBlockSize(4096));
+  std::vector<int64_t> counts;
+  int64_t frame = 0;
+  while (r.ReadBlock() && r.FramesRead() > 0)
+  {
+    counts.push_back(r.FramesRead());
+    for (int64_t k = 0; k < r.FramesRead(); ++k, ++frame)
+      for (int ch = 0; ch < 3; ++ch)
+        ASSERT_EQ(r.Block()[k * 3 + ch], antest::SignalSample(ch, frame, 44100, 0.5)) << frame;
+    for (int64_t i = r.FramesRead() * 3; i < 4096 * 3; ++i) ASSERT_EQ(r.Block()[i], 0.0f);
+  }
+  EXPECT_EQ(counts, (std::vector<int64_t>{4096, 4096, 1808}));
+  EXPECT_EQ(r.progress.load(), 100);
+}
+
+// The media framework keeps every channel where it is: a six-channel AIFF and a lossless
+// six-channel M4A decode to the samples of the WAV they were made from.
+TEST(AudioFileReader, MediaFrameworkKeepsChannelsAndSamples)
+{
+  const std::string dir = vtrtest::MakeTempDir("reader-six");
+  const std::string wav = dir + "/six.wav";
+  ASSERT_TRUE(antest::WriteSndFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 48000, 9000));
+  ASSERT_TRUE(antest::Run("sox " + antest::Quote(wav) + " " + antest::Quote(dir + "/six.aiff")));
+  ASSERT_TRUE(antest::Run("ffmpeg -nostdin -y -loglevel error -i " + antest::Quote(wav) + " -c:a alac " +
+                          antest::Quote(dir + "/six.m4a")));
+  AudioFileReader ref;
+  ASSERT_TRUE(ref.Open(wav));
+  const Decoded expected = ReadAll(ref);
+  for (const char* name : {"six.aiff", "six.m4a"})
+  {
+    AudioFileReader r;
+    ASSERT_TRUE(r.Open(dir + "/" + name)) << name;
+    EXPECT_EQ(r.Kind(), kDecoderMediaFoundation);
+    EXPECT_EQ(r.Channels(), 6);
+    const Decoded d = ReadAll(r, 1000);
+    ASSERT_TRUE(d.ok) << name;
+    ASSERT_EQ(d.frames, 9000) << name;
+    EXPECT_TRUE(d.samples == expected.samples) << name;
+  }
+}
+
+TEST(AudioFileReader, ExtensionIsComparedInLowerCase)
+{
+  const std::string dir = vtrtest::MakeTempDir("reader-caps");
+  const std::string path = dir + "/LOUD.WAV";
+  ASSERT_TRUE(antest::WriteSndFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800));
+  AudioFileReader r;
+  ASSERT_TRUE(r.Open(path));
+  EXPECT_EQ(r.Kind(), kDecoderWav);
+  EXPECT_EQ(r.Extension(), "wav");
+}
+
+TEST(AudioFileReader, FileTheBuiltInDecoderRefusesGoesToTheMediaFramework)
+{
+  const Fixtures& f = Fixtures::Get();
+  const std::string dir = vtrtest::MakeTempDir("reader-fallback");
+  // Compressed audio behind a built-in extension: the media framework still reads it.
+  for (const auto& [source, name] : {std::pair{f.m4a, "really-aac.wav"}, std::pair{f.opus, "really-opus.ogg"},
+                                     std::pair{f.m4a, "really-aac.flac"}, std::pair{f.m4a, "really-aac.mp3"}})
+  {
+    const std::string path = dir + "/" + name;
+    std::filesystem::copy_file(source, path);
+    AudioFileReader r;
+    ASSERT_TRUE(r.Open(path)) << name;
+    EXPECT_EQ(r.Kind(), kDecoderMediaFoundation) << name;
+    EXPECT_EQ(r.BitsPerSample(), -1);
+    EXPECT_EQ(r.SourceContainer(), kWavContainerNone);
+    Decoded d = ReadAll(r);
+    EXPECT_TRUE(d.ok);
+    EXPECT_NEAR(static_cast<double>(d.frames), 96000.0, 2048.0) << name;
+  }
+}
+
+// Names are local files only: a protocol prefix never makes the decoder read a URL or a pipe.
+TEST(AudioFileReader, PathsAreNeverUrls)
+{
+  for (const char* name : {"pipe:0", "http://127.0.0.1:9/x.mp3", "file:/nonexistent/x.m4a", "tcp://127.0.0.1:9"})
+  {
+    AudioFileReader r;
+    EXPECT_FALSE(r.Open(name)) << name;
+    EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << name;
+  }
+  // A file whose name holds a colon is still read.
+  const std::string dir = vtrtest::MakeTempDir("reader-colon");
+  const std::string path = dir + "/take:1.m4a";
+  std::filesystem::copy_file(Fixtures::Get().m4a, path);
+  AudioFileReader r;
+  EXPECT_TRUE(r.Open(path));
+  EXPECT_EQ(r.Kind(), kDecoderMediaFoundation);
+}
+
+TEST(AudioFileReader, BextTimeReferenceIsTakenFromWavSources)
+{
+  const Fixtures& f = Fixtures::Get();
+  AudioFileReader r;
+  ASSERT_TRUE(r.Open(f.wav24));
+  EXPECT_EQ(r.TimeReference(), 48000u);
+  ASSERT_TRUE(r.Open(f.mp3));
+  EXPECT_EQ(r.TimeReference(), 0u);
+  const std::string dir = vtrtest::MakeTempDir("reader-bext");
+  const std::string big = dir + "/late.wav";
+  const int64_t reference = (int64_t{1} << 33) + 12345;  // needs both 32-bit halves
+  ASSERT_TRUE(antest::WriteSndFile(big, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 480, 0.5, reference));
+  ASSERT_TRUE(r.Open(big));
+  EXPECT_EQ(r.TimeReference(), static_cast<uint64_t>(reference));
+}
+
+TEST(AudioFileReader, ChannelCountsOutsideTheTableAreRefused)
+{
+  const std::string dir = vtrtest::MakeTempDir("reader-channels");
+  for (int channels : {1, 16, 24})
+  {
+    const std::string path = dir + "/ok" + std::to_string(channels) + ".wav";
+    ASSERT_TRUE(antest::WriteSndFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, 48000, 1000));
+    AudioFileReader r;
+    EXPECT_TRUE(r.Open(path)) << channels;
+    EXPECT_EQ(r.Channels(), channels);
+  }
+  for (int channels : {17, 20, 23, 25, 32})
+  {
+    const std::string path = dir + "/bad" + std::to_string(channels) + ".wav";
+    ASSERT_TRUE(antest::WriteSndFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, 48000, 1000));
+    AudioFileReader r;
+    EXPECT_FALSE(r.Open(path)) << channels;
+    EXPECT_EQ(r.error.load(), kAnalysisErrorChannelCount) << channels;
+    EXPECT_EQ(r.status.load(), kAnalysisFailed);
+    EXPECT_EQ(r.Kind(), kDecoderNone);
+    EXPECT_EQ(FileAnalysisErrorText(r.error.load()),
+              "Only 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24 channel configurations are supported!");
+  }
+}
+
+// Damaged or unsuitable input: each case fails with the reader's code, never crashes.
+TEST(AudioFileReader, BadInputFailsWithItsCode)
+{
+  const Fixtures& f = Fixtures::Get();
+  const std::string dir = vtrtest::MakeTempDir("reader-bad");
+  auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    antest::WriteBytes(dir + "/" + name, bytes);
+    return dir + "/" + name;
+  };
+  std::filesystem::create_directory(dir + "/folder.wav");
+  const std::vector<uint8_t> flac = antest::ReadBytes(f.flac);
+  const std::vector<uint8_t> mp3 = antest::ReadBytes(f.mp3);
+  const std::string text = "This is not audio, only a note.\n";
+
+  struct Case
+  {
+    std::string path;
+    bool opens;      // Open succeeds (the damage shows while reading)
+    int32_t error;   // the code of the failure
+  };
+  const std::vector<Case> cases = {
+      {dir + "/missing.wav", false, kAnalysisErrorDecoding},
+      {dir + "/missing-without-extension", false, kAnalysisErrorDecoding},
+      {dir + "/folder.wav", false, kAnalysisErrorDecoding},
+      {write("empty.wav", {}), false, kAnalysisErrorDecoding},
+      {write("empty.m4a", {}), false, kAnalysisErrorDecoding},
+      {write("note.wav", std::vector<uint8_t>(text.begin(), text.end())), false, kAnalysisErrorDecoding},
+      {write("header-only.flac", std::vector<uint8_t>(flac.begin(), flac.begin() + 60)), false, kAnalysisErrorDecoding},
+      {write("cut.flac", std::vector<uint8_t>(flac.begin(), flac.begin() + flac.size() * 6 / 10)), true,
+       kAnalysisErrorDecoding},
+  };
+  for (const Case& c : cases)
+  {
+    AudioFileReader r;
+    const bool opened = r.Open(c.path);
+    ASSERT_EQ(opened, c.opens) << c.path;
+    if (opened)
+    {
+      Decoded d = ReadAll(r);
+      EXPECT_FALSE(d.ok) << c.path;
+      EXPECT_LT(d.frames, 96000) << c.path;
+    }
+    EXPECT_EQ(r.error.load(), c.error) << c.path;
+    EXPECT_EQ(r.status.load(), kAnalysisFailed) << c.path;
+  }
+}
+
+// An MP3 whose frame-count header declares the whole programme but that was cut short is
+// refused (the media framework is not asked to measure what is left); one without that header
+// declares nothing, is counted and read up to the cut.
+TEST(AudioFileReader, CutMp3IsRefusedWhenItsHeaderDeclaresMore)
+{
+  const Fixtures& f = Fixtures::Get();
+  const std::string dir = vtrtest::MakeTempDir("reader-cut-mp3");
+  const std::vector<uint8_t> mp3 = antest::ReadBytes(f.mp3);
+  antest::WriteBytes(dir + "/cut.mp3", std::vector<uint8_t>(mp3.begin(), mp3.begin() + mp3.size() * 6 / 10));
+  AudioFileReader r;
+  EXPECT_FALSE(r.Open(dir + "/cut.mp3"));
+  EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding);
+  EXPECT_EQ(r.status.load(), kAnalysisFailed);
+  EXPECT_EQ(r.Kind(), kDecoderNone);
+
+  const std::string plain = dir + "/plain.mp3";
+  ASSERT_TRUE(antest::Run("ffmpeg -nostdin -y -loglevel error -i " + antest::Quote(f.wav16) +
+                          " -c:a libmp3lame -b:a 128k -write_xing 0 " + antest::Quote(plain)));
+  const std::vector<uint8_t> whole = antest::ReadBytes(plain);
+  antest::WriteBytes(dir + "/plain-cut.mp3", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() * 6 / 10));
+  ASSERT_TRUE(r.Open(dir + "/plain-cut.mp3"));
+  Decoded d = ReadAll(r);
+  EXPECT_TRUE(d.ok);
+  EXPECT_EQ(static_cast<uint64_t>(d.frames), r.TotalFrames());
+  EXPECT_NEAR(static_cast<double>(d.frames), 0.6 * 96000, 3000.0);
+}
+
+TEST(AudioFileReader, FlippedBytesNeverCrash)
+{
+  const Fixtures& f = Fixtures::Get();
+  const std::string dir = vtrtest::MakeTempDir("reader-flip");
+  for (const std::string& source : {f.wav16, f.flac, f.mp3, f.ogg, f.m4a, f.opus, f.aiff})
+  {
+    std::vector<uint8_t> bytes = antest::ReadBytes(source);
+    for (size_t at : {size_t{0}, bytes.size() / 3})
+    {
+      std::vector<uint8_t> damaged = bytes;
+      for (size_t i = at; i < at + 3000 && i < damaged.size(); ++i) damaged[i] ^= static_cast<uint8_t>(0x5A + i);
+      const std::string path = dir + "/flip" + std::to_string(at) + "-" + std::filesystem::path(source).filename().string();
+      antest::WriteBytes(path, damaged);
+      AudioFileReader r;
+      if (!r.Open(path))
+      {
+        EXPECT_EQ(r.status.load(), kAnalysisFailed);
+        EXPECT_NE(r.error.load(), 0);
+        continue;
+      }
+      Decoded d = ReadAll(r);
+      if (!d.ok)
+      {
+        EXPECT_EQ(r.status.load(), kAnalysisFailed) << path;
+        EXPECT_NE(r.error.load(), 0) << path;
+      }
+      EXPECT_LE(d.frames, 100000) << path;
+    }
+  }
+}
+
+// Damaged codebooks in an Ogg Vorbis setup header can make the Vorbis decoder allocate or free
+// at random; such a stream must fail to open (or be read by the media framework), never crash.
+TEST(AudioFileReader, DamagedVorbisSetupHeaderNeverCrashes)
+{
+  const Fixtures& f = Fixtures::Get();
+  const std::string dir = vtrtest::MakeTempDir("reader-vorbis-setup");
+  const std::vector<uint8_t> bytes = antest::ReadBytes(f.ogg);
+  const uint8_t marker[] = {0x05, 'v', 'o', 'r', 'b', 'i', 's'};
+  const auto found = std::search(bytes.begin(), bytes.end(), std::begin(marker), std::end(marker));
+  ASSERT_NE(found, bytes.end());
+  const size_t setup = static_cast<size_t>(found - bytes.begin()) + sizeof(marker);
+  uint32_t x = 12345;
+  const auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 8;
+  };
+  for (int k = 0; k < 48; ++k)
+  {
+    std::vector<uint8_t> damaged = bytes;
+    for (int n = 0; n < 1 + k % 4; ++n)
+      damaged[setup + next() % 400] ^= static_cast<uint8_t>(1 + next() % 255);
+    const std::string path = dir + "/setup" + std::to_string(k) + ".ogg";
+    antest::WriteBytes(path, damaged);
+    AudioFileReader r;
+    if (!r.Open(path))
+    {
+      EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << path;
+      continue;
+    }
+    Decoded d = ReadAll(r);
+    if (!d.ok)
+    {
+      EXPECT_EQ(r.status.load(), kAnalysisFailed) << path;
+    }
+    EXPECT_LE(d.frames, 100000) << path;
+  }
+}
+
+TEST(AudioFileReader, WavHeaderThatLiesAboutItsData)
+{
+  const std::string dir = vtrtest::MakeTempDir("reader-lying");
+  const std::string good = dir + "/good.wav";
+  ASSERT_TRUE(antest::WriteSndFile(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 4800));
+  const std::vector<uint8_t> bytes = antest::ReadBytes(good);
+  ASSERT_EQ(antest::Tag(bytes, 36), "data");
+
+  // A data chunk that claims ten times what the file holds (a copy cut short) is refused,
+  // by its extension's decoder and by the media framework alike, also under another name.
+  std::vector<uint8_t> longer = bytes;
+  const uint32_t claimed = antest::Le32(bytes, 40) * 10;
+  for (int i = 0; i < 4; ++i) longer[40 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+  AudioFileReader r;
+  for (const char* name : {"/claims-more.wav", "/claims-more.bin"})
+  {
+    antest::WriteBytes(dir + name, longer);
+    EXPECT_FALSE(r.Open(dir + name)) << name;
+    EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << name;
+    EXPECT_EQ(r.status.load(), kAnalysisFailed) << name;
+  }
+  // A recorder that never finalised its header (data size 0xFFFFFFFF) declares nothing: the
+  // frames that are there are read.
+  std::vector<uint8_t> unfinished = bytes;
+  for (int i = 0; i < 4; ++i) unfinished[40 + i] = 0xFF;
+  antest::WriteBytes(dir + "/unfinished.wav", unfinished);
+  ASSERT_TRUE(r.Open(dir + "/unfinished.wav"));
+  EXPECT_EQ(r.TotalFrames(), 4800u);
+  EXPECT_TRUE(ReadAll(r).ok);
+
+  // A format chunk with no channels, or with a zero sample rate: nothing can decode it.
+  for (size_t field : {size_t{22}, size_t{24}})
+  {
+    std::vector<uint8_t> broken = bytes;
+    broken[field] = broken[field + 1] = 0;
+    if (field == 24) broken[26] = broken[27] = 0;
+    const std::string path = dir + "/broken" + std::to_string(field) + ".wav";
+    antest::WriteBytes(path, broken);
+    EXPECT_FALSE(r.Open(path)) << field;
+    EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << field;
+  }
+
+  // A format chunk that claims 20 channels.
+  std::vector<uint8_t> many = bytes;
+  many[22] = 20;
+  many[32] = 40;  // block align that agrees with it
+  antest::WriteBytes(dir + "/twenty.wav", many);
+  EXPECT_FALSE(r.Open(dir + "/twenty.wav"));
+  EXPECT_EQ(r.error.load(), kAnalysisErrorChannelCount);
+}
+
+TEST(AudioFileReader, FileWithoutFramesCannotPrepareItsBuffers)
+{
+  const std::string dir = vtrtest::MakeTempDir("reader-zero");
+  const std::string path = dir + "/silence.wav";
+  ASSERT_TRUE(antest::WriteSndFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 0));
+  AudioFileReader r;
+  ASSERT_TRUE(r.Open(path));
+  EXPECT_EQ(r.TotalFrames(), 0u);
+  EXPECT_FALSE(r.SetBlockSize(4096));
+  EXPECT_EQ(r.error.load(), kAnalysisErrorWriting);
+  EXPECT_EQ(r.status.load(), kAnalysisFailed);
+}
+
+TEST(AudioFileReader, StopFlagRefusesReadsAndNothingOpenFails)
+{
+  const Fixtures& f = Fixtures::Get();
+  AudioFileReader r;
+  EXPECT_FALSE(r.ReadBlock());
+  EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding);
+  EXPECT_FALSE(r.Rewind());
+
+  ASSERT_TRUE(r.Open(f.wav16));
+  ASSERT_TRUE(r.SetBlockSize(1024));
+  ASSERT_TRUE(r.ReadBlock());
+  r.stop.store(1);
+  EXPECT_FALSE(r.ReadBlock());
+  EXPECT_EQ(r.status.load(), kAnalysisCancelled);
+  EXPECT_EQ(r.error.load(), 0);
+}
+
+// ---- Multi-mono sets ----
+
+class MultiMonoSet : public ::testing::Test
+{
+protected:
+  void SetUp() override { dir = vtrtest::MakeTempDir("multimono"); }
+  std::string Mono(const std::string& name, int64_t frames = 4800, int rate = 48000, int channels = 1,
+                   int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16, double amplitude = 0.5)
+  {
+    const std::string path = dir + "/" + name;
+    EXPECT_TRUE(antest::WriteSndFile(path, format, channels, rate, frames, amplitude));
+    return path;
+  }
+  std::string dir;
+};
+
+TEST_F(MultiMonoSet, ThreeFilesAreReadInChannelOrder)
+{
+  // LCR (layout 16) has the channels L C R; the files come in another order and at different
+  // levels, so the interleaved frames show which file went where.
+  const std::string c = Mono("Mix.C.wav", 4800, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.3);
+  const std::string l = Mono("Mix.L.wav", 4800, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.1);
+  const std::string r = Mono("Mix.R.wav", 4800, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.2);
+  AudioFileReader reader;
+  ASSERT_TRUE(reader.OpenMultiMono({c, l, r}, true, 16));
+  EXPECT_EQ(reader.Kind(), kDecoderMultiMonoWav);
+  EXPECT_TRUE(reader.IsMultiMono());
+  EXPECT_EQ(reader.Paths(), (std::vector<std::string>{l, c, r}));
+  EXPECT_EQ(reader.Labels(), (std::vector<std::string>{"L", "C", "R"}));
+  EXPECT_EQ(reader.Path(), l);
+  EXPECT_EQ(reader.Channels(), 3);
+  EXPECT_EQ(reader.TotalFrames(), 4800u);
+  EXPECT_EQ(reader.BitsPerSample(), 24);  // the largest of the set
+  EXPECT_EQ(reader.SourceContainer(), kWavContainerRiff);
+
+  Decoded d = ReadAll(reader, 1000);
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.frames, 4800);
+  double peak[3] = {0, 0, 0};
+  for (int64_t k = 0; k < d.frames; ++k)
+    for (int ch = 0; ch < 3; ++ch) peak[ch] = std::max(peak[ch], std::fabs(static_cast<double>(d.samples[k * 3 + ch])));
+  EXPECT_NEAR(peak[0], 0.1, 0.001);
+  EXPECT_NEAR(peak[1], 0.3, 0.001);
+  EXPECT_NEAR(peak[2], 0.2, 0.001);
+  ASSERT_TRUE(reader.Rewind());
+  EXPECT_TRUE(ReadAll(reader, 1000).samples == d.samples);
+  reader.Close();
+  EXPECT_TRUE(reader.IsMultiMono());  // the reports still know what was read
+}
+
+TEST_F(MultiMonoSet, DefaultLayoutAndFileOrder)
+{
+  const std::string r = Mono("Take-R.wav");
+  const std::string l = Mono("Take-L.wav");
+  AudioFileReader reader;
+  // -1: the layout for two files (STEREO); keep order: files labelled as given.
+  ASSERT_TRUE(reader.OpenMultiMono({r, l}, false, -1));
+  EXPECT_EQ(reader.Paths(), (std::vector<std::string>{r, l}));
+  EXPECT_EQ(reader.Labels(), (std::vector<std::string>{"R", "L"}));
+}
+
+TEST_F(MultiMonoSet, BadSetsFailWithTheirCodes)
+{
+  struct Case
+  {
+    const char* what;
+    std::vector<std::string> files;
+    ChannelLayoutId layout;
+    int32_t error;
+  };
+  const std::string l = Mono("A.L.wav");
+  const std::string r = Mono("A.R.wav");
+  const std::vector<Case> cases = {
+      {"shorter by one frame", {l, Mono("B.R.wav", 4799)}, 1, kAnalysisErrorChannelCount},
+      {"other rate", {l, Mono("C.R.wav", 4800, 44100)}, 1, kAnalysisErrorChannelCount},
+      {"stereo member", {l, Mono("D.R.wav", 4800, 48000, 2)}, 1, kAnalysisErrorMultiMonoNotMono},
+      // Two left files and no right one: the counts agree, but a channel is missing.
+      {"missing channel", {l, Mono("E.L.wav")}, 1, kAnalysisErrorMultiMonoMismatch},
+      {"left by name and by number", {l, Mono("A.1.wav")}, 1, kAnalysisErrorMultiMonoMismatch},
+      {"unlabelled file", {l, Mono("F.wav")}, 1, kAnalysisErrorMultiMonoMismatch},
+      {"capital extension", {l, Mono("G.R.WAV")}, 1, kAnalysisErrorMultiMonoMismatch},
+      {"one file short of 5.1", {l, r, Mono("A.C.wav"), Mono("A.LFE.wav"), Mono("A.Ls.wav")}, 3,
+       kAnalysisErrorMultiMonoMismatch},
+      {"seventeen files", std::vector<std::string>(17, l), -1, kAnalysisErrorChannelCount},
+      {"no files", {}, -1, kAnalysisErrorChannelCount},
+      {"not audio", {l, [&] {
+                       antest::WriteBytes(dir + "/H.R.wav", {'n', 'o', 'p', 'e'});
+                       return dir + "/H.R.wav";
+                     }()},
+       1, kAnalysisErrorDecoding},
+      {"missing file", {l, dir + "/I.R.wav"}, 1, kAnalysisErrorDecoding},
+      // A member cut short: its data chunk declares every frame, the file holds half of them.
+      {"cut member", {l, [&] {
+                        const std::string cut = Mono("J.R.wav");
+                        std::filesystem::resize_file(cut, 44 + 4800);
+                        return cut;
+                      }()},
+       1, kAnalysisErrorDecoding},
+  };
+  for (const Case& c : cases)
+  {
+    AudioFileReader reader;
+    EXPECT_FALSE(reader.OpenMultiMono(c.files, true, c.layout)) << c.what;
+    EXPECT_EQ(reader.error.load(), c.error) << c.what;
+    EXPECT_EQ(reader.status.load(), kAnalysisFailed) << c.what;
+    EXPECT_EQ(reader.Kind(), kDecoderNone) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// MP3 files with and without the frame-count header (plain CBR, or VBR whose count is missing)
+// read to their end without an error.
+TEST(AudioFileReader, Mp3WithAndWithoutFrameCountHeader)
+{
+  const Fixtures& f = Fixtures::Get();
+  const std::string dir = vtrtest::MakeTempDir("reader-mp3");
+  struct Case
+  {
+    const char* options;
+    AudioDecoderKind kind;
+  };
+  // libsndfile would cut a variable-rate stream without its header short at the length it
+  // guesses, so that one goes to the media framework.
+  const Case cases[] = {{"-b:a 128k -write_xing 0", kDecoderMp3},
+                        {"-q:a 4 -write_xing 0", kDecoderMediaFoundation},
+                        {"-q:a 4", kDecoderMp3}};
+  int n = 0;
+  for (const Case& c : cases)
+  {
+    const std::string path = dir + "/case" + std::to_string(n++) + ".mp3";
+    ASSERT_TRUE(antest::Run("ffmpeg -nostdin -y -loglevel error -i " + antest::Quote(f.wav16) + " -c:a libmp3lame " +
+                            c.options + " " + antest::Quote(path)));
+    AudioFileReader r;
+    ASSERT_TRUE(r.Open(path)) << c.options;
+    EXPECT_EQ(r.Kind(), c.kind) << c.options;
+    Decoded d = ReadAll(r);
+    EXPECT_TRUE(d.ok) << c.options << " error " << r.error.load();
+    EXPECT_EQ(static_cast<uint64_t>(d.frames), r.TotalFrames()) << c.options;
+    EXPECT_NEAR(static_cast<double>(d.frames), 96000.0, 2400.0) << c.options;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// The offline analysis job of the drag-and-drop panel on files made at test time: states, error
+// codes and texts, the meter given back after every ending, normalisation with verification,
+// cancel, and the output of failed or cancelled jobs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "meter/analysis/AnalysisTestSupport.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/job/FileAnalysisCodes.h"
+#include "meter/analysis/normalization/MeasuredLoudness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ParameterIndex;
+using antest::Quote;
+using antest::Run;
+
+// -23 dBFS: a 1 kHz stereo sine at this level measures -23.0 LUFS (EBU Tech 3341, case 1).
+constexpr double kMinus23dB = 0.0707945784;
+
+void Truncate(const std::string& path, double keepFraction)
+{
+  const auto size = fs::file_size(path);
+  fs::resize_file(path, static_cast<uintmax_t>(static_cast<double>(size) * keepFraction));
+}
+
+std::set<std::string> Listing(const std::string& dir)
+{
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+struct Files
+{
+  std::string dir;
+  std::string tone, quiet, longSurround, loud;
+
+  static const Files& Get()
+  {
+    static Files f = Make();
+    return f;
+  }
+
+private:
+  static Files Make()
+  {
+    Files f;
+    f.dir = vtrtest::MakeTempDir("jobfiles");
+    f.tone = f.dir + "/tone.wav";
+    Run("sox -n -r 48000 -b 24 -c 2 " + Quote(f.tone) + " synth 20 sine 1000 vol " + std::to_string(kMinus23dB));
+    f.quiet = f.dir + "/quiet.wav";
+    Run("sox -n -r 48000 -b 24 -c 2 " + Quote(f.quiet) + " synth 12 sine 1000 vol " + std::to_string(kMinus23dB / 3.16227766));
+    f.loud = f.dir + "/loud.wav";
+    Run("sox -n -r 44100 -b 16 -c 2 " + Quote(f.loud) + " synth 12 sine 1000 vol " + std::to_string(kMinus23dB * 2.0));
+    f.longSurround = f.dir + "/surround.wav";
+    Run("sox -n -r 48000 -b 16 -c 6 " + Quote(f.longSurround) + " synth 120 sine 1000 vol 0.05");
+    return f;
+  }
+};
+
+class AnalysisJob : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    meter = std::make_unique<Vantrel_Loudness_Meter>();
+    panel = std::make_unique<DragAndDrop>(*meter, Rect(0.f, 0.f, 1390.f, 605.f));
+    // ELAPSED, so that a mode left at the job's CONTINUOUS would show.
+    meter->SetParamAndNotify(HistogramMode, kHistogramElapsed, kParamChangeFromGui);
+  }
+  void TearDown() override
+  {
+    panel.reset();
+    meter.reset();
+  }
+
+  // Queues a job and waits until its task has returned. Returns false on a timeout.
+  bool RunJob(const std::vector<std::string>& paths, bool normalize, ChannelLayoutId layout = kChannelLayoutStereo)
+  {
+    if (!panel->AnalyzeFiles(paths, layout, normalize, false))
+      return false;
+    return WaitForEnd();
+  }
+  bool WaitForEnd()
+  {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (panel->IsJobPending())
+    {
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // Waits until the job reports state (or has ended). True when it was seen.
+  bool WaitForState(int32_t state)
+  {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (panel->Status() != state || panel->Progress() < 1)
+    {
+      if (!panel->IsJobPending() || std::chrono::steady_clock::now() > until)
+        return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  double P(int index) const { return meter->GetParam(index)->Value(); }
+  double Integrated() { return ReadMeasuredLoudness(meter->GetEngine()).integrated; }
+
+  // The meter after any job: live metering resumes at the meter's own rate and mode.
+  void ExpectMeterGivenBack(double rate, double histogramMode)
+  {
+    EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
+    EXPECT_DOUBLE_EQ(meter->GetSampleRate(), rate);
+    EXPECT_DOUBLE_EQ(P(HistogramMode), histogramMode);
+    EXPECT_EQ(meter->GetTransport().forcePlaying, 0);
+  }
+
+  std::unique_ptr<Vantrel_Loudness_Meter> meter;
+  std::unique_ptr<DragAndDrop> panel;
+};
+
+TEST_F(AnalysisJob, AnalysisMeasuresTheFileAndGivesTheMeterBack)
+{
+  const Files& f = Files::Get();
+  const double rate = meter->GetSampleRate();
+  const double mode = P(HistogramMode);
+  ASSERT_TRUE(RunJob({f.tone}, false));
+
+  EXPECT_EQ(panel->Status(), kAnalysisFinished);
+  EXPECT_EQ(panel->Error(), kAnalysisErrorNone);
+  EXPECT_NEAR(Integrated(), -23.0, 0.1);
+  ExpectMeterGivenBack(rate, mode);
+  // After a job the meter is paused on the file's measurement.
+  EXPECT_DOUBLE_EQ(P(MeasurementRunning), 0.0);
+  EXPECT_DOUBLE_EQ(P(ChannelLayout), kChannelLayoutStereo);
+  EXPECT_EQ(panel->ChannelNames().size(), 2u);
+  EXPECT_TRUE(panel->OutputPaths().empty());
+
+  const DropPanelModel& texts = meter->GetDropPanel();
+  EXPECT_EQ(texts.infoLine, "wav | STEREO");
+  EXPECT_EQ(texts.secondLine, "tone");
+  EXPECT_EQ(texts.channelTexts[1], f.tone + "\n" + f.tone);
+  EXPECT_EQ(texts.secondChannelTextLines, 2);
+
+  AnalysedFileFacts facts;
+  ASSERT_TRUE(panel->GetFinishedAnalysis(facts));
+  EXPECT_EQ(facts.sampleRate, 48000);
+  EXPECT_EQ(facts.channels, 2);
+  EXPECT_EQ(facts.frames, 20u * 48000u);
+}
+
+TEST_F(AnalysisJob, ConfigurationFollowsTheFileWhenTheChannelCountDiffers)
+{
+  // A stereo file dropped with a 5.1 configuration is measured as STEREO.
+  ASSERT_TRUE(RunJob({Files::Get().tone}, false, LayoutForChannelCount(6)));
+  EXPECT_EQ(panel->Status(), kAnalysisFinished);
+  EXPECT_DOUBLE_EQ(P(ChannelLayout), kChannelLayoutStereo);
+  EXPECT_NEAR(Integrated(), -23.0, 0.1);
+}
+
+TEST_F(AnalysisJob, NormalizationLandsOnTheTargetAndIsVerified)
+{
+  const Files& f = Files::Get();
+  const std::string out = vtrtest::MakeTempDir("normalized");
+  panel->SetNormalizationFolder(out);
+  const double target = P(LoudnessTarget);
+  const double rate = meter->GetSampleRate();
+  const double mode = P(HistogramMode);
+
+  ASSERT_TRUE(RunJob({f.quiet}, true));
+  ASSERT_EQ(panel->Status(), kAnalysisFinished) << panel->StatusText();
+  // The meter holds the last verification pass.
+  EXPECT_NEAR(Integrated(), target, 0.1);
+  EXPECT_EQ(meter->GetDropPanel().infoLine, "wav | STEREO | normalized");
+  ExpectMeterGivenBack(rate, mode);
+
+  const std::vector<std::string> outputs = panel->OutputPaths();
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_TRUE(fs::exists(outputs[0]));
+  EXPECT_EQ(fs::path(outputs[0]).parent_path(), fs::path(out));
+
+  // Measured again from disk, the written file meets the target too.
+  ASSERT_TRUE(RunJob({outputs[0]}, false));
+  EXPECT_EQ(panel->Status(), kAnalysisFinished);
+  EXPECT_NEAR(Integrated(), target, 0.1);
+}
+
+TEST_F(AnalysisJob, TheLastVerificationPassIsEvaluated)
+{
+  // With one attempt the file gets one fit and one verification pass; a pass that verifies
+  // must be written, not reported as a failure.
+  const std::string out = vtrtest::MakeTempDir("verified");
+  panel->SetNormalizationFolder(out);
+  panel->attemptLimit = 1;
+  ASSERT_TRUE(RunJob({Files::Get().loud}, true));
+  EXPECT_EQ(panel->Status(), kAnalysisFinished) << panel->StatusText();
+  EXPECT_EQ(panel->Error(), kAnalysisErrorNone);
+  EXPECT_EQ(panel->OutputPaths().size(), 1u);
+}
+
+TEST_F(AnalysisJob, AFitThatNeverVerifiesFailsWithTheVerificationTexts)
+{
+  const std::string out = vtrtest::MakeTempDir("unverified");
+  panel->SetNormalizationFolder(out);
+  panel->attemptLimit = 0;  // no verification pass may run
+  ASSERT_TRUE(RunJob({Files::Get().loud}, true));
+  EXPECT_EQ(panel->Status(), kAnalysisFailed);
+  EXPECT_EQ(panel->Error(), kAnalysisErrorNormalization);
+  EXPECT_EQ(panel->ErrorTitle(), "NORMALIZATION ERROR");
+  EXPECT_EQ(panel->StatusText(), "Failed to normalize and verify after 0 attempts.");
+  EXPECT_EQ(panel->LeftColumnText(), "VERIFICATION");
+  EXPECT_EQ(panel->RightColumnText(), "ERROR");
+  EXPECT_TRUE(Listing(out).empty());
+  EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
+}
+
+TEST_F(AnalysisJob, CancelWhileMeasuringLeavesThePartialMeasurementPaused)
+{
+  const double rate = meter->GetSampleRate();
+  const double mode = P(HistogramMode);
+  panel->measuringBlockSize = 256;
+  ASSERT_TRUE(panel->AnalyzeFiles({Files::Get().longSurround}, LayoutForChannelCount(6), false, false));
+  ASSERT_TRUE(WaitForState(kAnalysisMeasuring));
+  panel->RequestCancel();
+  ASSERT_TRUE(WaitForEnd());
+
+  EXPECT_EQ(panel->Status(), kAnalysisCancelled);
+  EXPECT_EQ(panel->Error(), kAnalysisErrorCancelled);
+  const std::string& info = meter->GetDropPanel().infoLine;
+  EXPECT_EQ(info.substr(info.size() - 15), " | [INCOMPLETE]") << info;
+  EXPECT_EQ(info.find("normalized"), std::string::npos);
+  EXPECT_DOUBLE_EQ(P(MeasurementRunning), 0.0);
+  ExpectMeterGivenBack(rate, mode);
+}
+
+TEST_F(AnalysisJob, CancelWhileWritingRemovesTheOutput)
+{
+  const std::string out = vtrtest::MakeTempDir("cancelled");
+  panel->SetNormalizationFolder(out);
+  panel->writingBlockSize = 1;  // a slow writing pass, so the cancel lands in it
+  ASSERT_TRUE(panel->AnalyzeFiles({Files::Get().quiet}, kChannelLayoutStereo, true, false));
+  ASSERT_TRUE(WaitForState(kAnalysisWriting));
+  panel->RequestCancel();
+  ASSERT_TRUE(WaitForEnd());
+
+  EXPECT_EQ(panel->Status(), kAnalysisCancelled);
+  EXPECT_TRUE(panel->OutputPaths().empty());
+  EXPECT_TRUE(Listing(out).empty());
+  EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
+}
+
+TEST_F(AnalysisJob, AMissingExportFolderFailsBeforeAnythingIsWritten)
+{
+  panel->SetNormalizationFolder(vtrtest::TempHome() + "/no such folder");
+  ASSERT_TRUE(RunJob({Files::Get().quiet}, true));
+  EXPECT_EQ(panel->Status(), kAnalysisFailed);
+  EXPECT_EQ(panel->Error(), kAnalysisErrorExportFolderMissing);
+  EXPECT_EQ(FileAnalysisErrorText(panel->Error()),
+            "The export folder was not found! Please select a new one in the settings.");
+  EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
+}
+
+TEST_F(AnalysisJob, ANewDropSupersedesARunningJob)
+{
+  panel->measuringBlockSize = 256;
+  ASSERT_TRUE(panel->AnalyzeFiles({Files::Get().longSurround}, LayoutForChannelCount(6), false, false));
+  ASSERT_TRUE(WaitForState(kAnalysisMeasuring));
+  ASSERT_TRUE(RunJob({Files::Get().tone}, false));
+  EXPECT_EQ(panel->TasksEnded(), 2u);
+  EXPECT_EQ(panel->Status(), kAnalysisFinished);
+  EXPECT_NEAR(Integrated(), -23.0, 0.1);
+  EXPECT_EQ(meter->GetDropPanel().secondLine, "tone");
+}
+
+TEST_F(AnalysisJob, LiveAudioHoldingTheBlockFailsWithDspError)
+{
+  // The audio thread never leaves its block: after 3 s the job gives up with error 5.
+  meter->AudioProcessingFlag().store(1);
+  const double running = P(MeasurementRunning);
+  ASSERT_TRUE(RunJob({Files::Get().tone}, false));
+  meter->AudioProcessingFlag().store(0);
+  EXPECT_EQ(panel->Status(), kAnalysisFailed);
+  EXPECT_EQ(panel->Error(), kAnalysisErrorDspNotBlocked);
+  EXPECT_EQ(FileAnalysisErrorText(panel->Error()), "The DSP cannot be blocked!");
+  EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
+  EXPECT_DOUBLE_EQ(P(MeasurementRunning), running);
+}
+
+// ---- Bad input -------------------------------------------------------------------------------
+
+struct BadInput
+{
+  std::string name;
+  std::vector<std::string> paths;
+  int32_t error;
+};
+
+std::vector<BadInput> MakeBadInputs()
+{
+  const std::string d = vtrtest::MakeTempDir("bad");
+  std::vector<BadInput> cases;
+  const auto wav = [&](const std::string& name, int channels, int rate, int64_t frames) {
+    const std::string p = d + "/" + name;
+    EXPECT_TRUE(antest::WriteSndFile(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, rate, frames)) << p;
+    return p;
+  };
+  cases.push_back({"missing file", {d + "/missing.wav"}, kAnalysisErrorDecoding});
+  fs::create_directory(d + "/folder.wav");
+  cases.push_back({"directory", {d + "/folder.wav"}, kAnalysisErrorDecoding});
+  antest::WriteBytes(d + "/empty.wav", {});
+  cases.push_back({"empty file", {d + "/empty.wav"}, kAnalysisErrorDecoding});
+  antest::WriteBytes(d + "/text.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', '\n'});
+  cases.push_back({"text named .wav", {d + "/text.wav"}, kAnalysisErrorDecoding});
+  const std::string lying = wav("lying.wav", 2, 48000, 96000);
+  Truncate(lying, 0.5);  // the header still declares every frame
+  cases.push_back({"lying header", {lying}, kAnalysisErrorDecoding});
+  const std::string source = wav("source.wav", 2, 48000, 96000);
+  Run("ffmpeg -nostdin -y -loglevel error -i " + Quote(source) + " " + Quote(d + "/cut.flac"));
+  Truncate(d + "/cut.flac", 0.5);
+  cases.push_back({"truncated flac", {d + "/cut.flac"}, kAnalysisErrorDecoding});
+  Run("ffmpeg -nostdin -y -loglevel error -i " + Quote(source) + " -c:a libmp3lame -b:a 192k " + Quote(d + "/cut.mp3"));
+  Truncate(d + "/cut.mp3", 0.5);
+  cases.push_back({"truncated mp3", {d + "/cut.mp3"}, kAnalysisErrorDecoding});
+  cases.push_back({"zero frames", {wav("zero.wav", 2, 48000, 0)}, kAnalysisErrorWriting});
+  for (int channels : {17, 20, 23, 25, 32})
+    cases.push_back({std::to_string(channels) + " channels", {wav("ch" + std::to_string(channels) + ".wav", channels, 48000, 4800)},
+                     kAnalysisErrorChannelCount});
+  fs::remove(source);
+
+  const std::string mm = vtrtest::MakeTempDir("multimono");
+  const auto mono = [&](const std::string& name, int channels, int rate, int64_t frames) {
+    const std::string p = mm + "/" + name;
+    EXPECT_TRUE(antest::WriteSndFile(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, rate, frames)) << p;
+    return p;
+  };
+  const std::string left = mono("Mix.L.wav", 1, 48000, 48000);
+  cases.push_back({"stereo member", {left, mono("Stereo.R.wav", 2, 48000, 48000)}, kAnalysisErrorMultiMonoNotMono});
+  cases.push_back({"different lengths", {left, mono("Short.R.wav", 1, 48000, 24000)}, kAnalysisErrorChannelCount});
+  cases.push_back({"different rates", {left, mono("Rate.R.wav", 1, 44100, 48000)}, kAnalysisErrorChannelCount});
+  cases.push_back({"missing channel", {left, mono("Mix.C.wav", 1, 48000, 48000)}, kAnalysisErrorMultiMonoMismatch});
+  return cases;
+}
+
+TEST_F(AnalysisJob, BadInputGetsItsErrorAndLeavesTheLiveMeterAlone)
+{
+  const std::vector<BadInput> cases = MakeBadInputs();
+  const double rate = meter->GetSampleRate();
+  const double mode = P(HistogramMode);
+  for (const BadInput& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = fs::path(c.paths.front()).parent_path();
+    const std::set<std::string> before = Listing(folder.string());
+    panel->SetNormalizationFolder(folder.string());
+    const double running = P(MeasurementRunning);
+    ASSERT_TRUE(RunJob(c.paths, true));
+
+    EXPECT_EQ(panel->Status(), kAnalysisFailed);
+    EXPECT_EQ(panel->Error(), c.error);
+    EXPECT_FALSE(FileAnalysisErrorText(panel->Error()).empty());
+    EXPECT_NE(FileAnalysisErrorText(panel->Error()), "An error occurred!");
+    ExpectMeterGivenBack(rate, mode);
+    // A file that could not be measured at all leaves the live measurement running.
+    const bool failsWhileMeasuring = c.name == "truncated flac";
+    if (!failsWhileMeasuring)
+    {
+      EXPECT_DOUBLE_EQ(P(MeasurementRunning), running);
+    }
+    EXPECT_TRUE(panel->OutputPaths().empty());
+    EXPECT_EQ(Listing(folder.string()), before);
+  }
+}
+
+}  // namespace
