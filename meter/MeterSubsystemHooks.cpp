@@ -10,7 +10,7 @@
 #include "WDL/IPlug/gui/FontTable.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/gui/IGraphics.h"
-#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"

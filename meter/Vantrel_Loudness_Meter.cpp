@@ -9,7 +9,7 @@
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/gui/IGraphics.h"
-#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/gui/GraphicsFactory.h"
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "WDL/IPlug/gui/WindowRenderTarget.h"
 #include "meter/core/GraphHistorySerializer.h"
@@ -279,9 +279,17 @@ Vantrel_Loudness_Meter::~Vantrel_Loudness_Meter()
 
 void Vantrel_Loudness_Meter::CreateGraphics()
 {
-  // No window class exists in this build: the headless graphics object paints into an image
-  // and is driven by its owner, exactly as a window would drive it.
-  SetGUI(new IGraphicsHeadless(this));
+  // The deliverable's graphics object: a window-less one in the command-line tool and the
+  // tests, the window layer's in the program and the plug-ins.
+  SetGUI(MakeGraphics(this));
+}
+
+void Vantrel_Loudness_Meter::ShowMessage(const char* text, const char* caption, MessageBoxType type)
+{
+  if (IGraphics* gui = GetGUI())
+    gui->ShowMessageBox(text, caption, type, nullptr);
+  else
+    ShowHeadlessMessageBox(text, caption, type);
 }
 
 void Vantrel_Loudness_Meter::SetParameterValue(int32_t index, double value)

@@ -49,6 +49,7 @@ using VantrelMeterFormatBase = IPlugCMD;
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/HostTransportTracker.h"
+#include "meter/core/MeterAccess.h"
 #include "meter/core/MeterModels.h"
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -136,7 +137,7 @@ struct MeterViewControls
   std::array<IControl*, 3> distributions{};  // loudness, dynamics, true-peak distribution displays
 };
 
-class Vantrel_Loudness_Meter : public VantrelMeterFormatBase, public EngineOwner
+class Vantrel_Loudness_Meter : public VantrelMeterFormatBase, public EngineOwner, public MeterAccess
 {
 public:
   // The instance information of the deliverable, passed unchanged to the format class.
@@ -201,11 +202,24 @@ public:
   int32_t GetHostLayoutValue() const override { return GetHostLayout(); }
   using VantrelMeterFormatBase::ResolveChannelLayout;
 
+  // ---- MeterAccess ----
+
+  IPlugBase& Plug() override { return *this; }
+  EngineOwner& Owner() override { return *this; }
+  void ShowMessage(const char* text, const char* caption, MessageBoxType type = kMBOk) override;
+  // The plug-in base's operations, not MeterAccess's shorthands for them.
+  using VantrelMeterFormatBase::GetMutex;
+  using VantrelMeterFormatBase::GetParam;
+  using VantrelMeterFormatBase::SetParamAndNotify;
+  using VantrelMeterFormatBase::GetGUI;
+  using VantrelMeterFormatBase::SetSampleRate;
+  using VantrelMeterFormatBase::GetVersionText;
+
   // ---- Measurement ----
 
   // Feeds `frames` sample frames of `channels` channels (inputs[c][i]) to the engine, as the
   // audio block does; also called by the offline file analysis. Plug lock held; no allocation.
-  void FeedMeter(double** inputs, int frames, int channels);
+  void FeedMeter(double** inputs, int frames, int channels) override;
   // Adds the newest history point of each engine series to its distribution and takes back a
   // point written a second time. Plug lock held; no allocation.
   void UpdateDistributions();
@@ -213,7 +227,7 @@ public:
   // distributions, the drop panel's texts, parameters 146, 145, 149, 150; then
   // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
   // or the audio thread for a pending transport reset.
-  void ResetMeasurements();
+  void ResetMeasurements() override;
   // Reserves history memory for the hours of parameter 185 (1..24): the engine's histories and
   // the graph view's display buffers. Reserving commits no memory: pages are committed as the
   // measurement fills them. Does nothing when the reservation already covers the hours.
@@ -266,20 +280,20 @@ public:
 
   // ---- Read access for the displays, exporters, tests ----
 
-  LoudnessEngine& GetEngine() { return mEngine; }
-  HostTransportTracker& GetTransport() { return mTransport; }
-  VantrelRecalculate& GetRecalculate() { return mRecalculate; }
-  UserSettingsStore* GetUserSettings() { return mUserSettings.get(); }
-  NewsStore* GetNewsStore() { return mNewsStore.get(); }
+  LoudnessEngine& GetEngine() override { return mEngine; }
+  HostTransportTracker& GetTransport() override { return mTransport; }
+  VantrelRecalculate& GetRecalculate() override { return mRecalculate; }
+  UserSettingsStore* GetUserSettings() override { return mUserSettings.get(); }
+  NewsStore* GetNewsStore() override { return mNewsStore.get(); }
   WhatsNewText& GetWhatsNewText() { return mWhatsNewText; }
-  DistributionModel& GetLoudnessDistribution() { return mLoudnessDistribution; }
-  DistributionModel& GetDynamicsDistribution() { return mDynamicsDistribution; }
-  DistributionModel& GetTruePeakDistribution() { return mTruePeakDistribution; }
-  GraphViewModel& GetGraphView() { return mGraphView; }
-  ExportModel& GetExportModel() { return mExport; }
-  DropPanelModel& GetDropPanel() { return mDropPanel; }
-  MenuModel& GetMenus() { return mMenus; }
-  ControlValueModel& GetControlValues() { return mControlValues; }
+  DistributionModel& GetLoudnessDistribution() override { return mLoudnessDistribution; }
+  DistributionModel& GetDynamicsDistribution() override { return mDynamicsDistribution; }
+  DistributionModel& GetTruePeakDistribution() override { return mTruePeakDistribution; }
+  GraphViewModel& GetGraphView() override { return mGraphView; }
+  ExportModel& GetExportModel() override { return mExport; }
+  DropPanelModel& GetDropPanel() override { return mDropPanel; }
+  MenuModel& GetMenus() override { return mMenus; }
+  ControlValueModel& GetControlValues() override { return mControlValues; }
   MeterGroups& GetGroups() { return mGroups; }
   // The drop-down menus the meter drives (owned by the graphics object; null without a GUI).
   StandardDropDownMenu* GetPresetMenu() { return mPresetMenu; }
@@ -309,8 +323,8 @@ public:
   int64_t GetReserved100() const { return mReserved100; }
   int64_t GetReserved10() const { return mReserved10; }
   // The two atomic bytes that cross threads.
-  std::atomic<uint8_t>& AudioProcessingFlag() { return mAudioProcessing; }
-  std::atomic<uint8_t>& AnalysisHoldsMeterFlag() { return mAnalysisHoldsMeter; }
+  std::atomic<uint8_t>& AudioProcessingFlag() override { return mAudioProcessing; }
+  std::atomic<uint8_t>& AnalysisHoldsMeterFlag() override { return mAnalysisHoldsMeter; }
   // The game sound state that the game control sets and the audio block reads.
   std::atomic<uint8_t>& GameSoundOnFlag() { return mGameSoundOn; }
   std::atomic<uint8_t>& GameSoundsDecodedFlag() { return mSoundsDecoded; }

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "WDL/IPlug/gui/IGraphics.h"
-#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/util/UserFolders.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"

@@ -8,19 +8,6 @@
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/gui/WindowRenderTarget.h"
 
-MessageBoxResult MessageBoxNeutralResult(MessageBoxType type) {
-  switch (type & 0xF) {
-    case kMBOk: return kMBResultOk;
-    case kMBAbortRetryIgnore: return kMBResultAbort;
-    case kMBYesNo: return kMBResultNo;
-    case kMBOkCancel:
-    case kMBYesNoCancel:
-    case kMBRetryCancel:
-    case kMBCancelTryContinue:
-    default: return kMBResultCancel;
-  }
-}
-
 // ---- vgraphics_control ----
 
 vgraphics_control::vgraphics_control() : vgraphics(), vgraphics_text(nullptr), vgraphics_panel_shadow() {}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "WDL/IPlug/util/IPlugStructs.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/util/WDL_String.h"
 #include "WDL/IPlug/drawing/vgraphics_text.h"
 
@@ -75,35 +76,6 @@ enum CursorType : int32_t {
   kCursorAppStarting = 12,
   kCursorHelp = 13,
 };
-
-// Message box buttons (low four bits of the type; further flag bits may be added by callers)
-// and the answers, numbered as the dialog ids of the original platform so stored meanings hold.
-using MessageBoxType = int32_t;
-using MessageBoxResult = int32_t;
-enum : int32_t {
-  kMBOk = 0,
-  kMBOkCancel = 1,
-  kMBAbortRetryIgnore = 2,
-  kMBYesNoCancel = 3,
-  kMBYesNo = 4,
-  kMBRetryCancel = 5,
-  kMBCancelTryContinue = 6,
-};
-enum : int32_t {
-  kMBResultOk = 1,
-  kMBResultCancel = 2,
-  kMBResultAbort = 3,
-  kMBResultRetry = 4,
-  kMBResultIgnore = 5,
-  kMBResultYes = 6,
-  kMBResultNo = 7,
-};
-// Callback of a message box; may be empty.
-using MessageBoxCallback = std::function<void(MessageBoxResult)>;
-
-// The answer of the button that changes nothing for a message-box type: OK for a plain box,
-// Cancel where there is one, No for yes/no, Abort for abort/retry/ignore. Any thread.
-MessageBoxResult MessageBoxNeutralResult(MessageBoxType type);
 
 // ---- The drawing mix-in ----
 

@@ -15,13 +15,6 @@
 
 namespace {
 
-void StderrMessageBoxSink(const char* caption, const char* text) {
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-  std::fflush(stderr);
-}
-
-MessageBoxSink gMessageBoxSink = StderrMessageBoxSink;
-
 std::string ExecutablePath() {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -43,17 +36,6 @@ std::string CutToCharacters(const std::string& text, int maxChars) {
 }
 
 }  // namespace
-
-MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
-  MessageBoxSink previous = gMessageBoxSink;
-  gMessageBoxSink = sink ? sink : StderrMessageBoxSink;
-  return previous;
-}
-
-MessageBoxResult ShowHeadlessMessageBox(const char* text, const char* caption, MessageBoxType type) {
-  gMessageBoxSink(caption, text);
-  return MessageBoxNeutralResult(type);
-}
 
 IGraphicsHeadless::IGraphicsHeadless(IPlugBase* plug)
     : IGraphics(plug), mTarget(std::make_unique<WindowRenderTarget>(this, plug)) {

@@ -21,15 +21,6 @@
 
 class WindowRenderTarget;
 
-// Where headless message boxes go: caption and text, UTF-8. The default writes
-// "caption: text\n" to standard error.
-using MessageBoxSink = void (*)(const char* caption, const char* text);
-// Replaces the process-wide sink (null restores the default); returns the previous one.
-MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
-// Shows a message box through the sink and returns the answer of the button that changes
-// nothing. Any thread.
-MessageBoxResult ShowHeadlessMessageBox(const char* text, const char* caption, MessageBoxType type);
-
 class IGraphicsHeadless : public IGraphics {
 public:
   // The text-entry states, resolved on the next tick.

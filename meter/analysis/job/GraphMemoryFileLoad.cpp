@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "WDL/IPlug/gui/IGraphics.h"
-#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/GraphHistorySerializer.h"
 #include "meter/Vantrel_Loudness_Meter.h"

@@ -2,7 +2,7 @@
 
 #include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/gui/IGraphics.h"
-#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/SettingsStore.h"

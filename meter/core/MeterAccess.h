@@ -1,0 +1,102 @@
+#pragma once
+// What the subsystems use of the meter object: its plug-in object (parameters, plug lock,
+// graphics object, state), the measurement engine with its transport tracker and range
+// recalculation, the models the controls and exporters share, the two key/value stores, and the
+// operations the offline analysis drives (feed, reset, sample rate, the analysis flags).
+//
+// The meter class implements it; displays, controls, menus, presets, analysis, exporters and the
+// command-line tool are written against this interface only, so they are compiled once for every
+// deliverable, whatever format class the deliverable's meter derives from.
+//
+// Threads: each operation says which threads may call it; the plug lock (GetMutex) guards the
+// engine, the tracker and the models across the audio, GUI and worker threads.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
+
+class EngineOwner;
+class HostTransportTracker;
+class IGraphics;
+class LoudnessEngine;
+class NewsStore;
+class UserSettingsStore;
+class VantrelRecalculate;
+struct ControlValueModel;
+struct DistributionModel;
+struct DropPanelModel;
+struct ExportModel;
+struct GraphViewModel;
+struct MenuModel;
+
+class MeterAccess
+{
+public:
+  virtual ~MeterAccess() = default;
+
+  // ---- The plug-in object ----
+
+  // The meter as a plug-in object. Any thread.
+  virtual IPlugBase& Plug() = 0;
+  // The meter as the engine's owner (lock, rate, automatic channel layout). Any thread.
+  virtual EngineOwner& Owner() = 0;
+
+  // ---- Measurement ----
+
+  // The engine, the host transport tracker and the range recalculation. Plug lock for the
+  // engine's and tracker's state; the recalculation has its own synchronisation.
+  virtual LoudnessEngine& GetEngine() = 0;
+  virtual HostTransportTracker& GetTransport() = 0;
+  virtual VantrelRecalculate& GetRecalculate() = 0;
+  // Feeds sample frames to the engine as an audio block does. Plug lock held; no allocation.
+  virtual void FeedMeter(double** inputs, int frames, int channels) = 0;
+  // Resets every measurement (engine, tracker position, distributions). Plug lock (re-entrant).
+  virtual void ResetMeasurements() = 0;
+  // Set while an audio block is in progress / while an offline analysis holds the meter (the
+  // audio block then only zeroes its outputs). Any thread.
+  virtual std::atomic<uint8_t>& AudioProcessingFlag() = 0;
+  virtual std::atomic<uint8_t>& AnalysisHoldsMeterFlag() = 0;
+
+  // ---- Shared models (plug lock) ----
+
+  virtual DistributionModel& GetLoudnessDistribution() = 0;
+  virtual DistributionModel& GetDynamicsDistribution() = 0;
+  virtual DistributionModel& GetTruePeakDistribution() = 0;
+  virtual GraphViewModel& GetGraphView() = 0;
+  virtual ExportModel& GetExportModel() = 0;
+  virtual DropPanelModel& GetDropPanel() = 0;
+  virtual MenuModel& GetMenus() = 0;
+  virtual ControlValueModel& GetControlValues() = 0;
+
+  // ---- Stores (null when a store could not be made) ----
+
+  virtual UserSettingsStore* GetUserSettings() = 0;
+  virtual NewsStore* GetNewsStore() = 0;
+
+  // ---- The user ----
+
+  // Shows a message box: the window's (in-window) box once the GUI exists, else the process's
+  // message-box sink; no callback. GUI thread or a worker (then through the sink).
+  virtual void ShowMessage(const char* text, const char* caption, MessageBoxType type = kMBOk) = 0;
+
+  // ---- Shorthands for the plug-in object ----
+
+  PlugMutex& GetMutex() { return Plug().GetMutex(); }
+  IParam* GetParam(int index) { return Plug().GetParam(index); }
+  // The plain value of a parameter (0 for an index without one). Any thread.
+  double ParamValue(int index)
+  {
+    const IParam* param = Plug().GetParam(index);
+    return param ? param->Value() : 0.0;
+  }
+  void SetParamAndNotify(int index, double value, int source) { Plug().SetParamAndNotify(index, value, source); }
+  IGraphics* GetGUI() { return Plug().GetGUI(); }
+  double GetSampleRate() { return Plug().GetSampleRate(); }
+  void SetSampleRate(double rate) { Plug().SetSampleRate(rate); }
+  void ResetDsp() { Plug().ResetDsp(); }
+  bool SaveState(StateChunk& chunk) { return Plug().SaveState(chunk); }
+  int LoadState(const StateChunk& chunk, int position) { return Plug().LoadState(chunk, position); }
+  std::string GetVersionText() { return Plug().GetVersionText(); }
+};
