@@ -9,7 +9,12 @@
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/util/UserFolders.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 
@@ -53,7 +58,7 @@ int32_t ExportGraphDensityFactor(int index)
 }
 
 ExportCreatePDF::ExportCreatePDF(LoudnessEngine& engine, DisplayProperties* graphView, FontFallbackList* fallbacks,
-                                 Vantrel_Loudness_Meter& meter, const Rect& rect)
+                                 MeterAccess& meter, const Rect& rect)
     : IControl(rect, -1), mEngine(engine), mMeter(meter), mGraphView(graphView), mFontFallbacks(fallbacks)
 {
   const ExportModel& model = meter.GetExportModel();

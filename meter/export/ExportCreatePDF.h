@@ -37,7 +37,7 @@ class DrawContext;
 class DisplayProperties;
 class FontFallbackList;
 class LoudnessEngine;
-class Vantrel_Loudness_Meter;
+class MeterAccess;
 class vgraphics_text;
 
 // The report format of parameter 71 (ExportFileType), as an integer.
@@ -81,7 +81,7 @@ public:
   // folder: the user's desktop or documents folder by parameter 28, or the meter's custom
   // export folder when that is an existing folder. Not bound to a parameter. GUI thread.
   ExportCreatePDF(LoudnessEngine& engine, DisplayProperties* graphView, FontFallbackList* fallbacks,
-                  Vantrel_Loudness_Meter& meter, const Rect& rect);
+                  MeterAccess& meter, const Rect& rect);
   ~ExportCreatePDF() override;
 
   // Links the drag-and-drop panel, source of the analysed file's facts (null: none). GUI thread.
@@ -214,7 +214,7 @@ protected:
   void ClearCustomRangeSelection();
 
   LoudnessEngine& mEngine;
-  Vantrel_Loudness_Meter& mMeter;
+  MeterAccess& mMeter;
   DisplayProperties* mGraphView = nullptr;
   FontFallbackList* mFontFallbacks = nullptr;
   ExportAnalysisSource* mDragAndDrop = nullptr;

@@ -12,7 +12,12 @@
 #include "WDL/IPlug/plugin/IParam.h"
 #include "meter/core/HostTransportTracker.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/analysis/io/BroadcastWaveWriter.h"
 #include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/analysis/normalization/NormalizationFitter.h"
@@ -124,7 +129,7 @@ void DragAndDrop::RunAnalysis(const AnalysisJobSettings& s)
   if (s.paths.size() == 1)
     opened = reader.Open(s.paths.front());
   else if (s.paths.size() >= 2)
-    opened = reader.OpenMultiMono(s.paths, !s.keepFileOrder, ResolveLayoutThrough(mMeter, s.layout));
+    opened = reader.OpenMultiMono(s.paths, !s.keepFileOrder, ResolveLayoutThrough(mMeter.Plug(), s.layout));
   if (!opened)
   {
     const int32_t code = reader.error.load();
@@ -178,7 +183,7 @@ void DragAndDrop::RunAnalysis(const AnalysisJobSettings& s)
   {
     PlugMutexLock lock(mMeter.GetMutex());
     resultsAvailable.store(1);
-    if (ChannelCountForLayout(mMeter, mLayout) != reader.Channels())
+    if (ChannelCountForLayout(mMeter.Plug(), mLayout) != reader.Channels())
       mLayout = LayoutForChannelCount(reader.Channels());
     SetParam(ChannelLayout, mLayout);
     mMeter.ResetDsp();
@@ -215,8 +220,8 @@ bool DragAndDrop::Normalize(double& gain)
     attempt.store(std::min(i, std::max(attemptLimit - 1, 0)));
 
     const double hitRange = ParamOn(NormalizationRequireHittingTarget) ? RoundToTenth(Param(NormalizationTargetHitRange)) : -1.0;
-    NormalizationFitter fitter(&mMeter);
-    if (!fitter.Fit(mMeter, mMeter.GetEngine(), hitRange))
+    NormalizationFitter fitter(&mMeter.Plug());
+    if (!fitter.Fit(mMeter.Plug(), mMeter.GetEngine(), hitRange))
     {
       FailJob(kAnalysisFailed, kAnalysisErrorNormalization, "NORMALIZATION ERROR", fitter.statusText, fitter.leftColumn,
               fitter.rightColumn);
@@ -254,8 +259,8 @@ bool DragAndDrop::WriteOutput(double gain)
   reader.status.store(kAnalysisWriting);
   reader.progress.store(0);
 
-  const std::string summary = MakeResultSummary(mMeter, engine, mLayout, reader.IsMultiMono());
-  std::vector<std::string> paths = MakeOutputPaths(mMeter, reader, mJob.normalizationFolder, summary);
+  const std::string summary = MakeResultSummary(mMeter.Plug(), engine, mLayout, reader.IsMultiMono());
+  std::vector<std::string> paths = MakeOutputPaths(mMeter.Plug(), reader, mJob.normalizationFolder, summary);
   if (paths.empty())
   {
     FailJob(kAnalysisFailed, kAnalysisErrorExportFolderMissing);
@@ -263,7 +268,7 @@ bool DragAndDrop::WriteOutput(double gain)
   }
 
   auto writer = std::make_unique<BroadcastWaveWriter>();
-  if (!writer->Open(mMeter, paths, engine, reader, format, ParamOn(DialReadouts), ParamOn(WriteBextMetadata),
+  if (!writer->Open(mMeter.Plug(), paths, engine, reader, format, ParamOn(DialReadouts), ParamOn(WriteBextMetadata),
                     ParamOn(AlwaysExportMultiMono), mLayout))
   {
     // Open removes whatever it had created.
@@ -537,7 +542,7 @@ void DragAndDrop::FailJob(int32_t status, int32_t code, const std::string& title
       SetAnalysisTexts(mLayout, true);
     {
       std::lock_guard<std::mutex> results(mResultsMutex);
-      mChannelNames = ChannelNamesForLayout(mMeter, mLayout);
+      mChannelNames = ChannelNamesForLayout(mMeter.Plug(), mLayout);
       mErrorTitle = title;
       mStatusText = statusText;
       mLeftColumn = left;
@@ -565,7 +570,7 @@ void DragAndDrop::FinishJob()
     PlugMutexLock lock(mMeter.GetMutex());
     {
       std::lock_guard<std::mutex> results(mResultsMutex);
-      mChannelNames = ChannelNamesForLayout(mMeter, mLayout);
+      mChannelNames = ChannelNamesForLayout(mMeter.Plug(), mLayout);
     }
     RestoreSampleRate();
     RestoreMeter();

@@ -7,7 +7,12 @@
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/analysis/panel/DragAndDropPanelTexts.h"
 
@@ -33,8 +38,8 @@ std::string ExportNameFromAnalysedFile(const std::string& name)
 void DragAndDrop::SetAnalysisTexts(ChannelLayoutId layout, bool incomplete)
 {
   const std::vector<std::string>& paths = mJob.paths;
-  const std::vector<std::string> names = ChannelNamesForLayout(mMeter, layout);
-  const std::string layoutName = LayoutDisplayName(mMeter, layout);
+  const std::vector<std::string> names = ChannelNamesForLayout(mMeter.Plug(), layout);
+  const std::string layoutName = LayoutDisplayName(mMeter.Plug(), layout);
 
   std::string fileName;
   std::string info;

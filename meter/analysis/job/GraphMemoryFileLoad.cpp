@@ -11,7 +11,12 @@
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/GraphHistorySerializer.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/analysis/panel/DragAndDrop.h"
 
 int64_t MaxGraphMemoryFileBytes(const LoudnessEngine& engine)
@@ -26,7 +31,7 @@ int64_t MaxGraphMemoryFileBytes(const LoudnessEngine& engine)
 
 namespace {
 
-void ShowLoadError(Vantrel_Loudness_Meter& meter)
+void ShowLoadError(MeterAccess& meter)
 {
   if (IGraphics* gui = meter.GetGUI())
     gui->ShowMessageBox(DragAndDrop::kMsgCannotLoad, "Error", kMBOk, {});
@@ -99,7 +104,7 @@ bool DragAndDrop::LoadGraphMemoryFile(const std::string& path)
   }
 
   StateChunk saved;
-  mMeter.SerializeParams(saved);
+  mMeter.Plug().SerializeParams(saved);
   {
     PlugMutexLock lock(mMeter.GetMutex());
     FlagScope loading(mMeter.GetDropPanel().loadingGraphMemory);
@@ -108,7 +113,7 @@ bool DragAndDrop::LoadGraphMemoryFile(const std::string& path)
   {
     // The parameters come back whatever the load did with them.
     PlugMutexLock lock(mMeter.GetMutex());
-    mMeter.UnserializeParams(saved, 0);
+    mMeter.Plug().UnserializeParams(saved, 0);
     mMeter.GetEngine().UpdateSpeechPercentage();
   }
   return true;

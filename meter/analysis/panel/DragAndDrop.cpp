@@ -11,7 +11,12 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/analysis/io/BroadcastWaveWriter.h"
 #include "meter/export/ExportCreatePDF.h"
 
@@ -53,7 +58,7 @@ int32_t JobClock::RemainingSeconds(uint64_t done, uint64_t total) const
 
 // ---- Construction -----------------------------------------------------------------------------
 
-DragAndDrop::DragAndDrop(Vantrel_Loudness_Meter& meter, const Rect& rect, DragAndDropFileText* fileText,
+DragAndDrop::DragAndDrop(MeterAccess& meter, const Rect& rect, DragAndDropFileText* fileText,
                          ExportCreatePDF* exporter)
     : IControl(rect, -1),
       // The reader gets no owner: an owner's GUI would be touched from the worker after every

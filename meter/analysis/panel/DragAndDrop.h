@@ -41,7 +41,7 @@ class BroadcastWaveWriter;
 class DragAndDropFileText;
 class ExportCreatePDF;
 class LoudnessEngine;
-class Vantrel_Loudness_Meter;
+class MeterAccess;
 
 // An error that none of the job's codes names ("An error occurred!"): an exception inside a
 // job, or a job the pool refused.
@@ -89,7 +89,7 @@ public:
   // A panel over rect for meter (which must outlive it). fileText (the caption under the graphs)
   // and exporter (the report exporter, for the export name and automatic exports) may be null.
   // Starts the pool's worker. GUI thread.
-  DragAndDrop(Vantrel_Loudness_Meter& meter, const Rect& rect, DragAndDropFileText* fileText = nullptr,
+  DragAndDrop(MeterAccess& meter, const Rect& rect, DragAndDropFileText* fileText = nullptr,
               ExportCreatePDF* exporter = nullptr);
   // Cancels a running job and waits for the worker to finish it. GUI thread.
   ~DragAndDrop() override;
@@ -229,7 +229,7 @@ private:
   double Param(int index) const;
   bool ParamOn(int index) const { return Param(index) >= 0.5; }
 
-  Vantrel_Loudness_Meter& mMeter;
+  MeterAccess& mMeter;
   DragAndDropFileText* mFileText = nullptr;
   ExportCreatePDF* mExporter = nullptr;
   std::string mNormalizationFolder;

@@ -2,9 +2,14 @@
 
 #include "WDL/IPlug/plugin/IParam.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 
-DragAndDropFileText::DragAndDropFileText(Vantrel_Loudness_Meter& meter, const Rect& rect)
+DragAndDropFileText::DragAndDropFileText(MeterAccess& meter, const Rect& rect)
     : IControl(rect, -1), mMeter(meter)
 {
 }

@@ -14,7 +14,7 @@
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 
-class Vantrel_Loudness_Meter;
+class MeterAccess;
 
 // The caption's texts at one moment.
 struct DropFileTexts
@@ -31,7 +31,7 @@ class DragAndDropFileText : public IControl
 {
 public:
   // A caption over rect showing meter's drop-panel texts (meter must outlive it). GUI thread.
-  DragAndDropFileText(Vantrel_Loudness_Meter& meter, const Rect& rect);
+  DragAndDropFileText(MeterAccess& meter, const Rect& rect);
 
   // Empties the five texts (the reset button; a measurement reset does the same). GUI thread.
   void ClearTexts();
@@ -49,7 +49,7 @@ public:
   void Draw(IGraphics* graphics) override;
 
 private:
-  Vantrel_Loudness_Meter& mMeter;
+  MeterAccess& mMeter;
   DropFileTexts mShown;  // the texts the last Draw took
   bool mPopup = false;
   Color mTextColor{255, 29, 31, 35};

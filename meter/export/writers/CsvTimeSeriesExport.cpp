@@ -9,7 +9,12 @@
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/export/ExportCreatePDF.h"
@@ -154,7 +159,7 @@ bool ExportCreatePDF::ExportCSV()
   else
   {
     const std::vector<std::string> names =
-        ChannelNamesForLayout(mMeter, static_cast<ChannelLayoutId>(ParamInt(ChannelLayout)));
+        ChannelNamesForLayout(mMeter.Plug(), static_cast<ChannelLayoutId>(ParamInt(ChannelLayout)));
     row("Channel Size", std::to_string(names.size()));
     row("Channel Layout", std::string());
     for (const std::string& name : names)

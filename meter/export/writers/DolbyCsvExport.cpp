@@ -10,7 +10,12 @@
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/LevelConverter.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -167,7 +172,7 @@ bool ExportCreatePDF::ExportDolbyCSV()
   else
   {
     const std::vector<std::string> names =
-        ChannelNamesForLayout(mMeter, static_cast<ChannelLayoutId>(ParamInt(ChannelLayout)));
+        ChannelNamesForLayout(mMeter.Plug(), static_cast<ChannelLayoutId>(ParamInt(ChannelLayout)));
     for (size_t k = 0; k < names.size(); ++k)
     {
       AddRow(table);

@@ -6,7 +6,12 @@
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/export/ExportCreatePDF.h"
 
 bool ExportCreatePDF::ExportGraphMemory()

@@ -7,7 +7,12 @@
 
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/VantrelRecalculate.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/export/ExportCreatePDF.h"
@@ -55,9 +60,9 @@ std::string ExportCreatePDF::CreateTextSummary()
   else
   {
     const auto layout = static_cast<ChannelLayoutId>(ParamInt(ChannelLayout));
-    text += "Channel Size: " + std::to_string(ChannelCountForLayout(mMeter, layout)) + "\n";
+    text += "Channel Size: " + std::to_string(ChannelCountForLayout(mMeter.Plug(), layout)) + "\n";
     text += "\nChannel Layout:\n";
-    const std::vector<std::string> names = ChannelNamesForLayout(mMeter, layout);
+    const std::vector<std::string> names = ChannelNamesForLayout(mMeter.Plug(), layout);
     for (size_t i = 0; i < names.size(); ++i)
       text += "\n" + std::to_string(i + 1) + ". " + names[i];
   }
