@@ -284,12 +284,17 @@ void Vantrel_Loudness_Meter::CreateGraphics()
   SetGUI(MakeGraphics(this));
 }
 
-void Vantrel_Loudness_Meter::ShowMessage(const char* text, const char* caption, MessageBoxType type)
+void Vantrel_Loudness_Meter::ShowMessage(const char* text, const char* caption, MessageBoxType type,
+                                         MessageBoxCallback callback)
 {
   if (IGraphics* gui = GetGUI())
-    gui->ShowMessageBox(text, caption, type, nullptr);
-  else
-    ShowHeadlessMessageBox(text, caption, type);
+  {
+    gui->ShowMessageBox(text, caption, type, std::move(callback));
+    return;
+  }
+  const MessageBoxResult result = ShowHeadlessMessageBox(text, caption, type);
+  if (callback)
+    callback(result);
 }
 
 void Vantrel_Loudness_Meter::SetParameterValue(int32_t index, double value)

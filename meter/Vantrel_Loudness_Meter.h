@@ -206,7 +206,8 @@ public:
 
   IPlugBase& Plug() override { return *this; }
   EngineOwner& Owner() override { return *this; }
-  void ShowMessage(const char* text, const char* caption, MessageBoxType type = kMBOk) override;
+  void ShowMessage(const char* text, const char* caption, MessageBoxType type = kMBOk,
+                   MessageBoxCallback callback = nullptr) override;
   // The plug-in base's operations, not MeterAccess's shorthands for them.
   using VantrelMeterFormatBase::GetMutex;
   using VantrelMeterFormatBase::GetParam;

@@ -78,8 +78,10 @@ public:
   // ---- The user ----
 
   // Shows a message box: the window's (in-window) box once the GUI exists, else the process's
-  // message-box sink; no callback. GUI thread or a worker (then through the sink).
-  virtual void ShowMessage(const char* text, const char* caption, MessageBoxType type = kMBOk) = 0;
+  // message-box sink, which answers at once with the button that changes nothing. callback (may
+  // be empty) receives the answer. GUI thread.
+  virtual void ShowMessage(const char* text, const char* caption, MessageBoxType type = kMBOk,
+                           MessageBoxCallback callback = nullptr) = 0;
 
   // ---- Shorthands for the plug-in object ----
 
