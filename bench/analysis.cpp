@@ -22,7 +22,7 @@
 
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
-#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
 
 namespace {
 
@@ -80,19 +80,19 @@ double TimeCommand(const std::string& command)
 void BM_MeterAnalysisJob(benchmark::State& state)
 {
   auto meter = std::make_unique<Vantrel_Loudness_Meter>();
-  auto panel = std::make_unique<DragAndDrop>(*meter, Rect(0.f, 0.f, 1390.f, 605.f));
+  auto job = std::make_unique<FileAnalysisJob>(*meter);
   for (auto _ : state)
   {
     const auto start = std::chrono::steady_clock::now();
-    if (!panel->AnalyzeFiles({gFile}, kChannelLayoutStereo, false, false))
+    if (!job->AnalyzeFiles({gFile}, kChannelLayoutStereo, false, false))
     {
       state.SkipWithError("the job was not queued");
       break;
     }
-    while (panel->IsJobPending())
+    while (job->IsJobPending())
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     gMeterSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (panel->Status() != kAnalysisFinished)
+    if (job->Status() != kAnalysisFinished)
     {
       state.SkipWithError("the analysis did not finish");
       break;
@@ -100,7 +100,7 @@ void BM_MeterAnalysisJob(benchmark::State& state)
     state.SetIterationTime(gMeterSeconds);
   }
   state.counters["x_realtime"] = gMeterSeconds > 0.0 ? gSeconds / gMeterSeconds : 0.0;
-  panel.reset();
+  job.reset();
   meter.reset();
 }
 

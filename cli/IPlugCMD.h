@@ -33,6 +33,8 @@ public:
   static constexpr int32_t kHostVersion = kPlugPackedVersion;
   // The standalone-only behaviour of the meter (input gain, App-Session) is off in this build.
   static constexpr bool kIsStandaloneProgram = false;
+  // This is the command-line tool's format class.
+  static constexpr bool kIsCommandLine = true;
   // Period of the framework timer in milliseconds.
   static constexpr int32_t kTimerPeriodMs = 20;
 

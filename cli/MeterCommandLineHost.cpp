@@ -5,22 +5,22 @@
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "WDL/IPlug/util/TextHelpers.h"
-#include "meter/Vantrel_Loudness_Meter.h"
-#include "meter/export/ExportCreatePDF.h"
-#include "meter/export/writers/ExportTextHelpers.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterFactory.h"
+#include "meter/core/MeterModels.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/export/writers/ReportExporter.h"
+#include "meter/core/ExportTextHelpers.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/gui/menus/ChannelDropDownMenu.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 
 namespace {
 
-// Where the exporter sits in the window; the tool never draws it.
-const Rect kExporterRect{1240.0f, 470.0f, 1380.0f, 510.0f};
 const Rect kPresetMenuRect{0.0f, 0.0f, 200.0f, 30.0f};
 const Rect kChannelMenuRect{0.0f, 0.0f, 200.0f, 30.0f};
-const Rect kDropPanelRect{0.0f, 0.0f, 1390.0f, 605.0f};
 
 // The lines of a text joined with "\n"; none for an empty text.
 std::vector<std::string> LinesOf(const std::string& text)
@@ -39,48 +39,31 @@ std::vector<MenuEntryView> EntriesOf(const VantrelDropDownMenu& menu)
 class MeterCommandLineHost final : public CommandLineMeter
 {
 public:
-  MeterCommandLineHost()
+  MeterCommandLineHost() : mMeter(CreateMeter())
   {
-    ScopedCriticalSection lock(&MeterConstructionLock());
-    mMeter = std::make_unique<Vantrel_Loudness_Meter>();
-    // The preset and channel-configuration menus are the meter's own (its headless window
-    // holds them). A meter built without them gets stand-ins made as the window makes them.
-    mPresetMenu = mMeter->GetPresetMenu();
-    if (!mPresetMenu)
-    {
-      mOwnPresetMenu = std::make_unique<StandardDropDownMenu>(mMeter.get(), mMeter->GetUserSettings(),
-                                                              &mMeter->GetEngine(), kPresetMenuRect);
-      mPresetMenu = mOwnPresetMenu.get();
-    }
-    mChannelMenu = mMeter->GetChannelMenu();
-    if (!mChannelMenu)
-    {
-      mOwnChannelMenu = std::make_unique<ChannelDropDownMenu>(mMeter.get(), kChannelMenuRect,
-                                                              ParameterIndex::ChannelLayout, -1, true);
-      mChannelMenu = mOwnChannelMenu.get();
-    }
-    // The report exporter and the drop panel, as the GUI builder makes them. The tool never
-    // opens the window, so they stay unattached and are owned here.
-    mExporter = std::make_unique<ExportCreatePDF>(mMeter->GetEngine(), nullptr, nullptr, *mMeter, kExporterRect);
-    mDropPanel = std::make_unique<DragAndDrop>(*mMeter, kDropPanelRect, nullptr, mExporter.get());
-    mExporter->SetDragAndDrop(mDropPanel.get());
+    // The tool's own preset and channel-configuration menus, made as the window makes them.
+    mPresetMenu = std::make_unique<StandardDropDownMenu>(&mMeter->Plug(), mMeter->GetUserSettings(),
+                                                         &mMeter->GetEngine(), kPresetMenuRect);
+    mChannelMenu = std::make_unique<ChannelDropDownMenu>(&mMeter->Plug(), kChannelMenuRect,
+                                                         ParameterIndex::ChannelLayout, -1, true);
+    // The analysis job and the report exporter, which reports on the job's results.
+    mExporter = std::make_unique<ReportExporter>(mMeter->GetEngine(), nullptr, nullptr, *mMeter);
+    mJob = std::make_unique<FileAnalysisJob>(*mMeter);
+    mExporter->SetDragAndDrop(mJob.get());
     ShowSelectedPresetInReports();
   }
 
   ~MeterCommandLineHost() override
   {
-    // The panel's worker ends (a running job is cancelled) before anything it uses goes.
-    mDropPanel.reset();
+    // The job's worker ends (a running job is cancelled) before anything it uses goes.
+    mJob.reset();
     mExporter.reset();
-    mOwnChannelMenu.reset();
-    mOwnPresetMenu.reset();
-    mChannelMenu = nullptr;
-    mPresetMenu = nullptr;
-    ScopedCriticalSection lock(&MeterConstructionLock());
+    mChannelMenu.reset();
+    mPresetMenu.reset();
     mMeter.reset();
   }
 
-  Vantrel_Loudness_Meter& Meter() { return *mMeter; }
+  MeterAccess& Meter() { return *mMeter; }
 
   std::string GetVersionText() override { return mMeter->GetVersionText(); }
 
@@ -96,8 +79,7 @@ public:
 
   double GetParamValue(int index) override
   {
-    const IParam* param = mMeter->GetParam(index);
-    return param ? param->Value() : 0.0;
+    return mMeter->ParamValue(index);
   }
   void SetParamValue(int index, double value) override
   {
@@ -109,32 +91,32 @@ public:
     mMeter->SetParamAndNotify(index, value, kParamChangeFromGui);
   }
 
-  void SetNormalizationOutputFolder(const std::string& folder) override { mDropPanel->SetNormalizationFolder(folder); }
+  void SetNormalizationOutputFolder(const std::string& folder) override { mJob->SetNormalizationFolder(folder); }
   bool StartAnalysis(const std::vector<std::string>& paths, int32_t layoutId, bool normalize) override
   {
-    return mDropPanel->AnalyzeFiles(paths, layoutId, normalize, false);
+    return mJob->AnalyzeFiles(paths, layoutId, normalize, false);
   }
   AnalysisProgress GetAnalysisProgress() override
   {
     AnalysisProgress progress;
     // Whether the task has returned is read first: a state read after it is the final one.
-    progress.taskEnded = !mDropPanel->IsJobPending();
-    progress.state = mDropPanel->Status();
-    progress.percent = mDropPanel->Progress();
-    progress.passIndex = mDropPanel->Attempt();
-    progress.passCount = mDropPanel->AttemptLimit();
-    progress.remaining = FormatShortDuration(mDropPanel->RemainingMeasure());
-    progress.remainingWrite = FormatShortDuration(mDropPanel->RemainingWrite());
+    progress.taskEnded = !mJob->IsJobPending();
+    progress.state = mJob->Status();
+    progress.percent = mJob->Progress();
+    progress.passIndex = mJob->Attempt();
+    progress.passCount = mJob->AttemptLimit();
+    progress.remaining = FormatShortDuration(mJob->RemainingMeasure());
+    progress.remainingWrite = FormatShortDuration(mJob->RemainingWrite());
     return progress;
   }
   AnalysisOutcome GetAnalysisOutcome() override
   {
     AnalysisOutcome outcome;
-    outcome.errorCode = mDropPanel->Error();
-    outcome.outputFiles = mDropPanel->OutputPaths();
-    outcome.fitterStatus = mDropPanel->StatusText();
-    outcome.fitterDetailNames = LinesOf(mDropPanel->LeftColumnText());
-    outcome.fitterDetailValues = LinesOf(mDropPanel->RightColumnText());
+    outcome.errorCode = mJob->Error();
+    outcome.outputFiles = mJob->OutputPaths();
+    outcome.fitterStatus = mJob->StatusText();
+    outcome.fitterDetailNames = LinesOf(mJob->LeftColumnText());
+    outcome.fitterDetailValues = LinesOf(mJob->RightColumnText());
     PlugMutexLock lock(mMeter->GetMutex());
     const DropPanelModel& texts = mMeter->GetDropPanel();
     outcome.channelLabels = LinesOf(texts.channelTexts[0]);
@@ -168,29 +150,21 @@ private:
     mMeter->GetExportModel().presetName = name;
   }
 
-  std::unique_ptr<Vantrel_Loudness_Meter> mMeter;
-  StandardDropDownMenu* mPresetMenu = nullptr;   // the meter's, or mOwnPresetMenu
-  VantrelDropDownMenu* mChannelMenu = nullptr;   // the meter's, or mOwnChannelMenu
-  std::unique_ptr<StandardDropDownMenu> mOwnPresetMenu;
-  std::unique_ptr<ChannelDropDownMenu> mOwnChannelMenu;
-  std::unique_ptr<ExportCreatePDF> mExporter;
-  std::unique_ptr<DragAndDrop> mDropPanel;
+  MeterHandle mMeter;
+  std::unique_ptr<StandardDropDownMenu> mPresetMenu;
+  std::unique_ptr<ChannelDropDownMenu> mChannelMenu;
+  std::unique_ptr<ReportExporter> mExporter;
+  std::unique_ptr<FileAnalysisJob> mJob;
 };
 
 }  // namespace
-
-CriticalSection& MeterConstructionLock()
-{
-  static CriticalSection section;
-  return section;
-}
 
 std::unique_ptr<CommandLineMeter> MakeMeterCommandLineHost()
 {
   return std::make_unique<MeterCommandLineHost>();
 }
 
-Vantrel_Loudness_Meter* MeterOfHost(CommandLineMeter& host)
+MeterAccess* MeterOfHost(CommandLineMeter& host)
 {
   auto* bound = dynamic_cast<MeterCommandLineHost*>(&host);
   return bound ? &bound->Meter() : nullptr;

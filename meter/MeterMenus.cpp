@@ -17,12 +17,8 @@
 namespace {
 
 // The command-line tool builds the channel menu but never shows it: its AUTO row cannot be
-// chosen there. Every other deliverable names its own format class.
-#ifdef VTR_METER_FORMAT_HEADER
-constexpr bool kMeterIsCommandLine = false;
-#else
-constexpr bool kMeterIsCommandLine = true;
-#endif
+// chosen there.
+constexpr bool kMeterIsCommandLine = VantrelMeterFormatBase::kIsCommandLine;
 
 template <class Menu>
 Menu* Attach(IGraphics& gui, Menu* menu, const char* tooltip)

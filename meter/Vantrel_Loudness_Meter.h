@@ -5,10 +5,11 @@
 // the window with all its controls (through the graphics object of the plug-in base).
 //
 // Format class. The meter derives from the format class of its deliverable (standalone program,
-// VST3, VST2, AAX or command line), which derives from IPlugBase; the meter's code never
-// depends on which one. This build has one format class, the command-line class IPlugCMD;
-// VantrelMeterFormatBase names it, and a deliverable with another format class defines
-// VTR_METER_FORMAT_HEADER (the header to include) and VTR_METER_FORMAT_CLASS (the class).
+// VST3, VST2, AAX or command line), which derives from IPlugBase. Each deliverable compiles the
+// meter's own files for its format class (vtr_meter_build in meter/CMakeLists.txt), defining
+// VTR_METER_FORMAT_HEADER (the header to include) and VTR_METER_FORMAT_CLASS (the class), so no
+// binary holds two layouts of this class. The subsystems never include this header: they reach
+// the meter through MeterAccess.
 //
 // Where the bodies live:
 //   Vantrel_Loudness_Meter.cpp    construction, teardown, history reservation, measurement reset
@@ -35,13 +36,11 @@
 #include <string>
 #include <vector>
 
-#ifdef VTR_METER_FORMAT_HEADER
+#if !defined(VTR_METER_FORMAT_HEADER) || !defined(VTR_METER_FORMAT_CLASS)
+#error "The meter is compiled per deliverable: define VTR_METER_FORMAT_HEADER and VTR_METER_FORMAT_CLASS"
+#endif
 #include VTR_METER_FORMAT_HEADER
 using VantrelMeterFormatBase = VTR_METER_FORMAT_CLASS;
-#else
-#include "cli/IPlugCMD.h"
-using VantrelMeterFormatBase = IPlugCMD;
-#endif
 
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/FontTable.h"

@@ -1,81 +1,14 @@
-// The exporter control: construction, the export sequence (folder, path, free name, dispatch),
-// the shared text helpers and the button's small control behaviour.
 #include "meter/export/ExportCreatePDF.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/vgraphics_text.h"
 #include "WDL/IPlug/gui/IGraphics.h"
-#include "WDL/IPlug/util/MessageBoxes.h"
-#include "WDL/IPlug/util/UserFolders.h"
-#include "meter/core/ParameterTable.h"
-#include "meter/core/MeterAccess.h"
-#include "meter/core/MeterModels.h"
-#include "meter/core/HostTransportTracker.h"
-#include "meter/engine/LoudnessEngine.h"
-#include "meter/engine/VantrelRecalculate.h"
-#include "WDL/IPlug/util/SettingsStore.h"
-#include "meter/engine/LoudnessEngine.h"
-#include "meter/engine/VantrelRecalculate.h"
-
-const char* ExportKindExtension(int kind)
-{
-  switch (kind)
-  {
-  case kExportNone:
-    return "";
-  case kExportPdf:
-    return "pdf";
-  case kExportPng:
-    return "png";
-  case kExportSvg:
-    return "svg";
-  case kExportCsv:
-  case kExportDolbyCsv:
-    return "csv";
-  case kExportGraphMemory:
-    return "vtrs";
-  default:
-    return "txt";
-  }
-}
-
-void ExportResolutionSize(int index, int32_t& width, int32_t& height)
-{
-  static constexpr int32_t kSizes[13][2] = {
-      {1280, 720},  {1920, 1080}, {2560, 1080}, {2560, 1440}, {3440, 1440}, {2560, 1600}, {2880, 1800},
-      {3840, 2160}, {5120, 2160}, {5120, 2880}, {6016, 3384}, {7680, 4320}, {15360, 8640},
-  };
-  if (index < 0 || index > 12)
-    index = 1;
-  width = kSizes[index][0];
-  height = kSizes[index][1];
-}
-
-int32_t ExportGraphDensityFactor(int index)
-{
-  return index >= 1 && index <= 6 ? (1 << index) : 1;
-}
+#include "meter/export/writers/ExportValueHelpers.h"
 
 ExportCreatePDF::ExportCreatePDF(LoudnessEngine& engine, DisplayProperties* graphView, FontFallbackList* fallbacks,
                                  MeterAccess& meter, const Rect& rect)
-    : IControl(rect, -1), mEngine(engine), mMeter(meter), mGraphView(graphView), mFontFallbacks(fallbacks)
+    : IControl(rect, -1), mExporter(engine, graphView, fallbacks, meter)
 {
-  const ExportModel& model = meter.GetExportModel();
-  mExportName = model.fileName.empty() ? std::string(ExportModel::kDefaultFileName) : model.fileName;
-  switch (ParamInt(ParameterIndex::SpareParam28))
-  {
-  case 1:
-    mExportFolder = GetDocumentsFolder();
-    break;
-  case 2:
-    mExportFolder = IsDirectory(model.folderPath) ? model.folderPath : GetDesktopFolder();
-    break;
-  default:
-    mExportFolder = GetDesktopFolder();
-    break;
-  }
-
   mCompletion.SetRange(0.0, 1.0);
   mCompletion.SetEasing(kEaseQuintOut);
   mCompletion.SetInDuration(0.3);
@@ -89,155 +22,13 @@ ExportCreatePDF::ExportCreatePDF(LoudnessEngine& engine, DisplayProperties* grap
 
 ExportCreatePDF::~ExportCreatePDF() = default;
 
-// ---- Parameters and messages ----------------------------------------------------------------
-
-double ExportCreatePDF::Param(int index) const
+bool ExportCreatePDF::StartExport(bool askBeforeReplace, bool fromAnalysis)
 {
-  const IParam* p = mMeter.GetParam(index);
-  return p ? p->Value() : 0.0;
-}
-
-int ExportCreatePDF::ParamInt(int index) const
-{
-  const IParam* p = mMeter.GetParam(index);
-  return p ? p->Int() : 0;
-}
-
-void ExportCreatePDF::ShowError(const char* text)
-{
-  if (IGraphics* gui = mMeter.GetGUI())
-    gui->ShowMessageBox(text, kCaptionError, kMBOk, MessageBoxCallback());
-  else
-    ShowHeadlessMessageBox(text, kCaptionError, kMBOk);
-}
-
-bool ExportCreatePDF::FinishedAnalysis(AnalysedFileFacts& facts) const
-{
-  return mDragAndDrop != nullptr && mDragAndDrop->GetFinishedAnalysis(facts);
-}
-
-void ExportCreatePDF::ClearCustomRangeSelection()
-{
-  VantrelRecalculate* recalc = mEngine.recalculation;
-  if (!recalc)
-    return;
-  recalc->WaitForWorker();
-  if (recalc->selectionStart.load() != -1 || recalc->selectionEnd.load() != -1)
-  {
-    recalc->selectionStart.exchange(-1);
-    recalc->selectionEnd.exchange(-1);
-  }
-}
-
-// ---- The export sequence --------------------------------------------------------------------
-
-bool ExportCreatePDF::StartExport(bool /*askBeforeReplace*/, bool fromAnalysis)
-{
-  // An existing report is never replaced, so there is nothing to ask before the write.
-  const std::string keptFolder = mExportFolder;
-
-  if (fromAnalysis || ParamOn(ParameterIndex::ExportAutoPath))
-  {
-    AnalysedFileFacts facts;
-    if (FinishedAnalysis(facts) && !facts.paths.empty())
-    {
-      const std::string& last = facts.paths.back();
-      const size_t cut = last.find_last_of("/\\");
-      if (cut != std::string::npos)
-      {
-        const std::string folder = last.substr(0, cut);
-        if (IsDirectory(folder))
-          mExportFolder = folder;
-      }
-    }
-  }
-
-  bool result = false;
-  if (ParamInt(ParameterIndex::ExportFileType) != kExportNone)
-  {
-    BuildExportPath();
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(mExportPath), error))
-      result = WriteExportFile();
-    else
-    {
-      std::string unique = mExportPath;
-      if (MakeUniqueFileName(unique))
-      {
-        mExportPath = unique;
-        result = WriteExportFile();
-      }
-      else
-        ShowError(kMsgNoNewFile);
-    }
-  }
-
-  // The analysed file's folder served this export only.
-  mExportFolder = keptFolder;
-  return result;
-}
-
-void ExportCreatePDF::BuildExportPath()
-{
-  ExportResolutionSize(ParamInt(ParameterIndex::ExportResolutionIndex), mImageWidth, mImageHeight);
-  mUnexpandedImageWidth = mImageWidth;
-  mGraphDensity = ExportGraphDensityFactor(ParamInt(ParameterIndex::ExportGraphDensity));
-  const int kind = ParamInt(ParameterIndex::ExportFileType);
-  mExtension = ExportKindExtension(kind);
-  if (kind == kExportNone)
-    return;
-  mExportPath = mExportFolder + "/" + mExportName + "." + mExtension;
-}
-
-bool ExportCreatePDF::WriteExportFile()
-{
-  switch (ParamInt(ParameterIndex::ExportFileType))
-  {
-  case kExportPdf:
-  case kExportPng:
-  case kExportSvg:
-    return ExportImage();
-  case kExportCsv:
-    return ExportCSV();
-  case kExportGraphMemory:
-    return ExportGraphMemory();
-  case kExportDolbyCsv:
-    return ExportDolbyCSV();
-  case kExportTextSummary:
-    if (!WriteTextFile(mExportPath, CreateTextSummary()))
-      return false;
+  const bool written = mExporter.StartExport(askBeforeReplace, fromAnalysis);
+  if (written)
     StartCompletionAnimation();
-    return true;
-  default:
-    return false;
-  }
+  return written;
 }
-
-bool ExportCreatePDF::ExportImage()
-{
-  // The report pages are drawn by the page layout, which this build does not have yet: the
-  // export is reported as failed and nothing is written.
-  return false;
-}
-
-// ---- Text helpers ---------------------------------------------------------------------------
-
-std::string ExportCreatePDF::DisplayPath(const std::string& path) const
-{
-  if (!ParamOn(ParameterIndex::ExportFileNameOnly) || path.size() < 2)
-    return path;
-  // The last separator with at least one character after it.
-  const size_t cut = path.find_last_of("/\\", path.size() - 2);
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-void ExportCreatePDF::DisplayPaths(std::vector<std::string>& paths) const
-{
-  for (std::string& p : paths)
-    p = DisplayPath(p);
-}
-
-// ---- Animations and control operations ---------------------------------------------------------
 
 void ExportCreatePDF::StartCompletionAnimation()
 {
@@ -294,7 +85,7 @@ void ExportCreatePDF::OnTimerTick()
 
 void ExportCreatePDF::Draw(IGraphics* graphics)
 {
-  // The button's full look (hover, ripple, check mark) arrives with the export page.
+  // The button's full look (hover, ripple, check mark) belongs to the export page.
   if (!graphics)
     return;
   graphics->FillRoundRect(Color{255, 101, 148, 245}, GetDrawRect(), 5.0f);
@@ -302,42 +93,17 @@ void ExportCreatePDF::Draw(IGraphics* graphics)
   graphics->DrawText(style, "EXPORT", GetDrawRect());
 }
 
-// ---- Shared by the writers --------------------------------------------------------------------
-
-ExportCreatePDF::Results ExportCreatePDF::ReadResults() const
+void ExportCreatePDF::DrawReadoutValue(vgraphics_text& layout, DrawContext& context, const Rect& box, double value,
+                                       const Color& color, double fontSize, bool zeroMode)
 {
-  Results r;
-  r.integrated = mEngine.GetReadout(kReadoutIntegrated);
-  r.loudnessRange = mEngine.GetReadout(kReadoutLoudnessRange);
-  r.plr = mEngine.GetReadout(kReadoutPlr);
-  r.momentaryMax = mEngine.GetReadout(kReadoutMomentaryMax);
-  r.shortTermMax = mEngine.GetReadout(kReadoutShortTermMax);
-  r.truePeakMax = mEngine.GetReadout(kReadoutTruePeakMax);
-  r.dialIntegrated = mEngine.dialogue.GetIntegratedDial();
-  r.dialLoudnessRange = mEngine.dialogue.GetLoudnessRangeDial();
-  r.speechPercent = mEngine.dialogue.GetSpeechPercentage();
-  return r;
-}
-
-int32_t ExportCreatePDF::SecondsToIndex10(double seconds)
-{
-  const double x = seconds * 100.0;
-  if (!(x == x))
-    return 0;
-  if (x >= 2147483647.0)
-    return 2147483647;
-  if (x <= -2147483648.0)
-    return -2147483647 - 1;
-  return static_cast<int32_t>(x);
-}
-
-void ExportCreatePDF::RecalculateCustomRange()
-{
-  mEngine.RecalculateSelectionNow(SecondsToIndex10(Param(ParameterIndex::ExportStartTimeCode)),
-                                  SecondsToIndex10(Param(ParameterIndex::ExportEndTimeCode)));
-}
-
-const char* ExportCreatePDF::LoudnessUnit() const
-{
-  return ParamOn(ParameterIndex::LkfsUnit) ? "LKFS" : "LUFS";
+  layout.SetFontId(context.fonts.Find("OpenSans-ExtraBold"));
+  layout.SetText(ExportReadoutText(value, zeroMode));
+  context.SetSourceRGBA(color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
+  if (layout.ApplyFont(&context))
+  {
+    layout.SetFontSize(&context, fontSize);
+    layout.Layout(&context, layout, box, 1, 1);
+    layout.ShowText(&context, layout);
+  }
+  layout.SetFontId(context.fonts.Find("OpenSans-SemiBold"));
 }

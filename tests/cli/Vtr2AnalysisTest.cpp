@@ -34,7 +34,7 @@ public:
   ObservedMeter(std::unique_ptr<CommandLineMeter> inner, double* integrated) : mInner(std::move(inner)), mOut(integrated) {}
   ~ObservedMeter() override
   {
-    if (Vantrel_Loudness_Meter* meter = MeterOfHost(*mInner); meter && mOut)
+    if (MeterAccess* meter = MeterOfHost(*mInner); meter && mOut)
       *mOut = meter->GetEngine().GetReadout(kReadoutIntegrated);
   }
   std::string GetVersionText() override { return mInner->GetVersionText(); }
@@ -362,9 +362,9 @@ TEST_F(Vtr2AnalysisTest, ImportedPresetIsListedAndSelectable)
   const std::string file = dir + "/mine.vtrpreset";
   {
     std::unique_ptr<CommandLineMeter> host = MakeMeterCommandLineHost();
-    Vantrel_Loudness_Meter* meter = MeterOfHost(*host);
+    MeterAccess* meter = MeterOfHost(*host);
     ASSERT_NE(meter, nullptr);
-    ASSERT_TRUE(PresetStore(*meter).SaveParamsFile("My CLI Preset", file));
+    ASSERT_TRUE(PresetStore(meter->Plug()).SaveParamsFile("My CLI Preset", file));
   }
   // Importing wins over the analysis of the input given with it.
   const Result import = Vtr2({"--input-file-path", sine, "--preset-import-path", file});

@@ -17,7 +17,7 @@
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 #include "WDL/IPlug/util/SettingsStore.h"
-#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
 
 int64_t MaxGraphMemoryFileBytes(const LoudnessEngine& engine)
 {
@@ -34,9 +34,9 @@ namespace {
 void ShowLoadError(MeterAccess& meter)
 {
   if (IGraphics* gui = meter.GetGUI())
-    gui->ShowMessageBox(DragAndDrop::kMsgCannotLoad, "Error", kMBOk, {});
+    gui->ShowMessageBox(FileAnalysisJob::kMsgCannotLoad, "Error", kMBOk, {});
   else
-    ShowHeadlessMessageBox(DragAndDrop::kMsgCannotLoad, "Error", kMBOk);
+    ShowHeadlessMessageBox(FileAnalysisJob::kMsgCannotLoad, "Error", kMBOk);
 }
 
 // Sets the flag for the time of one load, whatever ends it.
@@ -49,7 +49,7 @@ struct FlagScope
 
 }  // namespace
 
-bool DragAndDrop::LoadGraphMemoryFile(const std::string& path)
+bool FileAnalysisJob::LoadGraphMemoryFile(const std::string& path)
 {
   if (path.empty())
     return false;

@@ -17,8 +17,8 @@
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/LoudnessEngine.h"
-#include "meter/export/ExportCreatePDF.h"
-#include "meter/export/writers/ExportTextHelpers.h"
+#include "meter/export/writers/ReportExporter.h"
+#include "meter/core/ExportTextHelpers.h"
 
 namespace
 {
@@ -64,7 +64,7 @@ void SampleSpans(const FloatHistorySeries& series, int64_t s, int64_t P, int64_t
 }
 }  // namespace
 
-bool ExportCreatePDF::ExportCSV()
+bool ReportExporter::ExportCSV()
 {
   using namespace ParameterIndex;
   PlugMutexLock lock(mMeter.GetMutex());
@@ -199,6 +199,5 @@ bool ExportCreatePDF::ExportCSV()
   lock.Release();
   if (!WriteTextTable(mExportPath, table))
     return false;
-  StartCompletionAnimation();
   return true;
 }

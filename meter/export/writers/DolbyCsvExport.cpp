@@ -19,8 +19,8 @@
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/LevelConverter.h"
 #include "meter/engine/LoudnessEngine.h"
-#include "meter/export/ExportCreatePDF.h"
-#include "meter/export/writers/ExportTextHelpers.h"
+#include "meter/export/writers/ReportExporter.h"
+#include "meter/core/ExportTextHelpers.h"
 #include "meter/export/writers/ExportValueHelpers.h"
 
 namespace
@@ -71,12 +71,12 @@ int Truncated(double x)
 }
 }  // namespace
 
-void ExportCreatePDF::ToleranceText(TextTable& table, int column, double value)
+void ReportExporter::ToleranceText(TextTable& table, int column, double value)
 {
   SetCell(table, column, ToleranceValueText(value));
 }
 
-void ExportCreatePDF::WriteTargetWarningLine(TextTable& table, const char* label, int enableIndex, int targetIndex,
+void ReportExporter::WriteTargetWarningLine(TextTable& table, const char* label, int enableIndex, int targetIndex,
                                              int plusIndex, int minusIndex)
 {
   if (!ParamOn(enableIndex))
@@ -91,7 +91,7 @@ void ExportCreatePDF::WriteTargetWarningLine(TextTable& table, const char* label
   ToleranceText(table, 6, Param(minusIndex));
 }
 
-void ExportCreatePDF::WriteMinMaxWarningLine(TextTable& table, const char* label, int enableIndex, int maximumIndex,
+void ReportExporter::WriteMinMaxWarningLine(TextTable& table, const char* label, int enableIndex, int maximumIndex,
                                              int minimumIndex)
 {
   if (!ParamOn(enableIndex))
@@ -108,7 +108,7 @@ void ExportCreatePDF::WriteMinMaxWarningLine(TextTable& table, const char* label
   SetCell(table, column, std::to_string(ParamInt(maximumIndex)));
 }
 
-bool ExportCreatePDF::IsOutsideTarget(double value, double fill, int enableIndex, int targetIndex, int plusIndex,
+bool ReportExporter::IsOutsideTarget(double value, double fill, int enableIndex, int targetIndex, int plusIndex,
                                       int minusIndex, bool roundToInteger) const
 {
   if (!ParamOn(enableIndex) || NearlyEqual(value, fill))
@@ -120,7 +120,7 @@ bool ExportCreatePDF::IsOutsideTarget(double value, double fill, int enableIndex
   return h > target + Param(plusIndex) || h < target - Param(minusIndex);
 }
 
-bool ExportCreatePDF::ExportDolbyCSV()
+bool ReportExporter::ExportDolbyCSV()
 {
   using namespace ParameterIndex;
   PlugMutexLock lock(mMeter.GetMutex());
@@ -405,6 +405,5 @@ bool ExportCreatePDF::ExportDolbyCSV()
   lock.Release();
   if (!WriteTextTable(mExportPath, table))
     return false;
-  StartCompletionAnimation();
   return true;
 }

@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/util/TextHelpers.h"
-#include "WDL/IPlug/drawing/vgraphics_text.h"
-#include "meter/export/ExportCreatePDF.h"
 
 namespace
 {
@@ -175,17 +172,3 @@ std::string StringFormat(const char* format, unsigned int argument)
   return FormatOne(format, argument);
 }
 
-void ExportCreatePDF::DrawReadoutValue(vgraphics_text& layout, DrawContext& context, const Rect& box, double value,
-                                       const Color& color, double fontSize, bool zeroMode)
-{
-  layout.SetFontId(context.fonts.Find("OpenSans-ExtraBold"));
-  layout.SetText(ExportReadoutText(value, zeroMode));
-  context.SetSourceRGBA(color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
-  if (layout.ApplyFont(&context))
-  {
-    layout.SetFontSize(&context, fontSize);
-    layout.Layout(&context, layout, box, 1, 1);
-    layout.ShowText(&context, layout);
-  }
-  layout.SetFontId(context.fonts.Find("OpenSans-SemiBold"));
-}

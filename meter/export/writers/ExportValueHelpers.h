@@ -5,7 +5,7 @@
 //   MinOfValues         the smallest of a few durations (the shortest history decides how many
 //                       log lines exist);
 //   ExportReadoutText   the text of one readout number on a report page (the drawing itself is
-//                       ExportCreatePDF::DrawReadoutValue, defined in the .cpp of this header);
+//                       ExportCreatePDF::DrawReadoutValue);
 //   StringFormat        printf-style formatting of one argument into a new string.
 //
 // None of them keeps state or takes a lock. The samplers read history series without the lock

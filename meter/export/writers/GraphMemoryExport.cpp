@@ -12,9 +12,9 @@
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 #include "WDL/IPlug/util/SettingsStore.h"
-#include "meter/export/ExportCreatePDF.h"
+#include "meter/export/writers/ReportExporter.h"
 
-bool ExportCreatePDF::ExportGraphMemory()
+bool ReportExporter::ExportGraphMemory()
 {
   using namespace ParameterIndex;
   if (mExportPath.empty())
@@ -49,6 +49,5 @@ bool ExportCreatePDF::ExportGraphMemory()
     ShowError(kMsgCannotSave);
     return false;
   }
-  StartCompletionAnimation();
   return true;
 }

@@ -15,10 +15,10 @@
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/LoudnessEngine.h"
-#include "meter/export/ExportCreatePDF.h"
-#include "meter/export/writers/ExportTextHelpers.h"
+#include "meter/export/writers/ReportExporter.h"
+#include "meter/core/ExportTextHelpers.h"
 
-std::string ExportCreatePDF::CreateTextSummary()
+std::string ReportExporter::CreateTextSummary()
 {
   using namespace ParameterIndex;
   const bool customRange = ParamOn(ExportCustomRange);

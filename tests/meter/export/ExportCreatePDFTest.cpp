@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "meter/export/writers/ExportTextHelpers.h"
+#include "meter/core/ExportTextHelpers.h"
 
 namespace {
 
@@ -85,13 +85,13 @@ TEST_F(ExportSequence, ExistingReportsAreKeptAndNumberedNamesWritten)
   EXPECT_EQ(Export(kExportTextSummary), folder + "/report (2).txt");
   // An automatic export takes the next free name as well and never asks.
   SetParam(ExportAutoPath, 0);
-  exporter->SetAutoExportPending();
-  exporter->OnTimerTick();
-  EXPECT_FALSE(exporter->IsAutoExportPending());
+  button->SetAutoExportPending();
+  button->OnTimerTick();
+  EXPECT_FALSE(button->IsAutoExportPending());
   EXPECT_EQ(exporter->GetExportPath(), folder + "/report (3).txt");
 
   // A click writes the next free name too (nothing is replaced, so nothing is asked).
-  exporter->OnMouseDown(1300.0f, 490.0f, MouseMod(true));
+  button->OnMouseDown(1300.0f, 490.0f, MouseMod(true));
   EXPECT_EQ(exporter->GetExportPath(), folder + "/report (4).txt");
 
   EXPECT_EQ(ReadFile(first), "kept");
@@ -103,7 +103,7 @@ TEST_F(ExportSequence, ExistingReportsAreKeptAndNumberedNamesWritten)
 TEST_F(ExportSequence, EveryKindWritesItsExtensionAndImagesFailUntilPagesExist)
 {
   EXPECT_EQ(Export(kExportCsv), folder + "/report.csv");
-  EXPECT_EQ(exporter->GetCompletionAnimation().GetPhaseState(), 0);  // runs after a success
+  EXPECT_EQ(button->GetCompletionAnimation().GetPhaseState(), 0);  // runs after a success
   EXPECT_EQ(Export(kExportDolbyCsv), folder + "/report (1).csv");
   EXPECT_EQ(Export(kExportGraphMemory), folder + "/report.vtrs");
   EXPECT_EQ(Export(kExportTextSummary), folder + "/report.txt");
@@ -124,7 +124,7 @@ TEST_F(ExportSequence, EveryKindWritesItsExtensionAndImagesFailUntilPagesExist)
 TEST_F(ExportSequence, AFailedWriteIsAFailureAndLeavesNothing)
 {
   exporter->SetExportFolder(folder + "/missing");
-  EXPECT_EQ(exporter->GetCompletionAnimation().GetPhaseState(), -1);
+  EXPECT_EQ(button->GetCompletionAnimation().GetPhaseState(), -1);
   for (int kind : {kExportCsv, kExportDolbyCsv, kExportTextSummary, kExportGraphMemory})
   {
     EXPECT_EQ(Export(kind), "") << kind;
@@ -132,7 +132,7 @@ TEST_F(ExportSequence, AFailedWriteIsAFailureAndLeavesNothing)
   }
   // No completion animation after a failure; only the graph memory tells the user itself, the
   // other writers leave that to their caller.
-  EXPECT_EQ(exporter->GetCompletionAnimation().GetPhaseState(), -1);
+  EXPECT_EQ(button->GetCompletionAnimation().GetPhaseState(), -1);
   EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"Error: The file cannot be saved."});
 }
 

@@ -19,6 +19,7 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/export/ExportCreatePDF.h"
+#include "meter/export/writers/ReportExporter.h"
 #include "support/Signals.h"
 #include "support/TestEnv.h"
 
@@ -170,7 +171,7 @@ inline void ExpectLines(const std::vector<std::string>& actual, const std::vecto
   EXPECT_EQ(actual.size(), expected.size());
 }
 
-// A meter with an exporter writing "report.<ext>" into a fresh folder, and a fake panel.
+// A meter with an exporter (and its button) writing "report.<ext>" into a fresh folder, and a fake panel.
 class ExportFixture : public ::testing::Test
 {
 protected:
@@ -179,8 +180,9 @@ protected:
     meter = MakeMeter();
     folder = vtrtest::MakeTempDir("export");
     ASSERT_FALSE(folder.empty());
-    exporter = std::make_unique<ExportCreatePDF>(meter->GetEngine(), nullptr, nullptr, *meter,
-                                                 Rect(1240.0f, 470.0f, 1380.0f, 510.0f));
+    button = std::make_unique<ExportCreatePDF>(meter->GetEngine(), nullptr, nullptr, *meter,
+                                               Rect(1240.0f, 470.0f, 1380.0f, 510.0f));
+    exporter = &button->Exporter();
     exporter->SetExportFolder(folder);
     exporter->SetExportName("report");
     exporter->SetDragAndDrop(&analysis);
@@ -192,7 +194,7 @@ protected:
   std::string Export(int kind)
   {
     SetParam(ParameterIndex::ExportFileType, kind);
-    if (!exporter->StartExport(true, false))
+    if (!button->StartExport(true, false))
       return std::string();
     return exporter->GetExportPath();
   }
@@ -201,7 +203,9 @@ protected:
   std::unique_ptr<Vantrel_Loudness_Meter> meter;
   std::string folder;
   FakeAnalysis analysis;
-  std::unique_ptr<ExportCreatePDF> exporter;
+  // The EXPORT button and the exporter it owns.
+  std::unique_ptr<ExportCreatePDF> button;
+  ReportExporter* exporter = nullptr;
 };
 
 }  // namespace exporttest

@@ -14,7 +14,7 @@
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
-#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/analysis/normalization/MeasuredLoudness.h"
 
 namespace {
@@ -41,12 +41,12 @@ protected:
     previousSink = SetMessageBoxSink(&CaptureMessage);
     Messages().clear();
     meter = std::make_unique<Vantrel_Loudness_Meter>();
-    panel = std::make_unique<DragAndDrop>(*meter, Rect(0.f, 0.f, 1390.f, 605.f));
+    job = std::make_unique<FileAnalysisJob>(*meter);
     dir = vtrtest::MakeTempDir("graphmemory");
   }
   void TearDown() override
   {
-    panel.reset();
+    job.reset();
     meter.reset();
     SetMessageBoxSink(previousSink);
   }
@@ -56,16 +56,16 @@ protected:
   {
     const std::string tone = dir + "/tone.wav";
     ASSERT_TRUE(antest::Run("sox -n -r 48000 -b 16 -c 2 " + antest::Quote(tone) + " synth 10 sine 1000 vol 0.1"));
-    ASSERT_TRUE(panel->AnalyzeFiles({tone}, kChannelLayoutStereo, false, false));
-    while (panel->IsJobPending())
+    ASSERT_TRUE(job->AnalyzeFiles({tone}, kChannelLayoutStereo, false, false));
+    while (job->IsJobPending())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(panel->Status(), kAnalysisFinished);
+    ASSERT_EQ(job->Status(), kAnalysisFinished);
   }
   double Integrated() { return ReadMeasuredLoudness(meter->GetEngine()).integrated; }
 
   MessageBoxSink previousSink = nullptr;
   std::unique_ptr<Vantrel_Loudness_Meter> meter;
-  std::unique_ptr<DragAndDrop> panel;
+  std::unique_ptr<FileAnalysisJob> job;
   std::string dir;
 };
 
@@ -84,12 +84,12 @@ TEST_F(GraphMemoryLoad, TheMeasurementComesBackAndTheSettingsStay)
   meter->SetParamAndNotify(LoudnessTarget, -16.0, kParamChangeFromGui);
   meter->SetParamAndNotify(SettingsPanelOpen, 1.0, kParamChangeFromGui);
 
-  EXPECT_FALSE(panel->AnalyzeFiles({file}, kChannelLayoutStereo, false, false));  // loaded, no job
-  EXPECT_EQ(panel->TasksQueued(), 1u);
+  EXPECT_FALSE(job->AnalyzeFiles({file}, kChannelLayoutStereo, false, false));  // loaded, no job
+  EXPECT_EQ(job->TasksQueued(), 1u);
   EXPECT_NEAR(Integrated(), measured, 0.01);
   EXPECT_DOUBLE_EQ(meter->GetParam(LoudnessTarget)->Value(), -16.0);
   EXPECT_DOUBLE_EQ(meter->GetParam(SettingsPanelOpen)->Value(), 0.0);
-  EXPECT_EQ(panel->Status(), kAnalysisIdle);
+  EXPECT_EQ(job->Status(), kAnalysisIdle);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -106,7 +106,7 @@ TEST_F(GraphMemoryLoad, AFileLargerThanAnyRealMeasurementIsRefusedUnread)
   antest::WriteBytes(file, {});
   fs::resize_file(file, static_cast<uintmax_t>(limit) + 1);  // sparse: nothing to read in it
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(panel->LoadGraphMemoryFile(file));
+  EXPECT_FALSE(job->LoadGraphMemoryFile(file));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "Error: Can't load the file.");
@@ -122,7 +122,7 @@ TEST_F(GraphMemoryLoad, UnreadableFilesShowTheMessageAndChangeNothing)
   {
     SCOPED_TRACE(path);
     Messages().clear();
-    EXPECT_FALSE(panel->LoadGraphMemoryFile(path));
+    EXPECT_FALSE(job->LoadGraphMemoryFile(path));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Error: Can't load the file.");
     EXPECT_NEAR(Integrated(), measured, 1e-9);
@@ -131,7 +131,7 @@ TEST_F(GraphMemoryLoad, UnreadableFilesShowTheMessageAndChangeNothing)
   const std::string garbage = dir + "/garbage.vtrs";
   antest::WriteBytes(garbage, {1, 2, 3});
   meter->SetParamAndNotify(LoudnessTarget, -18.0, kParamChangeFromGui);
-  EXPECT_TRUE(panel->LoadGraphMemoryFile(garbage));
+  EXPECT_TRUE(job->LoadGraphMemoryFile(garbage));
   EXPECT_DOUBLE_EQ(meter->GetParam(LoudnessTarget)->Value(), -18.0);
 }
 
@@ -142,25 +142,25 @@ TEST_F(GraphMemoryLoad, OnlyOnePathEndingInLowerCaseVtrsIsAGraphMemoryFile)
   antest::WriteBytes(upper, {1, 2, 3});
   for (const std::vector<std::string>& paths : std::vector<std::vector<std::string>>{{upper}, {"vtrs"}, {dir + "/a.vtrs", dir + "/b.vtrs"}})
   {
-    EXPECT_TRUE(panel->AnalyzeFiles(paths, kChannelLayoutStereo, false, false)) << paths.front();
-    while (panel->IsJobPending())
+    EXPECT_TRUE(job->AnalyzeFiles(paths, kChannelLayoutStereo, false, false)) << paths.front();
+    while (job->IsJobPending())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(panel->Status(), kAnalysisFailed);
+    EXPECT_EQ(job->Status(), kAnalysisFailed);
   }
   EXPECT_TRUE(Messages().empty());
   // A name that merely ends in the letters is one (the dot is not looked at).
-  EXPECT_FALSE(panel->AnalyzeFiles({dir + "/myvtrs"}, kChannelLayoutStereo, false, false));
+  EXPECT_FALSE(job->AnalyzeFiles({dir + "/myvtrs"}, kChannelLayoutStereo, false, false));
   EXPECT_EQ(Messages().size(), 1u);
 }
 
 TEST_F(GraphMemoryLoad, AnEmptyDropOnlyClosesTheBrowsePanel)
 {
   meter->SetParamAndNotify(FileAnalysisPanelOpen, 1.0, kParamChangeFromGui);
-  panel->resultsAvailable.store(1);
-  EXPECT_FALSE(panel->AnalyzeFiles({}, kChannelLayoutStereo, true, false));
+  job->resultsAvailable.store(1);
+  EXPECT_FALSE(job->AnalyzeFiles({}, kChannelLayoutStereo, true, false));
   EXPECT_DOUBLE_EQ(meter->GetParam(FileAnalysisPanelOpen)->Value(), 0.0);
-  EXPECT_EQ(panel->resultsAvailable.load(), 0);
-  EXPECT_EQ(panel->TasksQueued(), 0u);
+  EXPECT_EQ(job->resultsAvailable.load(), 0);
+  EXPECT_EQ(job->TasksQueued(), 0u);
 }
 
 }  // namespace

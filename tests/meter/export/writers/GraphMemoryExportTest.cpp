@@ -49,7 +49,7 @@ const vtrtest::Signal& Programme()
 }
 
 // The summary without its time-and-date line (third line).
-std::string SummaryWithoutClock(ExportCreatePDF& exporter)
+std::string SummaryWithoutClock(ReportExporter& exporter)
 {
   std::string text = exporter.CreateTextSummary();
   size_t a = text.find('\n', text.find('\n') + 1);
@@ -72,7 +72,7 @@ TEST_P(GraphMemoryExport, NewMeterLoadsTheFileBackToTheSameReadouts)
   Feed(*source, Programme());
   source->graphSavingSeen.clear();
 
-  ExportCreatePDF exporter(source->GetEngine(), nullptr, nullptr, *source, Rect());
+  ReportExporter exporter(source->GetEngine(), nullptr, nullptr, *source);
   exporter.SetExportFolder(folder);
   exporter.SetExportName("session");
   source->GetParam(ExportFileType)->Set(kExportGraphMemory);
@@ -112,7 +112,7 @@ TEST_P(GraphMemoryExport, NewMeterLoadsTheFileBackToTheSameReadouts)
   }
 
   // The reports of the restored meter read the same.
-  ExportCreatePDF reader(restored->GetEngine(), nullptr, nullptr, *restored, Rect());
+  ReportExporter reader(restored->GetEngine(), nullptr, nullptr, *restored);
   EXPECT_EQ(SummaryWithoutClock(reader), SummaryWithoutClock(exporter));
 }
 
@@ -127,7 +127,7 @@ TEST(GraphMemoryExportFailure, UncreatableFileIsReportedAndNotASuccess)
   MessageBoxRecorder boxes;
   auto meter = MakeMeter();
   Feed(*meter, vtrtest::ToneSequence(kRate, 2, 1000.0, {{1.0, -23.0}}));
-  ExportCreatePDF exporter(meter->GetEngine(), nullptr, nullptr, *meter, Rect());
+  ReportExporter exporter(meter->GetEngine(), nullptr, nullptr, *meter);
   exporter.SetExportFolder(vtrtest::MakeTempDir("gm") + "/no such folder");
   exporter.SetExportName("session");
   meter->GetParam(ExportFileType)->Set(kExportGraphMemory);
@@ -137,7 +137,7 @@ TEST(GraphMemoryExportFailure, UncreatableFileIsReportedAndNotASuccess)
   EXPECT_EQ(meter->GetParam(GraphSaving)->Int(), 2);
 
   // An empty path is a failure without a message.
-  ExportCreatePDF unset(meter->GetEngine(), nullptr, nullptr, *meter, Rect());
+  ReportExporter unset(meter->GetEngine(), nullptr, nullptr, *meter);
   EXPECT_FALSE(unset.ExportGraphMemory());
   EXPECT_EQ(boxes.Boxes().size(), 1u);
 }

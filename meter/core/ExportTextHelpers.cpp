@@ -1,4 +1,4 @@
-#include "meter/export/writers/ExportTextHelpers.h"
+#include "meter/core/ExportTextHelpers.h"
 
 #include <cmath>
 #include <cstdio>

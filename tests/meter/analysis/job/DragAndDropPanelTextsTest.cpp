@@ -12,9 +12,9 @@
 #include "meter/analysis/AnalysisTestSupport.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
-#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/analysis/panel/DragAndDropFileText.h"
-#include "meter/analysis/panel/DragAndDropPanelTexts.h"
+#include "meter/analysis/job/DragAndDropPanelTexts.h"
 #include "meter/analysis/job/FileAnalysisCodes.h"
 
 namespace {
@@ -134,20 +134,20 @@ protected:
   void SetUp() override
   {
     meter = std::make_unique<Vantrel_Loudness_Meter>();
-    panel = std::make_unique<DragAndDrop>(*meter, Rect(0.f, 0.f, 1390.f, 605.f));
+    job = std::make_unique<FileAnalysisJob>(*meter);
     caption = std::make_unique<DragAndDropFileText>(*meter, Rect(840.f, 425.f, 1255.f, 460.f));
     dir = vtrtest::MakeTempDir("texts");
   }
   void TearDown() override
   {
     caption.reset();
-    panel.reset();
+    job.reset();
     meter.reset();
   }
   void RunJob(const std::vector<std::string>& paths, ChannelLayoutId layout = kChannelLayoutStereo)
   {
-    ASSERT_TRUE(panel->AnalyzeFiles(paths, layout, false, false));
-    while (panel->IsJobPending())
+    ASSERT_TRUE(job->AnalyzeFiles(paths, layout, false, false));
+    while (job->IsJobPending())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::string Wav(const std::string& name, int channels, int64_t timeReference = -1)
@@ -158,7 +158,7 @@ protected:
   }
 
   std::unique_ptr<Vantrel_Loudness_Meter> meter;
-  std::unique_ptr<DragAndDrop> panel;
+  std::unique_ptr<FileAnalysisJob> job;
   std::unique_ptr<DragAndDropFileText> caption;
   std::string dir;
 };
@@ -167,7 +167,7 @@ TEST_F(ResultTexts, ASingleFileListsItsPathOncePerChannel)
 {
   const std::string wav = Wav("song.wav", 2);
   RunJob({wav});
-  ASSERT_EQ(panel->Status(), kAnalysisFinished);
+  ASSERT_EQ(job->Status(), kAnalysisFinished);
   const DropFileTexts t = caption->GetTexts();
   EXPECT_EQ(t.fileName, "song");
   EXPECT_EQ(t.infoLine, "wav | STEREO");
@@ -188,7 +188,7 @@ TEST_F(ResultTexts, AFileWithoutExtensionKeepsItsWholeName)
   const std::string bare = dir + "/programme";
   std::filesystem::rename(wav, bare);
   RunJob({bare});
-  ASSERT_EQ(panel->Status(), kAnalysisFinished);
+  ASSERT_EQ(job->Status(), kAnalysisFinished);
   EXPECT_EQ(caption->GetTexts().fileName, "programme");
   EXPECT_EQ(caption->GetTexts().infoLine, " | STEREO");
 }
@@ -198,7 +198,7 @@ TEST_F(ResultTexts, AMultiMonoSetListsItsFilesInChannelOrder)
   const std::string right = Wav("Mix.R.wav", 1);
   const std::string left = Wav("Mix.L.wav", 1);
   RunJob({right, left});
-  ASSERT_EQ(panel->Status(), kAnalysisFinished);
+  ASSERT_EQ(job->Status(), kAnalysisFinished);
   const DropFileTexts t = caption->GetTexts();
   EXPECT_EQ(t.infoLine, "wav | STEREO | multi-mono");
   EXPECT_EQ(t.fileList, left + "\n" + right);
@@ -211,15 +211,19 @@ TEST_F(ResultTexts, ExportNameTimeCodeAndOffsetFollowTheFile)
   meter->SetParamAndNotify(AutoSyncTimeCode, 1.0, kParamChangeFromGui);
   meter->SetParamAndNotify(ExportStartTimeCode, 5.0, kParamChangeFromGui);
   RunJob({Wav("take:1.wav", 2, 48000 * 10)});
-  ASSERT_EQ(panel->Status(), kAnalysisFinished);
+  ASSERT_EQ(job->Status(), kAnalysisFinished);
   EXPECT_EQ(meter->GetExportModel().fileName, "take1");
   EXPECT_DOUBLE_EQ(meter->GetParam(ExportStartTimeCode)->Value(), 0.0);
   EXPECT_NEAR(meter->GetParam(ExportEndTimeCode)->Value(), meter->GetParam(ElapsedSeconds)->Value(), 1e-9);
   EXPECT_GT(meter->GetParam(ExportEndTimeCode)->Value(), 0.9);
   EXPECT_NEAR(meter->GetParam(TimeCodeOffset)->Value(), 10.0, 1e-9);
-  // The controls follow on the GUI thread.
-  EXPECT_TRUE(panel->ApplyPendingGuiUpdates());
-  EXPECT_FALSE(panel->ApplyPendingGuiUpdates());
+  // The controls follow on the GUI thread: the job left the time-code sync and the export name.
+  EXPECT_TRUE(job->TakePendingTimeCodeSync());
+  std::string name;
+  EXPECT_TRUE(job->TakePendingExportName(name));
+  EXPECT_EQ(name, "take1");
+  EXPECT_FALSE(job->TakePendingTimeCodeSync());
+  EXPECT_FALSE(job->TakePendingExportName(name));
 }
 
 }  // namespace

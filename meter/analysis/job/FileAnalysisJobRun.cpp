@@ -1,4 +1,4 @@
-// The offline analysis job of the drag-and-drop panel: hold off live metering, open the input,
+// The offline analysis job: hold off live metering, open the input,
 // measure it, normalise with verification passes, write the result, give the meter back.
 #include <algorithm>
 #include <chrono>
@@ -19,10 +19,9 @@
 #include "meter/engine/VantrelRecalculate.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/analysis/io/BroadcastWaveWriter.h"
-#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/analysis/normalization/NormalizationFitter.h"
 #include "meter/analysis/normalization/NormalizedOutputNaming.h"
-#include "meter/export/ExportCreatePDF.h"
 
 using namespace ParameterIndex;
 
@@ -50,7 +49,7 @@ double RoundToTenth(double x)
 
 // ---- The task -----------------------------------------------------------------------------------
 
-void DragAndDrop::AnalysisTask(const AnalysisJobSettings& settings)
+void FileAnalysisJob::AnalysisTask(const AnalysisJobSettings& settings)
 {
   mJob = settings;
   mMeterHeld = false;
@@ -83,12 +82,12 @@ void DragAndDrop::AnalysisTask(const AnalysisJobSettings& settings)
   }
   const int32_t final = Status();
   if ((final == kAnalysisFinished || final == kAnalysisCancelled) && mJob.id == mLatestJob.load() &&
-      ParamOn(AnalyzeAutoExport) && mExporter)
-    mExporter->SetAutoExportPending();
+      ParamOn(AnalyzeAutoExport) && mAutoExportHandler)
+    mAutoExportHandler();
   mTasksEnded.fetch_add(1);
 }
 
-void DragAndDrop::RunAnalysis(const AnalysisJobSettings& s)
+void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
 {
   // What the job changes and gives back.
   error.store(kAnalysisErrorNone);
@@ -209,7 +208,7 @@ void DragAndDrop::RunAnalysis(const AnalysisJobSettings& s)
 
 // ---- Normalisation --------------------------------------------------------------------------------
 
-bool DragAndDrop::Normalize(double& gain)
+bool FileAnalysisJob::Normalize(double& gain)
 {
   // Each fit looks at the latest measurement: the first pass, then every verification pass,
   // the last one included (a file that verifies on the last pass is written).
@@ -251,7 +250,7 @@ bool DragAndDrop::Normalize(double& gain)
 
 // ---- Writing ------------------------------------------------------------------------------------
 
-bool DragAndDrop::WriteOutput(double gain)
+bool FileAnalysisJob::WriteOutput(double gain)
 {
   LoudnessEngine& engine = mMeter.GetEngine();
   const int32_t format = static_cast<int32_t>(Param(NormalizationFileFormat));
@@ -325,7 +324,7 @@ bool DragAndDrop::WriteOutput(double gain)
   return true;
 }
 
-void DragAndDrop::DiscardOutput() noexcept
+void FileAnalysisJob::DiscardOutput() noexcept
 {
   if (!mWriter)
     return;
@@ -348,7 +347,7 @@ void DragAndDrop::DiscardOutput() noexcept
 
 // ---- Measuring --------------------------------------------------------------------------------
 
-bool DragAndDrop::MeasureFile(double gain)
+bool FileAnalysisJob::MeasureFile(double gain)
 {
   if (!reader.Rewind())
   {
@@ -417,7 +416,7 @@ bool DragAndDrop::MeasureFile(double gain)
   return true;
 }
 
-bool DragAndDrop::ReadNextBlock()
+bool FileAnalysisJob::ReadNextBlock()
 {
   if (IsCancelled())
   {
@@ -434,7 +433,7 @@ bool DragAndDrop::ReadNextBlock()
   return false;
 }
 
-void DragAndDrop::Pace()
+void FileAnalysisJob::Pace()
 {
   // Only a window that draws needs the time; without one (the command-line tool, a closed
   // window) the passes run at full speed.
@@ -458,7 +457,7 @@ void DragAndDrop::Pace()
 
 // ---- Endings ----------------------------------------------------------------------------------
 
-void DragAndDrop::RestoreSampleRate()
+void FileAnalysisJob::RestoreSampleRate()
 {
   if (!mRateChanged)
     return;
@@ -474,13 +473,13 @@ void DragAndDrop::RestoreSampleRate()
   mMeter.ResetDsp();
 }
 
-void DragAndDrop::ReleaseMeter() noexcept
+void FileAnalysisJob::ReleaseMeter() noexcept
 {
   mMeter.AnalysisHoldsMeterFlag().store(0);
   mMeterHeld = false;
 }
 
-void DragAndDrop::QueueTimeCodeSync()
+void FileAnalysisJob::QueueTimeCodeSync()
 {
   // The export range covers the whole measurement: START 0, END the elapsed time. The values
   // are stored now; the controls showing them follow on the GUI thread.
@@ -491,15 +490,15 @@ void DragAndDrop::QueueTimeCodeSync()
   mPendingTimeCodeSync.store(true);
 }
 
-void DragAndDrop::RestoreMeter()
+void FileAnalysisJob::RestoreMeter()
 {
   if (mRestored)
     return;
   mRestored = true;
   struct Release
   {
-    DragAndDrop* panel;
-    ~Release() { panel->ReleaseMeter(); }
+    FileAnalysisJob* job;
+    ~Release() { job->ReleaseMeter(); }
   } release{this};
 
   PlugMutexLock lock(mMeter.GetMutex());
@@ -521,7 +520,7 @@ void DragAndDrop::RestoreMeter()
     SetParam(MiscParam158, mSavedLayoutParam);
 }
 
-void DragAndDrop::EndEarly(int32_t status, int32_t code)
+void FileAnalysisJob::EndEarly(int32_t status, int32_t code)
 {
   {
     PlugMutexLock lock(mMeter.GetMutex());
@@ -532,7 +531,7 @@ void DragAndDrop::EndEarly(int32_t status, int32_t code)
   reader.status.store(status);
 }
 
-void DragAndDrop::FailJob(int32_t status, int32_t code, const std::string& title, const std::string& statusText,
+void FileAnalysisJob::FailJob(int32_t status, int32_t code, const std::string& title, const std::string& statusText,
                           const std::string& left, const std::string& right, bool withTexts)
 {
   DiscardOutput();
@@ -562,7 +561,7 @@ void DragAndDrop::FailJob(int32_t status, int32_t code, const std::string& title
   reader.status.store(status);
 }
 
-void DragAndDrop::FinishJob()
+void FileAnalysisJob::FinishJob()
 {
   SetAnalysisTexts(mLayout, false);
   const int32_t final = Status() == kAnalysisCancelled ? kAnalysisCancelled : kAnalysisFinished;
@@ -586,7 +585,7 @@ void DragAndDrop::FinishJob()
   reader.status.store(final);
 }
 
-void DragAndDrop::RecoverFromException(int32_t code) noexcept
+void FileAnalysisJob::RecoverFromException(int32_t code) noexcept
 {
   DiscardOutput();
   try

@@ -1,7 +1,7 @@
-#include "meter/analysis/panel/DragAndDropPanelTexts.h"
+#include "meter/analysis/job/DragAndDropPanelTexts.h"
 
 #include "meter/analysis/job/FileAnalysisCodes.h"
-#include "meter/export/writers/ExportTextHelpers.h"
+#include "meter/core/ExportTextHelpers.h"
 
 DropPanelScreenTexts DropPanelPromptTexts(bool showGraph)
 {

@@ -13,8 +13,8 @@
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 #include "WDL/IPlug/util/SettingsStore.h"
-#include "meter/analysis/panel/DragAndDrop.h"
-#include "meter/analysis/panel/DragAndDropPanelTexts.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
+#include "meter/analysis/job/DragAndDropPanelTexts.h"
 
 using namespace ParameterIndex;
 
@@ -35,7 +35,7 @@ std::string ExportNameFromAnalysedFile(const std::string& name)
   return text;
 }
 
-void DragAndDrop::SetAnalysisTexts(ChannelLayoutId layout, bool incomplete)
+void FileAnalysisJob::SetAnalysisTexts(ChannelLayoutId layout, bool incomplete)
 {
   const std::vector<std::string>& paths = mJob.paths;
   const std::vector<std::string> names = ChannelNamesForLayout(mMeter.Plug(), layout);

@@ -15,7 +15,7 @@
 #include "meter/analysis/AnalysisTestSupport.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
-#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/analysis/job/FileAnalysisCodes.h"
 #include "meter/analysis/normalization/MeasuredLoudness.h"
 
@@ -77,27 +77,27 @@ protected:
   void SetUp() override
   {
     meter = std::make_unique<Vantrel_Loudness_Meter>();
-    panel = std::make_unique<DragAndDrop>(*meter, Rect(0.f, 0.f, 1390.f, 605.f));
+    job = std::make_unique<FileAnalysisJob>(*meter);
     // ELAPSED, so that a mode left at the job's CONTINUOUS would show.
     meter->SetParamAndNotify(HistogramMode, kHistogramElapsed, kParamChangeFromGui);
   }
   void TearDown() override
   {
-    panel.reset();
+    job.reset();
     meter.reset();
   }
 
   // Queues a job and waits until its task has returned. Returns false on a timeout.
   bool RunJob(const std::vector<std::string>& paths, bool normalize, ChannelLayoutId layout = kChannelLayoutStereo)
   {
-    if (!panel->AnalyzeFiles(paths, layout, normalize, false))
+    if (!job->AnalyzeFiles(paths, layout, normalize, false))
       return false;
     return WaitForEnd();
   }
   bool WaitForEnd()
   {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (panel->IsJobPending())
+    while (job->IsJobPending())
     {
       if (std::chrono::steady_clock::now() > until)
         return false;
@@ -109,9 +109,9 @@ protected:
   bool WaitForState(int32_t state)
   {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (panel->Status() != state || panel->Progress() < 1)
+    while (job->Status() != state || job->Progress() < 1)
     {
-      if (!panel->IsJobPending() || std::chrono::steady_clock::now() > until)
+      if (!job->IsJobPending() || std::chrono::steady_clock::now() > until)
         return false;
       std::this_thread::yield();
     }
@@ -131,7 +131,7 @@ protected:
   }
 
   std::unique_ptr<Vantrel_Loudness_Meter> meter;
-  std::unique_ptr<DragAndDrop> panel;
+  std::unique_ptr<FileAnalysisJob> job;
 };
 
 TEST_F(AnalysisJob, AnalysisMeasuresTheFileAndGivesTheMeterBack)
@@ -141,15 +141,15 @@ TEST_F(AnalysisJob, AnalysisMeasuresTheFileAndGivesTheMeterBack)
   const double mode = P(HistogramMode);
   ASSERT_TRUE(RunJob({f.tone}, false));
 
-  EXPECT_EQ(panel->Status(), kAnalysisFinished);
-  EXPECT_EQ(panel->Error(), kAnalysisErrorNone);
+  EXPECT_EQ(job->Status(), kAnalysisFinished);
+  EXPECT_EQ(job->Error(), kAnalysisErrorNone);
   EXPECT_NEAR(Integrated(), -23.0, 0.1);
   ExpectMeterGivenBack(rate, mode);
   // After a job the meter is paused on the file's measurement.
   EXPECT_DOUBLE_EQ(P(MeasurementRunning), 0.0);
   EXPECT_DOUBLE_EQ(P(ChannelLayout), kChannelLayoutStereo);
-  EXPECT_EQ(panel->ChannelNames().size(), 2u);
-  EXPECT_TRUE(panel->OutputPaths().empty());
+  EXPECT_EQ(job->ChannelNames().size(), 2u);
+  EXPECT_TRUE(job->OutputPaths().empty());
 
   const DropPanelModel& texts = meter->GetDropPanel();
   EXPECT_EQ(texts.infoLine, "wav | STEREO");
@@ -158,7 +158,7 @@ TEST_F(AnalysisJob, AnalysisMeasuresTheFileAndGivesTheMeterBack)
   EXPECT_EQ(texts.secondChannelTextLines, 2);
 
   AnalysedFileFacts facts;
-  ASSERT_TRUE(panel->GetFinishedAnalysis(facts));
+  ASSERT_TRUE(job->GetFinishedAnalysis(facts));
   EXPECT_EQ(facts.sampleRate, 48000);
   EXPECT_EQ(facts.channels, 2);
   EXPECT_EQ(facts.frames, 20u * 48000u);
@@ -168,7 +168,7 @@ TEST_F(AnalysisJob, ConfigurationFollowsTheFileWhenTheChannelCountDiffers)
 {
   // A stereo file dropped with a 5.1 configuration is measured as STEREO.
   ASSERT_TRUE(RunJob({Files::Get().tone}, false, LayoutForChannelCount(6)));
-  EXPECT_EQ(panel->Status(), kAnalysisFinished);
+  EXPECT_EQ(job->Status(), kAnalysisFinished);
   EXPECT_DOUBLE_EQ(P(ChannelLayout), kChannelLayoutStereo);
   EXPECT_NEAR(Integrated(), -23.0, 0.1);
 }
@@ -177,26 +177,26 @@ TEST_F(AnalysisJob, NormalizationLandsOnTheTargetAndIsVerified)
 {
   const Files& f = Files::Get();
   const std::string out = vtrtest::MakeTempDir("normalized");
-  panel->SetNormalizationFolder(out);
+  job->SetNormalizationFolder(out);
   const double target = P(LoudnessTarget);
   const double rate = meter->GetSampleRate();
   const double mode = P(HistogramMode);
 
   ASSERT_TRUE(RunJob({f.quiet}, true));
-  ASSERT_EQ(panel->Status(), kAnalysisFinished) << panel->StatusText();
+  ASSERT_EQ(job->Status(), kAnalysisFinished) << job->StatusText();
   // The meter holds the last verification pass.
   EXPECT_NEAR(Integrated(), target, 0.1);
   EXPECT_EQ(meter->GetDropPanel().infoLine, "wav | STEREO | normalized");
   ExpectMeterGivenBack(rate, mode);
 
-  const std::vector<std::string> outputs = panel->OutputPaths();
+  const std::vector<std::string> outputs = job->OutputPaths();
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_TRUE(fs::exists(outputs[0]));
   EXPECT_EQ(fs::path(outputs[0]).parent_path(), fs::path(out));
 
   // Measured again from disk, the written file meets the target too.
   ASSERT_TRUE(RunJob({outputs[0]}, false));
-  EXPECT_EQ(panel->Status(), kAnalysisFinished);
+  EXPECT_EQ(job->Status(), kAnalysisFinished);
   EXPECT_NEAR(Integrated(), target, 0.1);
 }
 
@@ -205,26 +205,26 @@ TEST_F(AnalysisJob, TheLastVerificationPassIsEvaluated)
   // With one attempt the file gets one fit and one verification pass; a pass that verifies
   // must be written, not reported as a failure.
   const std::string out = vtrtest::MakeTempDir("verified");
-  panel->SetNormalizationFolder(out);
-  panel->attemptLimit = 1;
+  job->SetNormalizationFolder(out);
+  job->attemptLimit = 1;
   ASSERT_TRUE(RunJob({Files::Get().loud}, true));
-  EXPECT_EQ(panel->Status(), kAnalysisFinished) << panel->StatusText();
-  EXPECT_EQ(panel->Error(), kAnalysisErrorNone);
-  EXPECT_EQ(panel->OutputPaths().size(), 1u);
+  EXPECT_EQ(job->Status(), kAnalysisFinished) << job->StatusText();
+  EXPECT_EQ(job->Error(), kAnalysisErrorNone);
+  EXPECT_EQ(job->OutputPaths().size(), 1u);
 }
 
 TEST_F(AnalysisJob, AFitThatNeverVerifiesFailsWithTheVerificationTexts)
 {
   const std::string out = vtrtest::MakeTempDir("unverified");
-  panel->SetNormalizationFolder(out);
-  panel->attemptLimit = 0;  // no verification pass may run
+  job->SetNormalizationFolder(out);
+  job->attemptLimit = 0;  // no verification pass may run
   ASSERT_TRUE(RunJob({Files::Get().loud}, true));
-  EXPECT_EQ(panel->Status(), kAnalysisFailed);
-  EXPECT_EQ(panel->Error(), kAnalysisErrorNormalization);
-  EXPECT_EQ(panel->ErrorTitle(), "NORMALIZATION ERROR");
-  EXPECT_EQ(panel->StatusText(), "Failed to normalize and verify after 0 attempts.");
-  EXPECT_EQ(panel->LeftColumnText(), "VERIFICATION");
-  EXPECT_EQ(panel->RightColumnText(), "ERROR");
+  EXPECT_EQ(job->Status(), kAnalysisFailed);
+  EXPECT_EQ(job->Error(), kAnalysisErrorNormalization);
+  EXPECT_EQ(job->ErrorTitle(), "NORMALIZATION ERROR");
+  EXPECT_EQ(job->StatusText(), "Failed to normalize and verify after 0 attempts.");
+  EXPECT_EQ(job->LeftColumnText(), "VERIFICATION");
+  EXPECT_EQ(job->RightColumnText(), "ERROR");
   EXPECT_TRUE(Listing(out).empty());
   EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
 }
@@ -233,14 +233,14 @@ TEST_F(AnalysisJob, CancelWhileMeasuringLeavesThePartialMeasurementPaused)
 {
   const double rate = meter->GetSampleRate();
   const double mode = P(HistogramMode);
-  panel->measuringBlockSize = 256;
-  ASSERT_TRUE(panel->AnalyzeFiles({Files::Get().longSurround}, LayoutForChannelCount(6), false, false));
+  job->measuringBlockSize = 256;
+  ASSERT_TRUE(job->AnalyzeFiles({Files::Get().longSurround}, LayoutForChannelCount(6), false, false));
   ASSERT_TRUE(WaitForState(kAnalysisMeasuring));
-  panel->RequestCancel();
+  job->RequestCancel();
   ASSERT_TRUE(WaitForEnd());
 
-  EXPECT_EQ(panel->Status(), kAnalysisCancelled);
-  EXPECT_EQ(panel->Error(), kAnalysisErrorCancelled);
+  EXPECT_EQ(job->Status(), kAnalysisCancelled);
+  EXPECT_EQ(job->Error(), kAnalysisErrorCancelled);
   const std::string& info = meter->GetDropPanel().infoLine;
   EXPECT_EQ(info.substr(info.size() - 15), " | [INCOMPLETE]") << info;
   EXPECT_EQ(info.find("normalized"), std::string::npos);
@@ -251,38 +251,38 @@ TEST_F(AnalysisJob, CancelWhileMeasuringLeavesThePartialMeasurementPaused)
 TEST_F(AnalysisJob, CancelWhileWritingRemovesTheOutput)
 {
   const std::string out = vtrtest::MakeTempDir("cancelled");
-  panel->SetNormalizationFolder(out);
-  panel->writingBlockSize = 1;  // a slow writing pass, so the cancel lands in it
-  ASSERT_TRUE(panel->AnalyzeFiles({Files::Get().quiet}, kChannelLayoutStereo, true, false));
+  job->SetNormalizationFolder(out);
+  job->writingBlockSize = 1;  // a slow writing pass, so the cancel lands in it
+  ASSERT_TRUE(job->AnalyzeFiles({Files::Get().quiet}, kChannelLayoutStereo, true, false));
   ASSERT_TRUE(WaitForState(kAnalysisWriting));
-  panel->RequestCancel();
+  job->RequestCancel();
   ASSERT_TRUE(WaitForEnd());
 
-  EXPECT_EQ(panel->Status(), kAnalysisCancelled);
-  EXPECT_TRUE(panel->OutputPaths().empty());
+  EXPECT_EQ(job->Status(), kAnalysisCancelled);
+  EXPECT_TRUE(job->OutputPaths().empty());
   EXPECT_TRUE(Listing(out).empty());
   EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
 }
 
 TEST_F(AnalysisJob, AMissingExportFolderFailsBeforeAnythingIsWritten)
 {
-  panel->SetNormalizationFolder(vtrtest::TempHome() + "/no such folder");
+  job->SetNormalizationFolder(vtrtest::TempHome() + "/no such folder");
   ASSERT_TRUE(RunJob({Files::Get().quiet}, true));
-  EXPECT_EQ(panel->Status(), kAnalysisFailed);
-  EXPECT_EQ(panel->Error(), kAnalysisErrorExportFolderMissing);
-  EXPECT_EQ(FileAnalysisErrorText(panel->Error()),
+  EXPECT_EQ(job->Status(), kAnalysisFailed);
+  EXPECT_EQ(job->Error(), kAnalysisErrorExportFolderMissing);
+  EXPECT_EQ(FileAnalysisErrorText(job->Error()),
             "The export folder was not found! Please select a new one in the settings.");
   EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
 }
 
 TEST_F(AnalysisJob, ANewDropSupersedesARunningJob)
 {
-  panel->measuringBlockSize = 256;
-  ASSERT_TRUE(panel->AnalyzeFiles({Files::Get().longSurround}, LayoutForChannelCount(6), false, false));
+  job->measuringBlockSize = 256;
+  ASSERT_TRUE(job->AnalyzeFiles({Files::Get().longSurround}, LayoutForChannelCount(6), false, false));
   ASSERT_TRUE(WaitForState(kAnalysisMeasuring));
   ASSERT_TRUE(RunJob({Files::Get().tone}, false));
-  EXPECT_EQ(panel->TasksEnded(), 2u);
-  EXPECT_EQ(panel->Status(), kAnalysisFinished);
+  EXPECT_EQ(job->TasksEnded(), 2u);
+  EXPECT_EQ(job->Status(), kAnalysisFinished);
   EXPECT_NEAR(Integrated(), -23.0, 0.1);
   EXPECT_EQ(meter->GetDropPanel().secondLine, "tone");
 }
@@ -294,9 +294,9 @@ TEST_F(AnalysisJob, LiveAudioHoldingTheBlockFailsWithDspError)
   const double running = P(MeasurementRunning);
   ASSERT_TRUE(RunJob({Files::Get().tone}, false));
   meter->AudioProcessingFlag().store(0);
-  EXPECT_EQ(panel->Status(), kAnalysisFailed);
-  EXPECT_EQ(panel->Error(), kAnalysisErrorDspNotBlocked);
-  EXPECT_EQ(FileAnalysisErrorText(panel->Error()), "The DSP cannot be blocked!");
+  EXPECT_EQ(job->Status(), kAnalysisFailed);
+  EXPECT_EQ(job->Error(), kAnalysisErrorDspNotBlocked);
+  EXPECT_EQ(FileAnalysisErrorText(job->Error()), "The DSP cannot be blocked!");
   EXPECT_EQ(meter->AnalysisHoldsMeterFlag().load(), 0);
   EXPECT_DOUBLE_EQ(P(MeasurementRunning), running);
 }
@@ -366,14 +366,14 @@ TEST_F(AnalysisJob, BadInputGetsItsErrorAndLeavesTheLiveMeterAlone)
     SCOPED_TRACE(c.name);
     const fs::path folder = fs::path(c.paths.front()).parent_path();
     const std::set<std::string> before = Listing(folder.string());
-    panel->SetNormalizationFolder(folder.string());
+    job->SetNormalizationFolder(folder.string());
     const double running = P(MeasurementRunning);
     ASSERT_TRUE(RunJob(c.paths, true));
 
-    EXPECT_EQ(panel->Status(), kAnalysisFailed);
-    EXPECT_EQ(panel->Error(), c.error);
-    EXPECT_FALSE(FileAnalysisErrorText(panel->Error()).empty());
-    EXPECT_NE(FileAnalysisErrorText(panel->Error()), "An error occurred!");
+    EXPECT_EQ(job->Status(), kAnalysisFailed);
+    EXPECT_EQ(job->Error(), c.error);
+    EXPECT_FALSE(FileAnalysisErrorText(job->Error()).empty());
+    EXPECT_NE(FileAnalysisErrorText(job->Error()), "An error occurred!");
     ExpectMeterGivenBack(rate, mode);
     // A file that could not be measured at all leaves the live measurement running.
     const bool failsWhileMeasuring = c.name == "truncated flac";
@@ -381,7 +381,7 @@ TEST_F(AnalysisJob, BadInputGetsItsErrorAndLeavesTheLiveMeterAlone)
     {
       EXPECT_DOUBLE_EQ(P(MeasurementRunning), running);
     }
-    EXPECT_TRUE(panel->OutputPaths().empty());
+    EXPECT_TRUE(job->OutputPaths().empty());
     EXPECT_EQ(Listing(folder.string()), before);
   }
 }

@@ -1,4 +1,4 @@
-#include "meter/export/writers/ExportAnalysisSource.h"
+#include "meter/analysis/job/ExportAnalysisSource.h"
 
 #include "meter/analysis/io/AudioFileReader.h"
 

@@ -1,0 +1,208 @@
+#pragma once
+// The report exporter: the one object that writes every report (the EXPORT button of the export
+// page, ExportCreatePDF, is its view). It holds the export name, folder and path, the image size
+// and the links to the engine and to the analysis job's results, and dispatches on the export
+// kind (parameter 71):
+//
+//   0 PDF, 1 PNG, 2 SVG   report page images (no page layout: reported as a failed export)
+//   3 CSV                 time series                       (CsvTimeSeriesExport.cpp)
+//   4 graph memory        the whole measurement, reloadable  (GraphMemoryExport.cpp)
+//   5 Dolby-style CSV     one-second loudness log            (DolbyCsvExport.cpp)
+//   6 text summary                                           (TextSummary.cpp)
+//
+// A click, the end of an analysis with automatic export (parameter 152) and the command-line
+// tool all go through StartExport. An existing report is never replaced: the exporter writes the
+// next free name with " (N)" before the extension. Every writer reports failure through its
+// result (and, where the user must be told, a message box through the meter's graphics object:
+// the in-window box, or in the command-line tool the standard-error sink); a failed write is
+// never reported as success.
+//
+// Threads: everything runs on the thread that starts the export (the GUI thread, or the
+// command-line tool's main thread). The writers take the plug lock only to read what the
+// report needs besides the histories (results, texts, lengths); the histories never move and
+// are read without the lock, inside a history read that a measurement reset waits for; the file
+// is formatted and written without the lock.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/util/IPlugStructs.h"
+#include "meter/analysis/job/ExportAnalysisSource.h"
+#include "meter/export/writers/TextTable.h"
+
+class DisplayProperties;
+class FontFallbackList;
+class LoudnessEngine;
+class MeterAccess;
+
+// The report format of parameter 71 (ExportFileType), as an integer.
+enum ExportKind : int32_t
+{
+  kExportNone = -1,
+  kExportPdf = 0,
+  kExportPng = 1,
+  kExportSvg = 2,
+  kExportCsv = 3,
+  kExportGraphMemory = 4,
+  kExportDolbyCsv = 5,
+  kExportTextSummary = 6,
+};
+
+// The file extension of a kind: "pdf", "png", "svg", "csv", "vtrs", "csv", "txt"; "" for -1 and
+// "txt" for any other value.
+const char* ExportKindExtension(int kind);
+
+// Image size of an EXPORT FILE RESOLUTION index (0..12; any other index 1920 x 1080).
+void ExportResolutionSize(int index, int32_t& width, int32_t& height);
+
+// Graph density of parameter 106: 1..6 give 2, 4, 8, 16, 32, 64; any other value 1.
+int32_t ExportGraphDensityFactor(int index);
+
+class ReportExporter : public IPlugFileSystem, public IPlugUTF, public CSVExport
+{
+public:
+  static constexpr const char* kMsgFileExists =
+      "This file already exists. Do you want to replace the existing file?";
+  static constexpr const char* kMsgFileInUse =
+      "The file is in use. Please close all applications that have opened this file!";
+  static constexpr const char* kMsgNoNewFile = "A new file could not be created. Please try again.";
+  static constexpr const char* kMsgCannotSave = "The file cannot be saved.";
+  static constexpr const char* kMsgStateNotSaved = "An error occurred while saving the state.";
+  static constexpr const char* kCaptionError = "Error";
+  static constexpr const char* kCaptionWarning = "Warning";
+
+  // Builds the exporter of meter (engine: the meter's engine; graphView and fallbacks may be
+  // null until the report pages exist). Export name: the meter's export file name; export
+  // folder: the user's desktop or documents folder by parameter 28, or the meter's custom
+  // export folder when that is an existing folder. Not bound to a parameter. GUI thread.
+  ReportExporter(LoudnessEngine& engine, DisplayProperties* graphView, FontFallbackList* fallbacks,
+                 MeterAccess& meter);
+  virtual ~ReportExporter();
+
+  // Links the drag-and-drop panel, source of the analysed file's facts (null: none). GUI thread.
+  void SetDragAndDrop(ExportAnalysisSource* panel) { mDragAndDrop = panel; }
+  ExportAnalysisSource* GetDragAndDrop() const { return mDragAndDrop; }
+
+  // ---- The export sequence ----
+
+  // Exports the current measurement in the kind of parameter 71. With fromAnalysis, or while
+  // parameter 151 is on, the report goes into the folder of the last analysed file when the
+  // panel reports a finished analysis and that folder exists; the chosen folder is restored
+  // afterwards. An existing file is never replaced: the next free " (N)" name is written
+  // (askBeforeReplace is taken as no, until the replace question exists). Returns true when a
+  // file was written; false for kind -1, an unknown kind, a failed write, or when no free name
+  // exists (then "A new file could not be created. Please try again." is shown). GUI thread
+  // or the command-line tool's main thread.
+  bool StartExport(bool askBeforeReplace, bool fromAnalysis);
+  // Image size, graph density, extension and export path from the parameters. A kind of -1
+  // leaves the export path as it was.
+  void BuildExportPath();
+  // Writes the kind of parameter 71 to the export path; returns true on success.
+  bool WriteExportFile();
+
+  // ---- The writers ----
+
+  // The text summary (lines ended by "\n"). No lock; with a custom range (parameter 139) the
+  // range results are computed on the calling thread and the selection is cleared afterwards.
+  std::string CreateTextSummary();
+  // CSV time series / Dolby-style log / graph memory / page image to the export path. Each
+  // returns true when the file now holds the report.
+  bool ExportCSV();
+  bool ExportDolbyCSV();
+  bool ExportGraphMemory();
+  bool ExportImage();
+
+  // ---- Text helpers of the writers ----
+
+  // While parameter 198 is on, the part of path after its last "/" or "\" that has at least one
+  // character after it (a trailing separator is passed over); otherwise the path unchanged.
+  std::string DisplayPath(const std::string& path) const;
+  void DisplayPaths(std::vector<std::string>& paths) const;
+
+  // The Dolby-style log's warning helpers (the current row of table).
+  void WriteTargetWarningLine(TextTable& table, const char* label, int enableIndex, int targetIndex,
+                              int plusIndex, int minusIndex);
+  void WriteMinMaxWarningLine(TextTable& table, const char* label, int enableIndex, int maximumIndex,
+                              int minimumIndex);
+  void ToleranceText(TextTable& table, int column, double value);
+  bool IsOutsideTarget(double value, double fill, int enableIndex, int targetIndex, int plusIndex, int minusIndex,
+                       bool roundToInteger) const;
+
+  // ---- Fields ----
+
+  const std::string& GetExportName() const { return mExportName; }
+  void SetExportName(const std::string& name) { mExportName = name; }
+  const std::string& GetExportFolder() const { return mExportFolder; }
+  void SetExportFolder(const std::string& folder) { mExportFolder = folder; }
+  // The path of the last export (kept after the call).
+  const std::string& GetExportPath() const { return mExportPath; }
+  const std::string& GetExtension() const { return mExtension; }
+  const std::string& GetLogoPath() const { return mLogoPath; }
+  void SetLogoPath(const std::string& path) { mLogoPath = path; }
+  int32_t GetImageWidth() const { return mImageWidth; }
+  int32_t GetUnexpandedImageWidth() const { return mUnexpandedImageWidth; }
+  int32_t GetImageHeight() const { return mImageHeight; }
+  int32_t GetGraphDensity() const { return mGraphDensity; }
+  LoudnessEngine& GetEngine() const { return mEngine; }
+  DisplayProperties* GetGraphView() const { return mGraphView; }
+  FontFallbackList* GetFontFallbacks() const { return mFontFallbacks; }
+
+
+protected:
+  // The summary results every text report prints: the selection's while a selection is set,
+  // else the live ones (the dialogue-gated values by the dialogue front end's rules).
+  struct Results
+  {
+    double integrated = -120.0;
+    double loudnessRange = 0.0;
+    double plr = 0.0;
+    double momentaryMax = -120.0;
+    double shortTermMax = -120.0;
+    double truePeakMax = -120.0;
+    double dialIntegrated = -120.0;
+    double dialLoudnessRange = 0.0;
+    double speechPercent = 0.0;
+  };
+  Results ReadResults() const;
+  // Computes the range results of a custom export range (parameters 143 and 144, seconds) on
+  // the calling thread.
+  void RecalculateCustomRange();
+  // The loudness unit text: "LKFS" while parameter 15 is on, else "LUFS".
+  const char* LoudnessUnit() const;
+  // A time in seconds as a history index (x 100, truncated, kept inside the int32 range).
+  static int32_t SecondsToIndex10(double seconds);
+
+  // Shows a message box through the meter's graphics object (the headless sink without one);
+  // OK box, no callback.
+  void ShowError(const char* text);
+  // Parameter values of the meter.
+  double Param(int index) const;
+  bool ParamOn(int index) const { return Param(index) >= 0.5; }
+  int ParamInt(int index) const;
+  // The analysed file's facts; false when no analysis has finished.
+  bool FinishedAnalysis(AnalysedFileFacts& facts) const;
+  // Custom range support shared by the writers: waits for the recalculation worker and clears
+  // the selection when one is set.
+  void ClearCustomRangeSelection();
+
+  LoudnessEngine& mEngine;
+  MeterAccess& mMeter;
+  DisplayProperties* mGraphView = nullptr;
+  FontFallbackList* mFontFallbacks = nullptr;
+  ExportAnalysisSource* mDragAndDrop = nullptr;
+
+  std::string mExportName;
+  std::string mExportFolder;
+  std::string mLogoPath;
+  int32_t mImageWidth = 1920;
+  int32_t mUnexpandedImageWidth = 1920;
+  int32_t mImageHeight = 1080;
+  int32_t mGraphDensity = 1;
+  int32_t mMaxImageWidth = 32000;
+  std::string mExportPath;
+  std::string mExtension;
+
+};
