@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterFactory.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
 
 namespace {
@@ -79,7 +80,7 @@ double TimeCommand(const std::string& command)
 
 void BM_MeterAnalysisJob(benchmark::State& state)
 {
-  auto meter = std::make_unique<Vantrel_Loudness_Meter>();
+  MeterHandle meter = CreateMeter();
   auto job = std::make_unique<FileAnalysisJob>(*meter);
   for (auto _ : state)
   {

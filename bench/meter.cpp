@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "meter/core/ParameterTable.h"
-#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterFactory.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ double ResidentMegabytes()
 }
 
 // Feeds seconds of pseudo-random stereo programme (about -20 dBFS) in blocks of 512 frames.
-void Play(Vantrel_Loudness_Meter& meter, double seconds, double rate)
+void Play(IPlugBase& meter, double seconds, double rate)
 {
   constexpr int kBlock = 512;
   std::vector<double> left(kBlock), right(kBlock);
@@ -83,14 +84,15 @@ void BM_MeterResidentSize(benchmark::State& state)
   for (auto _ : state)
   {
     const double before = ResidentMegabytes();
-    auto meter = std::make_unique<Vantrel_Loudness_Meter>();
+    MeterHandle meter = CreateMeter();
     const double idle = ResidentMegabytes();
-    meter->SetChannelBufferCounts(2, 2);
-    meter->SetHostLayout(2);
-    meter->SetSampleRate(kRate);
-    meter->ResetDsp();
+    IPlugBase& plug = meter->Plug();
+    plug.SetChannelBufferCounts(2, 2);
+    plug.SetHostLayout(2);
+    plug.SetSampleRate(kRate);
+    plug.ResetDsp();
     meter->SetParamAndNotify(ParameterIndex::HistogramMode, 3, kParamChangeFromGui);
-    Play(*meter, 3600.0, kRate);
+    Play(plug, 3600.0, kRate);
     const double hour = ResidentMegabytes();
     state.counters["rss_before"] = before;
     state.counters["rss_idle"] = idle;
