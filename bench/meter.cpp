@@ -18,6 +18,7 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterFactory.h"
+#include "meter/engine/LoudnessEngine.h"
 
 namespace {
 
