@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "meter/core/ParameterTable.h"
+#include "kit/TemporaryHome.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterFactory.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
@@ -28,31 +29,9 @@
 namespace {
 
 // The benchmark keeps the meter's stores and its audio file out of the user's home.
-struct TemporaryFolder
+vtrtest::TemporaryHome& Folder()
 {
-  TemporaryFolder()
-  {
-    char pattern[] = "/tmp/vtr-bench-analysis-XXXXXX";
-    if (const char* dir = mkdtemp(pattern))
-    {
-      path = dir;
-      setenv("HOME", dir, 1);
-      setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-    }
-  }
-  ~TemporaryFolder()
-  {
-    std::error_code ec;
-    if (!path.empty())
-      std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
-TemporaryFolder& Folder()
-{
-  static TemporaryFolder folder;
+  static vtrtest::TemporaryHome folder("vtr-bench-analysis");
   return folder;
 }
 
@@ -64,7 +43,7 @@ double gBs1770Seconds = 0.0;
 
 bool MakeFile()
 {
-  gFile = Folder().path + "/programme.wav";
+  gFile = Folder().Path() + "/programme.wav";
   const std::string command = "sox -n -r 48000 -b 24 -c 2 '" + gFile + "' synth " + std::to_string(static_cast<int>(gSeconds)) +
                               " pinknoise vol 0.25 >/dev/null 2>&1";
   return std::system(command.c_str()) == 0 && std::filesystem::exists(gFile);

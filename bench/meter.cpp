@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "meter/core/ParameterTable.h"
+#include "kit/TemporaryHome.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterFactory.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -23,28 +24,7 @@
 namespace {
 
 // The benchmark keeps its stores out of the user's home.
-struct TemporaryHome
-{
-  TemporaryHome()
-  {
-    char pattern[] = "/tmp/vtr-bench-meter-XXXXXX";
-    if (const char* dir = mkdtemp(pattern))
-    {
-      path = dir;
-      setenv("HOME", dir, 1);
-      setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-    }
-  }
-  ~TemporaryHome()
-  {
-    std::error_code ec;
-    if (!path.empty())
-      std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-TemporaryHome gHome;
+vtrtest::TemporaryHome gHome("vtr-bench");
 
 double ResidentMegabytes()
 {

@@ -14,6 +14,8 @@
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+
+#include <thread>
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
@@ -279,6 +281,10 @@ void Vantrel_Loudness_Meter::ResetEngine()
     mEngine.ResetWithoutWaiting();
     return;
   }
+  // A report being formatted reads the histories without the lock; it never takes the lock
+  // again before it ends, so waiting here cannot deadlock.
+  while (mHistoryReaders.load() > 0)
+    std::this_thread::yield();
   mEngine.Reset();
   mEngine.StartIntegrationSegment();
   mEngine.timeCodeSamples = 0;

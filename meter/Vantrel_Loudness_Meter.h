@@ -207,6 +207,8 @@ public:
   EngineOwner& Owner() override { return *this; }
   void ShowMessage(const char* text, const char* caption, MessageBoxType type = kMBOk,
                    MessageBoxCallback callback = nullptr) override;
+  void BeginHistoryRead() override { mHistoryReaders.fetch_add(1); }
+  void EndHistoryRead() override { mHistoryReaders.fetch_sub(1); }
   // The plug-in base's operations, not MeterAccess's shorthands for them.
   using VantrelMeterFormatBase::GetMutex;
   using VantrelMeterFormatBase::GetParam;
@@ -509,6 +511,8 @@ protected:
   bool mCompressGraphs = false;
   std::atomic<uint8_t> mAudioProcessing{0};
   std::atomic<uint8_t> mAnalysisHoldsMeter{0};
+  // Report writers reading the histories outside the plug lock.
+  std::atomic<int32_t> mHistoryReaders{0};
   // 20. The default text style.
   MeterTextStyle mDefaultTextStyle;
   // 21-22. Game sound: effect triggers, sound on, sounds decoded, the decoded sounds. The game

@@ -54,6 +54,11 @@ public:
   virtual void FeedMeter(double** inputs, int frames, int channels) = 0;
   // Resets every measurement (engine, tracker position, distributions). Plug lock (re-entrant).
   virtual void ResetMeasurements() = 0;
+  // Readers of the histories outside the plug lock (the report writers format long histories
+  // without holding it; the histories never move in memory). A measurement reset off the audio
+  // thread waits until no reader is left. Begin while holding the plug lock. Any thread.
+  virtual void BeginHistoryRead() = 0;
+  virtual void EndHistoryRead() = 0;
   // Set while an audio block is in progress / while an offline analysis holds the meter (the
   // audio block then only zeroes its outputs). Any thread.
   virtual std::atomic<uint8_t>& AudioProcessingFlag() = 0;
@@ -101,4 +106,17 @@ public:
   bool SaveState(StateChunk& chunk) { return Plug().SaveState(chunk); }
   int LoadState(const StateChunk& chunk, int position) { return Plug().LoadState(chunk, position); }
   std::string GetVersionText() { return Plug().GetVersionText(); }
+};
+
+// A history read for the time of a scope (see MeterAccess::BeginHistoryRead).
+class HistoryReadScope
+{
+public:
+  explicit HistoryReadScope(MeterAccess& meter) : mMeter(meter) { mMeter.BeginHistoryRead(); }
+  ~HistoryReadScope() { mMeter.EndHistoryRead(); }
+  HistoryReadScope(const HistoryReadScope&) = delete;
+  HistoryReadScope& operator=(const HistoryReadScope&) = delete;
+
+private:
+  MeterAccess& mMeter;
 };

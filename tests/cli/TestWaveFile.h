@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/Signals.h"
+#include "kit/Signals.h"
 
 namespace clitest {
 

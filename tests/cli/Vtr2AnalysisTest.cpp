@@ -20,7 +20,7 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/presets/PresetStore.h"
-#include "support/Signals.h"
+#include "kit/Signals.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/EngineTestHarness.h"
-#include "support/Signals.h"
+#include "kit/Signals.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The audio path of the meter allocates nothing: blocks fed through ProcessAudioBlock (and the
 // parameter changes they trigger) run without a single heap allocation once the meter is built.
 //
-// This program's operator new counts the allocations made on a thread while that thread's
-// counting flag is on; everywhere else it is the ordinary allocator.
+// The program links the counting allocator (kit/CountingAllocator.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,36 +11,9 @@
 
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
-#include "support/Signals.h"
+#include "kit/CountingAllocator.h"
+#include "kit/Signals.h"
 
-namespace {
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-  if (tCounting)
-    ++tAllocations;
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-  if (tCounting)
-    ++tAllocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -49,11 +21,10 @@ using namespace ParameterIndex;
 
 TEST(MeterAudioThreadAllocation, TheCounterSeesAllocations)
 {
-  tAllocations = 0;
-  tCounting = true;
+  vtrtest::BeginCountingAllocations();
   std::vector<double>* v = new std::vector<double>(64);
-  tCounting = false;
-  EXPECT_GE(tAllocations, 2);
+  const int64_t counted = vtrtest::EndCountingAllocations();
+  EXPECT_GE(counted, 2);
   delete v;
 }
 
@@ -87,11 +58,9 @@ TEST(MeterAudioThreadAllocation, BlocksAndTheirParameterChangesAllocateNothing)
     // Half way the host's arrangement changes: the audio path re-applies the automatic layout.
     if (pos == 20 * 48000)
       meter.SetHostLayout(6);
-    tAllocations = 0;
-    tCounting = true;
+    vtrtest::BeginCountingAllocations();
     meter.ProcessAudioBlock(inP, outP, kBlock);
-    tCounting = false;
-    allocations += tAllocations;
+    allocations += vtrtest::EndCountingAllocations();
   }
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(meter.GetLastLayoutId(), 3);
@@ -114,12 +83,10 @@ TEST(MeterAudioThreadAllocation, TheHostDefaultOnTheAudioThreadAllocatesNothing)
   double* out[2] = {outL.data(), outR.data()};
   long allocations = -1;
   std::thread audio([&] {
-    tAllocations = 0;
-    tCounting = true;
+    vtrtest::BeginCountingAllocations();
     meter.ProcessAudioBlock(in, out, 256);
     meter.ProcessAudioBlock(in, out, 256);
-    tCounting = false;
-    allocations = tAllocations;
+    allocations = vtrtest::EndCountingAllocations();
   });
   audio.join();
   EXPECT_EQ(allocations, 0);
@@ -170,11 +137,9 @@ TEST(MeterAudioThreadAllocation, ResetsAndSegmentsOfTheTransportAllocateNothing)
     meter.info.ppqPos = hostPos / 24000.0;
     meter.info.transportIsRunning = b % 300 == 150 ? 0 : 1;
     hostPos += kBlock;
-    tAllocations = 0;
-    tCounting = true;
+    vtrtest::BeginCountingAllocations();
     meter.ProcessAudioBlock(in, nullptr, kBlock);
-    tCounting = false;
-    allocations += tAllocations;
+    allocations += vtrtest::EndCountingAllocations();
   }
   ASSERT_GT(resets, 4);
   EXPECT_EQ(allocations, 0);

@@ -15,7 +15,7 @@
 #include "meter/core/GraphHistorySerializer.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
-#include "support/Signals.h"
+#include "kit/Signals.h"
 #include "support/TestEnv.h"
 
 namespace {

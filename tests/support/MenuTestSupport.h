@@ -25,7 +25,7 @@
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/PresetTestSupport.h"
-#include "support/GuiTestFixtures.h"
+#include "kit/GuiTestFixtures.h"
 #include "support/TestEnv.h"
 
 namespace menutest {

@@ -176,13 +176,24 @@ bool ReportExporter::ExportCSV()
 
   const FloatHistorySeries* sources[4] = {&mEngine.momentaryHistory, &mEngine.shortTermHistory,
                                           &mEngine.psrHistory, &mEngine.truePeakHistory};
+  bool sampled[4] = {false, false, false, false};
+  for (int k = 0; k < 4; ++k)
+    sampled[k] = P > 0 && R > 0 && sources[k]->Length() >= s + P;
+  const double timeOfDayStart = mMeter.GetTransport().startTimeOfDay;
+
+  // The custom range does not stay selected. The series are sampled and the rows formatted
+  // without the lock: the histories never move and a reset waits for this read.
+  if (customRange)
+    ClearCustomRangeSelection();
+  HistoryReadScope reading(mMeter);
+  lock.Release();
+
   std::vector<std::vector<float>> values(4, std::vector<float>(static_cast<size_t>(R), 0.0f));
   for (int k = 0; k < 4; ++k)
   {
-    if (P > 0 && R > 0 && sources[k]->Length() >= s + P)
+    if (sampled[k])
       SampleSpans(*sources[k], s, P, R, values[static_cast<size_t>(k)]);
   }
-  const double timeOfDayStart = mMeter.GetTransport().startTimeOfDay;
   for (int64_t i = 0; i < R; ++i)
   {
     const double at = static_cast<double>(i) * t;
@@ -193,10 +204,6 @@ bool ReportExporter::ExportCSV()
       SetCell(table, 2 + k, OneDecimalText(values[static_cast<size_t>(k)][static_cast<size_t>(i)]));
   }
 
-  // 8. Finish: the custom range does not stay selected; the file is written without the lock.
-  if (customRange)
-    ClearCustomRangeSelection();
-  lock.Release();
   if (!WriteTextTable(mExportPath, table))
     return false;
   return true;

@@ -232,6 +232,16 @@ bool ReportExporter::ExportDolbyCSV()
   for (int c = 0; c < kDolbyColumns; ++c)
     SetCell(table, c, kHeader[c]);
 
+  // What the summary prints, and the extent of the block powers, read under the lock. The
+  // custom range does not stay selected. The series are sampled and the rows formatted without
+  // the lock: the histories never move and a reset waits for this read.
+  const Results r = ReadResults();
+  const int64_t blocks = mEngine.momentaryPowerHistory.Length();
+  if (customRange)
+    ClearCustomRangeSelection();
+  HistoryReadScope reading(mMeter);
+  lock.Release();
+
   // 4. Per-second series.
   const DialogueFrontEnd& dialogue = mEngine.dialogue;
   std::vector<uint8_t> flags;
@@ -259,7 +269,6 @@ bool ReportExporter::ExportDolbyCSV()
 
   // The running mean of the gating-block powers above the absolute gate, from the first block.
   const FloatHistorySeries& blockPower = mEngine.momentaryPowerHistory;
-  const int64_t blocks = blockPower.Length();
   std::vector<float> runningMean(static_cast<size_t>(std::max<int64_t>(0, blocks)), -120.0f);
   {
     const double gate = converter.DbToPower(-70.0);
@@ -373,7 +382,6 @@ bool ReportExporter::ExportDolbyCSV()
   }
 
   // 6. Summary.
-  const Results r = ReadResults();
   AddRow(table);
   AddRow(table);
   auto summary = [&](const char* label, const std::string& value) {
@@ -399,10 +407,6 @@ bool ReportExporter::ExportDolbyCSV()
     summary("True peak", OneDecimalText(r.truePeakMax) + " dBTP");
   }
 
-  // 7. Finish.
-  if (customRange)
-    ClearCustomRangeSelection();
-  lock.Release();
   if (!WriteTextTable(mExportPath, table))
     return false;
   return true;

@@ -15,61 +15,13 @@
 #include <vector>
 
 #include "EngineTestHarness.h"
+#include "kit/CountingAllocator.h"
 
-// Every allocation of this test program passes through these replacements; those made on a
-// thread that counts (see CountAllocations) are counted. Every form is replaced, so that
-// allocation and release always meet in malloc and free.
-namespace {
-thread_local bool tCounting = false;
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-// The compiler pairs new with delete and warns about free() once it inlines both; malloc and
-// free are the pair here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-  if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t align = std::max(static_cast<std::size_t>(a), sizeof(void*));
-  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return ::operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+// The program links the counting allocator (kit/CountingAllocator.h).
 
 namespace vtrtest {
 namespace {
 
-// Runs f on this thread and returns the number of operator new calls it made.
-template <typename F>
-int64_t CountAllocations(F&& f) {
-  const int64_t before = gAllocations.load();
-  tCounting = true;
-  f();
-  tCounting = false;
-  return gAllocations.load() - before;
-}
 
 // The capacities of every history series: a change means memory was mapped.
 std::vector<int64_t> Capacities(const LoudnessEngine& e) {

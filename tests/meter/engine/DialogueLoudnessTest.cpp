@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "meter/engine/EngineTestHarness.h"
-#include "support/SpeechSignals.h"
+#include "kit/SpeechSignals.h"
 
 namespace {
 

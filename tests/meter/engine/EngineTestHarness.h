@@ -10,7 +10,7 @@
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
-#include "support/Signals.h"
+#include "kit/Signals.h"
 
 namespace vtrtest {
 

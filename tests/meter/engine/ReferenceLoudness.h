@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/Signals.h"
+#include "kit/Signals.h"
 
 namespace vtrtest::reference {
 

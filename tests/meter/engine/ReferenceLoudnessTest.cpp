@@ -32,7 +32,7 @@
 
 #include "EngineTestHarness.h"
 #include "ReferenceLoudness.h"
-#include "support/SpeechSignals.h"
+#include "kit/SpeechSignals.h"
 
 namespace vtrtest {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "meter/engine/SpeechClassifier.h"
-#include "support/SpeechSignals.h"
+#include "kit/SpeechSignals.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/export/ExportCreatePDF.h"
 #include "meter/export/writers/ReportExporter.h"
-#include "support/Signals.h"
+#include "kit/Signals.h"
 #include "support/TestEnv.h"
 
 namespace exporttest {

@@ -16,7 +16,7 @@
 #include "WDL/IPlug/util/UserFolders.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/presets/GlobalSettings.h"
-#include "support/GuiTestFixtures.h"
+#include "kit/GuiTestFixtures.h"
 #include "support/TestEnv.h"
 
 namespace pstest {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "WDL/IPlug/drawing/DrawTestCanvas.h"
+#include "kit/DrawTestCanvas.h"
 
 using drawtest::Canvas;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "WDL/IPlug/drawing/DrawTestCanvas.h"
+#include "kit/DrawTestCanvas.h"
 #include "support/TestEnv.h"
 
 using drawtest::Canvas;

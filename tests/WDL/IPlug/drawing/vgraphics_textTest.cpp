@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "WDL/IPlug/drawing/DrawTestCanvas.h"
+#include "kit/DrawTestCanvas.h"
 #include "WDL/IPlug/gui/FontTable.h"
 
 using drawtest::Canvas;

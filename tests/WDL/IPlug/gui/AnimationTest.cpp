@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "WDL/IPlug/gui/Animation.h"
-#include "support/GuiTestFixtures.h"
+#include "kit/GuiTestFixtures.h"
 
 using vtrtest::HeadlessGui;
 using vtrtest::LogControl;

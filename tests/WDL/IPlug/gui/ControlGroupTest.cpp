@@ -4,7 +4,7 @@
 
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
-#include "support/GuiTestFixtures.h"
+#include "kit/GuiTestFixtures.h"
 
 using vtrtest::HeadlessGui;
 using vtrtest::LogControl;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "WDL/IPlug/drawing/DrawTestCanvas.h"
+#include "kit/DrawTestCanvas.h"
 #include "WDL/IPlug/gui/DrawingHelpers.h"
 #include "WDL/IPlug/gui/FontTable.h"
 #include "WDL/IPlug/gui/IControl.h"

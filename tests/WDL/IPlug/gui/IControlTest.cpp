@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WDL/IPlug/gui/IControl.h"
-#include "support/GuiTestFixtures.h"
+#include "kit/GuiTestFixtures.h"
 
 using vtrtest::HeadlessGui;
 using vtrtest::LogControl;

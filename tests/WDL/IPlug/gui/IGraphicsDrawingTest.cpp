@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "WDL/IPlug/drawing/DrawTestCanvas.h"
+#include "kit/DrawTestCanvas.h"
 #include "WDL/IPlug/gui/FontTable.h"
 #include "WDL/IPlug/gui/IGraphicsDrawing.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"

@@ -10,7 +10,7 @@
 
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
-#include "support/GuiTestFixtures.h"
+#include "kit/GuiTestFixtures.h"
 #include "support/TestEnv.h"
 
 using vtrtest::HeadlessGui;

@@ -6,7 +6,7 @@
 
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
-#include "support/GuiTestFixtures.h"
+#include "kit/GuiTestFixtures.h"
 
 using vtrtest::HeadlessGui;
 using vtrtest::LogControl;

@@ -5,7 +5,7 @@
 #include <cairo/cairo.h>
 
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
-#include "support/GuiTestFixtures.h"
+#include "kit/GuiTestFixtures.h"
 
 using vtrtest::HeadlessGui;
 using vtrtest::LogControl;

@@ -1,4 +1,4 @@
-#include "support/Signals.h"
+#include "kit/Signals.h"
 
 #include <algorithm>
 #include <cmath>

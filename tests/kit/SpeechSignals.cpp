@@ -1,4 +1,4 @@
-#include "support/SpeechSignals.h"
+#include "kit/SpeechSignals.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "support/TestEnv.h"
+#include "kit/TemporaryHome.h"
 
 extern char** environ;
 
