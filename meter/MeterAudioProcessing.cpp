@@ -6,20 +6,10 @@
 
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/engine/ChannelLayouts.h"
 
 namespace {
-
-constexpr int kParamGraphFollowsInput = 8;
-constexpr int kParamChannelLayout = 20;
-constexpr int kParamMeasurementRunning = 56;
-constexpr int kParamAudioPassThrough = 114;
-constexpr int kParamSampleRate = 145;
-constexpr int kParamTimeCodeOffset = 146;
-constexpr int kParamElapsedSeconds = 147;
-constexpr int kParamPeakMeterChannels = 156;
-constexpr int kParamSavedLayout = 158;
-constexpr int kParamSyncPlayheadWhenPaused = 218;
 
 // The game sound is mixed at this gain.
 constexpr double kGameSoundGain = 0.9;
@@ -80,13 +70,13 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
   }
 
   // 4. Live metering resumes after an analysis: the channel configuration it replaced returns.
-  const IParam* saved = GetParam(kParamSavedLayout);
-  const IParam* running = GetParam(kParamMeasurementRunning);
+  const IParam* saved = GetParam(ParameterIndex::MiscParam158);
+  const IParam* running = GetParam(ParameterIndex::MeasurementRunning);
   if (saved && running && saved->Value() != -1.0 && running->GetBool())
   {
     const double layout = saved->Value();
-    SetParamAndNotify(kParamSavedLayout, -1.0, kParamChangeFromGui);
-    SetParamAndNotify(kParamChannelLayout, layout, kParamChangeFromGui);
+    SetParamAndNotify(ParameterIndex::MiscParam158, -1.0, kParamChangeFromGui);
+    SetParamAndNotify(ParameterIndex::ChannelLayout, layout, kParamChangeFromGui);
     ResetDsp();
     ResetMeasurements();
     mGraphView.redrawRequested.store(true);
@@ -94,7 +84,7 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
   }
 
   // 5. Copy through (every plug-in; the standalone program with pass-through on).
-  const IParam* passThrough = GetParam(kParamAudioPassThrough);
+  const IParam* passThrough = GetParam(ParameterIndex::AudioPassThrough);
   if (outputs && inputs && (GetAPI() != kAPIStandalone || (passThrough && passThrough->GetBool())))
   {
     int64_t usable = mBlockInputs;
@@ -159,12 +149,12 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   channels = std::clamp(channels, 0, LoudnessEngine::kMaxChannels);
 
   // 2. The channel configuration (automatic: from the host's layout).
-  const IParam* layoutParam = GetParam(kParamChannelLayout);
+  const IParam* layoutParam = GetParam(ParameterIndex::ChannelLayout);
   int32_t id = layoutParam ? layoutParam->Int() : kChannelLayoutStereo;
   if (id == kChannelLayoutAutomatic)
     id = LayoutFromAutoLayoutResult(AutoLayoutId(GetHostLayout()));
   if (id != mLastLayoutId)
-    ParamChanged(kParamChannelLayout, kParamChangeRefresh);
+    ParamChanged(ParameterIndex::ChannelLayout, kParamChangeRefresh);
 
   // 3.-6.
   mEngine.activeChannels = channels;
@@ -174,7 +164,7 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
     mControlValues.pausedOverlayShowTarget = 0;
 
   // 7. Sample by sample.
-  const IParam* syncParam = GetParam(kParamSyncPlayheadWhenPaused);
+  const IParam* syncParam = GetParam(ParameterIndex::SyncPlayheadWhenPaused);
   const bool syncWhenPaused = syncParam && syncParam->GetBool();
   const double rate = mSampleRate;
   // The time-code sample count of the measured frames: the seconds between the measurement
@@ -190,8 +180,8 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
     if (mTransport.resetPending && playing && measuring)
     {
       ResetMeasurements();
-      SetParameterValue(kParamGraphFollowsInput, 1.0);
-      QueueGuiReaction(kParamGraphFollowsInput, kParamChangeRefresh);
+      SetParameterValue(ParameterIndex::GraphFollowsInput, 1.0);
+      QueueGuiReaction(ParameterIndex::GraphFollowsInput, kParamChangeRefresh);
     }
 
     if (mode != kHistogramTimeCode || syncWhenPaused || playing)
@@ -241,7 +231,7 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   }
 
   // 9.-10.
-  SetParameterValue(kParamElapsedSeconds, rate > 0.0 ? static_cast<double>(mTransport.position) / rate : 0.0);
+  SetParameterValue(ParameterIndex::ElapsedSeconds, rate > 0.0 ? static_cast<double>(mTransport.position) / rate : 0.0);
   mEngine.dialogue.programmeIntegrated =
       mRecalculate.HasSelection() ? mRecalculate.results.integrated.load() : mEngine.integrated.Get();
 }
@@ -295,8 +285,8 @@ void Vantrel_Loudness_Meter::ResetDsp()
   mBlockInputs = CountConnectedInputs();
   mBlockOutputs = CountConnectedOutputs();
   mEngine.activeChannels = static_cast<int32_t>(std::min<int64_t>(mBlockInputs, LoudnessEngine::kMaxChannels));
-  SetParameterValue(kParamTimeCodeOffset, 0.0);
-  SetParameterValue(kParamSampleRate, mSampleRate);
+  SetParameterValue(ParameterIndex::TimeCodeOffset, 0.0);
+  SetParameterValue(ParameterIndex::SampleRate, mSampleRate);
 
   // 4. Everything that depends on the rate.
   if (mSampleRate != mLastSampleRate)
@@ -324,5 +314,5 @@ void Vantrel_Loudness_Meter::ResetDsp()
 
   // 6.
   UpdateDistributions();
-  ParamChanged(kParamPeakMeterChannels, kParamChangeFromHost);
+  ParamChanged(ParameterIndex::ShowPeakMeters, kParamChangeFromHost);
 }

@@ -19,14 +19,6 @@
 
 namespace {
 
-// Parameters the construction and the reset touch.
-constexpr int kParamPresetIndex = ParameterIndex::PresetIndex;
-constexpr int kParamTimeCodeOffset = 146;
-constexpr int kParamSampleRate = 145;
-constexpr int kParamSelectionStart = 149;
-constexpr int kParamSelectionEnd = 150;
-constexpr int kParamRamUsageHours = 185;
-
 // History points per hour.
 constexpr int64_t kPoints100PerHour = 36000;
 constexpr int64_t kPoints10PerHour = 360000;
@@ -310,7 +302,7 @@ bool Vantrel_Loudness_Meter::IsGuiThread() const
 
 void Vantrel_Loudness_Meter::ReserveHistoryMemory()
 {
-  const IParam* p = GetParam(kParamRamUsageHours);
+  const IParam* p = GetParam(ParameterIndex::RamUsageHours);
   const int hours = std::clamp(p ? p->Int() : 1, 1, 24);
   const int64_t count100 = hours * kPoints100PerHour;
   const int64_t count10 = hours * kPoints10PerHour;
@@ -347,10 +339,10 @@ void Vantrel_Loudness_Meter::ResetMeasurements()
   mDynamicsDistribution.Clear();
   mTruePeakDistribution.Clear();
   mDropPanel.ClearTexts();
-  SetParameterValue(kParamTimeCodeOffset, 0.0);
-  SetParameterValue(kParamSampleRate, mSampleRate);
-  SetParameterValue(kParamSelectionStart, -1.0);
-  SetParameterValue(kParamSelectionEnd, -1.0);
+  SetParameterValue(ParameterIndex::TimeCodeOffset, 0.0);
+  SetParameterValue(ParameterIndex::SampleRate, mSampleRate);
+  SetParameterValue(ParameterIndex::SelectionStart, -1.0);
+  SetParameterValue(ParameterIndex::SelectionEnd, -1.0);
   UpdateDistributions();
 }
 

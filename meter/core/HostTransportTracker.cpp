@@ -1,5 +1,7 @@
 #include "meter/core/HostTransportTracker.h"
 
+#include "meter/core/ParameterTable.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -128,7 +130,7 @@ void HostTransportTracker::Update(int64_t frames)
   {
     if (!autoReset)
       jumped = 0;
-    const bool resetOnLoop = param(kParamResetOnTransportLoop);
+    const bool resetOnLoop = param(ParameterIndex::ResetOnTransportLoop);
     if (jumped && (!loop || resetOnLoop))
     {
       newSegment = 1;
@@ -140,7 +142,7 @@ void HostTransportTracker::Update(int64_t frames)
   case kHistogramTimeCode:
     if (jumped)
       newSegment = 1;
-    if (((playing && (jumped || justStarted)) || param(kParamSyncPlayheadWhenPaused)) && hostSupplied)
+    if (((playing && (jumped || justStarted)) || param(ParameterIndex::SyncPlayheadWhenPaused)) && hostSupplied)
       position = pos < 0 ? 0 : pos;
     resetCheck = autoReset != 0;
     break;

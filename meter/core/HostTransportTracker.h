@@ -80,9 +80,6 @@ public:
   // The clock (LocalTimeOfDaySeconds unless a test replaces it).
   TimeOfDayFunction timeOfDay = &LocalTimeOfDaySeconds;
 
-  // Parameters read by Update.
-  static constexpr int kParamSyncPlayheadWhenPaused = 218;
-  static constexpr int kParamResetOnTransportLoop = 220;
   // Host id whose position reports are coarse: one more second of tolerance.
   static constexpr int kHostCoarsePosition = 36;
 };

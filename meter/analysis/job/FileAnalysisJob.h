@@ -93,7 +93,7 @@ public:
 
   // ---- Entry ----
 
-  // Resets the progress and cancel state, closes the browse panel (parameter 156) and either
+  // Resets the progress and cancel state, closes the file-analysis panel (FileAnalysisPanelOpen) and either
   // loads a single graph-memory file (a path ending in "vtrs") or queues an analysis job with
   // these settings. Returns true when a job was queued. GUI thread (the command-line tool's main
   // thread).

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/GraphHistorySerializer.h"
@@ -33,10 +32,7 @@ namespace {
 
 void ShowLoadError(MeterAccess& meter)
 {
-  if (IGraphics* gui = meter.GetGUI())
-    gui->ShowMessageBox(FileAnalysisJob::kMsgCannotLoad, "Error", kMBOk, {});
-  else
-    ShowHeadlessMessageBox(FileAnalysisJob::kMsgCannotLoad, "Error", kMBOk);
+  meter.ShowMessage(FileAnalysisJob::kMsgCannotLoad, "Error", kMBOk);
 }
 
 // Sets the flag for the time of one load, whatever ends it.
