@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "VantrelVersion.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "cli/CommandLineHelp.h"
 #include "cli/CommandLineOutput.h"
@@ -68,7 +69,7 @@ TEST(CommandLineHelpTest, WithMeterVersionAndLists)
                           {"7.1.4 DOLBY ATMOS", 4, -1},         {"7.1.4 ITU 1 - (L,R,C,LFE,Ls,Rs,Lrs,Rrs,Ltf,Rtf,Ltr,Rtr)", 0, 63}};
   CapturedCommandLineOutput out;
   PrintHelp(&meter, out);
-  const std::string expected = "Vantrel Loudness Meter 2 - V2.5.15\n" + ReadGolden("help_fixed.txt") +
+  const std::string expected = std::string("Vantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\n" + ReadGolden("help_fixed.txt") +
                                "\nAdditional info:\n\n"
                                "--preset-name \"name\" available options:\n\n"
                                "DEFAULT\nEBU R128\nHIDDEN\nMy Preset\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VantrelVersion.h"
 #include "cli/CommandLineHelp.h"
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineSession.h"
@@ -51,7 +52,7 @@ SessionRun Session(std::vector<std::string> args, const std::function<void(FakeC
   return run;
 }
 
-const std::string kBanner = "Vantrel Loudness Meter 2 - Command Line Tool - V2.5.15\n\n";
+const std::string kBanner = std::string("Vantrel Loudness Meter 2 - Command Line Tool - V") + std::string(kPlugVersionText) + "\n\n";
 
 }  // namespace
 

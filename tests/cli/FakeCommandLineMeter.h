@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "VantrelVersion.h"
 #include "cli/CommandLineMeter.h"
 
 // A published job state (remaining time as displayed).
@@ -54,7 +55,7 @@ public:
   std::vector<int> exportedKinds;
   int storeSaves = 0;
 
-  std::string GetVersionText() override { return "V2.5.15"; }
+  std::string GetVersionText() override { return std::string("V") + std::string(kPlugVersionText); }
   std::vector<MenuEntryView> GetPresetMenuEntries() override { return presetEntries; }
   std::vector<MenuEntryView> GetChannelMenuEntries() override { return channelEntries; }
   bool SelectPresetEntry(int32_t id) override

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "VantrelVersion.h"
 #include "ChildProcess.h"
 #include "SessionRunner.h"
 #include "TestWaveFile.h"
@@ -134,7 +135,7 @@ vtrtest::Signal LimitedProgramme(int channels, double seconds, uint32_t seed, do
   return s;
 }
 
-const std::string kBanner = "Vantrel Loudness Meter 2 - Command Line Tool - V2.5.15\n\n";
+const std::string kBanner = std::string("Vantrel Loudness Meter 2 - Command Line Tool - V") + std::string(kPlugVersionText) + "\n\n";
 
 class Vtr2AnalysisTest : public ::testing::Test
 {
@@ -279,8 +280,8 @@ TEST_F(Vtr2AnalysisTest, EveryErrorLineAndExitCode)
     std::string expected;  // must appear in the output
   };
   const Case cases[] = {
-      {"missing input", {}, 1, "Input file argument is mandatory!\nVantrel Loudness Meter 2 - V2.5.15\n"},
-      {"unparsable", {sine}, 1, "Error parsing argument: " + sine + "\nVantrel Loudness Meter 2 - V2.5.15\n"},
+      {"missing input", {}, 1, std::string("Input file argument is mandatory!\nVantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\n"},
+      {"unparsable", {sine}, 1, "Error parsing argument: " + sine + std::string("\nVantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\n"},
       {"file does not exist", {"--input-file-path", dir + "/none.wav"}, 1,
        "\n\nAnalyze error: An error occurred while decoding the file!\n"},
       {"20 channels", {"--input-file-path", twenty}, 1,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "VantrelVersion.h"
 #include "ChildProcess.h"
 #include "SessionRunner.h"
 #include "cli/CommandLineHelp.h"
@@ -26,7 +27,7 @@ TEST(Vtr2ProgramTest, HelpListsTheMetersPresetsAndExportTypes)
 {
   const InProcess help = RunInProcess({"--help"});
   ASSERT_EQ(help.code, 0);
-  ASSERT_EQ(help.text.rfind("Vantrel Loudness Meter 2 - V2.5.15\n" + FixedHelpText(), 0), 0u);
+  ASSERT_EQ(help.text.rfind(std::string("Vantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\n" + FixedHelpText(), 0), 0u);
   // The default preset is listed first, without its indentation.
   EXPECT_NE(help.text.find("--preset-name \"name\" available options:\n\nDEFAULT\n"), std::string::npos);
   EXPECT_EQ(help.text.find("    DEFAULT"), std::string::npos);
@@ -50,13 +51,13 @@ TEST(Vtr2ProgramTest, ChildProcessExitCodesAndOutput)
 
   const ChildResult stray = RunChild(Vtr2BinaryPath(), {"/a.wav"});
   EXPECT_EQ(stray.exitCode, 1);
-  EXPECT_EQ(stray.out.rfind("Error parsing argument: /a.wav\nVantrel Loudness Meter 2 - V2.5.15\n", 0), 0u);
+  EXPECT_EQ(stray.out.rfind(std::string("Error parsing argument: /a.wav\nVantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\n", 0), 0u);
 }
 
 TEST(Vtr2ProgramTest, UnknownPresetKeepsTheDefault)
 {
   const InProcess run = RunInProcess({"--input-file-path", "/nonexistent/a.wav", "--preset-name", "NO SUCH PRESET"});
-  EXPECT_EQ(run.text.rfind("Vantrel Loudness Meter 2 - Command Line Tool - V2.5.15\n\n"
+  EXPECT_EQ(run.text.rfind(std::string("Vantrel Loudness Meter 2 - Command Line Tool - V") + std::string(kPlugVersionText) + "\n\n"
                            "Preset not found: NO SUCH PRESET\nPreset selected: DEFAULT\n\n",
                            0),
             0u)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "VantrelVersion.h"
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/core/ParameterTable.h"
@@ -78,7 +79,7 @@ TEST(VantrelLoudnessMeter, AnUpdateBuildsTheChangesSinceTheStoredVersion)
   StoreSettings([](UserSettingsStore& s) { s.SetInt("Meter Version", 20513); });
   Vantrel_Loudness_Meter meter;
   const std::string changes = meter.GetWhatsNewText().GetNewChangesText();
-  EXPECT_EQ(changes.rfind("V2.5.15 - ", 0), 0u);
+  EXPECT_EQ(changes.rfind(std::string("V") + std::string(kPlugVersionText) + " - ", 0), 0u);
   EXPECT_NE(changes.find("V2.5.14 - November 24, 2025"), std::string::npos);
   EXPECT_EQ(changes.find("V2.5.13"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The exporter's export sequence: kinds and extensions, the " (N)" names that keep every
 // existing report, failed exports reported as failures, the analysed file's folder, the
 // automatic export after an analysis, and the shared text helpers.
+#include "VantrelVersion.h"
 #include "meter/export/ExportTestSupport.h"
 
 #include <filesystem>
@@ -96,7 +97,7 @@ TEST_F(ExportSequence, ExistingReportsAreKeptAndNumberedNamesWritten)
 
   EXPECT_EQ(ReadFile(first), "kept");
   for (const char* name : {"report (1).txt", "report (2).txt", "report (3).txt", "report (4).txt"})
-    EXPECT_NE(ReadFile(folder + "/" + name).find("Vantrel Loudness Meter 2 - V2.5.15\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(folder + "/" + name).find(std::string("Vantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\r\n"), std::string::npos);
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "VantrelVersion.h"
 #include "meter/extras/WhatsNewText.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(WhatsNewText, VersionAndDateTexts)
 {
   WhatsNewEntry e;
   e.version = 20515;
-  EXPECT_EQ(e.VersionText(), "V2.5.15");
+  EXPECT_EQ(e.VersionText(), std::string("V") + std::string(kPlugVersionText));
   e.version = 10909;
   EXPECT_EQ(e.VersionText(), "V1.9.9");
   e.day = 24;
@@ -77,7 +78,7 @@ TEST(WhatsNewText, NewChangesAreTheEntriesAboveTheLastSeenVersion)
     EXPECT_EQ(Count(changes, " - "), c.entries) << "last seen " << c.lastSeen;
     if (c.entries > 0)
     {
-      EXPECT_EQ(changes.rfind("V2.5.15 - ", 0), 0u);
+      EXPECT_EQ(changes.rfind(std::string("V") + std::string(kPlugVersionText) + " - ", 0), 0u);
       EXPECT_EQ(changes.substr(changes.size() - 2), "\n\n");
     }
     else

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "VantrelVersion.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
@@ -120,7 +121,7 @@ TEST(IPlugBase, Version)
   EXPECT_EQ(plug.GetPackedVersion(), 132367);
   EXPECT_EQ(plug.GetVersionNumber(), 20515);
   EXPECT_EQ(StateVersion, 20515);
-  EXPECT_EQ(plug.GetVersionText(), "V2.5.15");
+  EXPECT_EQ(plug.GetVersionText(), std::string("V") + std::string(kPlugVersionText));
 }
 
 TEST(IPlugBase, MaxBlockSizeAndChannelCounts)

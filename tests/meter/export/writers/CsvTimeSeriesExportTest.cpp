@@ -2,6 +2,7 @@
 // rows at two intervals (each row the maximum of its span of stored points), short histories
 // whose rows repeat points, an empty history, the system-time column across midnight, a custom
 // range, and cells with commas.
+#include "VantrelVersion.h"
 #include "meter/export/ExportTestSupport.h"
 
 #include <cmath>
@@ -97,7 +98,7 @@ TEST_F(CsvExport, OneSecondIntervalReadsLineByLine)
   const std::vector<std::string> lines = ExportAt(2);
   const std::vector<std::string> header(lines.begin(), lines.begin() + std::min<size_t>(lines.size(), 25));
   ExpectLines(header, {
-                          "Vantrel Loudness Meter 2,V2.5.15",
+                          std::string("Vantrel Loudness Meter 2,V") + std::string(kPlugVersionText),
                           "",
                           "Date,<date>",
                           "Time,<time>",

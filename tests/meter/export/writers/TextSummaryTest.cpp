@@ -1,6 +1,7 @@
 // The text summary: the whole report line by line (time and date masked) for a measured
 // programme with and without an analysed file, which result lines the DIAL and ALL switches
 // select, the custom range and the time-code offset.
+#include "VantrelVersion.h"
 #include "meter/export/ExportTestSupport.h"
 
 namespace {
@@ -44,7 +45,7 @@ protected:
 TEST_F(TextSummary, MeterLayoutReportReadsLineByLine)
 {
   ExpectLines(ExportedLines(), {
-                                   "Vantrel Loudness Meter 2 - V2.5.15",
+                                   std::string("Vantrel Loudness Meter 2 - V") + std::string(kPlugVersionText),
                                    "",
                                    "<time> <date>",
                                    "",
