@@ -1,9 +1,8 @@
-// The steps of the meter that belong to subsystems built in their own issues: the GUI builder
-// and its controls, the window arrangement, the preset menu, the game's sound player, the graph
-// view's display buffers. Each is a small named function that the meter calls at the right
-// point; where the subsystem already exists (resize control, global settings, legacy
-// migration, App-Session, user presets) it is called, otherwise the step does what the meter
-// core needs of it and no more.
+// The meter's steps that reach into other subsystems: the GUI builder, the window arrangement,
+// the preset menu, the game's sound player, the graph view's display buffers, the resize
+// corner, global settings, legacy migration, App-Session and user presets. Each is a small named
+// function that the meter calls at its point of the construction or of a parameter change.
+// Steps whose controls the window does not hold yet do only what the meter itself needs.
 #include <algorithm>
 
 #include "WDL/IPlug/gui/ControlGroup.h"
@@ -32,8 +31,7 @@ void Vantrel_Loudness_Meter::CreateResizeCorner()
   IGraphics* gui = GetGUI();
   if (!gui)
     return;
-  // The framework's resize control stands in for the meter's customised corner (its extra
-  // buttons arrive with the controls).
+  // The framework's resize control, without the meter's extra corner buttons.
   auto* corner = new IGraphicsResize(this, gui);
   corner->SetWindowSizeLimits(1050.0f, 630.0f, 10500.0f, 6300.0f);
   corner->SetWindowSize(1050.0f, 630.0f);
@@ -43,19 +41,20 @@ void Vantrel_Loudness_Meter::CreateResizeCorner()
 
 void Vantrel_Loudness_Meter::AttachBackground()
 {
-  // The background control arrives with the controls (colour #1A1C20, alpha 255).
+  // No background control is attached: nothing but the window's own clear shows behind the
+  // controls (the meter's background is #1A1C20, alpha 255).
 }
 
 void Vantrel_Loudness_Meter::BuildGui()
 {
-  // The GUI builder fills the groups, the view controls and the models' controls here; the
-  // drop-down menus exist already.
+  // The window holds the drop-down menus; the groups and the view controls stay empty (null),
+  // which every step that uses them accepts.
   BuildMenus();
 }
 
 void Vantrel_Loudness_Meter::SetAbTabsStateSize(int32_t)
 {
-  // Given to the A/B tabs once they exist.
+  // No A/B tabs are attached, so no size is handed on.
 }
 
 // ---- Menus, presets, settings ----------------------------------------------------------------

@@ -15,7 +15,7 @@
 //   Vantrel_Loudness_Meter.cpp    construction, teardown, history reservation, measurement reset
 //   MeterAudioProcessing.cpp      audio blocks, FeedMeter, distributions, ResetDsp, AutoLayoutId
 //   MeterParamChanged.cpp         the parameter-change handler and the GUI-thread queue
-//   MeterSubsystemHooks.cpp       the steps that belong to subsystems built later (GUI builder,
+//   MeterSubsystemHooks.cpp       the steps that reach into other subsystems (GUI builder,
 //                                 presets, global settings, game sound, window arrangement)
 //   MeterStateChunk.cpp           SaveState, LoadState, WriteStateFields, ReadStateFields,
 //                                 RunReadStep
@@ -238,7 +238,7 @@ public:
   // The size in bytes of the state of an empty measurement: resets the measurements, writes the
   // state fields into slot A, empties it again. GUI thread.
   int32_t GetSavedStateSize();
-  // Creates the graphics object of the meter (headless until a window class exists) and hands
+  // Creates the graphics object of the deliverable (MakeGraphics) and hands
   // it to the plug-in base. Constructing thread.
   void CreateGraphics();
 
@@ -381,7 +381,7 @@ protected:
   // Whether a user preset index (500 and above) names a stored user preset.
   bool UserPresetExists(int index);
 
-  // ---- Steps of subsystems built later (MeterSubsystemHooks.cpp) ----
+  // ---- Steps that reach into other subsystems (MeterSubsystemHooks.cpp) ----
 
   // Creates the resize corner, switches on its extra buttons and sets its limits and size.
   void CreateResizeCorner();

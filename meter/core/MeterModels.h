@@ -4,7 +4,7 @@
 // texts, the menus' group states, the distribution counts, and the flags that the panels raise.
 //
 // The meter core, its saved state and its parameter-change handler read and write these
-// records; the controls of the window (built later, by the GUI builder) show them and write
+// records; the controls of the window (placed by the GUI builder) show them and write
 // the user's edits into them. So the meter measures, saves and restores the same values with
 // or without a window.
 //

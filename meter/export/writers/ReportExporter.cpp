@@ -198,8 +198,7 @@ bool ReportExporter::WriteExportFile()
 
 bool ReportExporter::ExportImage()
 {
-  // The report pages are drawn by the page layout, which this build does not have yet: the
-  // export is reported as failed and nothing is written.
+  // No report page layout exists: the export is reported as failed and nothing is written.
   return false;
 }
 

@@ -92,7 +92,7 @@ public:
   // parameter 151 is on, the report goes into the folder of the last analysed file when the
   // panel reports a finished analysis and that folder exists; the chosen folder is restored
   // afterwards. An existing file is never replaced: the next free " (N)" name is written
-  // (askBeforeReplace is taken as no, until the replace question exists). Returns true when a
+  // (askBeforeReplace is taken as no: nothing is replaced, so nothing is asked). Returns true when a
   // file was written; false for kind -1, an unknown kind, a failed write, or when no free name
   // exists (then "A new file could not be created. Please try again." is shown). GUI thread
   // or the command-line tool's main thread.

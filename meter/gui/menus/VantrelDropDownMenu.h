@@ -8,8 +8,8 @@
 // hooks (the virtual operations below); concrete menus only fill items, set look fields and
 // override hooks. This file holds the model: items, kinds, groups, caption resolution, the
 // choice with its refusal path, the group states the saved state keeps, and the hook table
-// with its defaults. The drawing and the mouse handling of the closed button are those of a
-// plain control until the pop-up list exists.
+// with its defaults. The closed button draws and takes the mouse as a plain control does; no
+// pop-up list is drawn.
 //
 // Threads: GUI thread only (mouse events, the GUI tick), or the meter's constructor. The
 // parameter value itself is exchanged atomically by the plug-in base.
