@@ -91,6 +91,11 @@ inline uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
   return v & 0xFFFFFF;
 }
 
+inline std::string FirstLineOf(const std::string& s) {
+  const size_t nl = s.find('\n');
+  return nl == std::string::npos ? s : s.substr(0, nl);
+}
+
 inline std::string OutputPath(const std::string& name) {
   return std::string(VTR_BINARY_DIR) + "/test-output/" + name;
 }
