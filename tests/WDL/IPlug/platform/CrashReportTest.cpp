@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,16 +17,20 @@
 
 namespace {
 
-volatile int* gNowhere = nullptr;
-
 TEST(CrashReport, ChildThatCrashesWritesAReportAndDiesOfTheSignal) {
   const std::filesystem::path maker = std::filesystem::path(GetLocalAppDataFolder()) / kMakerFolderName;
   std::filesystem::remove_all(maker);  // every level is created, "Vantrel" included
+  // A page that may not be touched: a real fault, not one a sanitizer reports as undefined.
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  char expectedAddress[64];
+  std::snprintf(expectedAddress, sizeof expectedAddress, "Address: 0x%016llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(page)));
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (!InstallCrashReportHandler()) _exit(3);
-    *gNowhere = 1;  // SIGSEGV
+    *static_cast<volatile int*>(page) = 1;  // SIGSEGV
     _exit(4);
   }
   int status = 0;
@@ -42,7 +48,7 @@ TEST(CrashReport, ChildThatCrashesWritesAReportAndDiesOfTheSignal) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Signal: 11 (SIGSEGV)"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("Address: 0x0"), std::string::npos);
+  EXPECT_NE(text.str().find(expectedAddress), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("Backtrace:\n"), std::string::npos);
   EXPECT_GT(text.str().size(), std::string("Backtrace:\n").size() + 60);  // frames follow
 }
