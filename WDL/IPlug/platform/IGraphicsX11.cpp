@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #undef KeyCode
@@ -255,6 +256,7 @@ void* IGraphicsX11::OpenWindow(void* parentHandle) {
   XFreePixmap(mDisplay, blank);
   mShownShape = -1;
   UpdateCursorShape(mCursorType);
+  SetUpXInput2();
   XMapWindow(mDisplay, mWindow);
   XFlush(mDisplay);
 
@@ -281,6 +283,8 @@ void IGraphicsX11::CloseWindow() {
   if (mXim) XCloseIM(mXim);
   mXic = nullptr;
   mXim = nullptr;
+  mXiOpcode = -1;
+  mScrollValuators.clear();
   if (mCursor) XFreeCursor(mDisplay, mCursor);
   if (mBlankCursor) XFreeCursor(mDisplay, mBlankCursor);
   mCursor = mBlankCursor = 0;
@@ -596,7 +600,108 @@ MouseMod IGraphicsX11::ModsFromState(unsigned int state, int pressedButton) cons
   return m;
 }
 
+void IGraphicsX11::SetUpXInput2() {
+  mXiOpcode = -1;
+  mScrollValuators.clear();
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(mDisplay, "XInputExtension", &opcode, &event, &error)) return;
+  int major = 2, minor = 1;
+  if (XIQueryVersion(mDisplay, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) return;
+  int count = 0;
+  XIDeviceInfo* devices = XIQueryDevice(mDisplay, XIAllDevices, &count);
+  for (int i = 0; devices && i < count; ++i) {
+    for (int c = 0; c < devices[i].num_classes; ++c) {
+      if (devices[i].classes[c]->type != XIScrollClass) continue;
+      const auto* sc = reinterpret_cast<const XIScrollClassInfo*>(devices[i].classes[c]);
+      ScrollValuator v;
+      v.device = devices[i].deviceid;
+      v.number = sc->number;
+      v.vertical = sc->scroll_type == XIScrollTypeVertical;
+      v.increment = sc->increment != 0.0 ? sc->increment : 1.0;
+      mScrollValuators.push_back(v);
+    }
+  }
+  if (devices) XIFreeDeviceInfo(devices);
+  if (mScrollValuators.empty()) return;  // no smooth scrolling: the core wheel buttons serve
+  // Buttons and motion then come through XInput 2 (the core events stop for this window); while
+  // the pointer is grabbed they arrive as core events again, which the same handlers take.
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_ButtonPress);
+  XISetMask(bits, XI_ButtonRelease);
+  XISetMask(bits, XI_Motion);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  gLastErrorCode = 0;
+  XISelectEvents(mDisplay, mWindow, &mask, 1);
+  XSync(mDisplay, False);
+  if (gLastErrorCode == 0) mXiOpcode = opcode;
+  else mScrollValuators.clear();
+}
+
+void IGraphicsX11::HandleXInput2(XGenericEventCookie& cookie) {
+  if (!XGetEventData(mDisplay, &cookie)) return;
+  const auto* de = static_cast<const XIDeviceEvent*>(cookie.data);
+  unsigned int state = static_cast<unsigned int>(de->mods.effective);
+  for (int b = 1; b <= 5 && b < de->buttons.mask_len * 8; ++b)
+    if (XIMaskIsSet(de->buttons.mask, b)) state |= static_cast<unsigned int>(Button1Mask << (b - 1));
+  const int x = static_cast<int>(std::floor(de->event_x)), y = static_cast<int>(std::floor(de->event_y));
+  bool hasScroll = false;
+  for (const ScrollValuator& v : mScrollValuators)
+    if (v.device == de->sourceid || v.device == de->deviceid) hasScroll = true;
+  if (cookie.evtype == XI_Motion) {
+    double wheel = 0.0;
+    for (ScrollValuator& v : mScrollValuators) {
+      if (v.device != de->sourceid || !v.vertical) continue;
+      if (v.number >= de->valuators.mask_len * 8 || !XIMaskIsSet(de->valuators.mask, v.number)) continue;
+      int index = 0;
+      for (int i = 0; i < v.number; ++i)
+        if (XIMaskIsSet(de->valuators.mask, i)) ++index;
+      const double value = de->valuators.values[index];
+      if (v.known) wheel += (value - v.last) / v.increment;
+      v.last = value;
+      v.known = true;
+    }
+    if (wheel != 0.0) {
+      if (mEntryControl) mEntryState = kEntryCancel;
+      else OnMouseWheel(static_cast<float>(x), static_cast<float>(y), ModsFromState(state), static_cast<float>(-wheel));
+    }
+    if (x != mLastXiX || y != mLastXiY) {
+      mLastXiX = x;
+      mLastXiY = y;
+      XMotionEvent m{};
+      m.type = MotionNotify;
+      m.window = mWindow;
+      m.x = x;
+      m.y = y;
+      m.state = state;
+      m.time = de->time;
+      HandleMotion(m);
+    }
+  } else if (cookie.evtype == XI_ButtonPress || cookie.evtype == XI_ButtonRelease) {
+    // Wheel buttons made up from smooth scrolling were already counted by their valuators.
+    const bool emulated = (de->flags & XIPointerEmulated) != 0;
+    if (!(emulated && hasScroll && de->detail >= 4 && de->detail <= 7)) {
+      XButtonEvent b{};
+      b.type = cookie.evtype == XI_ButtonPress ? ButtonPress : ButtonRelease;
+      b.window = mWindow;
+      b.x = x;
+      b.y = y;
+      b.x_root = static_cast<int>(de->root_x);
+      b.y_root = static_cast<int>(de->root_y);
+      b.state = state;
+      b.button = static_cast<unsigned int>(de->detail);
+      b.time = de->time;
+      if (b.type == ButtonPress) HandleButtonPress(b);
+      else HandleButtonRelease(b);
+    }
+  }
+  if (mDisplay) XFreeEventData(mDisplay, &cookie);
+}
+
 void IGraphicsX11::HandleEvent(XEvent& e) {
+  if (e.type == GenericEvent && mXiOpcode >= 0 && e.xcookie.extension == mXiOpcode) {
+    HandleXInput2(e.xcookie);
+    return;
+  }
   switch (e.type) {
     case Expose:
       if (e.xexpose.window == mWindow) {
@@ -616,7 +721,11 @@ void IGraphicsX11::HandleEvent(XEvent& e) {
     }
     case KeyPress:
     case KeyRelease: HandleKey(e.xkey); break;
-    case EnterNotify: mPointerInside = true; break;
+    case EnterNotify:
+      mPointerInside = true;
+      // Scroll valuators are relative: values seen before the pointer left mean nothing now.
+      for (ScrollValuator& v : mScrollValuators) v.known = false;
+      break;
     case LeaveNotify:
       mPointerInside = false;
       if (e.xcrossing.mode == NotifyNormal && !mGrabbed && mTrackLeave) {

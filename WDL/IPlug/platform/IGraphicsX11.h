@@ -74,6 +74,8 @@ class IGraphicsX11 : public IGraphics {
   int GetTextEntryState() const { return mEntryState; }
   const TextEntryEditor& GetTextEntryEditor() const { return mEntry; }
   bool IsUsingSharedMemory() const { return mShmAttached; }
+  // Whether wheel input comes from XInput 2 scroll valuators (else the core wheel buttons).
+  bool IsUsingSmoothScrolling() const { return mXiOpcode >= 0; }
   // The X display name to connect to (default: $DISPLAY).
   void SetDisplayName(const std::string& name) { mDisplayName = name; }
   // The painted pixels of the current surface, or null.
@@ -143,6 +145,8 @@ class IGraphicsX11 : public IGraphics {
   void HandleKey(XKeyEvent& e);
   void HandleEntryKey(XKeyEvent& e, unsigned long keysym, const std::string& typed);
   void HandleClientMessage(const XClientMessageEvent& e);
+  void SetUpXInput2();
+  void HandleXInput2(XGenericEventCookie& cookie);
   void HandleSelectionRequest(const XSelectionRequestEvent& e);
   void HandleSelectionNotify(const XSelectionEvent& e);
   void ForwardKeyToTopLevel(XKeyEvent& e);
@@ -204,6 +208,18 @@ class IGraphicsX11 : public IGraphics {
   Time mLastClickTime = 0;
   int mLastClickX = 0, mLastClickY = 0;
   bool mPointerInside = false;
+  // Smooth scrolling (XInput 2.1): the scroll valuators of each device and their last values.
+  struct ScrollValuator {
+    int device = 0;
+    int number = 0;
+    bool vertical = true;
+    double increment = 1.0;
+    double last = 0.0;
+    bool known = false;
+  };
+  int mXiOpcode = -1;
+  std::vector<ScrollValuator> mScrollValuators;
+  int mLastXiX = -1, mLastXiY = -1;
   bool mTrackLeave = false;
   // Text entry
   IControl* mEntryControl = nullptr;

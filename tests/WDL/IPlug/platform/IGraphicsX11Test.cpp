@@ -112,8 +112,12 @@ TEST(X11Input, ClicksDragsWheelAndKeysReachTheControls) {
 
   x.log.clear();
   x.RunTool({"xdotool", "sleep", "0.5", "mousemove", "50", "50", "click", "4", "sleep", "0.5", "click", "5"});
-  EXPECT_TRUE(x.RunUntil([&] { return x.Logged("wheel(-1):a"); })) << "wheel";
+  EXPECT_TRUE(x.RunUntil([&] { return x.Logged("wheel(-1):a"); })) << "wheel, smooth scrolling "
+                                                                    << x.gui->IsUsingSmoothScrolling();
   EXPECT_TRUE(x.Logged("wheel(1):a"));
+  int wheels = 0;
+  for (const std::string& e : x.log) wheels += e.rfind("wheel(", 0) == 0;
+  EXPECT_EQ(wheels, 2) << "one notch each, never counted twice";
 
   x.log.clear();
   x.RunTool({"xdotool", "sleep", "0.5", "click", "--repeat", "2", "--delay", "60", "1"});
