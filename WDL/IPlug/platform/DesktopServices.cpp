@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -196,8 +197,8 @@ bool DownloadUrlToFile(const std::string& url, const std::string& path, long con
   if (url.compare(0, 8, "https://") != 0 || path.empty()) return false;
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  const std::string temp = path + ".download-" + std::to_string(getpid()) + "-" +
-                           std::to_string(reinterpret_cast<uintptr_t>(&url) & 0xFFFFFF);
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = path + ".download-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   DownloadSink sink;
   sink.limit = maxBytes;
   sink.file = std::fopen(temp.c_str(), "wb");

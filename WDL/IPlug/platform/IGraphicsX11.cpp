@@ -713,9 +713,12 @@ void IGraphicsX11::HandleEvent(XEvent& e) {
     case ButtonPress: HandleButtonPress(e.xbutton); break;
     case ButtonRelease: HandleButtonRelease(e.xbutton); break;
     case MotionNotify: {
-      // Only the latest position matters.
-      while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &e)) {
-      }
+      // Of a run of moves only the latest position matters; a move after another event (a
+      // button release) stays after it.
+      XEvent next;
+      while (XPending(mDisplay) > 0 && XPeekEvent(mDisplay, &next) == 1 && next.type == MotionNotify &&
+             next.xmotion.window == e.xmotion.window)
+        XNextEvent(mDisplay, &e);
       HandleMotion(e.xmotion);
       break;
     }
