@@ -35,8 +35,9 @@ ALLOWED = {
     "meter/export/writers": SHARED + ANALYSIS + ["WDL/IPlug/drawing", "resources"],
     "meter/export": SHARED + GUI + ANALYSIS + ["meter/export/writers"],
     "cli": SHARED + ANALYSIS + ["meter/presets", "meter/export/writers"],
-    # The meter class and the deliverables sit on top of everything.
+    # The meter class and the deliverables (their entry points) sit on top of everything.
     "meter": ["*"],
+    "cli/main": ["*"],
     "app": ["*"],
     "formats/vst3": ["*"],
     "formats/vst2": ["*"],

@@ -2,9 +2,11 @@
 // the command-line library (CommandLineSession), so tests drive it in-process.
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineSession.h"
+#include "WDL/IPlug/platform/CrashReport.h"
 
 int main(int argc, char** argv)
 {
+  InstallCrashReportHandler();
   StdoutCommandLineOutput out;
   return CommandLineSession(argc, argv, out);
 }

@@ -1,0 +1,55 @@
+// The window's loop as the standalone program runs it: frame ticks at 60 per second, the
+// thread's framework timers, and the window manager's close request ending the loop.
+#include <gtest/gtest.h>
+
+#define KeyCode XlibKeyCode
+#include <X11/Xlib.h>
+#undef KeyCode
+
+#include <memory>
+#include <thread>
+
+#include "WDL/IPlug/util/Timer.h"
+#include "X11TestSupport.h"
+
+using namespace vtrtest;
+
+namespace {
+
+TEST(X11Loop, TicksTimersAndTheCloseRequest) {
+  XvfbServer server;
+  VTR_REQUIRE_XVFB(server);
+  X11Gui x(server.Name());
+  LogControl* a = x.Add("a", Rect(0, 0, 100, 100));
+  ASSERT_NE(x.gui->OpenWindow(nullptr), nullptr);
+  int fired = 0;
+  std::unique_ptr<Timer> timer(Timer::Create([&](Timer&) { ++fired; }, 20));
+  const int ticksBefore = a->ticks;
+  x.Run(500);
+  const int ticks = a->ticks - ticksBefore;
+  EXPECT_GE(ticks, 10);
+  EXPECT_LE(ticks, 40);  // 1/60 s, not the nominal 6 ms
+  EXPECT_GE(fired, 5);
+
+  // The window manager asks to close: RunLoop returns with the window closed.
+  const unsigned long window = x.gui->GetXWindow();
+  std::thread wm([&] {
+    Display* d = XOpenDisplay(server.Name().c_str());
+    usleep(200 * 1000);
+    XClientMessageEvent m{};
+    m.type = ClientMessage;
+    m.window = window;
+    m.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    m.format = 32;
+    m.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XSendEvent(d, window, False, NoEventMask, reinterpret_cast<XEvent*>(&m));
+    XFlush(d);
+    XCloseDisplay(d);
+  });
+  x.gui->RunLoop();
+  wm.join();
+  EXPECT_FALSE(x.gui->WindowIsOpen());
+  EXPECT_EQ(x.gui->ConnectionFd(), -1);
+}
+
+}  // namespace
