@@ -42,13 +42,6 @@ const StoredCheckBox* FindStoredCheckBox(int index)
   return nullptr;
 }
 
-// Parameters whose change marks the selected preset as modified.
-bool IsPresetControlled(int index)
-{
-  return index == 10 || index == 11 || index == 13 || index == 17 || (index >= 32 && index <= 43) ||
-         (index >= 92 && index <= 95) || (index >= 111 && index <= 113) || (index >= 162 && index <= 165);
-}
-
 // Whether a change of index does anything to the window.
 bool HasGuiReaction(int index)
 {
@@ -314,7 +307,9 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
 {
   using namespace ParameterIndex;
   const bool refresh = source == kParamChangeRefresh;
-  if (IsPresetControlled(index) && !refresh)
+  // Every preset-controlled parameter, 90 and 96..98 included, marks the preset here; their
+  // own entries below only apply the value.
+  if (IsPresetControlledParameter(index) && !refresh)
     MarkPresetModified();
 
   switch (index)
@@ -393,8 +388,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     }
     break;
   case IntegratedGate:
-    if (!refresh)
-      MarkPresetModified();
     ApplyGateFactor();
     break;
   case GateDisabled:
@@ -472,13 +465,9 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     break;
   }
   case DialRelativeThreshold:
-    if (!refresh)
-      MarkPresetModified();
     mEngine.dialogue.minimumSpeechPercent = ValueOf(*this, DialRelativeThreshold);
     break;
   case DialGate:
-    if (!refresh)
-      MarkPresetModified();
     mEngine.dialogue.dialRelative = IntOf(*this, DialGate) == 1;
     break;
   case MomentaryWindowMs:
@@ -548,8 +537,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     }
     break;
   case DialReadouts:
-    if (!refresh)
-      MarkPresetModified();
     mControlValues.dialSwitchOn = On(*this, DialReadouts);
     break;
   case HideTopBottomBars:

@@ -12,26 +12,6 @@
 
 using namespace ParameterIndex;
 
-bool IsPresetControlledParameter(int index) {
-  switch (index) {
-    case LoudnessColorThresholdBlue:
-    case LoudnessColorThresholdGray:
-    case TruePeakMaxTarget:
-    case LoudnessTarget:
-    case DialReadouts:
-    case IntegratedGate:
-    case DialRelativeThreshold:
-    case DialGate:
-      return true;
-    default:
-      break;
-  }
-  return (index >= MomentaryMaxAlertMax && index <= PlrAlertMin) ||
-         (index >= IntegratedDialAlertMax && index <= LoudnessRangeDialAlertMin) ||
-         (index >= MomentaryMaxAlertMin && index <= TruePeakMaxAlertMin) ||
-         (index >= LoudnessColorThresholdPurple && index <= LoudnessColorThresholdOrange);
-}
-
 StandardDropDownMenu::StandardDropDownMenu(IPlugBase* plug, UserSettingsStore* settings,
                                            LoudnessEngine* engine, const Rect& rect)
     : VantrelDropDownMenuControlBase(rect, PresetIndex),

@@ -41,10 +41,6 @@ bool IsReadablePresetFile(const std::string& path);
 // The same test on the bytes of a file; on success *name (when given) takes its name line.
 bool IsReadablePresetBytes(const std::string& bytes, std::string* name);
 
-// True for the parameters whose change (with a source other than 1) marks the selected preset
-// as modified: 10, 11, 13, 17, 32..43, 90, 92..98, 111..113, 162..165. Any thread.
-bool IsPresetControlledParameter(int index);
-
 // The hover animations of the three action buttons of one user-preset row.
 struct RowButtonAnimations {
   int32_t id = -1;  // 500 + file number
