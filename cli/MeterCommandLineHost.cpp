@@ -11,15 +11,13 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/engine/ChannelLayouts.h"
-#include "meter/gui/menus/ChannelDropDownMenu.h"
-#include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/core/ChannelLayoutList.h"
+#include "meter/presets/PresetCatalogue.h"
 
 namespace {
 
 // Where the exporter sits in the window; the tool never draws it.
 const Rect kExporterRect{1240.0f, 470.0f, 1380.0f, 510.0f};
-const Rect kPresetMenuRect{0.0f, 0.0f, 200.0f, 30.0f};
-const Rect kChannelMenuRect{0.0f, 0.0f, 200.0f, 30.0f};
 const Rect kDropPanelRect{0.0f, 0.0f, 1390.0f, 605.0f};
 
 // The lines of a text joined with "\n"; none for an empty text.
@@ -28,11 +26,27 @@ std::vector<std::string> LinesOf(const std::string& text)
   return text.empty() ? std::vector<std::string>() : SplitString(text, '\n');
 }
 
-std::vector<MenuEntryView> EntriesOf(const VantrelDropDownMenu& menu)
+// Entry kinds as the tool reports them: a choosable row, a row that cannot be chosen, an open
+// group header.
+constexpr int32_t kEntryItem = 0;
+constexpr int32_t kEntryUnselectable = 2;
+constexpr int32_t kEntryGroup = 3;
+
+std::vector<MenuEntryView> EntriesOf(const PresetCatalogue& presets)
 {
   std::vector<MenuEntryView> entries;
-  for (const DropDownMenuItem& item : menu.GetItems())
-    entries.push_back(MenuEntryView{item.Label, static_cast<int32_t>(item.Kind), item.Id});
+  for (const PresetEntry& entry : presets.GetEntries())
+    entries.push_back(MenuEntryView{entry.label, entry.isGroup ? kEntryGroup : kEntryItem, entry.id});
+  return entries;
+}
+
+// The channel configurations: AUTO, which the tool cannot follow, then the named layouts.
+std::vector<MenuEntryView> ChannelEntriesOf(IPlugBase& plug)
+{
+  std::vector<MenuEntryView> entries;
+  entries.push_back(MenuEntryView{"    AUTO - (UNAVAILABLE)", kEntryUnselectable, kChannelLayoutAutomatic});
+  for (const ChannelLayoutRow& row : ChannelLayoutRows(plug))
+    entries.push_back(MenuEntryView{row.label, row.isGroup ? kEntryGroup : kEntryItem, row.id});
   return entries;
 }
 
@@ -43,22 +57,8 @@ public:
   {
     ScopedCriticalSection lock(&MeterConstructionLock());
     mMeter = std::make_unique<Vantrel_Loudness_Meter>();
-    // The preset and channel-configuration menus are the meter's own (its headless window
-    // holds them). A meter built without them gets stand-ins made as the window makes them.
-    mPresetMenu = mMeter->GetPresetMenu();
-    if (!mPresetMenu)
-    {
-      mOwnPresetMenu = std::make_unique<StandardDropDownMenu>(mMeter.get(), mMeter->GetUserSettings(),
-                                                              &mMeter->GetEngine(), kPresetMenuRect);
-      mPresetMenu = mOwnPresetMenu.get();
-    }
-    mChannelMenu = mMeter->GetChannelMenu();
-    if (!mChannelMenu)
-    {
-      mOwnChannelMenu = std::make_unique<ChannelDropDownMenu>(mMeter.get(), kChannelMenuRect,
-                                                              ParameterIndex::ChannelLayout, -1, true);
-      mChannelMenu = mOwnChannelMenu.get();
-    }
+    // The presets are the meter's; the channel configurations are the fixed list of layouts.
+    mChannelEntries = ChannelEntriesOf(*mMeter);
     // The report exporter and the drop panel, as the GUI builder makes them. The tool never
     // opens the window, so they stay unattached and are owned here.
     mExporter = std::make_unique<ExportCreatePDF>(mMeter->GetEngine(), nullptr, nullptr, *mMeter, kExporterRect);
@@ -72,10 +72,6 @@ public:
     // The panel's worker ends (a running job is cancelled) before anything it uses goes.
     mDropPanel.reset();
     mExporter.reset();
-    mOwnChannelMenu.reset();
-    mOwnPresetMenu.reset();
-    mChannelMenu = nullptr;
-    mPresetMenu = nullptr;
     ScopedCriticalSection lock(&MeterConstructionLock());
     mMeter.reset();
   }
@@ -84,15 +80,15 @@ public:
 
   std::string GetVersionText() override { return mMeter->GetVersionText(); }
 
-  std::vector<MenuEntryView> GetPresetMenuEntries() override { return EntriesOf(*mPresetMenu); }
-  std::vector<MenuEntryView> GetChannelMenuEntries() override { return EntriesOf(*mChannelMenu); }
+  std::vector<MenuEntryView> GetPresetMenuEntries() override { return EntriesOf(Presets()); }
+  std::vector<MenuEntryView> GetChannelMenuEntries() override { return mChannelEntries; }
   bool SelectPresetEntry(int32_t id) override
   {
-    const bool selected = mPresetMenu->SelectItem(id);
+    const bool selected = Presets().SelectPreset(id);
     ShowSelectedPresetInReports();
     return selected;
   }
-  bool ImportPresetFile(const std::string& path) override { return mPresetMenu->ImportPresetFileWithoutAsking(path); }
+  bool ImportPresetFile(const std::string& path) override { return Presets().ImportPresetFileWithoutAsking(path); }
 
   double GetParamValue(int index) override
   {
@@ -159,20 +155,18 @@ public:
   }
 
 private:
-  // The reports name the preset the run uses. The meter takes the name from its own preset
-  // menu; this menu is the tool's, so its choice is handed to the reports here.
+  PresetCatalogue& Presets() { return mMeter->GetPresetCatalogue(); }
+
+  // The reports name the preset the run uses, as the meter's handler of PresetIndex sets it.
   void ShowSelectedPresetInReports()
   {
-    const std::string name = mPresetMenu->GetSelectedPresetName();
+    const std::string name = Presets().GetSelectedPresetName();
     PlugMutexLock lock(mMeter->GetMutex());
     mMeter->GetExportModel().presetName = name;
   }
 
   std::unique_ptr<Vantrel_Loudness_Meter> mMeter;
-  StandardDropDownMenu* mPresetMenu = nullptr;   // the meter's, or mOwnPresetMenu
-  VantrelDropDownMenu* mChannelMenu = nullptr;   // the meter's, or mOwnChannelMenu
-  std::unique_ptr<StandardDropDownMenu> mOwnPresetMenu;
-  std::unique_ptr<ChannelDropDownMenu> mOwnChannelMenu;
+  std::vector<MenuEntryView> mChannelEntries;
   std::unique_ptr<ExportCreatePDF> mExporter;
   std::unique_ptr<DragAndDrop> mDropPanel;
 };

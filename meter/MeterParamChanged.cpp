@@ -17,6 +17,7 @@
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/presets/PresetCatalogue.h"
 
 namespace {
 
@@ -226,8 +227,8 @@ void Vantrel_Loudness_Meter::ClearPresetModified()
 {
   SetParameterValue(ParameterIndex::PresetModified, 0.0);
   mMenus.presetCaptionModified = false;
-  if (mPresetMenu)
-    mPresetMenu->ClearPresetModified();
+  if (mPresets)
+    mPresets->ClearPresetModified();
 }
 
 void Vantrel_Loudness_Meter::ApplyDynamicsThresholdsFromTarget(int source)

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "WDL/IPlug/gui/IGraphics.h"
-#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "meter/presets/GlobalSettings.h"
