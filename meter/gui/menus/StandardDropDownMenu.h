@@ -42,16 +42,9 @@ public:
   StandardDropDownMenu(PresetCatalogue& catalogue, const Rect& rect);
   ~StandardDropDownMenu() override;
 
+  // The catalogue this menu shows (the start-up preset, the id checks and the rules are its).
   PresetCatalogue& GetCatalogue() { return mCatalogue; }
 
-  // ---- Start-up ----
-
-  // See PresetCatalogue.
-  static int StartupPresetIndex(IPlugBase& plug, UserSettingsStore* settings) {
-    return PresetCatalogue::StartupPresetIndex(plug, settings);
-  }
-  static bool PresetIdExists(IPlugBase& plug, int id) { return PresetCatalogue::PresetIdExists(plug, id); }
-  void ApplyStartupPreset(int id) { mCatalogue.ApplyStartupPreset(id); }
 
   // ---- Hooks ----
   bool OnItemChosen(int id) override { return mCatalogue.ApplyPreset(id); }
