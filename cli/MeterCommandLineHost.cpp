@@ -14,13 +14,11 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/engine/ChannelLayouts.h"
-#include "meter/gui/menus/ChannelDropDownMenu.h"
-#include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/core/ChannelLayoutList.h"
+#include "meter/presets/PresetCatalogue.h"
 
 namespace {
 
-const Rect kPresetMenuRect{0.0f, 0.0f, 200.0f, 30.0f};
-const Rect kChannelMenuRect{0.0f, 0.0f, 200.0f, 30.0f};
 
 // The lines of a text joined with "\n"; none for an empty text.
 std::vector<std::string> LinesOf(const std::string& text)
@@ -28,11 +26,27 @@ std::vector<std::string> LinesOf(const std::string& text)
   return text.empty() ? std::vector<std::string>() : SplitString(text, '\n');
 }
 
-std::vector<MenuEntryView> EntriesOf(const VantrelDropDownMenu& menu)
+// Entry kinds as the tool reports them: a choosable row, a row that cannot be chosen, an open
+// group header.
+constexpr int32_t kEntryItem = 0;
+constexpr int32_t kEntryUnselectable = 2;
+constexpr int32_t kEntryGroup = 3;
+
+std::vector<MenuEntryView> EntriesOf(const PresetCatalogue& presets)
 {
   std::vector<MenuEntryView> entries;
-  for (const DropDownMenuItem& item : menu.GetItems())
-    entries.push_back(MenuEntryView{item.Label, static_cast<int32_t>(item.Kind), item.Id});
+  for (const PresetEntry& entry : presets.GetEntries())
+    entries.push_back(MenuEntryView{entry.label, entry.isGroup ? kEntryGroup : kEntryItem, entry.id});
+  return entries;
+}
+
+// The channel configurations: AUTO, which the tool cannot follow, then the named layouts.
+std::vector<MenuEntryView> ChannelEntriesOf(IPlugBase& plug)
+{
+  std::vector<MenuEntryView> entries;
+  entries.push_back(MenuEntryView{"    AUTO - (UNAVAILABLE)", kEntryUnselectable, kChannelLayoutAutomatic});
+  for (const ChannelLayoutRow& row : ChannelLayoutRows(plug))
+    entries.push_back(MenuEntryView{row.label, row.isGroup ? kEntryGroup : kEntryItem, row.id});
   return entries;
 }
 
@@ -41,11 +55,8 @@ class MeterCommandLineHost final : public CommandLineMeter
 public:
   MeterCommandLineHost() : mMeter(CreateMeter())
   {
-    // The tool's own preset and channel-configuration menus, made as the window makes them.
-    mPresetMenu = std::make_unique<StandardDropDownMenu>(&mMeter->Plug(), mMeter->GetUserSettings(),
-                                                         &mMeter->GetEngine(), kPresetMenuRect);
-    mChannelMenu = std::make_unique<ChannelDropDownMenu>(&mMeter->Plug(), kChannelMenuRect,
-                                                         ParameterIndex::ChannelLayout, -1, true);
+    // The presets are the meter's; the channel configurations are the fixed list of layouts.
+    mChannelEntries = ChannelEntriesOf(mMeter->Plug());
     // The analysis job and the report exporter, which reports on the job's results.
     mExporter = std::make_unique<ReportExporter>(mMeter->GetEngine(), nullptr, nullptr, *mMeter);
     mJob = std::make_unique<FileAnalysisJob>(*mMeter);
@@ -58,8 +69,6 @@ public:
     // The job's worker ends (a running job is cancelled) before anything it uses goes.
     mJob.reset();
     mExporter.reset();
-    mChannelMenu.reset();
-    mPresetMenu.reset();
     mMeter.reset();
   }
 
@@ -67,15 +76,15 @@ public:
 
   std::string GetVersionText() override { return mMeter->GetVersionText(); }
 
-  std::vector<MenuEntryView> GetPresetMenuEntries() override { return EntriesOf(*mPresetMenu); }
-  std::vector<MenuEntryView> GetChannelMenuEntries() override { return EntriesOf(*mChannelMenu); }
+  std::vector<MenuEntryView> GetPresetMenuEntries() override { return EntriesOf(Presets()); }
+  std::vector<MenuEntryView> GetChannelMenuEntries() override { return mChannelEntries; }
   bool SelectPresetEntry(int32_t id) override
   {
-    const bool selected = mPresetMenu->SelectItem(id);
+    const bool selected = Presets().SelectPreset(id);
     ShowSelectedPresetInReports();
     return selected;
   }
-  bool ImportPresetFile(const std::string& path) override { return mPresetMenu->ImportPresetFileWithoutAsking(path); }
+  bool ImportPresetFile(const std::string& path) override { return Presets().ImportPresetFileWithoutAsking(path); }
 
   double GetParamValue(int index) override
   {
@@ -141,18 +150,18 @@ public:
   }
 
 private:
-  // The reports name the preset the run uses. The meter takes the name from its own preset
-  // menu; this menu is the tool's, so its choice is handed to the reports here.
+  PresetCatalogue& Presets() { return mMeter->GetPresetCatalogue(); }
+
+  // The reports name the preset the run uses, as the meter's handler of PresetIndex sets it.
   void ShowSelectedPresetInReports()
   {
-    const std::string name = mPresetMenu->GetSelectedPresetName();
+    const std::string name = Presets().GetSelectedPresetName();
     PlugMutexLock lock(mMeter->GetMutex());
     mMeter->GetExportModel().presetName = name;
   }
 
   MeterHandle mMeter;
-  std::unique_ptr<StandardDropDownMenu> mPresetMenu;
-  std::unique_ptr<ChannelDropDownMenu> mChannelMenu;
+  std::vector<MenuEntryView> mChannelEntries;
   std::unique_ptr<ReportExporter> mExporter;
   std::unique_ptr<FileAnalysisJob> mJob;
 };

@@ -41,7 +41,7 @@ void Vantrel_Loudness_Meter::BuildMenus()
   // Bottom bar: channel configuration and preset.
   mChannelMenu = Attach(*gui, new ChannelDropDownMenu(this, Rect(20, 565, 140, 595), ChannelLayout, -1, kMeterIsCommandLine),
                         "Use this dropdown menu to change the channel configuration.");
-  mPresetMenu = Attach(*gui, new StandardDropDownMenu(this, mUserSettings.get(), &mEngine, Rect(160, 565, 300, 595)),
+  mPresetMenu = Attach(*gui, new StandardDropDownMenu(*mPresets, Rect(160, 565, 300, 595)),
                        "Use this dropdown menu to change the meter preset.");
 
   // History-graph area.

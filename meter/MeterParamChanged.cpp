@@ -17,6 +17,7 @@
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/presets/PresetCatalogue.h"
 
 namespace {
 
@@ -40,13 +41,6 @@ const StoredCheckBox* FindStoredCheckBox(int index)
     if (box.index == index)
       return &box;
   return nullptr;
-}
-
-// Parameters whose change marks the selected preset as modified.
-bool IsPresetControlled(int index)
-{
-  return index == 10 || index == 11 || index == 13 || index == 17 || (index >= 32 && index <= 43) ||
-         (index >= 92 && index <= 95) || (index >= 111 && index <= 113) || (index >= 162 && index <= 165);
 }
 
 // Whether a change of index does anything to the window.
@@ -233,8 +227,8 @@ void Vantrel_Loudness_Meter::ClearPresetModified()
 {
   SetParameterValue(ParameterIndex::PresetModified, 0.0);
   mMenus.presetCaptionModified = false;
-  if (mPresetMenu)
-    mPresetMenu->ClearPresetModified();
+  if (mPresets)
+    mPresets->ClearPresetModified();
 }
 
 void Vantrel_Loudness_Meter::ApplyDynamicsThresholdsFromTarget(int source)
@@ -314,7 +308,9 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
 {
   using namespace ParameterIndex;
   const bool refresh = source == kParamChangeRefresh;
-  if (IsPresetControlled(index) && !refresh)
+  // Every preset-controlled parameter, 90 and 96..98 included, marks the preset here; their
+  // own entries below only apply the value.
+  if (IsPresetControlledParameter(index) && !refresh)
     MarkPresetModified();
 
   switch (index)
@@ -393,8 +389,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     }
     break;
   case IntegratedGate:
-    if (!refresh)
-      MarkPresetModified();
     ApplyGateFactor();
     break;
   case GateDisabled:
@@ -472,13 +466,9 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     break;
   }
   case DialRelativeThreshold:
-    if (!refresh)
-      MarkPresetModified();
     mEngine.dialogue.minimumSpeechPercent = ValueOf(*this, DialRelativeThreshold);
     break;
   case DialGate:
-    if (!refresh)
-      MarkPresetModified();
     mEngine.dialogue.dialRelative = IntOf(*this, DialGate) == 1;
     break;
   case MomentaryWindowMs:
@@ -548,8 +538,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     }
     break;
   case DialReadouts:
-    if (!refresh)
-      MarkPresetModified();
     mControlValues.dialSwitchOn = On(*this, DialReadouts);
     break;
   case HideTopBottomBars:

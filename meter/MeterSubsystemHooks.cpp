@@ -18,7 +18,7 @@
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
-#include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/presets/PresetCatalogue.h"
 #include "meter/presets/AppSession.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/LegacySettingsMigration.h"
@@ -98,25 +98,18 @@ void Vantrel_Loudness_Meter::LoadGlobalSettings()
 
 void Vantrel_Loudness_Meter::ApplyPreset(int index)
 {
-  // The preset menu applies the preset's values; without a window the index is only selected.
-  if (mPresetMenu)
-  {
-    mPresetMenu->ApplyPreset(index);
-    return;
-  }
-  SetParameterValue(ParameterIndex::PresetIndex, index);
-  ParamChanged(ParameterIndex::PresetIndex, kParamChangeFromHost);
+  mPresets->ApplyPreset(index);
 }
 
 std::string Vantrel_Loudness_Meter::GetSelectedPresetName()
 {
-  return mPresetMenu ? mPresetMenu->GetSelectedPresetName() : std::string();
+  return mPresets ? mPresets->GetSelectedPresetName() : std::string();
 }
 
 bool Vantrel_Loudness_Meter::UserPresetExists(int index)
 {
   // 500 + N names the preset file number N (not a position in the list).
-  return index >= kFirstUserPreset && StandardDropDownMenu::PresetIdExists(*this, index);
+  return index >= kFirstUserPreset && PresetCatalogue::PresetIdExists(*this, index);
 }
 
 std::string Vantrel_Loudness_Meter::NormalizationPathText()

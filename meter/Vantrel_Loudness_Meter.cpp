@@ -16,6 +16,7 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/presets/PresetCatalogue.h"
 
 namespace {
 
@@ -160,8 +161,9 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
     mFontTable->RegisterFonts(*gui);
   }
 
-  // 18-19. Background and every control of the window.
+  // 18-19. Background and every control of the window; the preset menu shows the presets.
   AttachBackground();
+  mPresets = std::make_unique<PresetCatalogue>(*this);
   BuildGui();
 
   // 20. The A/B tabs learn the size of one saved state.
@@ -207,20 +209,10 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
   // 28. The default preset. A stored index that names no preset (a deleted user preset, a
   // damaged store) would leave the meter without targets: it falls back to the default one.
   // A user preset whose file cannot be read is reported and DEFAULT applied instead.
-  if (mPresetMenu)
   {
-    const int32_t defaultPreset = StandardDropDownMenu::StartupPresetIndex(*this, mUserSettings.get());
+    const int32_t defaultPreset = mPresets->StartupPresetIndex();
     InitPresetIndexParameter(*this, defaultPreset);
-    mPresetMenu->ApplyStartupPreset(defaultPreset);
-  }
-  else
-  {
-    int32_t defaultPreset = mUserSettings->GetInt(kKeyDefaultPresetIndex, kDefaultPresetIndex);
-    if (!PresetIndexExists(defaultPreset))
-      defaultPreset = kDefaultPresetIndex;
-    InitPresetIndexParameter(*this, defaultPreset);
-    ApplyPreset(defaultPreset);
-    ClearPresetModified();
+    mPresets->ApplyStartupPreset(defaultPreset);
   }
 
   // 29. The host-visible default program.
@@ -359,5 +351,5 @@ int32_t Vantrel_Loudness_Meter::GetSavedStateSize()
 bool Vantrel_Loudness_Meter::PresetIndexExists(int index)
 {
   // Built-in presets, legacy presets whose file exists, user presets whose file exists.
-  return StandardDropDownMenu::PresetIdExists(*this, index);
+  return PresetCatalogue::PresetIdExists(*this, index);
 }

@@ -62,6 +62,7 @@ class IControl;
 class IGraphics;
 class GraphHistorySerializer;
 class NormalizationPathSelection;
+class PresetCatalogue;
 class SetGUIScaleDropDownMenu;
 class StandardDropDownMenu;
 
@@ -297,6 +298,8 @@ public:
   MenuModel& GetMenus() override { return mMenus; }
   ControlValueModel& GetControlValues() override { return mControlValues; }
   MeterGroups& GetGroups() { return mGroups; }
+  // The presets (list, rules, application); the preset menu is a view over them.
+  PresetCatalogue& GetPresetCatalogue() override { return *mPresets; }
   // The drop-down menus the meter drives (owned by the graphics object; null without a GUI).
   StandardDropDownMenu* GetPresetMenu() { return mPresetMenu; }
   ChannelDropDownMenu* GetChannelMenu() { return mChannelMenu; }
@@ -405,7 +408,7 @@ protected:
   void RunLegacySettingsMigration(int32_t storedVersion);
   // Applies the stored global settings to the parameters.
   void LoadGlobalSettings();
-  // The preset menu's item-chosen operation: applies a preset.
+  // Applies a preset (PresetCatalogue::ApplyPreset).
   void ApplyPreset(int index);
   // The name of the selected preset (for the exporter's preset text).
   std::string GetSelectedPresetName();
@@ -456,6 +459,8 @@ protected:
   // 7. The groups and controls the meter drives (owned by the graphics object).
   MeterGroups mGroups;
   MeterViewControls mViewControls;
+  // The presets; made before the window's controls, so the preset menu outlives none of it.
+  std::unique_ptr<PresetCatalogue> mPresets;
   StandardDropDownMenu* mPresetMenu = nullptr;
   ChannelDropDownMenu* mChannelMenu = nullptr;          // parameter 20, bottom bar
   ChannelDropDownMenu* mAnalysisChannelMenu = nullptr;  // parameter 157, file-analysis panel

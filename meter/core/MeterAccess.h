@@ -22,6 +22,7 @@ class HostTransportTracker;
 class IGraphics;
 class LoudnessEngine;
 class NewsStore;
+class PresetCatalogue;
 class UserSettingsStore;
 class VantrelRecalculate;
 struct ControlValueModel;
@@ -73,6 +74,8 @@ public:
   virtual ExportModel& GetExportModel() = 0;
   virtual DropPanelModel& GetDropPanel() = 0;
   virtual MenuModel& GetMenus() = 0;
+  // The presets: the list, the rules and their application. GUI thread.
+  virtual PresetCatalogue& GetPresetCatalogue() = 0;
   virtual ControlValueModel& GetControlValues() = 0;
 
   // ---- Stores (null when a store could not be made) ----

@@ -323,13 +323,25 @@ struct ParameterDefinition
   double max;
   double step;
   double defaultValue;  // for PresetIndex the fallback 29; the meter passes the stored one
+  // A change with any source but kParamChangeRefresh marks the selected preset as modified
+  // (PresetModified := 1, the "*" on the preset caption). Parameters a preset writes without
+  // being part of what the user tunes (LkfsUnit, LoudnessColorTransition, RelativeGateLu,
+  // DynamicRangeTarget) do not.
+  bool presetControlled = false;
 };
+
+// The value of the presetControlled column for the rows that have it.
+inline constexpr bool kPresetControlled = true;
 
 // Default of PresetIndex when the "Settings" store holds no "Default Preset Index".
 inline constexpr int kDefaultPresetIndexFallback = 29;
 
 // Returns the row of index, or null outside 0..220. Any thread.
 const ParameterDefinition* GetParameterDefinition(int index);
+
+// True for the preset-controlled parameters (the presetControlled column); false outside the
+// table. Any thread.
+bool IsPresetControlledParameter(int index);
 
 // Initialises every parameter of plug that the table initialises, except PresetIndex, with the
 // Init operation of its kind and its range, step and default (212 parameters; the eight of kind

@@ -24,7 +24,9 @@
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/presets/PresetCatalogue.h"
 #include "meter/presets/PresetTestSupport.h"
+#include "kit/FakeMeterAccess.h"
 #include "kit/GuiTestFixtures.h"
 #include "support/TestEnv.h"
 
@@ -104,6 +106,11 @@ public:
       gui->SetUseMessageBoxControl(true);
     }
   }
+  // The controls go before the catalogues they show.
+  ~MenuTestPlug() override {
+    ownedMenu.reset();
+    SetGUI(nullptr);
+  }
   // EngineOwner
   PlugMutex& GetPlugMutex() override { return GetMutex(); }
   double GetSampleRate() const override { return 48000.0; }
@@ -141,9 +148,15 @@ public:
     engine.ReserveHistories(100, 1000);
     engine.PadHistories(10, 100);
   }
-  // Builds the preset menu, attached to the GUI (when there is one).
+  // A preset catalogue over this plug-in, with settings as its "Settings" store (may be null).
+  PresetCatalogue* MakeCatalogue(UserSettingsStore* settings = nullptr) {
+    meters.push_back(std::make_unique<vtrtest::FakeMeterAccess>(*this, *this, engine, settings));
+    catalogues.push_back(std::make_unique<PresetCatalogue>(*meters.back()));
+    return catalogues.back().get();
+  }
+  // Builds the preset menu over a new catalogue, attached to the GUI (when there is one).
   StandardDropDownMenu* MakeMenu(UserSettingsStore* settings = nullptr) {
-    auto* m = new StandardDropDownMenu(this, settings, &engine, Rect(160, 565, 300, 595));
+    auto* m = new StandardDropDownMenu(*MakeCatalogue(settings), Rect(160, 565, 300, 595));
     if (gui) gui->AttachControl(m);
     else ownedMenu.reset(m);
     menu = m;
@@ -151,6 +164,8 @@ public:
   }
 
   LoudnessEngine engine;
+  std::vector<std::unique_ptr<vtrtest::FakeMeterAccess>> meters;
+  std::vector<std::unique_ptr<PresetCatalogue>> catalogues;
   DialogGui* gui = nullptr;
   RecordingMessageBox* box = nullptr;
   StandardDropDownMenu* menu = nullptr;

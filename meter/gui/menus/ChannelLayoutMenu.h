@@ -1,6 +1,6 @@
 #pragma once
-// Fills a channel-configuration drop-down with the 97 named channel layouts: six group headers
-// ("MONO-STEREO" ... "OTHER CHANNEL CONFIGURATIONS") and under them one item per layout, whose
+// Fills a channel-configuration drop-down with the rows of ChannelLayoutList.h: six group
+// headers ("MONO-STEREO" ... "OTHER CHANNEL CONFIGURATIONS") and under them one item per layout, whose
 // label reads "<display name> - (<channel names joined by ",">)" and whose short label is the
 // display name. The caller adds its own AUTO item (id 1000) first.
 //

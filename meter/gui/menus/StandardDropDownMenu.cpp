@@ -1,48 +1,24 @@
 #include "meter/gui/menus/StandardDropDownMenu.h"
 
+#include <utility>
+
 #include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/SettingsStore.h"
+#include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/engine/LoudnessEngine.h"
 #include "meter/presets/BuiltInPresets.h"
 
 using namespace ParameterIndex;
 
-bool IsPresetControlledParameter(int index) {
-  switch (index) {
-    case LoudnessColorThresholdBlue:
-    case LoudnessColorThresholdGray:
-    case TruePeakMaxTarget:
-    case LoudnessTarget:
-    case DialReadouts:
-    case IntegratedGate:
-    case DialRelativeThreshold:
-    case DialGate:
-      return true;
-    default:
-      break;
-  }
-  return (index >= MomentaryMaxAlertMax && index <= PlrAlertMin) ||
-         (index >= IntegratedDialAlertMax && index <= LoudnessRangeDialAlertMin) ||
-         (index >= MomentaryMaxAlertMin && index <= TruePeakMaxAlertMin) ||
-         (index >= LoudnessColorThresholdPurple && index <= LoudnessColorThresholdOrange);
-}
-
-StandardDropDownMenu::StandardDropDownMenu(IPlugBase* plug, UserSettingsStore* settings,
-                                           LoudnessEngine* engine, const Rect& rect)
+StandardDropDownMenu::StandardDropDownMenu(PresetCatalogue& catalogue, const Rect& rect)
     : VantrelDropDownMenuControlBase(rect, PresetIndex),
-      mPresetPlug(plug),
-      mNameEntryStyle("Roboto-Regular", 14.0f),
-      mStore(*plug, true),
-      mEngine(engine),
-      mSettings(settings) {
-  mMenuPlug = plug;
-  mDefaultPresetId = settings ? settings->GetInt(kDefaultPresetIndexKey, kDefaultPresetId)
-                              : kDefaultPresetId;
+      mCatalogue(catalogue),
+      mNameEntryStyle("Roboto-Regular", 14.0f) {
+  mMenuPlug = &catalogue.GetPlug();
   SetTextEntryLength(32);
   mLook.TextFont = "OpenSans-SemiBold";
   mLook.HeaderFont = "OpenSans-ExtraBold";
@@ -55,67 +31,24 @@ StandardDropDownMenu::StandardDropDownMenu(IPlugBase* plug, UserSettingsStore* s
   mLook.HasFooter = true;
   mLook.FooterRows = 1.5f;
   mLook.RowButtonWidths = {28.0f, 28.0f, 28.0f};
-  BuildPresetList();
+  mCatalogue.AddView(this);
+  OnPresetListChanged();
 }
 
-StandardDropDownMenu::~StandardDropDownMenu() = default;
-
-// ---- Start-up ----
-
-int StandardDropDownMenu::StartupPresetIndex(IPlugBase& plug, UserSettingsStore* settings) {
-  const int stored = settings ? settings->GetInt(kDefaultPresetIndexKey, kDefaultPresetId)
-                              : kDefaultPresetId;
-  return PresetIdExists(plug, stored) ? stored : kDefaultPresetId;
-}
-
-bool StandardDropDownMenu::PresetIdExists(IPlugBase& plug, int id) {
-  if (FindBuiltInPreset(id)) return true;
-  PresetStore store(plug);
-  if (IsLegacyPresetId(id)) {
-    const std::string path =
-        store.LegacyFilePath(kLegacyCustomPresetBase + std::to_string(id - kFirstLegacyPresetId + 1));
-    return !path.empty() && IsExistingFile(path);
-  }
-  if (IsUserPresetId(id)) {
-    const std::string folder = store.GetPresetsFolder();
-    return !folder.empty() && IsExistingFile(folder + "/" + std::to_string(id - kFirstUserPresetId));
-  }
-  return false;
-}
-
-void StandardDropDownMenu::ApplyStartupPreset(int id) {
-  // A default preset whose file cannot be read is reported by ApplyPreset; the meter then
-  // starts with DEFAULT rather than with a selection whose values were never applied.
-  if (!ApplyPreset(id) && IsUserPresetId(id)) {
-    ApplyPreset(kDefaultPresetId);
-    SetParameterValue(PresetIndex, kDefaultPresetId);
-  }
-  ClearPresetModified();
-}
+StandardDropDownMenu::~StandardDropDownMenu() { mCatalogue.RemoveView(this); }
 
 // ---- List ----
 
-void StandardDropDownMenu::BuildPresetList() {
+void StandardDropDownMenu::OnPresetListChanged() {
   ClearItems();
-  const BuiltInPreset* presets = BuiltInPresets();
-  auto add = [this](const BuiltInPreset& p) {
-    if (std::string(p.label) == p.shortLabel) AddItem(p.id, p.label);
-    else AddItemWithShortLabel(p.id, p.label, p.shortLabel);
-  };
-  add(presets[0]);
-  AddGroup("FILM - TV - GAMING");
-  for (int i = 1; i <= kFilmTvGamingPresetCount; ++i) add(presets[i]);
-  AddGroup("ONLINE STREAMING");
-  for (int i = kFilmTvGamingPresetCount + 1; i < kBuiltInPresetCount; ++i) add(presets[i]);
-  AddGroup("CUSTOM PRESETS");
-
-  mStore.ListUserPresets(mUserPresets);
+  for (const PresetEntry& entry : mCatalogue.GetEntries()) {
+    if (entry.isGroup) AddGroup(entry.label);
+    else AddItemWithShortLabel(entry.id, entry.label, entry.shortLabel);
+  }
   mRowButtons.clear();
-  for (const UserPresetEntry& entry : mUserPresets) {
-    const int id = kFirstUserPresetId + entry.number;
-    AddItem(id, entry.name);
+  for (const UserPresetEntry& entry : mCatalogue.GetUserPresets()) {
     RowButtonAnimations record;
-    record.id = id;
+    record.id = kFirstUserPresetId + entry.number;
     for (HoverAnimation& a : record.buttons) {
       a.SetOwner(this);
       a.SetRange(0.0f, 1.0f);
@@ -128,6 +61,25 @@ void StandardDropDownMenu::BuildPresetList() {
   MarkDefaultPresetItem();
 }
 
+void StandardDropDownMenu::OnCaptionMarkCleared(bool redraw) {
+  mLook.CaptionOverride.clear();
+  if (redraw) SetDirty(false);
+}
+
+void StandardDropDownMenu::OnParametersRestored() {
+  // Every control but the resize corner's three shows its parameter's value (0 without one).
+  IPlugBase& plug = mCatalogue.GetPlug();
+  IGraphics* gui = plug.GetGUI();
+  if (!gui) return;
+  int count = gui->GetControlCount();
+  if (plug.GetResizeControl()) count -= 3;
+  for (int i = 0; i < count; ++i) {
+    IControl* control = gui->GetControl(i);
+    const IParam* p = plug.GetParam(control->ParamIdx());
+    control->SetValue(p ? p->GetNormalized() : 0.0);
+  }
+}
+
 void StandardDropDownMenu::UpdateCaption(bool modified, int id) {
   if (id == 499 || id == kDefaultPresetId) return;
   const DropDownMenuItem* item = FindItem(id);
@@ -136,28 +88,18 @@ void StandardDropDownMenu::UpdateCaption(bool modified, int id) {
 }
 
 void StandardDropDownMenu::MarkPresetModified() {
-  if (IParam* p = mPresetPlug->GetParam(PresetModified)) p->Set(1.0);
+  if (IParam* p = mCatalogue.GetPlug().GetParam(PresetModified)) p->Set(1.0);
   UpdateCaption(true, CurrentId());
   SetDirty(false);
 }
 
-void StandardDropDownMenu::ClearPresetModified() {
-  if (IParam* p = mPresetPlug->GetParam(PresetModified)) p->Set(0.0);
-  mLook.CaptionOverride.clear();
-  SetDirty(false);
-}
-
-std::string StandardDropDownMenu::GetSelectedPresetName() {
-  const DropDownMenuItem* item = FindItem(CurrentId());
-  if (!item) return std::string();
-  if (item->Label == "    DEFAULT") return "DEFAULT";
-  return item->Label;
-}
+void StandardDropDownMenu::ClearPresetModified() { mCatalogue.ClearPresetModified(); }
 
 void StandardDropDownMenu::MarkDefaultPresetItem() {
   for (DropDownMenuItem& item : mItems) item.Marked = false;
-  if (mDefaultPresetId == kDefaultPresetId) return;
-  if (DropDownMenuItem* item = FindItem(mDefaultPresetId)) item->Marked = true;
+  const int id = mCatalogue.GetDefaultPresetId();
+  if (id == kDefaultPresetId) return;
+  if (DropDownMenuItem* item = FindItem(id)) item->Marked = true;
 }
 
 void StandardDropDownMenu::UpdateFrame() {
@@ -167,9 +109,9 @@ void StandardDropDownMenu::UpdateFrame() {
   mNameEntryStyle.size = mLook.ItemTextSize;
   mNameEntryStyle.align = kHAlignLeft;
   mNameEntryStyle.valign = kVAlignMiddle;
-  const IParam* modified = mPresetPlug->GetParam(PresetModified);
+  const IParam* modified = mCatalogue.GetPlug().GetParam(PresetModified);
   UpdateCaption(modified && modified->Value() >= 0.5, CurrentId());
-  const IParam* theme = mPresetPlug->GetParam(DarkTheme);
+  const IParam* theme = mCatalogue.GetPlug().GetParam(DarkTheme);
   const bool dark = theme && theme->Value() >= 0.5;
   mLook.ButtonFill = dark ? Color(38, 250, 250, 250) : Color(38, 29, 31, 35);
   mLook.ButtonText = dark ? Color(255, 250, 250, 250) : Color(255, 29, 31, 35);
@@ -236,33 +178,12 @@ bool StandardDropDownMenu::OnRowButtonClick(int id, int button, const Rect&) {
 
 void StandardDropDownMenu::ShowMessage(const char* text, const char* caption, int type,
                                        std::function<void(int)> callback) {
-  if (IGraphics* gui = mPresetPlug->GetGUI()) {
-    gui->ShowMessageBox(text, caption, type, callback ? MessageBoxCallback(callback) : MessageBoxCallback());
-    return;
-  }
-  const MessageBoxResult result = ShowHeadlessMessageBox(text, caption, type);
-  if (callback) callback(result);
-}
-
-std::string StandardDropDownMenu::PresetFilePath(int number) const {
-  return mStore.GetPresetsFolder() + "/" + std::to_string(number);
-}
-
-int StandardDropDownMenu::FindDuplicate(const std::string& name) const {
-  for (const UserPresetEntry& entry : mUserPresets)
-    if (entry.name == name) return entry.number;
-  return -1;
-}
-
-bool StandardDropDownMenu::UserPresetNameExists(const std::string& name) const {
-  return FindDuplicate(name) >= 0;
+  MessageBoxCallback answer;
+  if (callback) answer = [callback = std::move(callback)](MessageBoxResult result) { callback(result); };
+  mCatalogue.Meter().ShowMessage(text, caption, static_cast<MessageBoxType>(type), std::move(answer));
 }
 
 std::string StandardDropDownMenu::ItemLabel(int id) const {
   const DropDownMenuItem* item = FindItem(id);
   return item ? item->Label : std::string();
-}
-
-bool StandardDropDownMenu::HasMeasurementHistory() const {
-  return mEngine && mEngine->HistoryLength10ms() > 0;
 }

@@ -1,9 +1,7 @@
 // The user preset operations of the preset menu: SET DEFAULT, IMPORT and SAVE PRESET in the
 // list's footer, and export, rename and delete on every user-preset row. Preset files are
 // containers in the presets folder, named by number; import and export copy them byte for byte.
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/gui/IGraphics.h"
@@ -13,6 +11,7 @@
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/presets/PresetCatalogue.h"
 #include "meter/presets/BuiltInPresets.h"
 #include "meter/presets/StoredFileContainer.h"
 
@@ -20,6 +19,7 @@ using namespace ParameterIndex;
 
 namespace {
 
+// ReadVerifiedPreset and WritePresetCopy are the catalogue's (PresetCatalogue.h).
 constexpr const char* kSaveError = "An error occurred while saving the preset.";
 constexpr const char* kImportError = "An error occurred while importing the preset.";
 constexpr const char* kCopyError = "A new file could not be created. Please try again.";
@@ -32,43 +32,19 @@ bool OnlySpaces(const std::string& text) {
   return text.find_first_not_of(' ') == std::string::npos;
 }
 
-// Reads a preset file whole and verifies it (check line and parameter block) in memory, so
-// that the bytes copied are the bytes verified. True with bytes and name filled.
-bool ReadVerifiedPreset(const std::string& path, std::string& bytes, std::string& name) {
-  name.clear();
-  if (!ReadStoredFileBytes(path, bytes) || !IsReadablePresetBytes(bytes, &name)) {
-    bytes.clear();
-    name.clear();
-    return false;
-  }
-  return true;
-}
-
-// Writes a copy of a preset through a temporary file renamed over the target, creating missing
-// folders: a failed copy leaves the file it would have replaced whole.
-bool WritePresetCopy(const std::string& path, const std::string& bytes) {
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.substr(0, slash), ec);
-  }
-  return WriteWholeFile(path, bytes);
-}
-
 }  // namespace
 
 // ---- Footer ----
 
 void StandardDropDownMenu::SetDefaultPreset() {
   int v = CurrentId();
-  if (v == mDefaultPresetId) v = kDefaultPresetId;
-  if (mSettings) mSettings->SetInt(kDefaultPresetIndexKey, v);
-  mDefaultPresetId = v;
+  if (v == mCatalogue.GetDefaultPresetId()) v = kDefaultPresetId;
+  mCatalogue.SetDefaultPresetId(v);
   MarkDefaultPresetItem();
 }
 
 void StandardDropDownMenu::OpenImportDialog() {
-  IGraphics* gui = mPresetPlug->GetGUI();
+  IGraphics* gui = mCatalogue.GetPlug().GetGUI();
   if (!gui) return;
   WDL_String folder;
   gui->GetDesktopFolder(folder);
@@ -85,7 +61,7 @@ void StandardDropDownMenu::OpenSaveNameEntry() {
   const float s = mLook.ItemTextSize;
   const Rect area(mFooterButtons[0].L + 1.25f * s, mFooterButtons[2].T + 0.25f * s,
                   mFooterButtons[2].R - 1.25f * s, mFooterButtons[2].B - 0.25f * s);
-  if (IGraphics* gui = mPresetPlug->GetGUI())
+  if (IGraphics* gui = mCatalogue.GetPlug().GetGUI())
     gui->CreateTextEntry(this, mNameEntryStyle, area, 32, ItemLabel(CurrentId()).c_str());
   SetDirty(false);
   mNameEntryOpen = true;
@@ -103,9 +79,9 @@ void StandardDropDownMenu::OnTextEntryCompleted(const char* text) {
     ShowMessage("The preset name cannot be invisible!", "Error", kMBOk);
     return;
   }
-  mStore.ListUserPresets(mUserPresets);
-  mNewPresetNumber = mStore.NextFreeNumber();
-  mTargetPath = mStore.GetPresetsFolder() + "/";
+  mCatalogue.ReloadUserPresets();
+  mNewPresetNumber = mCatalogue.GetPresetStore().NextFreeNumber();
+  mTargetPath = mCatalogue.GetPresetStore().GetPresetsFolder() + "/";
   if (renameId >= 0) {
     mNewPresetNumber = renameId - kFirstUserPresetId;
     mTargetPath += std::to_string(mNewPresetNumber);
@@ -113,14 +89,14 @@ void StandardDropDownMenu::OnTextEntryCompleted(const char* text) {
       const std::string message =
           "A preset with \"" + mEnteredName + "\" name already exists!\nPlease enter a unique name.";
       ShowMessage(message.c_str(), "Error", kMBOk);
-    } else if (mStore.RenamePresetFile(mTargetPath, mEnteredName)) {
+    } else if (mCatalogue.GetPresetStore().RenamePresetFile(mTargetPath, mEnteredName)) {
       BuildPresetList();
     } else {
       ShowMessage(kSaveError, "Error", kMBOk);
     }
     return;
   }
-  mDuplicatePresetId = FindDuplicate(mEnteredName);
+  mDuplicatePresetId = mCatalogue.FindDuplicate(mEnteredName);
   if (mDuplicatePresetId < 0) {
     SavePresetAs(mEnteredName, mNewPresetNumber);
     return;
@@ -131,19 +107,13 @@ void StandardDropDownMenu::OnTextEntryCompleted(const char* text) {
 
 void StandardDropDownMenu::SavePresetAs(const std::string& name, int number) {
   mTargetPath = PresetFilePath(number);
-  if (!mStore.SaveParamsFile(name, mTargetPath)) {
+  if (!mCatalogue.GetPresetStore().SaveParamsFile(name, mTargetPath)) {
     ShowMessage(kSaveError, "Error", kMBOk);
     return;
   }
   SetParameterValue(PresetIndex, kFirstUserPresetId + number);
   BuildPresetList();
   if (IsListOpen()) ScrollToItem(kFirstUserPresetId + number);
-}
-
-std::string StandardDropDownMenu::UniquePresetName(const std::string& name) const {
-  std::string n = name;
-  for (int k = 1; UserPresetNameExists(n) && k <= 998; ++k) n = name + " (" + std::to_string(k) + ")";
-  return n;
 }
 
 void StandardDropDownMenu::OnSavePresetAnswer(int result) {
@@ -155,7 +125,7 @@ void StandardDropDownMenu::OnSavePresetAnswer(int result) {
     }
     SavePresetAs(mEnteredName, mDuplicatePresetId);
   } else if (result == kMBResultNo) {
-    SavePresetAs(UniquePresetName(mEnteredName), mNewPresetNumber);
+    SavePresetAs(mCatalogue.UniquePresetName(mEnteredName), mNewPresetNumber);
   }
 }
 
@@ -170,10 +140,10 @@ void StandardDropDownMenu::ImportPresetFile(const std::string& path) {
     ShowMessage(kImportError, "Error", kMBOk);
     return;
   }
-  mStore.ListUserPresets(mUserPresets);
-  mNewPresetNumber = mStore.NextFreeNumber();
-  mDuplicatePresetId = FindDuplicate(mImportedName);
-  mTargetPath = mStore.GetPresetsFolder() + "/";
+  mCatalogue.ReloadUserPresets();
+  mNewPresetNumber = mCatalogue.GetPresetStore().NextFreeNumber();
+  mDuplicatePresetId = mCatalogue.FindDuplicate(mImportedName);
+  mTargetPath = mCatalogue.GetPresetStore().GetPresetsFolder() + "/";
   if (mDuplicatePresetId < 0) {
     mTargetPath += std::to_string(mNewPresetNumber);
     if (WritePresetCopy(mTargetPath, mImportBytes)) BuildPresetList();
@@ -201,35 +171,12 @@ void StandardDropDownMenu::OnReplaceImportedPresetAnswer(int result) {
       ShowMessage(kCopyError, "Error", kMBOk);
       return;
     }
-    if (!mStore.RenamePresetFile(mTargetPath, UniquePresetName(mImportedName))) {
+    if (!mCatalogue.GetPresetStore().RenamePresetFile(mTargetPath, mCatalogue.UniquePresetName(mImportedName))) {
       ShowMessage(kSaveError, "Error", kMBOk);
       return;
     }
   }
   BuildPresetList();
-}
-
-bool StandardDropDownMenu::ImportPresetFileWithoutAsking(const std::string& path) {
-  mImportSourcePath = path;
-  if (path.empty()) return false;
-  if (!ReadVerifiedPreset(path, mImportBytes, mImportedName) || mImportedName.empty()) {
-    ShowMessage(kImportError, "Error", kMBOk);
-    return false;
-  }
-  mStore.ListUserPresets(mUserPresets);
-  mNewPresetNumber = mStore.NextFreeNumber();
-  mDuplicatePresetId = FindDuplicate(mImportedName);
-  mTargetPath = PresetFilePath(mDuplicatePresetId >= 0 ? mDuplicatePresetId : mNewPresetNumber);
-  if (mDuplicatePresetId >= 0 && IsFileInUse(mTargetPath)) {
-    ShowMessage(kInUseError, "Error", kMBOk);
-    return false;
-  }
-  if (!WritePresetCopy(mTargetPath, mImportBytes)) {
-    ShowMessage(kCopyError, "Error", kMBOk);
-    return false;
-  }
-  BuildPresetList();
-  return true;
 }
 
 // ---- Row buttons: export, rename, delete ----
@@ -251,7 +198,7 @@ bool StandardDropDownMenu::BeginExportPreset(int id) {
   mExportSourcePath = PresetFilePath(id - kFirstUserPresetId);
   std::string name;
   if (!ReadStoredFileName(mExportSourcePath, name)) return false;
-  IGraphics* gui = mPresetPlug->GetGUI();
+  IGraphics* gui = mCatalogue.GetPlug().GetGUI();
   if (!gui) return true;
   WDL_String folder;
   gui->GetDesktopFolder(folder);
@@ -278,7 +225,7 @@ void StandardDropDownMenu::OpenRenameEntry(int id) {
   const float s = mLook.ItemTextSize;
   const Rect row = GetItemRowRect(id);
   const Rect area(row.L + 20.0f, row.T + 0.25f * s, row.R - 65.0f, row.B - 0.25f * s);
-  if (IGraphics* gui = mPresetPlug->GetGUI())
+  if (IGraphics* gui = mCatalogue.GetPlug().GetGUI())
     gui->CreateTextEntry(this, mNameEntryStyle, area, 32, ItemLabel(id).c_str());
   SetDirty(false);
 }
@@ -296,10 +243,7 @@ void StandardDropDownMenu::OnDeletePresetAnswer(int result) {
   const std::string path = PresetFilePath(id - kFirstUserPresetId);
   if (IsExistingFile(path)) RemoveFile(path);
   // A deleted default preset no longer names a preset: the start-up preset becomes DEFAULT.
-  if (mDefaultPresetId == id) {
-    mDefaultPresetId = kDefaultPresetId;
-    if (mSettings) mSettings->SetInt(kDefaultPresetIndexKey, kDefaultPresetId);
-  }
+  if (mCatalogue.GetDefaultPresetId() == id) mCatalogue.SetDefaultPresetId(kDefaultPresetId);
   if (CurrentId() == id) SelectItem(kDefaultPresetId);
   mDeletePresetId = -1;
   BuildPresetList();

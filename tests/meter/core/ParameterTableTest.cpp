@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "meter/core/ParameterTable.h"
 
@@ -176,6 +179,30 @@ TEST(ParameterTable, PresetIndexTakesTheStoredDefault)
   InitPresetIndexParameter(plug, 3);
   EXPECT_EQ(plug.GetParam(PresetIndex)->Value(), 3.0);
   EXPECT_EQ(plug.GetParam(PresetIndex)->GetDefault(), 3.0);
+}
+
+// The preset-controlled set, written out by name: the colour and loudness targets, every alert
+// threshold (MAX and MIN, DIAL included), the DIAL switches and the integrated gate. The values a
+// preset writes as side settings (unit, colour transition, relative gate, dynamic-range target)
+// and everything else are not in it.
+TEST(ParameterTable, PresetControlledColumnHoldsExactlyThePresetSet)
+{
+  const int controlled[] = {
+      LoudnessColorThresholdBlue, LoudnessColorThresholdGray, TruePeakMaxTarget, LoudnessTarget,
+      MomentaryMaxAlertMax, ShortTermMaxAlertMax, ShortTermAlertMax, ShortTermAlertMin,
+      IntegratedAlertMax, IntegratedAlertMin, LoudnessRangeAlertMax, LoudnessRangeAlertMin,
+      PsrAlertMax, PsrAlertMin, PlrAlertMax, PlrAlertMin, DialReadouts, IntegratedDialAlertMax,
+      IntegratedDialAlertMin, LoudnessRangeDialAlertMax, LoudnessRangeDialAlertMin, IntegratedGate,
+      DialRelativeThreshold, DialGate, MomentaryMaxAlertMin, ShortTermMaxAlertMin, TruePeakMaxAlertMin,
+      LoudnessColorThresholdPurple, LoudnessColorThresholdGreen, LoudnessColorThresholdYellow,
+      LoudnessColorThresholdOrange};
+  std::set<int> expected(std::begin(controlled), std::end(controlled));
+  ASSERT_EQ(expected.size(), 31u);
+  for (int i = -1; i <= kCount; ++i)
+    EXPECT_EQ(IsPresetControlledParameter(i), expected.count(i) == 1) << i;
+  for (int written : {LkfsUnit, LoudnessColorTransition, RelativeGateLu, DynamicRangeTarget, PresetIndex,
+                      PresetModified, MomentaryWindowMs, GateDisabled})
+    EXPECT_FALSE(IsPresetControlledParameter(written)) << written;
 }
 
 }  // namespace

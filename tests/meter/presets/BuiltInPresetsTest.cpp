@@ -11,6 +11,7 @@
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/BuiltInPresets.h"
 #include "meter/presets/GlobalSettings.h"
+#include "meter/presets/PresetCatalogue.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "support/MenuTestSupport.h"
@@ -298,16 +299,16 @@ TEST_F(BuiltInPresetsTest, StartupIndexIsCheckedBeforeUse) {
                                        {40, 29},   {-5, 29}, {499, 29}, {17, 29},  {1000, 29}};
   for (const auto& [stored, expected] : cases) {
     store.SetInt(kDefaultPresetIndexKey, stored);
-    EXPECT_EQ(StandardDropDownMenu::StartupPresetIndex(plug, &store), expected) << stored;
+    EXPECT_EQ(PresetCatalogue::StartupPresetIndex(plug, &store), expected) << stored;
   }
-  EXPECT_EQ(StandardDropDownMenu::StartupPresetIndex(plug, nullptr), 29);
+  EXPECT_EQ(PresetCatalogue::StartupPresetIndex(plug, nullptr), 29);
 }
 
 TEST_F(BuiltInPresetsTest, StartupPresetAppliesAndClearsTheMark) {
   MenuTestPlug plug;
   StandardDropDownMenu* menu = plug.MakeMenu();
   plug.Set(PresetModified, 1);
-  menu->ApplyStartupPreset(8);
+  menu->GetCatalogue().ApplyStartupPreset(8);
   EXPECT_EQ(plug.Value(LoudnessTarget), -14);
   EXPECT_EQ(plug.Value(PresetModified), 0.0);
   EXPECT_TRUE(menu->GetLook().CaptionOverride.empty());
@@ -319,7 +320,7 @@ TEST_F(BuiltInPresetsTest, UnreadableStartupPresetFallsBackToDefault) {
   menutest::PutFile(Presets() + "/3", "20515\nbroken\n00000000\nxx");
   plug.Set(PresetIndex, 503);
   plug.Set(LoudnessTarget, -30);
-  menu->ApplyStartupPreset(503);
+  menu->GetCatalogue().ApplyStartupPreset(503);
   EXPECT_EQ(plug.box->Last().text, "An error occurred while reading the preset.");
   EXPECT_EQ(plug.Value(PresetIndex), 29);
   EXPECT_EQ(plug.Value(LoudnessTarget), -23);

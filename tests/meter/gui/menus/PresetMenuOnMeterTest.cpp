@@ -10,6 +10,7 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/presets/PresetCatalogue.h"
 #include "support/MenuTestSupport.h"
 
 using namespace ParameterIndex;
@@ -27,7 +28,7 @@ protected:
     gui->SetMessageBoxControl(box);
     gui->SetUseMessageBoxControl(true);
     menu = static_cast<StandardDropDownMenu*>(gui->AttachControl(new StandardDropDownMenu(
-        meter.get(), meter->GetUserSettings(), &meter->GetEngine(), Rect(160, 565, 300, 595))));
+        meter->GetPresetCatalogue(), Rect(160, 565, 300, 595))));
   }
   // Two seconds of a stereo 1 kHz tone through the meter's own feed.
   void Measure() {
