@@ -16,6 +16,7 @@
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/MessageBoxes.h"
+#include "meter/core/GlobalDrawingState.h"
 
 class EngineOwner;
 class HostTransportTracker;
@@ -69,6 +70,9 @@ public:
   virtual DropPanelModel& GetDropPanel() = 0;
   virtual MenuModel& GetMenus() = 0;
   virtual ControlValueModel& GetControlValues() = 0;
+
+  // The drawing-state stack shared by the product's controls (never empty). GUI thread.
+  virtual GlobalDrawingStateStack& GetDrawingStates() = 0;
 
   // ---- Stores (null when a store could not be made) ----
 
