@@ -12,6 +12,7 @@
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/FontTable.h"
 #include "WDL/IPlug/gui/WindowRenderTarget.h"
+#include "meter/core/ParameterTable.h"
 #include "support/GuiTestFixtures.h"
 
 namespace ctltest {
@@ -46,6 +47,7 @@ struct Window {
   float scale = 1.0f;
 
   explicit Window(float guiScale = 1.0f, int width = 1390, int height = 630) : scale(guiScale) {
+    InitParameterTable(h.plug);
     if (WindowRenderTarget* t = h.gui->GetRenderTarget()) {
       t->SetFontName("OpenSans-SemiBold");
       t->SetRenderMode(kRenderModeImage);
@@ -76,7 +78,8 @@ struct Window {
   }
   // Everything repainted now.
   void RepaintAll() {
-    h.gui->SetAllControlsDirty(false);
+    h.gui->Tick();  // a pending window-size apply (which leaves every control clean) first
+    h.gui->SetAllControlsDirty(true);
     h.gui->Tick();
   }
   // ARGB of the pixel under the GUI point (x, y).
@@ -89,6 +92,16 @@ struct Window {
     return reinterpret_cast<const uint32_t*>(data + py * stride)[px];
   }
   uint32_t Rgb(float x, float y) { return Pixel(x, y) & 0x00FFFFFFu; }
+  // Overwrites the pixel under the GUI point (a marker that only a repaint removes).
+  void Mark(float x, float y, uint32_t argb) {
+    cairo_surface_t* s = h.gui->GetSurface();
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    reinterpret_cast<uint32_t*>(data + static_cast<int>(y * scale) * stride)[static_cast<int>(x * scale)] = argb;
+    cairo_surface_mark_dirty(s);
+  }
+  void SetParam(int index, double value) { h.plug.GetParam(index)->Set(value); }
   // Writes the window's pixels to <build>/control-renders/<name>.png and returns the path.
   std::string WritePng(const std::string& name) {
     const std::filesystem::path dir = std::filesystem::path(VTR_BINARY_DIR) / "control-renders";

@@ -96,11 +96,13 @@ TEST(VantrelIGraphicsGlobal, TransformMovesByTheOffsetThenScalesAboutThePivot) {
   public:
     using GlobalControl::GlobalControl;
     void Draw(IGraphics*) override {
+      mDrawContext->Save();  // the transform is the drawing's own; the caller restores it
       ApplyTransform(*this);
       mDrawContext->NewPath();
       mDrawContext->Rectangle(100, 100, 10, 10);
       mDrawContext->SetSourceRGBA(1, 0, 0, 1);
       mDrawContext->Fill();
+      mDrawContext->Restore();
     }
   };
   auto* sq = w.Attach(new Square(Rect(0, 0, 400, 400)));
