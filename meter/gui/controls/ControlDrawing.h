@@ -7,6 +7,7 @@
 #include <cairo/cairo.h>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 
 namespace vtrdraw {
@@ -71,6 +72,25 @@ inline double QuantisedAlpha(double a)
   if (a > 1.0)
     a = 1.0;
   return static_cast<double>(static_cast<int>(a * 255.0)) / 255.0;
+}
+
+// The window in GUI units: the pixel size divided by the GUI scale and the screen scale,
+// truncated. Empty without a graphics object.
+inline Rect WindowGuiRect(const IGraphics* graphics)
+{
+  if (!graphics)
+    return Rect();
+  float s = graphics->GetGUIScale() * graphics->GetScreenScale();
+  if (!(s > 0.0f))
+    s = 1.0f;
+  return Rect(0.0f, 0.0f, static_cast<float>(static_cast<int>(graphics->Width() / s)),
+              static_cast<float>(static_cast<int>(graphics->Height() / s)));
+}
+
+// Left and top inclusive, right and bottom exclusive; an all-zero rect contains nothing.
+inline bool Contains(const Rect& r, float x, float y)
+{
+  return !r.Empty() && x >= r.L && x < r.R && y >= r.T && y < r.B;
 }
 
 inline double MidX(const Rect& r) { return (r.L + r.R) * 0.5; }

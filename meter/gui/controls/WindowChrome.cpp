@@ -8,23 +8,9 @@
 #include "meter/gui/controls/ControlDrawing.h"
 #include "meter/gui/controls/VKnobDesignVG.h"
 
-namespace {
-
-Rect WindowRectInGuiUnits(IGraphics* graphics)
-{
-  if (!graphics)
-    return Rect();
-  float s = graphics->GetGUIScale() * graphics->GetScreenScale();
-  if (!(s > 0.0f))
-    s = 1.0f;
-  return Rect(0.0f, 0.0f, static_cast<float>(static_cast<int>(graphics->Width() / s)),
-              static_cast<float>(static_cast<int>(graphics->Height() / s)));
-}
-
-}  // namespace
 
 VGraphicsBackground::VGraphicsBackground(IGraphics* graphics, const Color& color)
-    : IControl(WindowRectInGuiUnits(graphics), -1), mColor(color)
+    : IControl(vtrdraw::WindowGuiRect(graphics), -1), mColor(color)
 {
 }
 
