@@ -32,6 +32,8 @@ GUIResizeCustomized::GUIResizeCustomized(IPlugBase* plug, IGraphics* graphics)
     : IGraphicsResize(plug, graphics)
 {
   SetTooltip(kTooltip);
+  // A drag with Ctrl and Alt held scales the whole GUI, as the tooltip says.
+  SetCtrlAltScales(true);
   mHover.SetRange(0.5, 1.0);
   mHover.SetEasing(kEaseQuintOut);
   mHover.SetInDuration(0.3);

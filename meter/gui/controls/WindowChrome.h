@@ -34,6 +34,7 @@ public:
   static constexpr const char* kTooltip =
       "Resize the window. Hold CTRL + ALT key and click and drag to smoothly scale the GUI.";
 
+  // The framework's resize control with Ctrl+Alt drag scaling switched on.
   GUIResizeCustomized(IPlugBase* plug, IGraphics* graphics);
 
   // The corner triangle: light while the dark theme is on or the tooltip bar is shown (the

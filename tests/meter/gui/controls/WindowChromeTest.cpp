@@ -87,3 +87,15 @@ TEST(GUIResizeCustomized, HoverFadesTheTriangleUpToTheCentreAndBack) {
   w.RunMs(312);
   EXPECT_DOUBLE_EQ(w.corner->Hover().GetValue(), 0.5);
 }
+
+TEST(GUIResizeCustomized, ADragWithCtrlAndAltScalesTheGuiAndAPlainDragResizes) {
+  ChromeWindow w;
+  w.corner->SetScaleLimits(50, 400);
+  w.corner->OnMouseDrag(398, 198, 0, 0, MouseMod(true));
+  EXPECT_FLOAT_EQ(w.corner->GetDesignWidth(), 398.0f) << "a plain drag resizes";
+  EXPECT_FLOAT_EQ(w.gui().GetGUIScale(), 1.0f);
+  // Ctrl and Alt may be pressed after the button (a window manager that takes Ctrl+Alt+drag
+  // acts only on a press made with them held): the drag reads the modifiers as it moves.
+  w.corner->OnMouseDrag(597, 297, 0, 0, MouseMod(true, false, false, true, true));
+  EXPECT_NEAR(w.gui().GetGUIScale(), 1.5f, 0.01f) << "Ctrl+Alt drag scales";
+}
