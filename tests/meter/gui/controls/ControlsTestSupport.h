@@ -5,6 +5,7 @@
 #include <cairo/cairo.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -111,6 +112,35 @@ struct Window {
     return path;
   }
 };
+
+// Share of the pixels of the window that differ from the reference PNG under
+// tests/meter/gui/controls/reference/ by more than tolerance in a channel (1 when the reference
+// is missing or has another size).
+inline double ShareDifferingFromReference(Window& w, const std::string& name, int tolerance = 24) {
+  const std::string path = std::string(VTR_SOURCE_DIR) + "/tests/meter/gui/controls/reference/" + name + ".png";
+  cairo_surface_t* ref = cairo_image_surface_create_from_png(path.c_str());
+  cairo_surface_t* now = w.gui().GetSurface();
+  cairo_surface_flush(now);
+  double share = 1.0;
+  if (cairo_surface_status(ref) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(ref) == cairo_image_surface_get_width(now) &&
+      cairo_image_surface_get_height(ref) == cairo_image_surface_get_height(now)) {
+    const int width = cairo_image_surface_get_width(now), height = cairo_image_surface_get_height(now);
+    long differing = 0;
+    for (int y = 0; y < height; ++y) {
+      const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref));
+      const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(now) + y * cairo_image_surface_get_stride(now));
+      for (int x = 0; x < width; ++x)
+        for (int shift : {0, 8, 16}) {
+          const int ca = static_cast<int>((a[x] >> shift) & 0xFF), cb = static_cast<int>((b[x] >> shift) & 0xFF);
+          if (std::abs(ca - cb) > tolerance) { ++differing; break; }
+        }
+    }
+    share = static_cast<double>(differing) / (static_cast<double>(width) * height);
+  }
+  cairo_surface_destroy(ref);
+  return share;
+}
 
 inline uint32_t Argb(int r, int g, int b) {
   return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);

@@ -246,7 +246,7 @@ TEST(VantrelMessageBox, RequestsFromAnotherThreadAreShownOnTheGuiThread) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(w.box->Shown()[static_cast<size_t>(i)].text, "Job " + std::to_string(i));
 }
 
-TEST(VantrelMessageBox, RendersEveryButtonSetAtBothScalesWithTheSpecifiedColours) {
+TEST(VantrelMessageBox, RendersEveryButtonSetAtBothScalesWithItsColours) {
   struct Case {
     MessageBoxType type;
     const char* name;
