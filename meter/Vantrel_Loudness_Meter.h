@@ -51,6 +51,7 @@ using VantrelMeterFormatBase = VTR_METER_FORMAT_CLASS;
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterModels.h"
 #include "meter/engine/EngineOwner.h"
+#include "meter/core/GlobalDrawingState.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 #include "meter/extras/WhatsNewText.h"
@@ -65,21 +66,6 @@ class NormalizationPathSelection;
 class PresetCatalogue;
 class SetGUIScaleDropDownMenu;
 class StandardDropDownMenu;
-
-// One entry of the meter's shared drawing-state stack (read by the controls' drawing mix-in).
-struct GlobalDrawingState
-{
-  Rect box{0.0f, 0.0f, 1000000.0f, 1000000.0f};
-  double opacity = 1.0;
-  double saturation = 1.0;
-  double brightness = 1.0;
-  double offsetX = 0.0;
-  double offsetY = 0.0;
-  double scaleX = 1.0;
-  double scaleY = 1.0;
-  double pivotX = 0.0;
-  double pivotY = 0.0;
-};
 
 // A default text style of the meter (font name, size, three colours).
 struct MeterTextStyle
@@ -206,6 +192,7 @@ public:
 
   IPlugBase& Plug() override { return *this; }
   EngineOwner& Owner() override { return *this; }
+  GlobalDrawingStateStack& GetDrawingStates() override { return mDrawingStates; }
   void ShowMessage(const char* text, const char* caption, MessageBoxType type = kMBOk,
                    MessageBoxCallback callback = nullptr) override;
   void BeginHistoryRead() override { mHistoryReaders.fetch_add(1); }
@@ -476,7 +463,7 @@ protected:
   ExportModel mExport;
   MenuModel mMenus;
   // 8. The graph selection is the recalculation's selection; the shared drawing-state stack.
-  std::vector<GlobalDrawingState> mDrawingStates;
+  GlobalDrawingStateStack mDrawingStates;
   // 9. The "Settings" and "News" stores.
   std::unique_ptr<UserSettingsStore> mUserSettings;
   std::unique_ptr<NewsStore> mNewsStore;

@@ -16,6 +16,7 @@
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/MessageBoxes.h"
+#include "meter/core/GlobalDrawingState.h"
 
 class EngineOwner;
 class HostTransportTracker;
@@ -77,6 +78,9 @@ public:
   // The presets: the list, the rules and their application. GUI thread.
   virtual PresetCatalogue& GetPresetCatalogue() = 0;
   virtual ControlValueModel& GetControlValues() = 0;
+
+  // The drawing-state stack shared by the product's controls (never empty). GUI thread.
+  virtual GlobalDrawingStateStack& GetDrawingStates() = 0;
 
   // ---- Stores (null when a store could not be made) ----
 

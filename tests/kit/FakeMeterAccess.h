@@ -9,6 +9,7 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/MessageBoxes.h"
+#include "meter/core/GlobalDrawingState.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/engine/EngineOwner.h"
 
@@ -49,10 +50,12 @@ public:
   MenuModel& GetMenus() override { std::abort(); }
   ControlValueModel& GetControlValues() override { std::abort(); }
   PresetCatalogue& GetPresetCatalogue() override { std::abort(); }
+  GlobalDrawingStateStack& GetDrawingStates() override { return mDrawingStates; }
   void BeginHistoryRead() override {}
   void EndHistoryRead() override {}
 
 private:
+  GlobalDrawingStateStack mDrawingStates;
   IPlugBase& mPlug;
   EngineOwner& mOwner;
   LoudnessEngine& mEngine;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/ControlGroup.h"
@@ -20,6 +21,11 @@ constexpr int kIdleTicksBeforeOnIdle = 100;
 IGraphics::IGraphics(IPlugBase* plug) : mPlug(plug) {}
 
 IGraphics::~IGraphics() {
+  // The message-box control goes with the other controls, and the window's own part is gone
+  // already: a message raised while the controls go reaches the process's message-box sink.
+  mMessageBoxControl = nullptr;
+  mUseMessageBoxControl = false;
+  mTearingDown = true;
   delete mKeyHandler;
   mKeyHandler = nullptr;
   // Controls may still reach the GUI while they go, so the list is emptied only afterwards.
@@ -34,6 +40,20 @@ IGraphics::~IGraphics() {
 }
 
 // ---- Base bodies of virtual operations ----
+
+void IGraphics::ShowMessageBox(const char* text, const char* caption, MessageBoxType type,
+                               MessageBoxCallback callback) {
+  if (mTearingDown) {
+    const MessageBoxResult result = ShowHeadlessMessageBox(text, caption, type);
+    if (callback) callback(result);
+    return;
+  }
+  if (mUseMessageBoxControl && mMessageBoxControl) {
+    mMessageBoxControl->ShowMessageBox(text, caption, type, std::move(callback));
+    return;
+  }
+  ShowPlatformMessageBox(text, caption, type, std::move(callback));
+}
 
 bool IGraphics::Resize(int width, int height) {
   bool hostResized = false;

@@ -70,8 +70,11 @@ public:
   // A query nothing calls.
   virtual bool ReservedQuery() { return false; }
   // Shows a message box (text and caption UTF-8); callback (may be empty) gets the answer.
+  // While a message-box control is registered and its use is switched on, the four values go to
+  // that control's ShowMessageBox (the in-window box answers later, on the GUI thread);
+  // otherwise to the platform's box (ShowPlatformMessageBox). Every window shares this routing.
   virtual void ShowMessageBox(const char* text, const char* caption, MessageBoxType type,
-                              MessageBoxCallback callback) = 0;
+                              MessageBoxCallback callback);
   // Opens an in-window text entry over rect (GUI units) for control; the committed text is
   // delivered to control->OnTextEntryCompleted on a later tick.
   virtual void CreateTextEntry(IControl* control, const TextStyle& style, const Rect& rect,
@@ -343,6 +346,10 @@ public:
   // ---- end drawing API ----
 
 protected:
+  // The platform's own message box (or its stand-in), used when no in-window box takes the
+  // request; callback (may be empty) gets the answer.
+  virtual void ShowPlatformMessageBox(const char* text, const char* caption, MessageBoxType type,
+                                      MessageBoxCallback callback) = 0;
   // Pixels to GUI units for the input entry points.
   float PixelsToGui() const;
   // Takes the render bindings from the render target and registers the font table with its
@@ -366,6 +373,7 @@ protected:
   IPlugBase* mPlug = nullptr;
   IControl* mMessageBoxControl = nullptr;
   bool mUseMessageBoxControl = false;
+  bool mTearingDown = false;  // set while the destructor deletes the controls
   Rect mPaintRect;
   int32_t mCursorHidden = -1;
   int32_t mHiddenCursorX = -1;

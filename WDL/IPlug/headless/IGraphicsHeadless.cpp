@@ -146,12 +146,8 @@ void IGraphicsHeadless::ReleaseMouseCapture() {
 
 // ---- Message boxes and text entry ----
 
-void IGraphicsHeadless::ShowMessageBox(const char* text, const char* caption, MessageBoxType type,
-                                       MessageBoxCallback callback) {
-  if (GetUseMessageBoxControl() && GetMessageBoxControl()) {
-    GetMessageBoxControl()->ShowMessageBox(text, caption, type, callback);
-    return;
-  }
+void IGraphicsHeadless::ShowPlatformMessageBox(const char* text, const char* caption,
+                                               MessageBoxType type, MessageBoxCallback callback) {
   ReleaseMouseCapture();
   const MessageBoxResult result = ShowHeadlessMessageBox(text, caption, type);
   if (callback) callback(result);

@@ -63,8 +63,6 @@ public:
 
   // ---- Platform services ----
   WindowRenderTarget* GetRenderTarget() override { return mTarget.get(); }
-  void ShowMessageBox(const char* text, const char* caption, MessageBoxType type,
-                      MessageBoxCallback callback) override;
   void CreateTextEntry(IControl* control, const TextStyle& style, const Rect& rect, int maxLength,
                        const char* text) override;
   PlatformFont* CreatePlatformFont(int fontId, const char* family, int style) override;
@@ -104,6 +102,11 @@ public:
   void EnableFileDrop(bool enable) override { mFileDrop = enable; }
   void Invalidate() override;
   void SetMouseCursor(int cursorType) override { mCursorType = cursorType; }
+
+protected:
+  // The stand-in for the platform's box: the message-box sink, answered at once.
+  void ShowPlatformMessageBox(const char* text, const char* caption, MessageBoxType type,
+                              MessageBoxCallback callback) override;
 
 private:
   std::unique_ptr<WindowRenderTarget> mTarget;

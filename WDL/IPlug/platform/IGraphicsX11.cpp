@@ -1422,12 +1422,8 @@ void IGraphicsX11::FinishDrop(const DropList& list) {
 // ---------------------------------------------------------------------------------------------
 // Message boxes, fonts, folders
 
-void IGraphicsX11::ShowMessageBox(const char* text, const char* caption, MessageBoxType type,
-                                  MessageBoxCallback callback) {
-  if (GetUseMessageBoxControl() && GetMessageBoxControl()) {
-    GetMessageBoxControl()->ShowMessageBox(text, caption, type, callback);
-    return;
-  }
+void IGraphicsX11::ShowPlatformMessageBox(const char* text, const char* caption, MessageBoxType type,
+                                          MessageBoxCallback callback) {
   ReleaseMouseCapture();
   const MessageBoxResult result = ShowHeadlessMessageBox(text, caption, type);
   if (callback) callback(result);

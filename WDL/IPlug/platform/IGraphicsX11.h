@@ -83,8 +83,8 @@ class IGraphicsX11 : public IGraphics {
 
   // ---- Platform services ----
   WindowRenderTarget* GetRenderTarget() override { return mTarget.get(); }
-  void ShowMessageBox(const char* text, const char* caption, MessageBoxType type,
-                      MessageBoxCallback callback) override;
+  void ShowPlatformMessageBox(const char* text, const char* caption, MessageBoxType type,
+                              MessageBoxCallback callback) override;
   void CreateTextEntry(IControl* control, const TextStyle& style, const Rect& rect, int maxLength,
                        const char* text) override;
   PlatformFont* CreatePlatformFont(int fontId, const char* family, int style) override;
