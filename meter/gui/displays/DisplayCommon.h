@@ -42,6 +42,23 @@ inline TextStyle Style(const char* font, double size, const Color& colour, int h
   return s;
 }
 
+// Line settings of the context's back end (the drawing context keeps no line state of its own).
+inline void SetLineWidth(DrawContext* context, double width)
+{
+  if (context && context->backend == kDrawBackendCairo && context->cairo)
+    cairo_set_line_width(context->cairo, width);
+}
+inline void SetLineCap(DrawContext* context, int cap)  // 0 butt, 1 round, 2 square
+{
+  if (context && context->backend == kDrawBackendCairo && context->cairo)
+    cairo_set_line_cap(context->cairo, cap == 1 ? CAIRO_LINE_CAP_ROUND : cap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+}
+inline void SetAntialias(DrawContext* context, bool on)
+{
+  if (context && context->backend == kDrawBackendCairo && context->cairo)
+    cairo_set_antialias(context->cairo, on ? CAIRO_ANTIALIAS_BEST : CAIRO_ANTIALIAS_NONE);
+}
+
 // True when the node's current phase has run to its end.
 inline bool PhaseFinished(const AnimationNode& node)
 {
