@@ -120,6 +120,25 @@ public:
     }
     return p;
   }
+  // The pixel within 1.5 GUI units above or below (x, y) that differs most from the background:
+  // thin lines straddle pixel rows.
+  Pixel StrongestNear(float x, float y) const
+  {
+    const float s = gui->GetGUIScale();
+    Pixel best = At(x, y);
+    int bestDiff = -1;
+    for (int dy = static_cast<int>(-1.5f * s); dy <= static_cast<int>(1.5f * s); ++dy)
+    {
+      const Pixel p = AtDevice(static_cast<int>(x * s), static_cast<int>(y * s) + dy);
+      const int d = std::abs(p.r - kBackground.R) + std::abs(p.g - kBackground.G) + std::abs(p.b - kBackground.B);
+      if (d > bestDiff)
+      {
+        bestDiff = d;
+        best = p;
+      }
+    }
+    return best;
+  }
   // Number of device pixels in the GUI box whose colour differs from the background.
   int Ink(const Rect& box) const
   {
