@@ -73,7 +73,8 @@ int32_t DistributionModel::BinOf(double v) const
 
 void DistributionModel::Clear()
 {
-  std::fill(counts.begin(), counts.end(), 0.0f);
+  for (size_t i = 0; i < counts.size(); ++i)
+    SetCount(i, 0.0f);
   lastIndex = -1;
   previousIndex = -1;
   redraw.store(true, std::memory_order_relaxed);

@@ -139,8 +139,9 @@ public:
     }
     return best;
   }
-  // Number of device pixels in the GUI box whose colour differs from the background.
-  int Ink(const Rect& box) const
+  // Number of device pixels in the GUI box whose colour differs from the background by more than
+  // `threshold` (sum over the three channels; the faint scale lines differ by about 55).
+  int Ink(const Rect& box, int threshold = 24) const
   {
     const float s = gui->GetGUIScale();
     int n = 0;
@@ -148,7 +149,7 @@ public:
       for (int x = static_cast<int>(box.L * s); x < static_cast<int>(box.R * s); ++x)
       {
         const Pixel p = AtDevice(x, y);
-        if (std::abs(p.r - kBackground.R) + std::abs(p.g - kBackground.G) + std::abs(p.b - kBackground.B) > 24)
+        if (std::abs(p.r - kBackground.R) + std::abs(p.g - kBackground.G) + std::abs(p.b - kBackground.B) > threshold)
           ++n;
       }
     return n;
