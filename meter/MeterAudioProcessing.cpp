@@ -267,12 +267,12 @@ void Vantrel_Loudness_Meter::UpdateDistributions()
     if (feed.previousValid)
     {
       const int32_t bin = d.BinOf(feed.previous);
-      if (bin >= 0 && d.counts[static_cast<size_t>(bin)] >= 1.0f)
-        d.counts[static_cast<size_t>(bin)] -= 1.0f;
+      if (bin >= 0 && d.Count(static_cast<size_t>(bin)) >= 1.0f)
+        d.SetCount(static_cast<size_t>(bin), d.Count(static_cast<size_t>(bin)) - 1.0f);
     }
     const int32_t bin = d.BinOf(feed.series->At(index));
     if (bin >= 0)
-      d.counts[static_cast<size_t>(bin)] += 1.0f;
+      d.SetCount(static_cast<size_t>(bin), d.Count(static_cast<size_t>(bin)) + 1.0f);
     d.redraw.store(true, std::memory_order_relaxed);
   }
   mGraphView.measurementStarting.store(mEngine.ticks100 < kStartingBlocks, std::memory_order_relaxed);

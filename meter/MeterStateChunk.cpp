@@ -540,7 +540,8 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
       std::vector<float>& target = mTruePeakDistribution.counts;
       if (target.size() < counts.size())
         target.resize(counts.size());
-      std::copy(counts.begin(), counts.end(), target.begin());
+      for (size_t i = 0; i < counts.size(); ++i)
+        mTruePeakDistribution.SetCount(i, counts[i]);
       return q;
     });
   }

@@ -38,6 +38,14 @@ struct DistributionModel
   // lock held; never allocates.
   void Clear();
 
+  // One count as a relaxed atomic access: the displays read the counts on the GUI thread without
+  // the plug lock while the audio thread writes them. bin must lie within counts.
+  float Count(size_t bin) const
+  {
+    return std::atomic_ref<float>(const_cast<float&>(counts[bin])).load(std::memory_order_relaxed);
+  }
+  void SetCount(size_t bin, float value) { std::atomic_ref<float>(counts[bin]).store(value, std::memory_order_relaxed); }
+
   Kind kind;
   std::vector<float> counts;     // binCount entries, never resized after construction
   int32_t binCount = 1000;

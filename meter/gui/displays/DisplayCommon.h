@@ -1,0 +1,82 @@
+#pragma once
+// Small helpers shared by the meter's display controls: parameter reads through the meter,
+// decimal rounding as the readouts show values, colours as drawing sources and the set-up of
+// the animation nodes the controls own.
+#include <cmath>
+
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/util/IPlugStructs.h"
+#include "WDL/IPlug/util/TextHelpers.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/ParameterTable.h"
+
+namespace displays {
+
+// Rounds to one decimal, halves away from zero (-69.96 -> -70.0, 0.05 -> 0.1).
+inline double RoundTenth(double v) { return std::round(v * 10.0) / 10.0; }
+
+// A parameter's plain value; a switch is on at 0.5 or more. Any thread, no lock.
+inline double Param(MeterAccess& meter, int index) { return meter.ParamValue(index); }
+inline bool ParamOn(MeterAccess& meter, int index) { return meter.ParamValue(index) >= 0.5; }
+inline int ParamInt(MeterAccess& meter, int index) { return static_cast<int>(meter.ParamValue(index)); }
+
+// The factor of the text-scaling choice (parameter 70).
+inline double TextScale(MeterAccess& meter)
+{
+  return TextScaleFactor(ParamInt(meter, ParameterIndex::TextScalingIndex));
+}
+
+// Sets an (alpha, red, green, blue) colour as the context's source.
+inline void SetSource(DrawContext* context, const Color& c)
+{
+  context->SetSourceRGBA(c.R / 255.0, c.G / 255.0, c.B / 255.0, c.A / 255.0);
+}
+
+// A text style of a font, size, colour and the two alignments.
+inline TextStyle Style(const char* font, double size, const Color& colour, int hAlign, int vAlign)
+{
+  TextStyle s(font, static_cast<float>(size), colour);
+  s.align = hAlign;
+  s.valign = vAlign;
+  return s;
+}
+
+// Line settings of the context's back end (the drawing context keeps no line state of its own).
+inline void SetLineWidth(DrawContext* context, double width)
+{
+  if (context && context->backend == kDrawBackendCairo && context->cairo)
+    cairo_set_line_width(context->cairo, width);
+}
+inline void SetLineCap(DrawContext* context, int cap)  // 0 butt, 1 round, 2 square
+{
+  if (context && context->backend == kDrawBackendCairo && context->cairo)
+    cairo_set_line_cap(context->cairo, cap == 1 ? CAIRO_LINE_CAP_ROUND : cap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+}
+inline void SetAntialias(DrawContext* context, bool on)
+{
+  if (context && context->backend == kDrawBackendCairo && context->cairo)
+    cairo_set_antialias(context->cairo, on ? CAIRO_ANTIALIAS_BEST : CAIRO_ANTIALIAS_NONE);
+}
+
+// True when the node's current phase has run to its end.
+inline bool PhaseFinished(const AnimationNode& node)
+{
+  return node.GetDirection() == 0 ? node.GetInTween().Finished() : node.GetOutTween().Finished();
+}
+
+// Range 0..1, the same easing for both phases, durations in seconds, attached to its owner and
+// registered with the owner's window.
+inline void SetUpNode(AnimationNode& node, IControl* owner, IPlugBase* plug, int easing,
+                      double inSeconds, double outSeconds)
+{
+  node.SetRange(0.0, 1.0);
+  node.SetEasing(easing);
+  node.SetInEasing(easing);
+  node.SetOutEasing(easing);
+  node.SetInDuration(inSeconds);
+  node.SetOutDuration(outSeconds);
+  node.Attach(owner, plug, false);
+}
+
+}  // namespace displays

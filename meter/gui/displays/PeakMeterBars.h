@@ -1,0 +1,82 @@
+#pragma once
+// The per-channel true-peak meter: one bar per channel of the current layout with its held
+// maximum line, the maximum as a number above the bar, the channel name below it and the
+// true-peak scale beside the bars; and the caption under the TRUE PEAK MAX readout, which lists
+// in red the channels whose maximum exceeded the true-peak target.
+//
+// Threads: GUI thread. Engine values are read without a lock; ResetLevels runs inside the
+// measurement resets (plug lock held by the caller).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "meter/engine/EnvelopeFollower.h"
+#include "meter/gui/displays/MeterBarPainter.h"
+#include "meter/gui/displays/ScaleDraw.h"
+
+class MeterAccess;
+
+class VantrelPeakMeterBars : public IControl, public ScaleDraw, public MeterBarPainter
+{
+public:
+  static constexpr int kChannels = 24;
+
+  struct ChannelRecord
+  {
+    double input = -120.0;      // true peak of the latest 10 ms point, dB
+    double held = -120.0;       // the channel's true-peak maximum, dB
+    double spare = 30.0;
+    double displayed = -120.0;  // after the per-frame slew limit
+    double maxRise = 1000.0;    // dB per frame
+    double maxFall = 1.0;       // dB per frame
+    double rate = 60.0;         // frames per second of the smoothing
+    EnvelopeFollower smoothing;
+  };
+
+  VantrelPeakMeterBars(MeterAccess& meter, const Rect& rect);
+  void Draw(IGraphics* graphics) override;
+
+  // Every bar back to silence at once.
+  void ResetLevels();
+
+  // The number of bars drawn for the current parameters: parameter 199, or the layout's channel
+  // count when it is below 1, never more than the 24 channel records.
+  int ChannelsShown();
+  const ChannelRecord& Record(int i) const { return mRecords[static_cast<size_t>(i)]; }
+  const std::vector<std::string>& ChannelNames() const { return mNames; }
+  // Left edge of bar k.
+  float BarLeft(int k) const { return mDrawRect.L + 40.0f + 15.0f + 25.0f * k; }
+
+private:
+  float mBarWidth = 10.0f;
+  float mScaleWidth = 15.0f;
+  int32_t mChannelsShown = -1;
+  int64_t mLayoutChannels = 2;
+  int32_t mLayoutId = 0;
+  Rect mBuiltRect;
+  std::vector<size_t> mLongestName;  // per layout id 0..96
+  std::array<ChannelRecord, kChannels> mRecords;
+  std::vector<std::string> mNames;
+};
+
+class ClippingChannelIndicator : public IControl
+{
+public:
+  ClippingChannelIndicator(MeterAccess& meter, const Rect& rect);
+  void Draw(IGraphics* graphics) override;
+
+  // The channel list text of the current maxima ("" when no channel is over the target).
+  std::string ChannelListText();
+  const AnimationNode& GetScroll() const { return mScroll; }
+  float GetOverflow() const { return mOverflow; }
+
+private:
+  MeterAccess& mMeter;
+  float mScrollSpeed = 10.0f;
+  float mOverflow = 0.0f;
+  int64_t mLastLength = 0;
+  AnimationNode mScroll;
+};

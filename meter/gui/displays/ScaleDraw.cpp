@@ -1,0 +1,88 @@
+#include "meter/gui/displays/ScaleDraw.h"
+
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "meter/gui/displays/DisplayCommon.h"
+
+namespace {
+
+// Font height of a size (the layout's ascent plus descent).
+constexpr double kFontHeightFactor = 1.215;
+
+}  // namespace
+
+void ScaleDraw::StrokeLines(DrawContext* context, const std::vector<ScaleLine>& lines, double lineWidth,
+                            const Rect& rect)
+{
+  if (!context)
+    return;
+  displays::SetLineWidth(context, lineWidth);
+  for (const ScaleLine& line : lines)
+  {
+    context->NewPath();
+    context->MoveTo(rect.L, line.y + 0.5);
+    context->LineTo(rect.R, line.y + 0.5);
+    displays::SetSource(context, line.colour);
+    context->Stroke();
+  }
+}
+
+void ScaleDraw::PrintLabels(const std::vector<ScaleLabel>& labels, const Rect& rect, double size, double half)
+{
+  IGraphics* graphics = mScaleMeter.GetGUI();
+  if (!graphics)
+    return;
+  for (const ScaleLabel& label : labels)
+  {
+    const TextStyle style = displays::Style("OpenSans-SemiBold", size, label.colour, kHAlignRight, kVAlignMiddle);
+    graphics->DrawText(style, label.text.c_str(),
+                       Rect(rect.L, static_cast<float>(label.y - half), rect.R, static_cast<float>(label.y + half)));
+  }
+}
+
+void ScaleDraw::DrawLoudnessScaleLines(DrawContext* context, const Color& lineColour, double lineWidth,
+                                       const Rect& rect, bool noTargetHighlight, bool targetAccent,
+                                       bool thresholdLines)
+{
+  StrokeLines(context,
+              LoudnessScaleLines(LoudnessScaleSettingsOf(mScaleMeter), rect, lineWidth, lineColour, noTargetHighlight,
+                                 targetAccent, thresholdLines),
+              lineWidth, rect);
+}
+
+void ScaleDraw::DrawLoudnessScaleText(DrawContext*, const Color& textColour, double fontSize, const Rect& rect)
+{
+  const double size = fontSize * displays::TextScale(mScaleMeter);
+  PrintLabels(LoudnessScaleLabels(LoudnessScaleSettingsOf(mScaleMeter), rect, textColour), rect, size,
+              size * kFontHeightFactor / 2.0);
+}
+
+void ScaleDraw::DrawTruePeakScaleLines(DrawContext* context, const Color& lineColour, const Rect& rect,
+                                       double opacity, bool noTargetHighlight, bool targetAccent)
+{
+  StrokeLines(context,
+              TruePeakScaleLines(TruePeakScaleSettingsOf(mScaleMeter), rect, lineColour, opacity, noTargetHighlight,
+                                 targetAccent),
+              1.0, rect);
+}
+
+void ScaleDraw::DrawTruePeakScaleText(DrawContext*, const Color& textColour, double fontSize, const Rect& rect)
+{
+  const double size = fontSize * displays::TextScale(mScaleMeter);
+  PrintLabels(TruePeakScaleLabels(TruePeakScaleSettingsOf(mScaleMeter), rect, textColour), rect, size, size);
+}
+
+void ScaleDraw::DrawPlrScaleLines(DrawContext* context, const Color& lineColour, double lineWidth, const Rect& rect,
+                                  bool centred)
+{
+  const double rd = displays::Param(mScaleMeter, ParameterIndex::DynamicsGraphRange);
+  StrokeLines(context, PlrScaleLines(rd, rect, lineWidth, lineColour, centred), lineWidth, rect);
+}
+
+void ScaleDraw::DrawPlrScaleText(DrawContext*, const Color& textColour, double fontSize, const Rect& rect,
+                                 bool centred)
+{
+  const double rd = displays::Param(mScaleMeter, ParameterIndex::DynamicsGraphRange);
+  const double size = fontSize * displays::TextScale(mScaleMeter);
+  PrintLabels(PlrScaleLabels(rd, rect, textColour, centred), rect, size, size * kFontHeightFactor / 2.0);
+}

@@ -1,0 +1,118 @@
+// The text controls: the unit under the meter, the DIAL caption, the title's short form, the
+// grey-out fade of labels, the click sequence of the version text, and their renders.
+#include <gtest/gtest.h>
+
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/gui/displays/TextControls.h"
+#include "DisplayTestSupport.h"
+
+using namespace ParameterIndex;
+using disptest::MeterWindow;
+
+namespace {
+
+TEST(TextControls, UnitUnderTheMeterFollowsUnitAndRelativeScale)
+{
+  MeterWindow w;
+  auto* unit = w.Attach(new TextDrawBelowMeter(*w.meter, 12, Color(255, 250, 250, 250), Rect(0, 0, 60, 20)));
+  struct Case { double lkfs, relative; const char* text; };
+  for (const Case& c : {Case{0, 0, "LUFS"}, Case{0, 1, "LU"}, Case{1, 0, "LKFS"}, Case{1, 1, "LK"}})
+  {
+    w.Set(LkfsUnit, c.lkfs);
+    w.Set(RelativeScale, c.relative);
+    unit->ClearDirty();
+    unit->OnTimerTick();
+    EXPECT_EQ(unit->GetUnitText(), c.text);
+    EXPECT_TRUE(unit->IsDirty());
+    unit->ClearDirty();
+    unit->OnTimerTick();
+    EXPECT_FALSE(unit->IsDirty()) << "dirty only when the text changes";
+  }
+}
+
+TEST(TextControls, DialCaptionTitleAndGreyOut)
+{
+  MeterWindow w;
+  auto* dial = w.Attach(new TextDrawPercentageDI(*w.meter, 12, Color(255, 250, 250, 250), Rect(0, 0, 200, 20)));
+  w.meter->GetEngine().dialogue.speechPercent = 42.9;
+  auto* label = w.Attach(new TextDraw(*w.meter, "SHORT TERM", 12, Color(255, 250, 250, 250), Rect(0, 30, 200, 50), 1, 1, true, false, false));
+  auto* title = w.Attach(new TitleDraw(*w.meter, Rect(0, 60, 1000, 100)));
+  auto* narrow = w.Attach(new TitleDraw(*w.meter, Rect(0, 110, 700, 150)));
+  w.Render(1000, 160, 1);
+  EXPECT_EQ(dial->GetText(), "INTEGRATED DIAL 42%");
+  EXPECT_EQ(title->Words(220.0f).second, "LOUDNESS METER 2");
+  EXPECT_EQ(narrow->Words(220.0f).first, "V");
+  EXPECT_EQ(narrow->Words(220.0f).second, "TR 2");
+  EXPECT_EQ(title->Words(400.0f).second, "TR 2") << "at most 600 plus the product words' width";
+
+  // Greyed, the label fades out within about 0.3 s and back within 0.6 s.
+  label->SetGrayed(true);
+  w.Frame();
+  w.clock.AdvanceMs(300);
+  w.Frame();
+  w.Frame();
+  EXPECT_GT(label->GetGreyOut().GetValue(), 0.99);
+  label->SetGrayed(false);
+  w.Frame();
+  w.clock.AdvanceMs(300);
+  w.Frame();
+  EXPECT_GT(label->GetGreyOut().GetValue(), 0.01) << "still fading back";
+  w.clock.AdvanceMs(310);
+  w.Frame();
+  w.Frame();
+  EXPECT_LT(label->GetGreyOut().GetValue(), 0.01);
+}
+
+TEST(TextControls, VersionTextRevealsTheGameAfterQuickClicks)
+{
+  struct Case { int framesApart; int clicks; bool revealed; };
+  for (const Case& c : {Case{5, 6, false}, Case{5, 7, true}, Case{0, 5, true}, Case{20, 30, false}})
+  {
+    SCOPED_TRACE(c.framesApart);
+    MeterWindow w;
+    const std::string version = "VERSION 2.5.15";
+    auto* text = w.Attach(new VersionInfoText(*w.meter, &version, 12, Rect(0, 0, 200, 20)));
+    auto* game = w.Attach(new disptest::Backdrop(Rect(0, 30, 10, 40), Color(255, 0, 0, 0)));
+    game->SetHidden(true);
+    text->SetRevealTarget(game);
+    for (int click = 0; click < c.clicks; ++click)
+    {
+      text->OnMouseDown(10, 10, MouseMod(true));
+      for (int f = 0; f < c.framesApart; ++f)
+        w.Frame();
+    }
+    EXPECT_EQ(!game->IsHidden(), c.revealed) << c.clicks << " clicks";
+  }
+}
+
+TEST(TextControls, RendersLabelsTitleAndVersionProgress)
+{
+  for (float scale : {1.0f, 2.0f})
+  {
+    SCOPED_TRACE(scale);
+    MeterWindow w;
+    w.meter->GetEngine().dialogue.speechPercent = 42.9;
+    w.Attach(new TextDraw(*w.meter, "SHORT TERM", 12, Color(255, 250, 250, 250), Rect(0, 0, 200, 20), 1, 1, true, false, false));
+    w.Attach(new TextDrawPercentageDI(*w.meter, 12, Color(255, 250, 250, 250), Rect(0, 20, 200, 40)));
+    w.Attach(new TitleDraw(*w.meter, Rect(0, 40, 200, 80)));
+    const std::string version = "VERSION 2.5.15";
+    auto* v = w.Attach(new VersionInfoText(*w.meter, &version, 12, Rect(0, 80, 200, 100)));
+    v->OnMouseDown(5, 85, MouseMod(true));
+    w.Render(200, 100, scale);
+    w.meter->GetParam(DarkTheme)->Set(1.0);
+    v->OnMouseDown(5, 85, MouseMod(true));  // 0.6 less the frames drawn since
+    w.Render(200, 100, scale);
+    const std::string tag = scale == 1.0f ? "x1" : "x2";
+    w.WritePng("texts_" + tag, Rect(0, 0, 200, 100));
+    EXPECT_GT(w.Ink(Rect(60, 2, 140, 18), 120), 0);
+    EXPECT_EQ(w.Ink(Rect(0, 2, 40, 18), 120), 0) << "centred";
+    EXPECT_GT(w.Ink(Rect(70, 45, 130, 75), 120), 0) << "short title, centred ";
+    EXPECT_GT(w.Ink(Rect(125, 82, 160, 98), 120), 0) << "right part of the version in white";
+    const float dark = static_cast<float>(v->GetProgress() * 200);  // the last draw's clip, less 0.01
+    ASSERT_GT(dark, 60.0f);
+    EXPECT_EQ(w.Ink(Rect(20, 82, dark - 1, 98), 360), 0) << "left part dark (edges of the white text beneath may show faintly)";
+    EXPECT_LT(w.DifferenceFromReference("texts_" + tag, Rect(0, 0, 200, 100)), 0.01);
+  }
+}
+
+}  // namespace
