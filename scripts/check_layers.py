@@ -28,6 +28,7 @@ ALLOWED = {
     "meter/extras": SHARED,
     "meter/presets": SHARED,
     "meter/gui/displays": SHARED + GUI,
+    "meter/gui/displays/graphs": SHARED + GUI,
     "meter/gui/controls": SHARED + GUI + ["meter/gui/displays"],
     "meter/gui/menus": SHARED + GUI + ["meter/presets", "meter/gui/controls"],
     "meter/analysis": SHARED,

@@ -1,0 +1,145 @@
+#pragma once
+// The drawing mix-in of the controls that paint measurement values with the meter's colour
+// zones: which series is drawn over which value range with which colours and options (read
+// from the parameters at every call), the colour-zone lists and fill-colour adjustment, and
+// the painters that turn a series into pixels (one colour, horizontal zones by gradient,
+// vertical zones by a column strip, flag runs, clip marks, distribution curves).
+//
+// Drawing thread only. Every operation saves the context state first and restores it last
+// (except the clip-mark painter, which leaves its colour as the source).
+#include <cstdint>
+#include <vector>
+
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/IPlugStructs.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/gui/displays/graphs/ArrayPath.h"
+#include "meter/gui/displays/graphs/ArraySmooth.h"
+#include "meter/gui/displays/graphs/GraphImageRenderer.h"
+#include "meter/gui/displays/graphs/SeriesSampler.h"
+
+// A rectangle of a painter (left, top, right, bottom).
+struct GraphRect
+{
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// How a painter resamples its series: from the points themselves, one maximum per pixel
+// column, or power-of-two groups aligned to absolute indices (stable while scrolling).
+enum GraphResampling : int32_t
+{
+  kResampleNone = 0,
+  kResamplePerColumn = 1,
+  kResampleDecimate = 2,
+};
+
+class GraphsDraw : public vantrel_array_smooth
+{
+public:
+  explicit GraphsDraw(IPlugBase& plug);
+  ~GraphsDraw();
+
+  // Destroys the cached strip surfaces of the four renderers (window close, other context).
+  void ReleaseCachedSurfaces();
+
+  // ---- zones and colours ----
+  // Boundaries are fractions 0..1 of the scale from its bottom.
+  void LoudnessZoneStops(std::vector<double>& boundaries, std::vector<Color>& colors, bool highlight) const;
+  void TruePeakZoneStops(std::vector<double>& boundaries, std::vector<Color>& colors, bool light) const;
+  void SetupLoudnessZoneRenderer(DrawContext& ctx, GraphImageRenderer& renderer, double transition);
+  void SetupTruePeakZoneRenderer(DrawContext& ctx, const std::vector<double>& boundaries,
+                                 const std::vector<Color>& colors, GraphImageRenderer& renderer, double transition);
+  void SetupDynamicsZoneRenderer(DrawContext& ctx, GraphImageRenderer& renderer, bool commit);
+  // Contrast, saturation and opacity applied to a zone colour; a translucent result is
+  // composited over the background colour (so it is opaque whenever the background is).
+  Color AdjustColor(const Color& c, double opacity, double contrast) const;
+  std::vector<Color> AdjustColors(const std::vector<Color>& colors, double opacity, double contrast) const;
+
+  // ---- painters (series: display buffer or history; a, b = first index and count) ----
+  template <typename S>
+  void PaintCurve(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type, double vmin,
+                  double vmax, const Color& color, double lineWidth, bool fill, double fillOpacity);
+  template <typename S>
+  void PaintCurveHorizontalZones(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
+                                 double vmin, double vmax, const std::vector<Color>& colors,
+                                 const std::vector<double>& boundaries, double transition, double lineWidth, bool fill,
+                                 double fillOpacity);
+  template <typename S>
+  void PaintCurveVerticalZones(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
+                               double vmin, double vmax, double stripWidth, double lineWidth,
+                               GraphImageRenderer& renderer, bool fill, double fillOpacity);
+  template <typename S>
+  void PaintClipMarks(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
+                      float threshold, const Color& color);
+  template <typename S>
+  void PaintFlagRuns(DrawContext& ctx, const S& flags, int64_t a, int64_t b, GraphRect r, int32_t type,
+                     const Color& color, bool clearRuns = false);
+
+  // ---- history operations ----
+  // A loudness curve (short-term or momentary) painted by parameter 173.
+  template <typename S>
+  void DrawLoudnessGraph(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, double lineWidth,
+                         int32_t type);
+  // The same series in one colour, never filled (180, 180, 180 momentary, 216, 219, 226
+  // short-term, 129, 135, 137 light).
+  template <typename S>
+  void DrawLoudnessOverlay(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, double lineWidth,
+                           int32_t type, const Color& color);
+  // True-peak clip marks (and the curve when asked) on the peak scale.
+  template <typename S>
+  void DrawTruePeakGraph(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, double lineWidth,
+                         int32_t type, bool marks, bool curve, bool light);
+  void DrawLoudnessColorBackground(DrawContext& ctx, GraphRect r);
+  void DrawDashedLevelLine(DrawContext& ctx, GraphRect r, double level, double span, double top, double lineWidth);
+
+  // ---- distributions ----
+  // Histogram bins (bin 0 the lowest value) as a smooth filled curve growing leftwards from
+  // the right edge, in the loudness zones. Bins a .. a + b - 1 are shown; the curve is scaled
+  // to the maximum over all bins.
+  void PaintLoudnessDistribution(DrawContext& ctx, const std::vector<float>& bins, int64_t a, int64_t b, GraphRect r,
+                                 double lineWidth);
+  void PaintDistributionCurve(DrawContext& ctx, const std::vector<float>& bins, int64_t a, int64_t b, double vmin,
+                              double vmax, GraphRect r, const std::vector<Color>& colors,
+                              const std::vector<double>& boundaries, double transition, double lineWidth, bool fill,
+                              double fillOpacity);
+
+  // Parameter value (0 for a missing one).
+  double P(ParameterIndex::Index index) const;
+  int32_t PInt(ParameterIndex::Index index) const { return static_cast<int32_t>(P(index)); }
+  bool POn(ParameterIndex::Index index) const { return P(index) >= 0.5; }
+
+  IPlugBase& plug;
+  Color background{255, 26, 28, 32};
+  GraphImageRenderer dynamicsMeterRenderer, zoneRenderer, dynamicsBandRenderer, distributionRenderer;
+
+  // Painter settings.
+  bool singleSample = false;
+  int32_t samplesPerSpan = 100;
+  int32_t decimationMode = 0;
+  int32_t lineJoin = 2;  // bevel
+  bool strokeEnabled = true;
+  double skipTolerance = 0.01;
+  int32_t bufferSizeOverride = -1;
+  std::vector<float> pathBuffer, groupBuffer;
+  std::vector<int8_t> flagBuffer;
+
+  // Points emitted by the last painter call (for the drawing budget of the graphs).
+  int64_t lastPathPoints = 0;
+
+private:
+  SeriesSampler Sampler() const { return SeriesSampler{singleSample ? 1 : samplesPerSpan, true}; }
+  // Resamples by type into the path buffer; returns false when the guards stop the painter.
+  // On return n is the point count, x1 the (possibly shortened) right edge.
+  template <typename S>
+  bool Prepare(const S& series, int64_t a, int64_t b, GraphRect& r, int32_t type, int64_t& n);
+  template <typename S>
+  void BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, int64_t n, const GraphRect& r, int32_t type,
+                      double vmin, double vmax, double lineWidth, vg_array_path& path);
+  void StrokeWithSettings(DrawContext& ctx, double lineWidth, bool buttCaps);
+  void FillWithOpacity(DrawContext& ctx, double opacity);
+  void AddZoneStops(DrawPattern* gradient, const std::vector<Color>& colors, const std::vector<double>& boundaries,
+                    double transition) const;
+};
+
+#include "meter/gui/displays/graphs/GraphPainters.inl"
