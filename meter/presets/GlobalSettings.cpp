@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
+#include "WDL/IPlug/FileLock.h"
 #include "WDL/IPlug/FilePaths.h"
 #include "WDL/IPlug/IPlugBase.h"
 #include "WDL/IPlug/SettingsStore.h"
@@ -13,6 +15,9 @@
 #include "meter/presets/SettingsFileLock.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "meter/presets/StoredParamValues.h"
+
+// The key/value stores of the product folder are merged under the same lock.
+static_assert(std::string_view(kGlobalSettingsLockName) == std::string_view(kSharedFolderLockName));
 
 namespace {
 
