@@ -204,7 +204,10 @@ bool MakeUniqueFileName(std::string& path) {
 }
 
 int CreateUniqueFileExclusively(std::string& path) {
-  if (!UsablePath(path)) return -1;
+  if (!UsablePath(path)) {
+    errno = EINVAL;
+    return -1;
+  }
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
   for (int n = 0; n <= 65535; ++n) {
     std::string candidate = n == 0 ? path : NumberedName(path, n);

@@ -126,8 +126,8 @@ std::string AtomicWriteTempName(const std::string& path);
 // at once never get the same name: the path itself, else "stem (N).ext" (numbered as in
 // MakeUniqueFileName) for N = 1 .. 65535. The file is created empty with mode 0666 less the
 // umask, never through a symbolic link. Returns the open descriptor (write-only, close-on-exec)
-// with path replaced by the name taken; -1 with path unchanged when every name is taken or the
-// folder refuses the file.
+// with path replaced by the name taken; -1 with path unchanged when every name is taken (errno
+// EEXIST) or the folder refuses the file (errno says why).
 int CreateUniqueFileExclusively(std::string& path);
 
 // ---- Dropped text ----

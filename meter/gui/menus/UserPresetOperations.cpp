@@ -175,8 +175,7 @@ void StandardDropDownMenu::ImportPresetFile(const std::string& path) {
   mDuplicatePresetId = FindDuplicate(mImportedName);
   mTargetPath = mStore.GetPresetsFolder() + "/";
   if (mDuplicatePresetId < 0) {
-    mTargetPath += std::to_string(mNewPresetNumber);
-    if (WritePresetCopy(mTargetPath, mImportBytes)) BuildPresetList();
+    if (mStore.AddNumberedPresetFile(mImportBytes, mNewPresetNumber, mTargetPath)) BuildPresetList();
     else ShowMessage(kCopyError, "Error", kMBOk);
     return;
   }
@@ -196,8 +195,8 @@ void StandardDropDownMenu::OnReplaceImportedPresetAnswer(int result) {
       return;
     }
   } else if (result == kMBResultNo) {
-    mTargetPath = PresetFilePath(mNewPresetNumber);
-    if (!WritePresetCopy(mTargetPath, mImportBytes)) {
+    // The number picked before the question may have been taken meanwhile.
+    if (!mStore.AddNumberedPresetFile(mImportBytes, mNewPresetNumber, mTargetPath)) {
       ShowMessage(kCopyError, "Error", kMBOk);
       return;
     }
@@ -219,8 +218,18 @@ bool StandardDropDownMenu::ImportPresetFileWithoutAsking(const std::string& path
   mStore.ListUserPresets(mUserPresets);
   mNewPresetNumber = mStore.NextFreeNumber();
   mDuplicatePresetId = FindDuplicate(mImportedName);
-  mTargetPath = PresetFilePath(mDuplicatePresetId >= 0 ? mDuplicatePresetId : mNewPresetNumber);
-  if (mDuplicatePresetId >= 0 && IsFileInUse(mTargetPath)) {
+  if (mDuplicatePresetId < 0) {
+    // Other deliverables may import at the same moment: the number is picked and its file
+    // created in one locked, exclusive step.
+    if (!mStore.AddNumberedPresetFile(mImportBytes, mNewPresetNumber, mTargetPath)) {
+      ShowMessage(kCopyError, "Error", kMBOk);
+      return false;
+    }
+    BuildPresetList();
+    return true;
+  }
+  mTargetPath = PresetFilePath(mDuplicatePresetId);
+  if (IsFileInUse(mTargetPath)) {
     ShowMessage(kInUseError, "Error", kMBOk);
     return false;
   }
