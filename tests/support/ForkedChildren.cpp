@@ -18,6 +18,8 @@ std::vector<int> RunForkedChildren(int count, const std::function<int(int)>& bod
   for (int i = 0; i < count; ++i) {
     const pid_t pid = fork();
     if (pid == 0) {
+      // A group of its own, so that a timeout also ends the programs the child started.
+      setpgid(0, 0);
       close(barrier[1]);
       char c;
       while (read(barrier[0], &c, 1) < 0 && errno == EINTR) {
@@ -55,6 +57,7 @@ std::vector<int> RunForkedChildren(int count, const std::function<int(int)>& bod
     if (std::chrono::steady_clock::now() >= deadline) {
       for (size_t i = 0; i < pids.size(); ++i) {
         if (pids[i] <= 0) continue;
+        kill(-pids[i], SIGKILL);
         kill(pids[i], SIGKILL);
         int status = 0;
         waitpid(pids[i], &status, 0);

@@ -13,7 +13,8 @@ inline constexpr int kChildSignalled = -1; // ended by a signal (a crash)
 
 // Forks count children that all start body(i) at the same moment (they wait on a shared
 // barrier until every one exists) and end with its return value as exit status. Waits for them
-// for at most timeout, killing any that is still running then. Returns each child's exit status
+// for at most timeout, killing any that is still running then (with every process it started:
+// each child leads a process group of its own). Returns each child's exit status
 // (0..255), kChildSignalled or kChildTimedOut, in child order. Call it from a test's main thread
 // before any other thread of the test starts.
 std::vector<int> RunForkedChildren(int count, const std::function<int(int)>& body,
