@@ -21,13 +21,23 @@ cmake --build "$out" --parallel "$(nproc)" --target "${programs[@]}"
 
 # No suppressions: every report is a fault to mend.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4"
-status=0
+# The programs run side by side (each is mostly waiting on its own threads); their output is
+# printed in order once all have ended.
+logs="$out/tsan-logs"
+mkdir -p "$logs"
+pids=()
 for s in "${suites[@]}"; do
   program="${s%%:*}"
   filter="${s#*:}"
-  echo "$program --gtest_filter=$filter"
-  if ! (cd "$out/tests" && "./$program" --gtest_filter="$filter" --gtest_brief=1 </dev/null); then
-    status=1
-  fi
+  (cd "$out/tests" && "./$program" --gtest_filter="$filter" --gtest_brief=1 </dev/null) \
+    >"$logs/$program.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!suites[@]}"; do
+  program="${suites[$i]%%:*}"
+  if wait "${pids[$i]}"; then result=passed; else result=FAILED; status=1; fi
+  echo "== $program (${suites[$i]#*:}): $result"
+  cat "$logs/$program.log"
 done
 exit $status
