@@ -22,6 +22,13 @@ inline const std::string& FuzzHome() {
     setenv("HOME", templ.c_str(), 1);
     setenv("XDG_DATA_HOME", (templ + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (templ + "/.config").c_str(), 1);
+    // libFuzzer ends a timed run through exit(): the folder goes with it. The handler runs after
+    // this string is destroyed, so it keeps a copy that lives until the end.
+    static const std::string* const kept = new std::string(templ);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*kept, ec);
+    });
     return templ;
   }();
   return home;
