@@ -83,11 +83,25 @@ void Vantrel_Loudness_Meter::RunLegacySettingsMigration(int32_t storedVersion)
 
 void Vantrel_Loudness_Meter::LoadGlobalSettings()
 {
-  if (::LoadGlobalSettings(*this) != StoredSettingsStatus::kDamaged)
+  GlobalSettings settings(*this);
+  const StoredSettingsStatus status = settings.Load();
+  if (status == StoredSettingsStatus::kUnreadable)
+  {
+    // Nothing says the content is bad (a permission, say): the file stays as it is, and no
+    // edit is written over it until it can be read again.
+    const std::string text = "The global settings file \"" + settings.GetPath() +
+                             "\" could not be read (" + settings.GetLastReadError() +
+                             "). The default settings are used; the file was left as it is.";
+    if (IGraphics* gui = GetGUI())
+      gui->ShowMessageBox(text.c_str(), "Error", kMBOk, MessageBoxCallback());
+    else
+      ShowHeadlessMessageBox(text.c_str(), "Error", kMBOk);
+    return;
+  }
+  if (status != StoredSettingsStatus::kDamaged)
     return;
   // A damaged "Settings-Global" is kept aside rather than replaced by the next edit, and the
   // user learns why the kept options are gone.
-  GlobalSettings settings(*this);
   const bool kept = settings.SetAsideDamagedFile();
   std::string text = "The global settings file could not be read. The default settings are used.";
   if (kept)

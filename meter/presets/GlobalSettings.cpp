@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
+#include <unistd.h>
+
+#include "WDL/IPlug/util/FileLock.h"
 #include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/SettingsStore.h"
@@ -13,6 +17,9 @@
 #include "meter/presets/SettingsFileLock.h"
 #include "meter/presets/StoredFileContainer.h"
 #include "meter/presets/StoredParamValues.h"
+
+// The key/value stores of the product folder are merged under the same lock.
+static_assert(std::string_view(kGlobalSettingsLockName) == std::string_view(kSharedFolderLockName));
 
 namespace {
 
@@ -95,7 +102,16 @@ bool GlobalSettings::DecodeRecords(const std::string& payload,
 StoredSettingsStatus GlobalSettings::ReadRecords(std::vector<GlobalSettingRecord>& records) {
   records.clear();
   mLastStatus = StoredSettingsStatus::kMissing;
+  mLastReadError.clear();
   if (mPath.empty() || !IsExistingFile(mPath)) return mLastStatus;
+  // A file that cannot be opened says nothing about its content: only content that was read
+  // and found wrong counts as damaged and may be moved aside.
+  const int probe = OpenRegularFileForReading(mPath, &mLastReadError);
+  if (probe < 0) {
+    mLastStatus = StoredSettingsStatus::kUnreadable;
+    return mLastStatus;
+  }
+  ::close(probe);
   StateChunk chunk(HeapBuffer::kPageGrowthStep);
   mLastStatus = StoredSettingsStatus::kDamaged;
   if (!ReadStoredFile(mPath, chunk)) return mLastStatus;
@@ -127,7 +143,9 @@ bool GlobalSettings::ModifyRecords(Change&& change) {
   SettingsFileLock lock(GetLockPath());
   if (!lock.Held()) return false;
   std::vector<GlobalSettingRecord> records;
-  if (ReadRecords(records) == StoredSettingsStatus::kDamaged && !BackUpDamagedFile()) return false;
+  const StoredSettingsStatus status = ReadRecords(records);
+  if (status == StoredSettingsStatus::kUnreadable) return false;
+  if (status == StoredSettingsStatus::kDamaged && !BackUpDamagedFile()) return false;
   if (!change(records)) return false;
   return WriteRecords(records);
 }

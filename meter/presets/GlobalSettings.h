@@ -14,7 +14,8 @@
 // advisory lock (SettingsFileLock) and written to a temporary file that is renamed over the old
 // one, so concurrent writers lose nothing and readers never see half a file. A damaged file is
 // reported (StoredSettingsStatus) and moved aside to "Settings-Global (N).damaged" before it is
-// replaced, never silently dropped.
+// replaced, never silently dropped; a file that cannot be read at all (no permission, no regular
+// file) is not damaged: it is reported and left alone.
 //
 // Callers create one object per operation; it caches nothing. GUI thread or the meter's
 // constructor; no plug lock.
@@ -56,7 +57,10 @@ bool IsExcludedFromGlobalSettings(int index);
 enum class StoredSettingsStatus {
   kMissing,  // no file: an empty list
   kValid,    // a container with a readable record list (possibly empty)
-  kDamaged,  // unreadable, failed its check or holds no valid record list: read as empty
+  kDamaged,  // failed its check or holds no valid record list: read as empty
+  // There, but it could not be read (no permission, a read error, or no regular file): read
+  // as empty, and left as it is; edits are refused rather than written over it.
+  kUnreadable,
 };
 
 // Result of the one-time migration of the legacy settings keys.
@@ -78,6 +82,9 @@ public:
   const std::string& GetBackupPath() const { return mBackupPath; }
   // What the last read found.
   StoredSettingsStatus GetLastStatus() const { return mLastStatus; }
+  // Why the last read found the file kUnreadable (the system's text, or "not a regular file");
+  // "" otherwise.
+  const std::string& GetLastReadError() const { return mLastReadError; }
 
   // Applies the file's records in list order: records in state 0, on the exclusion list or
   // outside the parameters are skipped; the others set their parameter (constrained) and go
@@ -130,7 +137,7 @@ public:
 protected:
   // Locks the file, reads the list (moving a damaged file aside), lets change edit it and
   // writes it back when change returns true. False when the lock, the backup or the write
-  // failed, or change returned false.
+  // failed, the file is there but unreadable (it is left alone), or change returned false.
   template <typename Change>
   bool ModifyRecords(Change&& change);
   // Moves the damaged file to a free backup name; false when that failed.
@@ -139,6 +146,7 @@ protected:
   std::string mPath;
   std::string mBackupPath;
   StoredSettingsStatus mLastStatus = StoredSettingsStatus::kMissing;
+  std::string mLastReadError;
 };
 
 // Constructs a GlobalSettings for plug and applies the file (GlobalSettings::Load). Returns what

@@ -230,8 +230,20 @@ bool PresetCatalogue::ImportPresetFileWithoutAsking(const std::string& path) {
   }
   ReloadUserPresets();
   const int duplicate = FindDuplicate(name);
-  const std::string target = PresetFilePath(duplicate >= 0 ? duplicate : mStore.NextFreeNumber());
-  if (duplicate >= 0 && IsFileInUse(target)) {
+  if (duplicate < 0) {
+    // Other deliverables may import at the same moment: the number is picked and its file
+    // created in one locked, exclusive step.
+    std::string created;
+    int number = mStore.NextFreeNumber();
+    if (!mStore.AddNumberedPresetFile(bytes, number, created)) {
+      mMeter.ShowMessage(kCopyError, "Error", kMBOk);
+      return false;
+    }
+    RefreshList();
+    return true;
+  }
+  const std::string target = PresetFilePath(duplicate);
+  if (IsFileInUse(target)) {
     mMeter.ShowMessage(kInUseError, "Error", kMBOk);
     return false;
   }

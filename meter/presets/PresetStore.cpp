@@ -1,9 +1,14 @@
 #include "meter/presets/PresetStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "WDL/IPlug/util/FileLock.h"
 #include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/gui/IGraphics.h"
@@ -174,6 +179,40 @@ int PresetStore::NextFreeNumber() const {
     if (int64_t(numbers[i]) > int64_t(i)) return static_cast<int>(i);
   }
   return static_cast<int>(numbers.size());
+}
+
+std::string PresetStore::ProductFolderLockPath() const {
+  const std::string product = GetProductFolder(true);
+  if (product.empty()) return {};
+  return SharedFolderLockPath(product + "/" + kPresetsFolderName);
+}
+
+bool PresetStore::AddNumberedPresetFile(const std::string& bytes, int& number,
+                                        std::string& path) const {
+  const std::string folder = GetPresetsFolder();
+  if (folder.empty()) return false;
+  FileLock lock(ProductFolderLockPath());
+  if (!lock.Held()) return false;
+  // Writers of earlier versions take no lock: a number taken meanwhile is skipped.
+  for (int candidate = NextFreeNumber(), tries = 0; tries < kMaxPresetFileNumber;
+       ++candidate, ++tries) {
+    const std::string target = folder + "/" + std::to_string(candidate);
+    const int fd = ::open(target.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    ::close(fd);
+    if (!WriteWholeFile(target, bytes)) {
+      ::unlink(target.c_str());
+      return false;
+    }
+    number = candidate;
+    path = target;
+    return true;
+  }
+  return false;
 }
 
 void PresetStore::ListUserPresets(std::vector<UserPresetEntry>& list) const {

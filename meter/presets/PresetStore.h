@@ -93,6 +93,15 @@ public:
   // The number for a new preset file: the first gap in the ascending leading numbers of the
   // folder's files, else their count (files "0", "1", "3" give 2).
   int NextFreeNumber() const;
+  // Adds a new numbered preset file holding bytes: under the product folder's lock
+  // (ProductFolderLockPath) the free number is picked and its file created exclusively, so
+  // deliverables adding presets at once never pick the same number; the bytes then replace the
+  // empty file atomically. Returns true with number and path of the new file; false (nothing
+  // left behind) when the lock, the folder or the write failed.
+  bool AddNumberedPresetFile(const std::string& bytes, int& number, std::string& path) const;
+  // The lock file of the product folder, shared with "Settings-Global"; "" without a product
+  // folder.
+  std::string ProductFolderLockPath() const;
   // Fills list (cleared first) with one entry per regular file directly in the presets folder,
   // sorted by name bytes (then by file name). Damaged or foreign files are listed with an empty
   // name; nothing in the folder can make this fail.

@@ -1,6 +1,9 @@
 #include "meter/presets/StoredFileContainer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <limits>
@@ -130,13 +133,20 @@ bool ReadStoredFile(const std::string& path, StateChunk& chunk, std::string* nam
 
 bool ReadStoredFileName(const std::string& path, std::string& name) {
   name.clear();
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  utf8::ifstream in(path, std::ios_base::binary);
-  if (!in.is_open()) return false;
+  // Opened without waiting and checked on the descriptor: a FIFO among the presets must not
+  // stall the listing.
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) return false;
   std::string bytes(kStoredFileNamePrefixBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
   if (bytes.size() <= 1) return false;
   const size_t nameStart = NextLineStart(bytes, 0);
   if (nameStart == std::string::npos) return false;

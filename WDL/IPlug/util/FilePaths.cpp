@@ -3,11 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -86,13 +89,58 @@ bool Opens(const std::string& path) {
   return ok;
 }
 
-uint64_t Fnv1a(const unsigned char* bytes, size_t n) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < n; ++i) {
-    h ^= bytes[i];
-    h *= 0x100000001b3ull;
+// 64 bits from the kernel's random source. The clock and a counter stand in only when that
+// source fails, which a working system never does.
+uint64_t RandomBits() {
+  uint64_t bits = 0;
+  char* p = reinterpret_cast<char*>(&bits);
+  size_t got = 0;
+  while (got < sizeof(bits)) {
+    const ssize_t n = getrandom(p + got, sizeof(bits) - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
   }
-  return h;
+  if (got == sizeof(bits)) return bits;
+  static std::atomic<uint64_t> counter{0};
+  const uint64_t now = static_cast<uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  return now * 0x9E3779B97F4A7C15ull ^ (counter.fetch_add(1) + 1) * 0xBF58476D1CE4E5B9ull;
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for every thread).
+mode_t CurrentUmask() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof(line), f)) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value & 0777);
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return mask;
+}
+
+// The permission bits the file written over path ends with: those of the file it replaces,
+// or those a newly created file would get.
+mode_t FinalMode(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  return 0666 & ~CurrentUmask();
+}
+
+// Numbered candidates of MakeUniqueFileName: "base (n)ext".
+std::string NumberedName(const std::string& path, int n) {
+  const size_t dot = ExtensionDot(path);
+  const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
+  return base + " (" + std::to_string(n) + ")" + ext;
 }
 }  // namespace
 
@@ -145,17 +193,37 @@ void StripIllegalFileNameChars(std::string& name) {
 bool MakeUniqueFileName(std::string& path) {
   if (!UsablePath(path)) return false;
   if (!Exists(path)) return true;
-  const size_t dot = ExtensionDot(path);
-  const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
   for (int n = 1; n <= 65535; ++n) {
-    std::string candidate = base + " (" + std::to_string(n) + ")" + ext;
+    std::string candidate = NumberedName(path, n);
     if (!Exists(candidate)) {
       path.swap(candidate);
       return true;
     }
   }
   return false;
+}
+
+int CreateUniqueFileExclusively(std::string& path) {
+  if (!UsablePath(path)) {
+    errno = EINVAL;
+    return -1;
+  }
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  for (int n = 0; n <= 65535; ++n) {
+    std::string candidate = n == 0 ? path : NumberedName(path, n);
+    int fd;
+    do {
+      fd = ::open(candidate.c_str(), kFlags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      path.swap(candidate);
+      return fd;
+    }
+    // Taken (by a file, a folder or a link of any kind): try the next number. Anything else
+    // (no folder, no permission, no space) fails for every name alike.
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 // ---- Folders and files ----
@@ -231,29 +299,59 @@ void ListFilesRecursive(const std::string& folder, std::vector<std::string>& lis
   closedir(dir);
 }
 
+int OpenRegularFileForReading(const std::string& path, std::string* error) {
+  if (!UsablePath(path)) {
+    if (error) *error = "invalid path";
+    errno = EINVAL;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int e = errno;
+    if (error) *error = std::strerror(e);
+    errno = e;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = "not a regular file";
+    errno = EINVAL;
+    return -1;
+  }
+  // Reads of a regular file never wait anyway; callers get an ordinary descriptor.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 bool ReadWholeFile(const FileRetryPolicy& policy, const std::string& path, std::string& out,
                    bool retry) {
   out.clear();
   if (!UsablePath(path)) return false;
   int fd = -1;
+  bool notRegular = false;
   const bool doRetry = retry && IsExistingFile(path);
-  const bool opened = WithRetry(policy, doRetry, [&] {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    return fd >= 0;
+  WithRetry(policy, doRetry, [&] {
+    fd = OpenRegularFileForReading(path);
+    // A file that opened but is no regular file stays what it is: no point in waiting.
+    notRegular = fd < 0 && errno == EINVAL;
+    return fd >= 0 || notRegular;
   });
-  if (!opened) return false;
+  if (fd < 0) return false;
   bool ok = true;
   try {
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      out.reserve(static_cast<size_t>(st.st_size));
-    }
+    if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char chunk[65536];
     for (;;) {
       const ssize_t n = ::read(fd, chunk, sizeof(chunk));
       if (n < 0) {
         if (errno == EINTR) continue;
-        ok = false;  // a folder, or a read error
+        ok = false;  // a read error
         break;
       }
       if (n == 0) break;
@@ -271,34 +369,44 @@ bool ReadWholeFile(const FileRetryPolicy& policy, const std::string& path, std::
 }
 
 std::string AtomicWriteTempName(const std::string& path) {
-  const uint32_t tid = static_cast<uint32_t>(gettid());
-  const unsigned char bytes[4] = {static_cast<unsigned char>(tid & 0xFF),
-                                  static_cast<unsigned char>((tid >> 8) & 0xFF),
-                                  static_cast<unsigned char>((tid >> 16) & 0xFF),
-                                  static_cast<unsigned char>((tid >> 24) & 0xFF)};
-  return path + "." + std::to_string(static_cast<long long>(getpid())) + "." +
-         std::to_string(Fnv1a(bytes, sizeof(bytes))) + ".tmp";
+  char hex[17];
+  std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(RandomBits()));
+  return path + "." + std::to_string(static_cast<long long>(getpid())) + "." + hex + ".tmp";
 }
 
 bool WriteFileAtomically(const FileRetryPolicy& policy, const std::string& path,
                          const std::string& text, bool retry) {
   if (!UsablePath(path)) return false;
-  const std::string temp = AtomicWriteTempName(path);
+  // Another user of a shared folder must not be able to guess the temporary name and put a
+  // link there that would make this write land in some other file: the name is random, the
+  // create exclusive and no link is followed. Only its owner can read it until it is complete.
+  std::string temp;
   int fd = -1;
   const bool opened = WithRetry(policy, retry, [&] {
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    return fd >= 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      temp = AtomicWriteTempName(path);
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  0600);
+      if (fd >= 0) return true;
+      if (errno != EEXIST && errno != EINTR) return false;
+    }
+    return false;
   });
   if (!opened) return false;
   // The data must be on disk before the rename makes it the target, or a crash could leave an
   // empty file in place of the old settings.
-  bool written = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) written = false;
+  const bool written = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  const mode_t mode = FinalMode(path);
   bool moved = false;
   if (written) {
     moved = WithRetry(policy, retry, [&] { return ::rename(temp.c_str(), path.c_str()) == 0; });
   }
-  ::unlink(temp.c_str());  // a no-op after a successful rename
+  if (moved) {
+    ::fchmod(fd, mode);
+  } else {
+    ::unlink(temp.c_str());
+  }
+  ::close(fd);
   return moved;
 }
 

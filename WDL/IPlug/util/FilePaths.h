@@ -93,22 +93,42 @@ bool IsFileInUse(const std::string& path);
 // skipped and not entered), in the system's enumeration order. A missing folder appends nothing.
 void ListFilesRecursive(const std::string& folder, std::vector<std::string>& list);
 
+// Opens the path for reading without waiting on it: the open is non-blocking, so a FIFO or a
+// device cannot stall it, and the descriptor is kept only when it names a regular file. Returns
+// the descriptor (close-on-exec, blocking again) or -1; on failure *error (when given) says why
+// ("not a regular file", or the system's text for the open error) and errno holds the open's
+// error (EINVAL for a file that is not regular).
+int OpenRegularFileForReading(const std::string& path, std::string* error = nullptr);
+
 // Reads the whole file as bytes into out. With retry (and only when the file exists) a failed
-// open is tried again every policy.stepMs until policy.totalMs has passed. Returns true on
-// success; on any failure out is emptied and the result is false.
+// open is tried again every policy.stepMs until policy.totalMs has passed. Only regular files
+// are read: a FIFO, device, socket or folder fails at once. Returns true on success; on any
+// failure out is emptied and the result is false.
 bool ReadWholeFile(const FileRetryPolicy& policy, const std::string& path, std::string& out,
                    bool retry);
 
-// Replaces the file's contents with text: writes path + "." + process id + "." + a hash of the
-// thread id + ".tmp", flushes it to disk and renames it over the target in one step, so readers
-// see the old or the new complete file. With retry the open and the rename are retried as in
-// ReadWholeFile. Returns true when the target now holds the text; false when anything failed
-// (the target is then unchanged). No temporary file is left behind either way.
+// Replaces the file's contents with text: writes a new temporary file beside it, flushes it to
+// disk and renames it over the target in one step, so readers see the old or the new complete
+// file. The temporary file gets an unpredictable name (see AtomicWriteTempName) and is created
+// exclusively, never through a symbolic link, readable by its owner only until it has replaced
+// the target; the target then keeps its old permission bits (a new target gets 0666 less the
+// umask). With retry the open and the rename are retried as in ReadWholeFile. Returns true when
+// the target now holds the text; false when anything failed (the target is then unchanged). No
+// temporary file is left behind either way.
 bool WriteFileAtomically(const FileRetryPolicy& policy, const std::string& path,
                          const std::string& text, bool retry);
 
-// The temporary file name WriteFileAtomically uses for the target on the calling thread.
+// A fresh temporary name for the target: path + "." + process id + "." + 16 random hex digits
+// + ".tmp". Every call gives another name.
 std::string AtomicWriteTempName(const std::string& path);
+
+// Picks a free name and creates the file there in one exclusive step, so two writers that run
+// at once never get the same name: the path itself, else "stem (N).ext" (numbered as in
+// MakeUniqueFileName) for N = 1 .. 65535. The file is created empty with mode 0666 less the
+// umask, never through a symbolic link. Returns the open descriptor (write-only, close-on-exec)
+// with path replaced by the name taken; -1 with path unchanged when every name is taken (errno
+// EEXIST) or the folder refuses the file (errno says why).
+int CreateUniqueFileExclusively(std::string& path);
 
 // ---- Dropped text ----
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "WDL/IPlug/util/FileLock.h"
 #include "WDL/IPlug/util/UserFolders.h"
 
 namespace {
@@ -284,9 +285,18 @@ bool SettingsStore::Load(const std::string& path, SettingsStore& target, bool re
   return true;
 }
 
+std::string SettingsStore::LockPathFor(const std::string& path) {
+  return SharedFolderLockPath(path);
+}
+
 bool SettingsStore::Save() {
   std::lock_guard<std::mutex> lock(mMutex);
   if (!mChanged) return true;
+  if (mPath.empty()) return false;
+  // Other processes merge into the same file: without the lock two of them could both read
+  // the old file and the second write would drop the first one's keys.
+FileLock fileLock(LockPathFor(mPath));
+if (!fileLock.Held()) return false;
   std::string text;
   if (IsExistingFile(mPath) && !ReadWholeFile(mRetry, mPath, text, false)) return false;
   const bool scramble = mKeyed && !mKey.empty();

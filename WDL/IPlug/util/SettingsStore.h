@@ -94,11 +94,16 @@ public:
   // target's mutex (Open does).
   bool Load(const std::string& path, SettingsStore& target, bool retry) const;
   // Any thread; locks the mutex for the whole file read and write; must not be called while
-  // holding Mutex(). Nothing happens when nothing changed. Otherwise re-reads the file, merges
-  // this store's changes into it, writes it atomically and adopts the merged result. Returns
-  // true when nothing is left to save; false when the file could not be read or written, in
+  // holding Mutex(). Nothing happens when nothing changed. Otherwise takes the advisory file
+  // lock on LockPathFor(path) (waiting up to FileLock's default time), re-reads the file,
+  // merges this store's changes into it, writes it atomically and adopts the merged result, so
+  // stores of several processes saving at once lose no key. Returns true when nothing is left
+  // to save; false when the lock was not obtained or the file could not be read or written, in
   // which case this store's values and changes stay as they were, pending for the next save.
   bool Save();
+  // The lock file every process takes while merging into the store file at path: the folder's
+  // shared lock (SharedFolderLockPath), the one "Settings-Global" is written under.
+  static std::string LockPathFor(const std::string& path);
 
   // Returns the sections parsed from a store file's text. Damaged text yields what was read
   // before the damage; never fails.

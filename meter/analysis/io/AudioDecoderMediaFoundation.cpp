@@ -116,7 +116,9 @@ bool AudioDecoderMediaFoundation::ConvertFrame(AVFrame* frame)
   if (!mResampler || frame->format != mResamplerFormat)
   {
     if (mResampler) swr_free(&mResampler);
-    AVChannelLayout layout;
+    // The copy first releases what the destination holds: it must start out empty, or stack
+    // garbage that looks like a custom channel map is freed.
+    AVChannelLayout layout{};
     if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0) return false;
     const int rate = frame->sample_rate > 0 ? frame->sample_rate : mSampleRate;
     {

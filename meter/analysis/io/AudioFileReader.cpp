@@ -1,6 +1,7 @@
 #include "meter/analysis/io/AudioFileReader.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +31,21 @@ struct AudioFileReader::SndFileHandle
 };
 
 namespace {
+
+// False for a path that opens but is no regular file: a FIFO would block every decoder's open
+// for ever and a device never ends. A folder, and a path that does not open at all, are left to
+// the decoders, which report them as a decoding error as before.
+bool IsRegularOrMissing(const std::string& path)
+{
+  std::string why;
+  const int fd = OpenRegularFileForReading(path, &why);
+  if (fd >= 0)
+  {
+    ::close(fd);
+    return true;
+  }
+  return why != "not a regular file" || IsDirectory(path);
+}
 
 std::unique_ptr<AudioFileReader::SndFileHandle> OpenSndFile(const std::string& path);
 
@@ -198,6 +214,7 @@ bool AudioFileReader::Open(const std::string& path)
   mRefuseFallback = false;
   mExtension = LowerExtension(path);
 
+  if (!IsRegularOrMissing(path)) return FailOpen(kAnalysisErrorNotRegularFile);
   // A WAV copy cut short (its data chunk declares more than the file holds) would be measured
   // as if the part present were the programme, by whichever decoder read it.
   if (WavFileShorterThanDeclared(path)) return FailOpen(kAnalysisErrorDecoding);
@@ -372,7 +389,10 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   mPaths = match.files;
   mLabels = match.channelNames;
   for (const std::string& p : mPaths)
+  {
     if (p.empty()) return FailOpen(kAnalysisErrorDecoding);
+    if (!IsRegularOrMissing(p)) return FailOpen(kAnalysisErrorNotRegularFile);
+  }
   mPath = mPaths.front();
   mExtension = LowerExtension(mPath);
   mBitsPerSample = -1;

@@ -74,6 +74,7 @@ const char* DropPanelErrorLabel(int32_t code)
   case kAnalysisErrorChannelCount: return "WRONG NUMBER OF CHANNELS";
   case kAnalysisErrorMultiMonoMismatch: return "MULTI-MONO ERROR";
   case kAnalysisErrorMultiMonoNotMono: return "MONO FILES REQUIRED";
+  case kAnalysisErrorNotRegularFile: return "NOT A REGULAR FILE";
   default: return "UNKNOWN ERROR";
   }
 }

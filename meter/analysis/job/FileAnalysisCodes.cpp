@@ -35,6 +35,7 @@ std::string FileAnalysisErrorText(int32_t code)
     case kAnalysisErrorMultiMonoNotMono:
       return "An individual file must be mono if using multi-mono analysis!";
     case kAnalysisErrorNormalization: return "";
+    case kAnalysisErrorNotRegularFile: return "The file is not a regular file!";
     default: return "An error occurred!";
   }
 }

@@ -34,6 +34,7 @@ enum FileAnalysisError : int32_t
   kAnalysisErrorMultiMonoMismatch = 8,
   kAnalysisErrorMultiMonoNotMono = 9,
   kAnalysisErrorNormalization = 10,
+  kAnalysisErrorNotRegularFile = 12,  // a FIFO, device, socket or folder given as input
 };
 
 // The channel counts a file may have: 1..16 and 24.
@@ -45,7 +46,7 @@ bool IsAcceptedChannelCount(int count) noexcept;
 // Returns the accepted counts joined with ", " ("1, 2, ..., 16, 24"). Any thread.
 std::string AcceptedChannelCountsText();
 
-// Returns the user-facing text of an error code (codes 1..9; code 7 with the accepted counts in
-// place of %s). Code 10 has no fixed text (the fitter's texts are shown) and gives "". Every other
+// Returns the user-facing text of an error code (codes 1..9 and 12; code 7 with the accepted
+// counts in place of %s). Code 10 has no fixed text (the fitter's texts are shown) and gives "". Every other
 // code gives "An error occurred!". Any thread.
 std::string FileAnalysisErrorText(int32_t code);

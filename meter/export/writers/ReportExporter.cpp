@@ -2,6 +2,9 @@
 // and the helpers the writers share.
 #include "meter/export/writers/ReportExporter.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -142,20 +145,20 @@ bool ReportExporter::StartExport(bool /*askBeforeReplace*/, bool fromAnalysis)
   if (ParamInt(ParameterIndex::ExportFileType) != kExportNone)
   {
     BuildExportPath();
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(mExportPath), error))
-      result = WriteExportFile();
-    else
+    // Another export of the same name may run at this moment: the free " (N)" name is taken by
+    // creating the file exclusively, and the writer then replaces that empty file.
+    const int reserved = CreateUniqueFileExclusively(mExportPath);
+    if (reserved >= 0)
     {
-      std::string unique = mExportPath;
-      if (MakeUniqueFileName(unique))
-      {
-        mExportPath = unique;
-        result = WriteExportFile();
-      }
-      else
-        ShowError(kMsgNoNewFile);
+      ::close(reserved);
+      result = WriteExportFile();
+      if (!result)
+        RemoveFile(mExportPath);
     }
+    else if (errno == EEXIST)
+      ShowError(kMsgNoNewFile);
+    else
+      result = WriteExportFile();  // the folder refuses the file: the writer reports why
   }
 
   // The analysed file's folder served this export only.

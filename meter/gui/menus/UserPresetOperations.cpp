@@ -145,8 +145,7 @@ void StandardDropDownMenu::ImportPresetFile(const std::string& path) {
   mDuplicatePresetId = mCatalogue.FindDuplicate(mImportedName);
   mTargetPath = mCatalogue.GetPresetStore().GetPresetsFolder() + "/";
   if (mDuplicatePresetId < 0) {
-    mTargetPath += std::to_string(mNewPresetNumber);
-    if (WritePresetCopy(mTargetPath, mImportBytes)) BuildPresetList();
+    if (mCatalogue.GetPresetStore().AddNumberedPresetFile(mImportBytes, mNewPresetNumber, mTargetPath)) BuildPresetList();
     else ShowMessage(kCopyError, "Error", kMBOk);
     return;
   }
@@ -166,8 +165,8 @@ void StandardDropDownMenu::OnReplaceImportedPresetAnswer(int result) {
       return;
     }
   } else if (result == kMBResultNo) {
-    mTargetPath = PresetFilePath(mNewPresetNumber);
-    if (!WritePresetCopy(mTargetPath, mImportBytes)) {
+    // The number picked before the question may have been taken meanwhile.
+    if (!mCatalogue.GetPresetStore().AddNumberedPresetFile(mImportBytes, mNewPresetNumber, mTargetPath)) {
       ShowMessage(kCopyError, "Error", kMBOk);
       return;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "WDL/IPlug/util/FileLock.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "support/TestEnv.h"
 
@@ -47,9 +48,11 @@ TEST(SettingsStore, MissingFileThenFirstSaveWritesExactLines) {
   EXPECT_TRUE(s.Save());
   EXPECT_EQ(ReadRaw(path), "[Settings]\nEnable News=1\n");
   EXPECT_FALSE(s.HasChanges());
-  // No temporary file stays behind.
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+  // No temporary file stays behind (the folder's lock file stays, empty, by design).
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    if (e.path().filename() == kSharedFolderLockName) continue;
     EXPECT_EQ(e.path().filename(), "store");
+  }
 }
 
 TEST(SettingsStore, SerialisedBytesOfEveryType) {

@@ -2,11 +2,16 @@
 // damaged or unsuitable input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "meter/analysis/AnalysisTestSupport.h"
 #include "meter/analysis/io/AudioFileReader.h"
+#include "kit/ForkedChildren.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -623,3 +628,42 @@ TEST(AudioFileReader, Mp3WithAndWithoutFrameCountHeader)
 }
 
 }  // namespace
+
+// A FIFO would block a decoder's open for ever and /dev/zero never ends: each is refused at
+// once, whatever its name promises. Run in a child so that a regression fails, not hangs.
+TEST(AudioFileReaderSpecialFiles, FifosAndDevicesAreRefusedAtOnce)
+{
+  const std::string dir = vtrtest::MakeTempDir("special-audio");
+  ASSERT_EQ(mkfifo((dir + "/x.mp3").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir + "/y.wav").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero.mp3");
+  std::filesystem::create_symlink("/dev/null", dir + "/null.flac");
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero.m4a");
+  for (const char* name : {"x.mp3", "y.wav", "zero.mp3", "null.flac", "zero.m4a"})
+  {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/" + name;
+    const int rc = vtrtest::RunForkedChild(
+        [&] {
+          AudioFileReader r;
+          if (r.Open(path)) return 1;
+          if (r.status.load() != kAnalysisFailed) return 2;
+          return r.error.load() == kAnalysisErrorNotRegularFile ? 0 : 3;
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(rc, 0);
+  }
+  // A multi-mono set with a FIFO among its files is refused the same way.
+  const std::string left = dir + "/mix.L.wav";
+  const std::string right = dir + "/mix.R.wav";
+  ASSERT_TRUE(antest::WriteSndFile(left, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800, 0.1));
+  ASSERT_EQ(mkfifo(right.c_str(), 0600), 0);
+  const int rc = vtrtest::RunForkedChild(
+      [&] {
+        AudioFileReader r;
+        if (r.OpenMultiMono({left, right}, true, -1)) return 1;
+        return r.error.load() == kAnalysisErrorNotRegularFile ? 0 : 3;
+      },
+      std::chrono::seconds(20));
+  EXPECT_EQ(rc, 0);
+}

@@ -40,6 +40,7 @@ TEST(DragAndDropPanelTexts, FailureScreenByErrorCode)
        "WRONG NUMBER OF CHANNELS"},
       {8, "The multi-mono channels are incorrect or missing!", "MULTI-MONO ERROR"},
       {9, "An individual file must be mono if using multi-mono analysis!", "MONO FILES REQUIRED"},
+      {12, "The file is not a regular file!", "NOT A REGULAR FILE"},
       {kAnalysisErrorUnexpected, "An error occurred!", "UNKNOWN ERROR"},
       {-1, "An error occurred!", "UNKNOWN ERROR"},
   };

@@ -17,6 +17,8 @@ TEST(FileAnalysisCodes, ErrorTexts)
   EXPECT_EQ(FileAnalysisErrorText(9), "An individual file must be mono if using multi-mono analysis!");
   EXPECT_EQ(FileAnalysisErrorText(10), "");
   EXPECT_EQ(FileAnalysisErrorText(11), "An error occurred!");
+  EXPECT_EQ(FileAnalysisErrorText(12), "The file is not a regular file!");
+  EXPECT_EQ(FileAnalysisErrorText(13), "An error occurred!");
   EXPECT_EQ(FileAnalysisErrorText(-1), "An error occurred!");
 }
 

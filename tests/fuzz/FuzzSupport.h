@@ -1,0 +1,45 @@
+#pragma once
+// Helpers the fuzz targets share: a test home (HOME and the XDG folders point at a fresh
+// temporary folder, so a target never touches the real one) and a scratch file that holds the
+// input for readers that take a path.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fuzzsupport {
+
+// Points HOME and the XDG folders at a temporary folder made once per process; returns it.
+inline const std::string& FuzzHome() {
+  static const std::string home = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/vtr-fuzz-XXXXXX";
+    if (!mkdtemp(templ.data())) std::abort();
+    std::filesystem::create_directories(templ + "/.local/share");
+    std::filesystem::create_directories(templ + "/.config");
+    setenv("HOME", templ.c_str(), 1);
+    setenv("XDG_DATA_HOME", (templ + "/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (templ + "/.config").c_str(), 1);
+    // libFuzzer ends a timed run through exit(): the folder goes with it. The handler runs after
+    // this string is destroyed, so it keeps a copy that lives until the end.
+    static const std::string* const kept = new std::string(templ);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*kept, ec);
+    });
+    return templ;
+  }();
+  return home;
+}
+
+// Replaces the file at path with the bytes; false when it could not be written.
+inline bool PutBytes(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace fuzzsupport
