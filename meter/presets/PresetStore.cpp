@@ -10,8 +10,6 @@
 
 #include "WDL/IPlug/util/FileLock.h"
 #include "WDL/IPlug/util/FilePaths.h"
-#include "WDL/IPlug/gui/IControl.h"
-#include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
@@ -118,7 +116,7 @@ bool PresetStore::LoadParamsFile(const std::string& path, int source) const {
   }
   const int next = mPlug->UnserializeParams(chunk, 0);
   if (next <= 0) return false;
-  if (mPlug->GetGUI()) {
+  if (mPlug->GetEditor()) {
     for (int i = 0; i < n; ++i) {
       if (i == ParameterIndex::ResetMeasurementsCommand) continue;
       ApplyStoredParamValue(*mPlug, i, mPlug->GetParam(i)->GetNormalized(), source);
@@ -131,7 +129,7 @@ bool PresetStore::LoadParamsFile(const std::string& path, int source) const {
 
 std::string PresetStore::GetProductFolder(bool create) const {
   std::string base;
-  if (IGraphics* gui = mPlug->GetGUI()) {
+  if (IPlugEditor* gui = mPlug->GetEditor()) {
     WDL_String folder;
     gui->GetAppDataFolder(folder, false);
     base = folder.Get() ? folder.Get() : "";
@@ -293,16 +291,7 @@ bool PresetStore::LoadLegacyCustomPreset(int n, const std::string& base) {
   }
   if (mPlug->UnserializeParams(chunk, 0) <= 0) return false;
 
-  if (IGraphics* gui = mPlug->GetGUI()) {
-    int controls = gui->GetControlCount();
-    // The resize corner and its handles are attached after the meter's own controls.
-    if (mPlug->GetResizeControl()) controls = std::max(0, controls - 3);
-    for (int c = 0; c < controls; ++c) {
-      IControl* control = gui->GetControl(c);
-      const IParam* p = mPlug->GetParam(control->ParamIdx());
-      control->SetValue(p ? p->GetNormalized() : 0.0);
-    }
-  }
+  if (IPlugEditor* gui = mPlug->GetEditor()) gui->SetControlValuesFromParams();
   for (int i = 0; i < count; ++i) mPlug->ParamChanged(i, kParamChangeFromGui);
   return true;
 }

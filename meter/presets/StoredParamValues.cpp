@@ -1,12 +1,11 @@
 #include "meter/presets/StoredParamValues.h"
 
-#include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 
 void ApplyStoredParamValue(IPlugBase& plug, int index, double normalised, int source) {
   IParam* param = plug.GetParam(index);
   if (!param) return;
-  if (IGraphics* gui = plug.GetGUI()) {
+  if (IPlugEditor* gui = plug.GetEditor()) {
     gui->SetParamFromNormalized(index, normalised, source);
     return;
   }

@@ -102,7 +102,7 @@ public:
   virtual void GetModuleFolder(WDL_String& out) = 0;
   virtual void GetDesktopFolder(WDL_String& out) = 0;
   virtual void GetDocumentsFolder(WDL_String& out) = 0;
-  virtual void GetAppDataFolder(WDL_String& out, bool common) = 0;
+  void GetAppDataFolder(WDL_String& out, bool common) override = 0;
   virtual void GetUserAppDataFolder(WDL_String& out) = 0;
   // Shows path in the file manager; false in the base.
   virtual bool RevealInExplorer(const char* path, bool select);
@@ -190,7 +190,8 @@ public:
   // the parameter takes Constrain(shape(normalised)) atomically, the plug-in's ParamChanged runs
   // with source, and every control bound to paramIdx whose value differs takes normalised and is
   // marked dirty without push. The host is not told. (IGraphicsStoredValues.cpp)
-  void SetParamFromNormalized(int paramIdx, double normalised, int source);
+  void SetParamFromNormalized(int paramIdx, double normalised, int source) override;
+  void SetControlValuesFromParams() override;
   // SetDirty(false) on every control; with invalidateWindow, Invalidate once until the next
   // drawing pass clears the request.
   void SetAllControlsDirty(bool invalidateWindow);

@@ -2,6 +2,8 @@
 // defaults the preset code restores) reach a parameter and the controls bound to it. Unlike a user
 // gesture (IPlugBase::SetParamFromGui) it never tells the host, and the caller chooses the change
 // source that the parameter-changed handler receives.
+#include <algorithm>
+
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
@@ -20,5 +22,16 @@ void IGraphics::SetParamFromNormalized(int paramIdx, double normalised, int sour
     if (control->ParamIdx() != paramIdx || control->GetValue() == normalised) continue;
     control->SetValue(normalised);
     control->SetDirty(false);
+  }
+}
+
+void IGraphics::SetControlValuesFromParams() {
+  int controls = GetControlCount();
+  // The resize corner and its handles are attached after the meter's own controls.
+  if (mPlug && mPlug->GetResizeControl()) controls = std::max(0, controls - 3);
+  for (int c = 0; c < controls; ++c) {
+    IControl* control = GetControl(c);
+    const IParam* p = mPlug ? mPlug->GetParam(control->ParamIdx()) : nullptr;
+    control->SetValue(p ? p->GetNormalized() : 0.0);
   }
 }

@@ -345,6 +345,8 @@ public:
 
   // The graphics object, owned (deleted by the destructor); null until the meter creates it.
   IGraphics* GetGUI() const { return mGraphics; }
+  // The same object as the plug-in base sees it (null without one).
+  IPlugEditor* GetEditor() const { return mEditor; }
   // Takes ownership of the editor (an earlier one is deleted).
   void SetGUI(IPlugEditor* editor);
   // The resize control; may be null. Owned by the graphics object once AttachGui attached it,

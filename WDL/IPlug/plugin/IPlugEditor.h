@@ -7,6 +7,7 @@
 class IGraphics;
 class IGraphicsResize;
 class IParam;
+class WDL_String;
 
 // The resize corner as the plug-in base sees it: the private parameters it serialises ahead of
 // the plug-in's own.
@@ -33,4 +34,12 @@ public:
   virtual void AttachResizeControl(IPlugResizeState& resize) = 0;
   // Whether the corner is one of the editor's attached controls (and so owned by it).
   virtual bool HoldsResizeControl(IPlugResizeState& resize) const = 0;
+  // The route of a stored value (preset, global setting): the controls bound to paramIdx and
+  // the parameter take it as a user's change with source.
+  virtual void SetParamFromNormalized(int paramIdx, double normalised, int source) = 0;
+  // Every control but the resize corner and its handles takes the normalised value of its
+  // parameter (0 for a control bound to none).
+  virtual void SetControlValuesFromParams() = 0;
+  // The per-user (common: all users') application-data folder.
+  virtual void GetAppDataFolder(WDL_String& out, bool common) = 0;
 };
