@@ -79,7 +79,7 @@ public:
   virtual AnalysisOutcome GetAnalysisOutcome() = 0;
 
   // The report exporter: file name, export folder, one tick of the graph view so the display
-  // buffers hold the measured history, an export of the kind parameter 71 holds (replacing an
+  // buffers hold the measured history, an export of the kind parameter ExportFileType holds (replacing an
   // existing file without asking; returns true on success) and the path of the last export.
   virtual void SetExportFileName(const std::string& name) = 0;
   virtual void SetExportFolder(const std::string& folder) = 0;

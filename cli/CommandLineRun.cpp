@@ -113,7 +113,7 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
     return false;
   }
 
-  // 1. The channel configuration: parameter 20, or the configuration entry named by the text.
+  // 1. The channel configuration: parameter ChannelLayout, or the configuration entry named by the text.
   int32_t layoutId = static_cast<int32_t>(meter.GetParamValue(ParameterIndex::ChannelLayout));
   if (!options.channelConfigText.empty())
   {

@@ -37,7 +37,7 @@ void SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, Co
 bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out,
                  std::chrono::milliseconds pollInterval = std::chrono::milliseconds(100));
 
-// Exports the reports the options ask for (the kind parameter 71 holds, or each export type in
+// Exports the reports the options ask for (the kind parameter ExportFileType holds, or each export type in
 // order) and writes a line for each export's outcome. An unknown type word stops the exports.
 void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
 

@@ -19,6 +19,8 @@
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/PresetCatalogue.h"
 
+using namespace ParameterIndex;
+
 namespace {
 
 // Keys of the check boxes whose value lives in the "Settings" store.
@@ -29,10 +31,10 @@ struct StoredCheckBox
   int32_t defaultValue;
 };
 constexpr StoredCheckBox kStoredCheckBoxes[] = {
-    {60, "Enable News", 0},
-    {68, "Plugin Dark Theme", 0},
-    {81, "Save App Session", 0},
-    {108, "GPU Rendering V1", 1},
+    {EnableNews, "Enable News", 0},
+    {DarkTheme, "Plugin Dark Theme", 0},
+    {SaveAppSession, "Save App Session", 0},
+    {GpuRendering, "GPU Rendering V1", 1},
 };
 
 const StoredCheckBox* FindStoredCheckBox(int index)
@@ -48,12 +50,24 @@ bool HasGuiReaction(int index)
 {
   switch (index)
   {
-  case 0: case 1: case 3: case 209: case 8: case 9: case 20: case 49: case 56: case 80: case 62:
-  case 63: case 64: case 65: case 66: case 67: case 166: case 167: case 168: case 169: case 170:
-  case 171: case 78: case 23: case 24: case 25: case 26: case 27: case 155: case 156: case 29:
-  case 30: case 107: case 118: case 31: case 119: case 172: case 192: case 89: case 90: case 110:
-  case 183: case 86: case 60: case 68: case 81: case 108: case 71: case 115: case 117: case 120:
-  case 124: case 127: case 131: case 135: case 137: case 139: case 109: case 21: case 151:
+  case LoudnessGraphOffset: case LoudnessGraphRange: case GraphTimeRangeIndex: case CustomGraphWindowSeconds:
+  case GraphFollowsInput: case HistogramMode: case ChannelLayout: case GraphSaving: case MeasurementRunning:
+  case AbState: case PlrColorBaseZoneEnabled:
+  case PlrColorRedEnabled: case PlrColorOrangeEnabled: case PlrColorYellowEnabled: case PlrColorGreenEnabled:
+  case PlrColorBlueEnabled: case LoudnessColorBaseZoneEnabled: case LoudnessColorPurpleEnabled:
+  case LoudnessColorBlueEnabled: case LoudnessColorGreenEnabled: case LoudnessColorYellowEnabled:
+  case LoudnessColorOrangeEnabled: case PlrColorsFollowDrTarget: case SettingsPanelOpen: case ViewPanelOpen:
+  case ExportPanelOpen: case ShowDistributionGraph: case ShowHistogramGraph: case ShowReadouts:
+  case ShowPeakMeters: case HistogramView:
+  case SettingsPage: case ViewPage: case ExportPage: case AlertsTab: case DolbyCsvWarningTab:
+  case LoudnessSettingsTab: case TruePeakSettingsTab: case MeterBarType: case DialReadouts:
+  case PersistentIntegratedReadout:
+  case HideTopBottomBars: case EnableTooltips: case EnableNews: case DarkTheme: case SaveAppSession:
+  case GpuRendering: case ExportFileType: case NormalizationRequireHittingTarget:
+  case NormalizationExportPathIndex: case DolbyCsvWarning1Enabled:
+  case DolbyCsvWarning2Enabled: case DolbyCsvWarning3Enabled: case DolbyCsvWarning4Enabled:
+  case DolbyCsvWarning5Enabled: case DolbyCsvWarning6Enabled: case ExportCustomRange:
+  case ResetMeasurementsCommand: case PresetIndex: case ExportAutoPath:
     return true;
   default:
     return false;
@@ -212,20 +226,20 @@ void Vantrel_Loudness_Meter::SetGroupGreyed(ControlGroup* group, bool greyed)
 
 void Vantrel_Loudness_Meter::ApplyGateFactor()
 {
-  mEngine.gateFactor = On(*this, ParameterIndex::GateDisabled)
+  mEngine.gateFactor = On(*this, GateDisabled)
                            ? 0.0
-                           : std::pow(10.0, IntOf(*this, ParameterIndex::RelativeGateLu) / 10.0);
+                           : std::pow(10.0, IntOf(*this, RelativeGateLu) / 10.0);
 }
 
 void Vantrel_Loudness_Meter::MarkPresetModified()
 {
-  SetParameterValue(ParameterIndex::PresetModified, 1.0);
+  SetParameterValue(PresetModified, 1.0);
   mMenus.presetCaptionModified = true;
 }
 
 void Vantrel_Loudness_Meter::ClearPresetModified()
 {
-  SetParameterValue(ParameterIndex::PresetModified, 0.0);
+  SetParameterValue(PresetModified, 0.0);
   mMenus.presetCaptionModified = false;
   if (mPresets)
     mPresets->ClearPresetModified();
@@ -233,11 +247,11 @@ void Vantrel_Loudness_Meter::ClearPresetModified()
 
 void Vantrel_Loudness_Meter::ApplyDynamicsThresholdsFromTarget(int source)
 {
-  if (!On(*this, 78))
+  if (!On(*this, PlrColorsFollowDrTarget))
     return;
-  const int e = IntOf(*this, 77);
-  const bool z63 = On(*this, 63), z64 = On(*this, 64), z65 = On(*this, 65), z66 = On(*this, 66),
-             z67 = On(*this, 67);
+  const int e = IntOf(*this, DynamicRangeTarget);
+  const bool z63 = On(*this, PlrColorRedEnabled), z64 = On(*this, PlrColorOrangeEnabled), z65 = On(*this, PlrColorYellowEnabled), z66 = On(*this, PlrColorGreenEnabled),
+             z67 = On(*this, PlrColorBlueEnabled);
   auto set = [this, source](int index, int value) { SetAndNotify(index, value, source); };
   int s = 0;
   if (z66)
@@ -306,7 +320,6 @@ void Vantrel_Loudness_Meter::ApplyDynamicsThresholdsFromTarget(int source)
 
 void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
 {
-  using namespace ParameterIndex;
   const bool refresh = source == kParamChangeRefresh;
   // Every preset-controlled parameter, 90 and 96..98 included, marks the preset here; their
   // own entries below only apply the value.
@@ -327,10 +340,10 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     break;
   }
   case GraphTimeRangeIndex:
-  case 209:
+  case CustomGraphWindowSeconds:
   {
     mControlValues.windowSizeKnobValue = IntOf(*this, GraphTimeRangeIndex);
-    const int32_t length = GraphTimeRangeLength(IntOf(*this, GraphTimeRangeIndex), IntOf(*this, 209));
+    const int32_t length = GraphTimeRangeLength(IntOf(*this, GraphTimeRangeIndex), IntOf(*this, CustomGraphWindowSeconds));
     if (length != mGraphView.windowLength)
       mGraphView.rebuildRequested.store(true);
     mGraphView.windowLength = length;
@@ -427,7 +440,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     ParamChanged(ShowPeakMeters, source);
     break;
   }
-  case 199:
+  case PeakMeterChannels:
     ParamChanged(ShowPeakMeters, source);
     break;
   case PresetIndex:
@@ -477,7 +490,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
   case ShortTermWindowMs:
     mEngine.SetShortTermWindow(static_cast<int32_t>(ValueOf(*this, ShortTermWindowMs)));
     break;
-  case 104:
+  case ResetGraphCommand:
     mDropPanel.analysedFile = false;
     UpdateDistributions();
     break;
@@ -496,14 +509,15 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
   case GraphSamplingType:
     mGraphView.rebuildRequested.store(true);
     break;
-  case 62: case 63: case 64: case 65: case 66: case 67:
-    ParamChanged(77, kParamChangeFromHost);
+  case PlrColorBaseZoneEnabled: case PlrColorRedEnabled: case PlrColorOrangeEnabled:
+  case PlrColorYellowEnabled: case PlrColorGreenEnabled: case PlrColorBlueEnabled:
+    ParamChanged(DynamicRangeTarget, kParamChangeFromHost);
     break;
-  case 77:
+  case DynamicRangeTarget:
     ApplyDynamicsThresholdsFromTarget(source);
     break;
-  case 78:
-    ParamChanged(77, kParamChangeFromHost);
+  case PlrColorsFollowDrTarget:
+    ParamChanged(DynamicRangeTarget, kParamChangeFromHost);
     break;
   case SettingsPanelOpen:
     if (On(*this, SettingsPanelOpen))
@@ -563,7 +577,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
 
 void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
 {
-  using namespace ParameterIndex;
   const bool refresh = source == kParamChangeRefresh;
   IGraphics* gui = GetGUI();
 
@@ -594,12 +607,14 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
   case GraphSaving:
     SetGroupGreyed(mGroups.graphSavingOptions, mGraphSavingMode == 0);
     break;
-  case 62: case 63: case 64: case 65: case 66: case 67:
-  case 166: case 167: case 168: case 169: case 170: case 171:
+  case PlrColorBaseZoneEnabled: case PlrColorRedEnabled: case PlrColorOrangeEnabled:
+  case PlrColorYellowEnabled: case PlrColorGreenEnabled: case PlrColorBlueEnabled:
+  case LoudnessColorBaseZoneEnabled: case LoudnessColorPurpleEnabled: case LoudnessColorBlueEnabled:
+  case LoudnessColorGreenEnabled: case LoudnessColorYellowEnabled: case LoudnessColorOrangeEnabled:
     // The colour bars re-read their zones when they draw.
     break;
-  case 78:
-    SetGroupHidden(mGroups.dynamicsTargetOptions, !On(*this, 78));
+  case PlrColorsFollowDrTarget:
+    SetGroupHidden(mGroups.dynamicsTargetOptions, !On(*this, PlrColorsFollowDrTarget));
     break;
   case SettingsPanelOpen:
   case ViewPanelOpen:
@@ -664,14 +679,14 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
   case AlertsTab:
     ShowOnly(mGroups.alertTabs, IntOf(*this, AlertsTab));
     break;
-  case 119:
-    ShowOnly(mGroups.dolbyWarningTabs, IntOf(*this, 119) == 0 ? 0 : 1);
+  case DolbyCsvWarningTab:
+    ShowOnly(mGroups.dolbyWarningTabs, IntOf(*this, DolbyCsvWarningTab) == 0 ? 0 : 1);
     break;
-  case 172:
-    ShowOnly(mGroups.loudnessTabs, std::min(IntOf(*this, 172), 2));
+  case LoudnessSettingsTab:
+    ShowOnly(mGroups.loudnessTabs, std::min(IntOf(*this, LoudnessSettingsTab), 2));
     break;
-  case 192:
-    ShowOnly(mGroups.truePeakTabs, IntOf(*this, 192) == 0 ? 0 : 1);
+  case TruePeakSettingsTab:
+    ShowOnly(mGroups.truePeakTabs, IntOf(*this, TruePeakSettingsTab) == 0 ? 0 : 1);
     break;
   case MeterBarType:
   {
@@ -680,7 +695,7 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
     break;
   }
   case DialReadouts:
-  case 110:
+  case PersistentIntegratedReadout:
   {
     const bool dial = On(*this, DialReadouts);
     if (index == DialReadouts)
@@ -690,7 +705,7 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
       SetGroupGreyed(mGroups.dialSettings, !dial);
       UpdateControlsOf(DialReadouts);
     }
-    const bool integratedShown = dial && On(*this, 110);
+    const bool integratedShown = dial && On(*this, PersistentIntegratedReadout);
     SetGroupHidden(mGroups.shortTermReadout, integratedShown);
     SetGroupHidden(mGroups.integratedReadout, !integratedShown);
     break;
@@ -716,13 +731,14 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
     SetGroupGreyed(mGroups.csvExportOptions, type != 3);
     break;
   }
-  case 115:
-    SetGroupGreyed(mGroups.normalizationHitRange, !On(*this, 115));
+  case NormalizationRequireHittingTarget:
+    SetGroupGreyed(mGroups.normalizationHitRange, !On(*this, NormalizationRequireHittingTarget));
     break;
-  case 117:
+  case NormalizationExportPathIndex:
     mDropPanel.normalizationFolderText = NormalizationPathText();
     break;
-  case 120: case 124: case 127: case 131: case 135: case 137:
+  case DolbyCsvWarning1Enabled: case DolbyCsvWarning2Enabled: case DolbyCsvWarning3Enabled:
+  case DolbyCsvWarning4Enabled: case DolbyCsvWarning5Enabled: case DolbyCsvWarning6Enabled:
   {
     static constexpr int kSwitches[6] = {120, 124, 127, 131, 135, 137};
     for (int g = 0; g < 6; ++g)
@@ -730,8 +746,8 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
         SetGroupGreyed(mGroups.dolbyWarningOptions[static_cast<size_t>(g)], !On(*this, index));
     break;
   }
-  case 139:
-    SetGroupGreyed(mGroups.customRange, !On(*this, 139));
+  case ExportCustomRange:
+    SetGroupGreyed(mGroups.customRange, !On(*this, ExportCustomRange));
     break;
   // Texts the controls show (they allocate, so they are set here rather than on the audio path).
   case PresetIndex:

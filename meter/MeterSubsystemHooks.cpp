@@ -224,7 +224,7 @@ void Vantrel_Loudness_Meter::GuiOpened()
     mFontFallbacks->RegisterFallbacks(*gui);
   if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram)
   {
-    const IParam* save = GetParam(81);
+    const IParam* save = GetParam(ParameterIndex::SaveAppSession);
     if (save && save->GetBool() && !mAppSessionRestored)
     {
       RestoreAppSession();

@@ -188,7 +188,7 @@ Vantrel_Loudness_Meter::~Vantrel_Loudness_Meter()
   // 3. The App-Session, standalone program only.
   if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram)
   {
-    if (IParam* p = GetParam(81); p && p->GetBool())
+    if (IParam* p = GetParam(ParameterIndex::SaveAppSession); p && p->GetBool())
       WriteAppSession();
   }
   // 4. The controls hold pointers into the meter's members and the window's animation list

@@ -95,11 +95,11 @@ struct MeterGroups
   std::array<ControlGroup*, 8> settingsPages{};
   std::array<ControlGroup*, 3> viewPages{};
   std::array<ControlGroup*, 4> exportPages{};
-  std::array<ControlGroup*, 3> alertTabs{};       // parameter 31
-  std::array<ControlGroup*, 2> dolbyWarningTabs{};  // parameter 119: DIAL, EBU
-  std::array<ControlGroup*, 3> loudnessTabs{};    // parameter 172
-  std::array<ControlGroup*, 2> truePeakTabs{};    // parameter 192
-  std::array<ControlGroup*, 5> meterBarTypes{};   // parameter 89
+  std::array<ControlGroup*, 3> alertTabs{};       // parameter AlertsTab
+  std::array<ControlGroup*, 2> dolbyWarningTabs{};  // parameter DolbyCsvWarningTab: DIAL, EBU
+  std::array<ControlGroup*, 3> loudnessTabs{};    // parameter LoudnessSettingsTab
+  std::array<ControlGroup*, 2> truePeakTabs{};    // parameter TruePeakSettingsTab
+  std::array<ControlGroup*, 5> meterBarTypes{};   // parameter MeterBarType
   ControlGroup* normalReadouts = nullptr;
   ControlGroup* dialReadouts = nullptr;
   ControlGroup* dialSettings = nullptr;
@@ -110,12 +110,12 @@ struct MeterGroups
   ControlGroup* imageExportOptions = nullptr;
   ControlGroup* csvExportOptions = nullptr;
   ControlGroup* normalizationHitRange = nullptr;
-  std::array<ControlGroup*, 6> dolbyWarningOptions{};  // parameters 120, 124, 127, 131, 135, 137
+  std::array<ControlGroup*, 6> dolbyWarningOptions{};  // parameters DolbyCsvWarning1Enabled, DolbyCsvWarning2Enabled, DolbyCsvWarning3Enabled, DolbyCsvWarning4Enabled, DolbyCsvWarning5Enabled, DolbyCsvWarning6Enabled
   ControlGroup* customRange = nullptr;
   ControlGroup* whatsNewWindow = nullptr;
 };
 
-// The views of the history graph area (parameter 29): graph control and distribution control
+// The views of the history graph area (parameter HistogramView): graph control and distribution control
 // of each view. Filled by the GUI builder.
 struct MeterViewControls
 {
@@ -137,7 +137,7 @@ public:
   explicit Vantrel_Loudness_Meter(const InstanceInfo& info = InstanceInfo());
 
   // Shuts the controls down and closes the window, saves the "Settings" and "News" stores,
-  // writes the App-Session in the standalone program when parameter 81 is on, then releases
+  // writes the App-Session in the standalone program when parameter SaveAppSession is on, then releases
   // the members in reverse order (the recalculation worker is stopped and joined). The thread
   // that owns the meter, after audio has stopped.
   ~Vantrel_Loudness_Meter() override;
@@ -214,11 +214,11 @@ public:
   // point written a second time. Plug lock held; no allocation.
   void UpdateDistributions();
   // Resets every measurement: tracker position (unless TIME CODE) and clock, engine, the three
-  // distributions, the drop panel's texts, parameters 146, 145, 149, 150; then
+  // distributions, the drop panel's texts, parameters TimeCodeOffset, SampleRate, SelectionStart, SelectionEnd; then
   // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
   // or the audio thread for a pending transport reset.
   void ResetMeasurements() override;
-  // Reserves history memory for the hours of parameter 185 (1..24): the engine's histories and
+  // Reserves history memory for the hours of parameter RamUsageHours (1..24): the engine's histories and
   // the graph view's display buffers. Reserving commits no memory: pages are committed as the
   // measurement fills them. Does nothing when the reservation already covers the hours.
   // Construction or GUI thread (allocates).
@@ -233,7 +233,7 @@ public:
   // ---- Saved state (bodies in MeterStateChunk.cpp) ----
 
   // Appends the measurement record for this program's version; forceGraphs includes the graph
-  // block whatever parameter 49 says. Plug lock held.
+  // block whatever parameter GraphSaving says. Plug lock held.
   void WriteStateFields(StateChunk& chunk, bool forceGraphs);
   // Reads the measurement record at position; returns the position after it or -1 (then the
   // measurement is reset). Plug lock held.
@@ -346,11 +346,11 @@ protected:
   // The controls bound to index take the parameter's value: at once on the GUI thread, else
   // queued for the next GUI tick. Any thread; lock-free.
   void QueueControlsUpdate(int index);
-  // Dynamics zone thresholds from the dynamics target (parameter 77).
+  // Dynamics zone thresholds from the dynamics target (parameter DynamicRangeTarget).
   void ApplyDynamicsThresholdsFromTarget(int source);
-  // Sets the gate factor from parameters 100 and 14.
+  // Sets the gate factor from parameters GateDisabled and RelativeGateLu.
   void ApplyGateFactor();
-  // Marks the selected preset as modified: parameter 22 = 1 at once on any thread (no
+  // Marks the selected preset as modified: parameter PresetModified = 1 at once on any thread (no
   // allocation); the preset menu's "*" follows on the GUI side of the handler.
   void MarkPresetModified();
   // Clears that mark, the preset menu's caption included. GUI thread.
@@ -414,7 +414,7 @@ protected:
   void StartOverlayAnimation(int panelParam, bool open, int source);
   void StartPageAnimation(int pageParam, bool forwards, int source);
   void StartBarsAnimation(bool slideOut);
-  // The folder text of the normalisation path menu (parameter 117).
+  // The folder text of the normalisation path menu (parameter NormalizationExportPathIndex).
   std::string NormalizationPathText();
   // The dialogue channel indices of a configuration handed to the engine.
   void ApplyDialogueChannels(int32_t layoutId);
@@ -449,8 +449,8 @@ protected:
   // The presets; made before the window's controls, so the preset menu outlives none of it.
   std::unique_ptr<PresetCatalogue> mPresets;
   StandardDropDownMenu* mPresetMenu = nullptr;
-  ChannelDropDownMenu* mChannelMenu = nullptr;          // parameter 20, bottom bar
-  ChannelDropDownMenu* mAnalysisChannelMenu = nullptr;  // parameter 157, file-analysis panel
+  ChannelDropDownMenu* mChannelMenu = nullptr;          // parameter ChannelLayout, bottom bar
+  ChannelDropDownMenu* mAnalysisChannelMenu = nullptr;  // parameter FileAnalysisChannelLayout, file-analysis panel
   HistogramModeDropDownMenu* mHistogramMenu = nullptr;
   NormalizationPathSelection* mNormalizationPathMenu = nullptr;
   SetGUIScaleDropDownMenu* mGuiScaleMenu = nullptr;
@@ -471,7 +471,7 @@ protected:
   std::unique_ptr<GraphHistorySerializer> mGraphSerializer;
   int32_t mStateVersion = StateVersion;
   std::atomic<bool> mSizingState{false};
-  // 11. The font table, the graph-saving mode (parameter 49), the fallback families.
+  // 11. The font table, the graph-saving mode (parameter GraphSaving), the fallback families.
   std::vector<FontTableEntry> mFontTableEntries;
   std::unique_ptr<FontTable> mFontTable;
   int32_t mGraphSavingMode = 0;
@@ -494,12 +494,12 @@ protected:
   WhatsNewText mWhatsNewText;
   // 16. The input gain factor (standalone program).
   double mInputGain = 1.0;
-  // 17. Measuring enabled (parameter 56).
+  // 17. Measuring enabled (parameter MeasurementRunning).
   std::atomic<uint8_t> mMeasuring{1};
   // 18. Last applied preset index and channel-configuration id.
   int32_t mLastPresetIndex = -1;
   int32_t mLastLayoutId = -1;
-  // 19. Compress graphs (parameter 46); audio processing in progress; analysis holds the meter.
+  // 19. Compress graphs (parameter CompressGraphs); audio processing in progress; analysis holds the meter.
   bool mCompressGraphs = false;
   std::atomic<uint8_t> mAudioProcessing{0};
   std::atomic<uint8_t> mAnalysisHoldsMeter{0};

@@ -2,7 +2,7 @@
 // The meter's view of the host transport and of the measurement position.
 //
 // The histories are indexed by a measurement position in samples whose meaning depends on the
-// histogram mode (parameter 9): ELAPSED counts measured samples since the last reset, TIME CODE
+// histogram mode (parameter HistogramMode): ELAPSED counts measured samples since the last reset, TIME CODE
 // follows the host's play position, SYSTEM TIME follows the wall clock since the measurement
 // started, CONTINUOUS counts every measured sample whatever the host does. Once per audio block
 // the tracker reads the host transport, detects starts, stops, jumps and loops, and decides
@@ -16,7 +16,7 @@
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
 
-// Histogram modes (parameter 9).
+// Histogram modes (parameter HistogramMode).
 enum HistogramModeCode : int32_t
 {
   kHistogramElapsed = 0,
@@ -71,7 +71,7 @@ public:
   int32_t secondsSinceStart = 0; // SYSTEM TIME: seconds between the clock restart and the start
   uint8_t jumped = 0;
   uint8_t loop = 0;
-  uint8_t autoReset = 0;         // parameter 18
+  uint8_t autoReset = 0;         // parameter AutoReset
   uint8_t resetPending = 0;
   uint8_t newSegment = 0;
 

@@ -63,7 +63,7 @@ struct GraphViewModel
   int32_t scrollPosition = 0;    // scroll position in history points (state field 13)
   int32_t liveEdge = 0;          // index of the newest history point (state field 22)
   int32_t historyStart = 0;      // first valid 10 ms index of the view
-  int32_t windowLength = 1000;   // graph window length in 1/100 s (parameters 3 and 209)
+  int32_t windowLength = 1000;   // graph window length in 1/100 s (parameters GraphTimeRangeIndex and CustomGraphWindowSeconds)
   int32_t sampleRate = 44100;    // history point rate given by the meter
   int32_t samplesPerPoint = 882; // one graph point per rate / 50 samples
   int64_t displayBufferCapacity = 0;  // points the display buffers are reserved for
@@ -82,14 +82,14 @@ struct ExportModel
   static constexpr const char* kDefaultFileName = "Vantrel Loudness Meter Export";
   std::string fileName = kDefaultFileName;  // state field 20
   std::string folderPath;                   // state field 28 (export-folder menu)
-  std::string presetName;                   // preset text of the report (parameter 21)
-  bool outline = false;                     // draw graph strokes (parameter 180)
+  std::string presetName;                   // preset text of the report (parameter PresetIndex)
+  bool outline = false;                     // draw graph strokes (parameter ExportGraphStroke)
   // Set while a graph-memory export runs SaveState (then a save in the hosts that otherwise
   // skip it writes the full state). Any thread reads.
   std::atomic<bool> graphMemoryExport{false};
   // Set while the IMPORT button loads a file through LoadState.
   std::atomic<bool> importing{false};
-  // Texts of the export-path menu's three entries (parameter 151).
+  // Texts of the export-path menu's three entries (parameter ExportAutoPath).
   std::array<std::string, 3> pathEntryTexts{"DESKTOP", "DOCUMENTS", "CUSTOM"};
 };
 
@@ -101,8 +101,8 @@ struct DropPanelModel
   std::array<std::string, 3> channelTexts;  // channel-configuration texts (state field 34)
   bool relayout = false;      // the texts changed: lay them out again
   int32_t secondChannelTextLines = 0;
-  bool analysedFile = false;  // an analysis finished (cleared by parameter 104)
-  std::string normalizationFolderText;  // parameter 117
+  bool analysedFile = false;  // an analysis finished (cleared by parameter ResetGraphCommand)
+  std::string normalizationFolderText;  // parameter NormalizationExportPathIndex
   // Set while a dropped graph-memory file is being loaded through LoadState.
   std::atomic<bool> loadingGraphMemory{false};
 
@@ -124,13 +124,13 @@ struct MenuModel
 // Values that controls show which the handler writes directly.
 struct ControlValueModel
 {
-  int32_t windowSizeKnobValue = 0;    // int(parameter 3)
-  bool trackingSwitchOn = true;       // parameter 8
-  bool playPauseOn = true;            // parameter 56
-  bool autoButtonGreyed = false;      // the AUTO button (parameter 18), greyed in CONTINUOUS
-  bool syncPausedGreyed = true;       // parameter 218's switch, greyed unless TIME CODE
-  bool dialSwitchOn = false;          // the switch bound to parameter 90
-  bool resizeTooltips = false;        // the resize corner's tooltip switch (parameter 86)
+  int32_t windowSizeKnobValue = 0;    // int(parameter GraphTimeRangeIndex)
+  bool trackingSwitchOn = true;       // parameter GraphFollowsInput
+  bool playPauseOn = true;            // parameter MeasurementRunning
+  bool autoButtonGreyed = false;      // the AUTO button (parameter AutoReset), greyed in CONTINUOUS
+  bool syncPausedGreyed = true;       // parameter SyncPlayheadWhenPaused's switch, greyed unless TIME CODE
+  bool dialSwitchOn = false;          // the switch bound to parameter DialReadouts
+  bool resizeTooltips = false;        // the resize corner's tooltip switch (parameter EnableTooltips)
   int32_t pausedOverlayShowTarget = 0;  // PAUSED overlay (0 = hide)
   EnvelopeFollower pausedOverlayEnvelope;  // its smoothing
 };

@@ -115,7 +115,7 @@ class LoudnessEngine {
 
   // Clears every measurement at the current position: histories, results, maxima, gating
   // sums, true-peak state, windows and tick counting; clears the recalculation's selection
-  // (after stopping a running computation) and writes parameters 146, 145, 149, 150 through the
+  // (after stopping a running computation) and writes parameters TimeCodeOffset, SampleRate, SelectionStart, SelectionEnd through the
   // owner. Keeps window lengths, gate factor, channel layout and modes. Takes the plug lock
   // itself (re-entrant). GUI thread or analysis worker.
   void Reset();

@@ -1,6 +1,6 @@
 #pragma once
 // The EXPORT button of the export page: the window's view of the report exporter it owns
-// (ReportExporter). A click exports in the kind of parameter 71; so does the tick after an
+// (ReportExporter). A click exports in the kind of parameter ExportFileType; so does the tick after an
 // analysis asked for its automatic export. Every successful write starts the completion
 // animation.
 //
@@ -32,7 +32,7 @@ public:
   void SetDragAndDrop(ExportAnalysisSource* source) { mExporter.SetDragAndDrop(source); }
 
   // The analysis worker asks for an automatic export after a job ended (finished or
-  // cancelled) while parameter 152 is on; the next timer tick exports. Any thread.
+  // cancelled) while parameter AnalyzeAutoExport is on; the next timer tick exports. Any thread.
   void SetAutoExportPending() { mAutoExportPending.store(true); }
   bool IsAutoExportPending() const { return mAutoExportPending.load(); }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The standalone program's session: with SaveAppSession (parameter 81) on, the meter writes
+// The standalone program's session: with SaveAppSession (parameter SaveAppSession) on, the meter writes
 // every parameter value to "App-Session" in the product folder when it is destroyed and loads
 // them back the first time its window opens (change source 1). The file is a container with the
 // name line "App-Session" and a serialised parameter block. The plug-ins never read or write

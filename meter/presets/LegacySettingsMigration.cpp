@@ -13,7 +13,7 @@ namespace {
 using PI = ParameterIndex::Index;
 using K = LegacySettingKey;
 
-// Two keys feed parameter 60 and two feed 117; both records are written and the later one
+// Two keys feed parameter EnableNews and two feed 117; both records are written and the later one
 // wins when the list is applied in order.
 const LegacySettingKey kLegacyKeys[] = {
     {"Compress Graphs", K::kBool, PI::CompressGraphs},

@@ -1,6 +1,6 @@
 #pragma once
 // Writing normalised audio as WAV: the sample conversion of the meter, the choice of container
-// and sample format (parameter 182), RIFF / RF64 / Wave64 files with an optional bext chunk, and
+// and sample format (parameter NormalizationFileFormat), RIFF / RF64 / Wave64 files with an optional bext chunk, and
 // the split of a multichannel result into one mono file per channel.
 //
 // A writer belongs to one analysis job and is used on its worker thread only. Output files are
@@ -142,7 +142,7 @@ public:
             ChannelLayoutId layout);
 
   // Chooses the container, format tag, bits and sample conversion from the source and
-  // parameter 182 (0 WAV AUTO, 1 8-bit, 2 16-bit, 3 24-bit, 4 32-bit PCM, 5 32-bit float).
+  // parameter NormalizationFileFormat (0 WAV AUTO, 1 8-bit, 2 16-bit, 3 24-bit, 4 32-bit PCM, 5 32-bit float).
   void ChooseFormat(const OutputSource& source, int formatIndex);
 
   // Writes frames interleaved frames of the source's channel count: to the single file, or one

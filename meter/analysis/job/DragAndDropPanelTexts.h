@@ -24,7 +24,7 @@ struct DropPanelScreenTexts
   std::string rightColumn;
 };
 
-// The prompt while files are held over the panel (showGraph: parameter 27).
+// The prompt while files are held over the panel (showGraph: parameter ShowHistogramGraph).
 DropPanelScreenTexts DropPanelPromptTexts(bool showGraph);
 
 // What a running job shows. normalize: the job normalises; shownState: 2..6; stage: the five

@@ -105,7 +105,7 @@ public:
   // true when the file was handed to the meter. GUI thread.
   bool LoadGraphMemoryFile(const std::string& path);
   // The folder normalised files go to ("***CURRENT***", "***SUBDIR***" or a folder); empty: the
-  // one the meter keeps from parameter 117. GUI thread, between jobs.
+  // one the meter keeps from parameter NormalizationExportPathIndex. GUI thread, between jobs.
   void SetNormalizationFolder(const std::string& folder) { mNormalizationFolder = folder; }
   // Sets the reader's stop flag and the cancel flag: a running job stops at its next block.
   // Any thread.
@@ -113,7 +113,7 @@ public:
   // Stops the worker after cancelling a running job (the panel's shutdown). GUI thread.
   void Shutdown();
   // Called on the worker when a job that ended (finished or cancelled) asks for the automatic
-  // export of parameter 152. Set before the first job. GUI thread.
+  // export of parameter AnalyzeAutoExport. Set before the first job. GUI thread.
   void SetAutoExportHandler(std::function<void()> handler) { mAutoExportHandler = std::move(handler); }
 
   // ---- Observation (any thread) ----

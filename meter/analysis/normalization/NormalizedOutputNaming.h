@@ -48,6 +48,6 @@ bool MakeUniqueOutputPath(std::string& path, std::set<std::string>& taken);
 std::vector<std::string> MakeOutputPaths(const std::vector<std::string>& sources, const std::vector<std::string>& labels,
                                          const std::string& folder, const std::string& summary, bool withMeasurements);
 
-// The same for the reader's file or matched multi-mono set, with parameter 217 of the meter.
+// The same for the reader's file or matched multi-mono set, with parameter NormalizedFileNameWithMeasurements of the meter.
 std::vector<std::string> MakeOutputPaths(IPlugBase& meter, const AudioFileReader& reader, const std::string& folder,
                                          const std::string& summary);

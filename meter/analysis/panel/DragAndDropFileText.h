@@ -40,7 +40,7 @@ public:
   // True when there is a caption to show (both lines present).
   bool HasCaption() const;
 
-  // The theme colours of the pop-up (parameter 68).
+  // The theme colours of the pop-up (parameter DarkTheme).
   const Color& TextColor() const { return mTextColor; }
   const Color& BackgroundColor() const { return mBackgroundColor; }
 

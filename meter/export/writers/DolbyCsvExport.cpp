@@ -1,6 +1,6 @@
 // The Dolby-style CSV log: a one-second loudness log in the column layout of the logs of
 // broadcast loudness meters. A short header (channels, peak threshold, log path, enabled warning
-// targets), one row per second with dialogue-gated (DIAL variant, parameter 90 on) or EBU R128
+// targets), one row per second with dialogue-gated (DIAL variant, parameter DialReadouts on) or EBU R128
 // values, true-peak maximum, peak count and the warnings the second raises, and a summary.
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The report exporter: the one object that writes every report (the EXPORT button of the export
 // page, ExportCreatePDF, is its view). It holds the export name, folder and path, the image size
 // and the links to the engine and to the analysis job's results, and dispatches on the export
-// kind (parameter 71):
+// kind (parameter ExportFileType):
 //
 //   0 PDF, 1 PNG, 2 SVG   report page images (no page layout: reported as a failed export)
 //   3 CSV                 time series                       (CsvTimeSeriesExport.cpp)
@@ -10,7 +10,7 @@
 //   5 Dolby-style CSV     one-second loudness log            (DolbyCsvExport.cpp)
 //   6 text summary                                           (TextSummary.cpp)
 //
-// A click, the end of an analysis with automatic export (parameter 152) and the command-line
+// A click, the end of an analysis with automatic export (parameter AnalyzeAutoExport) and the command-line
 // tool all go through StartExport. An existing report is never replaced: the exporter writes the
 // next free name with " (N)" before the extension. Every writer reports failure through its
 // result (and, where the user must be told, a message box through the meter's graphics object:
@@ -38,7 +38,7 @@ class FontFallbackList;
 class LoudnessEngine;
 class MeterAccess;
 
-// The report format of parameter 71 (ExportFileType), as an integer.
+// The report format of parameter ExportFileType (ExportFileType), as an integer.
 enum ExportKind : int32_t
 {
   kExportNone = -1,
@@ -58,7 +58,7 @@ const char* ExportKindExtension(int kind);
 // Image size of an EXPORT FILE RESOLUTION index (0..12; any other index 1920 x 1080).
 void ExportResolutionSize(int index, int32_t& width, int32_t& height);
 
-// Graph density of parameter 106: 1..6 give 2, 4, 8, 16, 32, 64; any other value 1.
+// Graph density of parameter ExportGraphDensity: 1..6 give 2, 4, 8, 16, 32, 64; any other value 1.
 int32_t ExportGraphDensityFactor(int index);
 
 class ReportExporter : public IPlugFileSystem, public IPlugUTF, public CSVExport
@@ -76,7 +76,7 @@ public:
 
   // Builds the exporter of meter (engine: the meter's engine; graphView and fallbacks may be
   // null until the report pages exist). Export name: the meter's export file name; export
-  // folder: the user's desktop or documents folder by parameter 28, or the meter's custom
+  // folder: the user's desktop or documents folder by parameter SpareParam28, or the meter's custom
   // export folder when that is an existing folder. Not bound to a parameter. GUI thread.
   ReportExporter(LoudnessEngine& engine, DisplayProperties* graphView, FontFallbackList* fallbacks,
                  MeterAccess& meter);
@@ -88,8 +88,8 @@ public:
 
   // ---- The export sequence ----
 
-  // Exports the current measurement in the kind of parameter 71. With fromAnalysis, or while
-  // parameter 151 is on, the report goes into the folder of the last analysed file when the
+  // Exports the current measurement in the kind of parameter ExportFileType. With fromAnalysis, or while
+  // parameter ExportAutoPath is on, the report goes into the folder of the last analysed file when the
   // panel reports a finished analysis and that folder exists; the chosen folder is restored
   // afterwards. An existing file is never replaced: the next free " (N)" name is written
   // (askBeforeReplace is taken as no: nothing is replaced, so nothing is asked). Returns true when a
@@ -100,12 +100,12 @@ public:
   // Image size, graph density, extension and export path from the parameters. A kind of -1
   // leaves the export path as it was.
   void BuildExportPath();
-  // Writes the kind of parameter 71 to the export path; returns true on success.
+  // Writes the kind of parameter ExportFileType to the export path; returns true on success.
   bool WriteExportFile();
 
   // ---- The writers ----
 
-  // The text summary (lines ended by "\n"). No lock; with a custom range (parameter 139) the
+  // The text summary (lines ended by "\n"). No lock; with a custom range (parameter ExportCustomRange) the
   // range results are computed on the calling thread and the selection is cleared afterwards.
   std::string CreateTextSummary();
   // CSV time series / Dolby-style log / graph memory / page image to the export path. Each
@@ -117,7 +117,7 @@ public:
 
   // ---- Text helpers of the writers ----
 
-  // While parameter 198 is on, the part of path after its last "/" or "\" that has at least one
+  // While parameter ExportFileNameOnly is on, the part of path after its last "/" or "\" that has at least one
   // character after it (a trailing separator is passed over); otherwise the path unchanged.
   std::string DisplayPath(const std::string& path) const;
   void DisplayPaths(std::vector<std::string>& paths) const;
@@ -167,10 +167,10 @@ protected:
     double speechPercent = 0.0;
   };
   Results ReadResults() const;
-  // Computes the range results of a custom export range (parameters 143 and 144, seconds) on
+  // Computes the range results of a custom export range (parameters ExportStartTimeCode and ExportEndTimeCode, seconds) on
   // the calling thread.
   void RecalculateCustomRange();
-  // The loudness unit text: "LKFS" while parameter 15 is on, else "LUFS".
+  // The loudness unit text: "LKFS" while parameter LkfsUnit is on, else "LUFS".
   const char* LoudnessUnit() const;
   // A time in seconds as a history index (x 100, truncated, kept inside the int32 range).
   static int32_t SecondsToIndex10(double seconds);

@@ -21,7 +21,7 @@ inline double Param(MeterAccess& meter, int index) { return meter.ParamValue(ind
 inline bool ParamOn(MeterAccess& meter, int index) { return meter.ParamValue(index) >= 0.5; }
 inline int ParamInt(MeterAccess& meter, int index) { return static_cast<int>(meter.ParamValue(index)); }
 
-// The factor of the text-scaling choice (parameter 70).
+// The factor of the text-scaling choice (parameter TextScalingIndex).
 inline double TextScale(MeterAccess& meter)
 {
   return TextScaleFactor(ParamInt(meter, ParameterIndex::TextScalingIndex));

@@ -1,5 +1,5 @@
 #pragma once
-// The live level meters of the main view on the loudness scale (parameters 0 and 1): the
+// The live level meters of the main view on the loudness scale (parameters LoudnessGraphOffset and LoudnessGraphRange): the
 // momentary or short-term bar, the realtime-dynamics band that rises from the short-term
 // loudness by the PSR, and the two brackets that mark the loudness range. Each reads the engine
 // (live, or the selected range) and the parameters afresh at every draw.

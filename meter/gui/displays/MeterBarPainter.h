@@ -26,10 +26,10 @@ class MeterBarPainter
 public:
   explicit MeterBarPainter(MeterAccess& meter) : mPainterMeter(meter) {}
 
-  // The loudness zones on the loudness scale (parameters 0 and 1); with highlight a blue zone
+  // The loudness zones on the loudness scale (parameters LoudnessGraphOffset and LoudnessGraphRange); with highlight a blue zone
   // covering the whole visible scale is drawn in (216, 219, 226).
   ColourZones LoudnessZoneStops(bool highlight) const;
-  // The true-peak zones on the peak scale (parameters 160 and 161).
+  // The true-peak zones on the peak scale (parameters PeakMeterTop and PeakMeterRange).
   ColourZones TruePeakZoneStops(bool light) const;
   // The fill-colour adjustment: contrast and saturation, then the opacity composited over the
   // graph background (26, 28, 32).

@@ -42,7 +42,7 @@ public:
   // Every bar back to silence at once.
   void ResetLevels();
 
-  // The number of bars drawn for the current parameters: parameter 199, or the layout's channel
+  // The number of bars drawn for the current parameters: parameter PeakMeterChannels, or the layout's channel
   // count when it is below 1, never more than the 24 channel records.
   int ChannelsShown();
   const ChannelRecord& Record(int i) const { return mRecords[static_cast<size_t>(i)]; }

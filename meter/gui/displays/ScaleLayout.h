@@ -35,21 +35,21 @@ struct ScaleZone
 
 struct LoudnessScaleSettings
 {
-  int32_t scaleType = 0;          // parameter 190
-  bool relative = false;          // parameter 16
-  int32_t target = -23;           // int(parameter 17)
-  int32_t offset = 0;             // int(parameter 0): value at the top edge
-  int32_t range = 60;             // int(parameter 1): dB over the height
-  bool thresholdsOnScale = false; // parameter 191
+  int32_t scaleType = 0;          // parameter LoudnessScaleType
+  bool relative = false;          // parameter RelativeScale
+  int32_t target = -23;           // int(parameter LoudnessTarget)
+  int32_t offset = 0;             // int(parameter LoudnessGraphOffset): value at the top edge
+  int32_t range = 60;             // int(parameter LoudnessGraphRange): dB over the height
+  bool thresholdsOnScale = false; // parameter LoudnessColorThreshOnScale
   ScaleZone zones[6];             // chain order
 };
 
 struct TruePeakScaleSettings
 {
-  int32_t scaleType = 2;   // parameter 212: 0..3 the 4, 5, 6 and 7 dB layouts
-  int32_t top = 0;         // int(parameter 160)
-  int32_t range = 60;      // int(parameter 161)
-  double target = -1.0;    // parameter 13, unrounded
+  int32_t scaleType = 2;   // parameter TruePeakScaleType: 0..3 the 4, 5, 6 and 7 dB layouts
+  int32_t top = 0;         // int(parameter PeakMeterTop)
+  int32_t range = 60;      // int(parameter PeakMeterRange)
+  double target = -1.0;    // parameter TruePeakMaxTarget, unrounded
 };
 
 struct ScaleLine

@@ -59,7 +59,7 @@ private:
   double mRadius;
 };
 
-// The highlight of the focused readout (parameter 57): one of five rows, the outer corners of the
+// The highlight of the focused readout (parameter ReadoutFocus): one of five rows, the outer corners of the
 // first and last rows rounded.
 class FocusRect : public IControl
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The preset menu: the drop-down bound to PresetIndex (parameter 21), a view over the meter's
+// The preset menu: the drop-down bound to PresetIndex (parameter PresetIndex), a view over the meter's
 // PresetCatalogue. It lists the catalogue's entries (DEFAULT, the built-in presets under
 // "FILM - TV - GAMING" and "ONLINE STREAMING", the user presets under "CUSTOM PRESETS"); shows
 // the chosen preset's short label with a leading "*" once a preset-controlled parameter was

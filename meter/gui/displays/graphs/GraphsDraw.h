@@ -77,7 +77,7 @@ public:
                      const Color& color, bool clearRuns = false);
 
   // ---- history operations ----
-  // A loudness curve (short-term or momentary) painted by parameter 173.
+  // A loudness curve (short-term or momentary) painted by parameter LoudnessGraphColors.
   template <typename S>
   void DrawLoudnessGraph(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, double lineWidth,
                          int32_t type);

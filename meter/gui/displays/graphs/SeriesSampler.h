@@ -27,7 +27,7 @@ enum SpanReductionMode : int32_t
   kSpanMinOrMax = 4,   // the minimum when the threshold is greater than it, else the maximum
 };
 
-// Parameter 187: how the display buffers reduce history spans.
+// Parameter GraphSamplingType: how the display buffers reduce history spans.
 enum GraphSamplingKind : int32_t
 {
   kSamplingMaxAndSilence = 0,  // "MAX & SILENCE": spans reaching below -70 show their minimum
@@ -383,7 +383,7 @@ struct ResampleBookkeeping
 
 // Brings a display buffer up to date with its growing source after the history moved from
 // previousMark to newestMark (ratio = buffer entries per history point; samplingType =
-// parameter 187; samplingApplies false = spans always show their maximum). Only the entries
+// parameter GraphSamplingType; samplingApplies false = spans always show their maximum). Only the entries
 // between the marks (and the previous last entry when the buffer grows) are recomputed.
 // Returns newestMark clamped to the source (unchanged for an empty source).
 template <typename S>
