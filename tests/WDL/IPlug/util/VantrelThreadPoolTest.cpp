@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -102,10 +103,10 @@ TEST(VantrelThreadPool, TaskMayPushOntoItsOwnPool) {
   {
     VantrelThreadPool pool;
     pool.PushTask([&] {
-      stage = 1;
       pool.PushTask([&stage] { stage = 2; });
+      stage.store(std::max(stage.load(), 1));
     });
-    // Wait for the first task, so that its push happens before Stop.
+    // Wait for the first task's push, so that it happens before Stop.
     while (stage.load() == 0) std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(stage.load(), 2);
