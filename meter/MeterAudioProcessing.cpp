@@ -49,12 +49,12 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
   if (frames < 0)
     frames = 0;
 
-  // 2. Channels of this block.
+  // Channels of this block.
   mBlockInputs = CountConnectedInputs();
   mBlockOutputs = CountConnectedOutputs();
   mEngine.activeChannels = static_cast<int32_t>(std::min<int64_t>(mBlockInputs, LoudnessEngine::kMaxChannels));
 
-  // 3. A file analysis feeds the engine itself: silence out, nothing metered.
+  // A file analysis feeds the engine itself: silence out, nothing metered.
   if (mAnalysisHoldsMeter.load() != 0)
   {
     UpdateDistributions();
@@ -69,7 +69,7 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
     return;
   }
 
-  // 4. Live metering resumes after an analysis: the channel configuration it replaced returns.
+  // Live metering resumes after an analysis: the channel configuration it replaced returns.
   const IParam* saved = GetParam(ParameterIndex::MiscParam158);
   const IParam* running = GetParam(ParameterIndex::MeasurementRunning);
   if (saved && running && saved->Value() != -1.0 && running->GetBool())
@@ -83,7 +83,7 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
     QueueGuiReaction(-1, kParamChangeRefresh);  // every control redrawn, on the GUI thread
   }
 
-  // 5. Copy through (every plug-in; the standalone program with pass-through on).
+  // Copy through (every plug-in; the standalone program with pass-through on).
   const IParam* passThrough = GetParam(ParameterIndex::AudioPassThrough);
   if (outputs && inputs && (GetAPI() != kAPIStandalone || (passThrough && passThrough->GetBool())))
   {
@@ -106,7 +106,7 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
     }
   }
 
-  // 6. Input gain, after the copy so that passed-through audio is not scaled.
+  // Input gain, after the copy so that passed-through audio is not scaled.
   if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram)
   {
     if (inputs && mInputGain != 1.0)
@@ -119,12 +119,12 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
     }
   }
 
-  // 7. Metering.
+  // Metering.
   if (inputs)
     FeedMeter(inputs, frames, static_cast<int>(mBlockInputs));
   UpdateDistributions();
 
-  // 8. The game sound replaces the first two outputs while it plays. The sounds are decoded
+  // The game sound replaces the first two outputs while it plays. The sounds are decoded
   // and freed off the audio thread (by the game); the block only plays decoded sounds.
   if (outputs && mBlockOutputs > 0 && mGameSoundOn.load() != 0 && mSoundsDecoded.load(std::memory_order_acquire) != 0)
   {
@@ -148,7 +148,7 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
     frames = 0;
   channels = std::clamp(channels, 0, LoudnessEngine::kMaxChannels);
 
-  // 2. The channel configuration (automatic: from the host's layout).
+  // The channel configuration (automatic: from the host's layout).
   const IParam* layoutParam = GetParam(ParameterIndex::ChannelLayout);
   int32_t id = layoutParam ? layoutParam->Int() : kChannelLayoutStereo;
   if (id == kChannelLayoutAutomatic)
@@ -163,7 +163,7 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   if (mAnalysisHoldsMeter.load() == 0)
     mControlValues.pausedOverlayShowTarget = 0;
 
-  // 7. Sample by sample.
+  // Sample by sample.
   const IParam* syncParam = GetParam(ParameterIndex::SyncPlayheadWhenPaused);
   const bool syncWhenPaused = syncParam && syncParam->GetBool();
   const double rate = mSampleRate;
@@ -215,7 +215,7 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
     }
   }
 
-  // 8. In TIME CODE mode the history index follows the host even while it is stopped.
+  // In TIME CODE mode the history index follows the host even while it is stopped.
   if (mTransport.mode == kHistogramTimeCode && !mTransport.IsPlaying())
   {
     mEngine.previousIndex10 = mEngine.index10;
@@ -288,7 +288,7 @@ void Vantrel_Loudness_Meter::ResetDsp()
   SetParameterValue(ParameterIndex::TimeCodeOffset, 0.0);
   SetParameterValue(ParameterIndex::SampleRate, mSampleRate);
 
-  // 4. Everything that depends on the rate.
+  // Everything that depends on the rate.
   if (mSampleRate != mLastSampleRate)
   {
     mLastSampleRate = mSampleRate;
@@ -309,7 +309,7 @@ void Vantrel_Loudness_Meter::ResetDsp()
     ResetGameAudio(mSampleRate);
   }
 
-  // 5. The dialogue front end, on every call.
+  // The dialogue front end, on every call.
   mEngine.dialogue.Init(static_cast<int32_t>(mSampleRate));
 
   // 6.

@@ -31,28 +31,28 @@ constexpr int64_t kPoints10PerHour = 360000;
 // ---- Construction ----------------------------------------------------------------------------
 
 Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
-    : VantrelMeterFormatBase(info),   // 1. the format class and the plug-in base
-      mEngine(this),                  // 2. the engine
-      mTransport(this)                // 3. the tracker (CONTINUOUS, nothing supplied)
-                                      // 4. the recalculation: its worker starts now
+    : VantrelMeterFormatBase(info),   // the format class and the plug-in base
+      mEngine(this),                  // the engine
+      mTransport(this)                // the tracker (CONTINUOUS, nothing supplied)
+                                      // the recalculation: its worker starts now
 {
   mGuiThreadId.store(PlugCurrentThreadId());
   mWindowOpen = false;
 
-  // 5. Channel counts, A/B slots, the default drawing state.
+  // Channel counts, A/B slots, the default drawing state.
   mBlockInputs = 0;
   mBlockOutputs = 0;
   mLayoutChannels = 0;
   mDrawingStates.reserve(16);
   mDrawingStates.push_back(GlobalDrawingState());
 
-  // 6. The serializer, the font table and the fallback families.
+  // The serializer, the font table and the fallback families.
   mGraphSerializer = std::make_unique<GraphHistorySerializer>();
   mFontTableEntries.reserve(128);
   mFontTable = std::make_unique<FontTable>();
   mFontFallbacks = std::make_unique<FontFallbackList>();
 
-  // 7. Last rate and mode, texts, the bars animation; the changelog is built as a member.
+  // Last rate and mode, texts, the bars animation; the changelog is built as a member.
   mLastSampleRate = -1.0;
   mLastHistogramMode = -1;
   for (std::string& t : mTexts)
@@ -60,7 +60,7 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
   mBarsAnimation = std::make_unique<AnimationNode>();
   mWhatsNewDue = false;
 
-  // 8. Input gain, measuring, last preset and layout, the atomic bytes, the text style.
+  // Input gain, measuring, last preset and layout, the atomic bytes, the text style.
   mInputGain = 1.0;
   mMeasuring.store(1);
   mLastPresetIndex = -1;
@@ -68,37 +68,37 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
   mAudioProcessing.store(0);
   mAnalysisHoldsMeter.store(0);
 
-  // 9. Game sound state (the voices belong to the game's sound player).
+  // Game sound state (the voices belong to the game's sound player).
   for (auto& trigger : mGameEffectTriggers)
     trigger.store(0);
   mGameSoundOn.store(0);
   mSoundsDecoded.store(0);
 
-  // 10. The parameters (all but the preset index).
+  // The parameters (all but the preset index).
   InitParameterTable(*this);
 
-  // 11. Engine and recalculation.
+  // Engine and recalculation.
   mEngine.AttachRecalculate(&mRecalculate);
 
-  // 12. The graphics object, with file dropping.
+  // The graphics object, with file dropping.
   CreateGraphics();
   if (IGraphics* gui = GetGUI())
     gui->EnableFileDrop(true);
 
-  // 13. The two stores, each loading its file.
+  // The two stores, each loading its file.
   const StoreLocation location = ProductStoreLocation();
   mUserSettings = std::make_unique<UserSettingsStore>(location);
   mNewsStore = std::make_unique<NewsStore>(location);
 
-  // 14-15. The version that ran last, the changes since then, the running version stored.
+  // The version that ran last, the changes since then, the running version stored.
   const int32_t storedVersion = mUserSettings->GetInt(kKeyMeterVersion, 0);
   mWhatsNewText.Build(storedVersion);
   mUserSettings->SetInt(kKeyMeterVersion, GetVersionNumber());
 
-  // 16. The resize corner.
+  // The resize corner.
   CreateResizeCorner();
 
-  // 17. Default font and the carried fonts. The system fallback families are read when a
+  // Default font and the carried fonts. The system fallback families are read when a
   // window first draws (GuiOpened): they are several megabytes each and only drawing needs them.
   if (IGraphics* gui = GetGUI())
   {
@@ -107,39 +107,39 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
     mFontTable->RegisterFonts(*gui);
   }
 
-  // 18-19. Background and every control of the window; the preset menu shows the presets.
+  // Background and every control of the window; the preset menu shows the presets.
   AttachBackground();
   mPresets = std::make_unique<PresetCatalogue>(*this);
   BuildGui();
 
-  // 20. The A/B tabs learn the size of one saved state.
+  // The A/B tabs learn the size of one saved state.
   SetAbTabsStateSize(GetSavedStateSize() + 128);
 
-  // 21. The histogram-mode menu's state version.
+  // The histogram-mode menu's state version.
   mMenus.histogramStateVersion = GetVersionNumber();
   if (mHistogramMenu)
     mHistogramMenu->SetStateVersion(StateVersion);
 
-  // 22. The window joins the plug-in base.
+  // The window joins the plug-in base.
   AttachGui(GetGUI());
 
-  // 23. The bars animation.
+  // The bars animation.
   mBarsAnimation->Attach(nullptr, this, false);
   mBarsAnimation->SetRange(0.0, 1.0);
   mBarsAnimation->SetEasing(kEaseQuintOut);
   mBarsAnimation->SetInDuration(0.3);
   mBarsAnimation->SetOutDuration(0.3);
 
-  // 24. Is the what's-new window due?
+  // Is the what's-new window due?
   mWhatsNewDue = !IsWhatsNewSeen();
 
-  // 25. Every parameter re-applied, every control marked for redraw.
+  // Every parameter re-applied, every control marked for redraw.
   for (int i = 0; i < kPlugParamCount; ++i)
     ParamChanged(i, kParamChangeRefresh);
   if (IGraphics* gui = GetGUI())
     gui->SetAllControlsDirty(false);
 
-  // 26. Channel count and sample rate.
+  // Channel count and sample rate.
   mEngine.activeChannels = NOutChannels();
   mEngine.SetSampleRate(mSampleRate);
   mGraphView.sampleRate = static_cast<int32_t>(mSampleRate);
@@ -148,11 +148,11 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
     d->samplesPerPoint = static_cast<int32_t>(mSampleRate / 100.0);
   ResetGameAudio(mSampleRate);
 
-  // 27. Legacy settings, then the global settings.
+  // Legacy settings, then the global settings.
   RunLegacySettingsMigration(storedVersion);
   LoadGlobalSettings();
 
-  // 28. The default preset. A stored index that names no preset (a deleted user preset, a
+  // The default preset. A stored index that names no preset (a deleted user preset, a
   // damaged store) would leave the meter without targets: it falls back to the default one.
   // A user preset whose file cannot be read is reported and DEFAULT applied instead.
   {
@@ -161,10 +161,10 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
     mPresets->ApplyStartupPreset(defaultPreset);
   }
 
-  // 29. The host-visible default program.
+  // The host-visible default program.
   CreateDefaultPreset("Default", 1);
 
-  // 30. Memory for the histories.
+  // Memory for the histories.
   ReserveHistoryMemory();
 }
 
@@ -172,7 +172,7 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
 
 Vantrel_Loudness_Meter::~Vantrel_Loudness_Meter()
 {
-  // 1. Controls shut down (all but the background), the window closed.
+  // Controls shut down (all but the background), the window closed.
   if (IGraphics* gui = GetGUI())
   {
     const int n = gui->GetControlCount();
@@ -180,18 +180,18 @@ Vantrel_Loudness_Meter::~Vantrel_Loudness_Meter()
       gui->GetControl(i)->OnShutdown();
     gui->CloseWindow();
   }
-  // 2. The stores, written only when changed.
+  // The stores, written only when changed.
   if (mUserSettings)
     mUserSettings->Store().Save();
   if (mNewsStore)
     mNewsStore->Store().Save();
-  // 3. The App-Session, standalone program only.
+  // The App-Session, standalone program only.
   if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram)
   {
     if (IParam* p = GetParam(ParameterIndex::SaveAppSession); p && p->GetBool())
       WriteAppSession();
   }
-  // 4. The controls hold pointers into the meter's members and the window's animation list
+  // The controls hold pointers into the meter's members and the window's animation list
   // holds the bars animation: the window goes first, then the members in reverse order, then
   // the plug-in base. The recalculation stops and joins its worker in its destructor.
   mPresetMenu = nullptr;

@@ -427,23 +427,23 @@ protected:
 
   // ---- Members, in this order ----
 
-  // 1. The window-open byte.
+  // The window-open byte.
   bool mWindowOpen = false;
-  // 2. The measurement engine.
+  // The measurement engine.
   LoudnessEngine mEngine;
-  // 3. The host transport tracker.
+  // The host transport tracker.
   HostTransportTracker mTransport;
-  // 4. The range recalculation with its one worker.
+  // The range recalculation with its one worker.
   VantrelRecalculate mRecalculate;
-  // 5. Channel counts of the current block and of the selected configuration; last A/B state.
+  // Channel counts of the current block and of the selected configuration; last A/B state.
   int64_t mBlockInputs = 0;
   int64_t mBlockOutputs = 0;
   int32_t mLayoutChannels = 0;
   int32_t mLastAbState = 0;
-  // 6. The stored states of the A and B slots.
+  // The stored states of the A and B slots.
   StateChunk mSlotA{HeapBuffer::kPageGrowthStep};
   StateChunk mSlotB{HeapBuffer::kPageGrowthStep};
-  // 7. The groups and controls the meter drives (owned by the graphics object).
+  // The groups and controls the meter drives (owned by the graphics object).
   MeterGroups mGroups;
   MeterViewControls mViewControls;
   // The presets; made before the window's controls, so the preset menu outlives none of it.
@@ -462,21 +462,21 @@ protected:
   DropPanelModel mDropPanel;
   ExportModel mExport;
   MenuModel mMenus;
-  // 8. The graph selection is the recalculation's selection; the shared drawing-state stack.
+  // The graph selection is the recalculation's selection; the shared drawing-state stack.
   GlobalDrawingStateStack mDrawingStates;
-  // 9. The "Settings" and "News" stores.
+  // The "Settings" and "News" stores.
   std::unique_ptr<UserSettingsStore> mUserSettings;
   std::unique_ptr<NewsStore> mNewsStore;
-  // 10. The graph-history serializer and the saved-state members.
+  // The graph-history serializer and the saved-state members.
   std::unique_ptr<GraphHistorySerializer> mGraphSerializer;
   int32_t mStateVersion = StateVersion;
   std::atomic<bool> mSizingState{false};
-  // 11. The font table, the graph-saving mode (parameter GraphSaving), the fallback families.
+  // The font table, the graph-saving mode (parameter GraphSaving), the fallback families.
   std::vector<FontTableEntry> mFontTableEntries;
   std::unique_ptr<FontTable> mFontTable;
   int32_t mGraphSavingMode = 0;
   std::unique_ptr<FontFallbackList> mFontFallbacks;
-  // 12. Texts; last sample rate and histogram mode; current pages; session bytes.
+  // Texts; last sample rate and histogram mode; current pages; session bytes.
   std::string mTexts[3];
   double mLastSampleRate = -1.0;
   int32_t mLastHistogramMode = -1;
@@ -485,29 +485,29 @@ protected:
   int32_t mExportPage = 0;
   bool mAppSessionRestored = false;
   bool mWindowWasOpened = false;
-  // 13. The animation that slides the top and bottom bars.
+  // The animation that slides the top and bottom bars.
   std::unique_ptr<AnimationNode> mBarsAnimation;
-  // 14. What's-new window due; window maximised.
+  // What's-new window due; window maximised.
   bool mWhatsNewDue = false;
   bool mWindowMaximized = false;
-  // 15. The changelog.
+  // The changelog.
   WhatsNewText mWhatsNewText;
-  // 16. The input gain factor (standalone program).
+  // The input gain factor (standalone program).
   double mInputGain = 1.0;
-  // 17. Measuring enabled (parameter MeasurementRunning).
+  // Measuring enabled (parameter MeasurementRunning).
   std::atomic<uint8_t> mMeasuring{1};
-  // 18. Last applied preset index and channel-configuration id.
+  // Last applied preset index and channel-configuration id.
   int32_t mLastPresetIndex = -1;
   int32_t mLastLayoutId = -1;
-  // 19. Compress graphs (parameter CompressGraphs); audio processing in progress; analysis holds the meter.
+  // Compress graphs (parameter CompressGraphs); audio processing in progress; analysis holds the meter.
   bool mCompressGraphs = false;
   std::atomic<uint8_t> mAudioProcessing{0};
   std::atomic<uint8_t> mAnalysisHoldsMeter{0};
   // Report writers reading the histories outside the plug lock.
   std::atomic<int32_t> mHistoryReaders{0};
-  // 20. The default text style.
+  // The default text style.
   MeterTextStyle mDefaultTextStyle;
-  // 21-22. Game sound: effect triggers, sound on, sounds decoded, the decoded sounds. The game
+  // Game sound: effect triggers, sound on, sounds decoded, the decoded sounds. The game
   // control decodes on a worker and sets the decoded byte; the audio block only plays them.
   std::array<std::atomic<uint8_t>, 3> mGameEffectTriggers{};
   std::atomic<uint8_t> mGameSoundOn{0};

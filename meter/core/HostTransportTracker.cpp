@@ -67,13 +67,13 @@ void HostTransportTracker::RestartClock()
 
 void HostTransportTracker::Update(int64_t frames)
 {
-  // 1. The previous block's tempo and position, then this block's transport.
+  // The previous block's tempo and position, then this block's transport.
   const double previousTempo = hostTime.tempo;
   const int64_t previousPos = RoundOr(hostTime.samplePos, -1);
   if (owner)
     owner->GetTimeInfo(hostTime);
 
-  // 2. Did the host supply anything?
+  // Did the host supply anything?
   const HostTimeInfo nothing;
   hostSupplied = !(hostTime.tempo == nothing.tempo && hostTime.samplePos == nothing.samplePos &&
                    hostTime.ppqPos == nothing.ppqPos && hostTime.lastBar == nothing.lastBar &&
@@ -82,18 +82,18 @@ void HostTransportTracker::Update(int64_t frames)
                    hostTime.transportIsRunning == nothing.transportIsRunning &&
                    hostTime.transportLoopEnabled == nothing.transportLoopEnabled);
 
-  // 3. Playing.
+  // Playing.
   wasPlaying = playing;
   if (!hostSupplied)
     playing = 1;
   else
     playing = (hostTime.transportIsRunning != 0 || forcePlaying != 0) ? 1 : 0;
 
-  // 4. Positions.
+  // Positions.
   const int64_t pos = RoundOr(hostTime.samplePos, -1);
   const int64_t prev = previousPos == -1 ? pos : previousPos;
 
-  // 5. The cycle in samples.
+  // The cycle in samples.
   const double rate = owner ? owner->GetSampleRate() : 44100.0;
   const double samplesPerQuarter = hostTime.tempo > 0.0 ? 60.0 / hostTime.tempo * rate : 0.0;
   const int64_t cycleStart = RoundOr(samplesPerQuarter * hostTime.cycleStart, -1);
@@ -117,7 +117,7 @@ void HostTransportTracker::Update(int64_t frames)
     return p && p->GetBool();
   };
 
-  // 9. By mode; `resetCheck` is step 10.
+  // By mode; `resetCheck` is step 10.
   bool resetCheck = false;
   switch (mode)
   {
@@ -162,7 +162,7 @@ void HostTransportTracker::Update(int64_t frames)
     break;
   }
 
-  // 10. A reset at the next measured sample.
+  // A reset at the next measured sample.
   if (resetCheck && (jumped || justStarted))
     resetPending = 1;
 

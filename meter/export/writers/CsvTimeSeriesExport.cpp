@@ -69,7 +69,7 @@ bool ReportExporter::ExportCSV()
   using namespace ParameterIndex;
   PlugMutexLock lock(mMeter.GetMutex());
 
-  // 1-2. Extent of the export, in seconds and in 10 ms points.
+  // Extent of the export, in seconds and in 10 ms points.
   const int64_t N = mEngine.HistoryLength10ms();
   const int64_t historyStart = mEngine.historyStart10;
   double u = static_cast<double>(N) / 100.0;
@@ -89,12 +89,12 @@ bool ReportExporter::ExportCSV()
     RecalculateCustomRange();
   }
 
-  // 3. Interval and row count.
+  // Interval and row count.
   const double t = CsvIntervalSeconds(ParamInt(CsvTimeIntervalIndex));
   const double rows = std::trunc((std::trunc(u - o) + 1.0) / t);
   const int64_t R = rows > 0.0 ? static_cast<int64_t>(rows) : 0;
 
-  // 4. Header block.
+  // Header block.
   TextTable table = MakeTable(kCsvColumns);
   auto row = [&](const std::string& label, const std::string& value) {
     AddRow(table);
@@ -114,7 +114,7 @@ bool ReportExporter::ExportCSV()
   row("Preset Name", mMeter.GetExportModel().presetName);
   blank();
 
-  // 5. Results block.
+  // Results block.
   const std::string unit = LoudnessUnit();
   const Results r = ReadResults();
   const bool dial = ParamOn(DialReadouts);
@@ -136,7 +136,7 @@ bool ReportExporter::ExportCSV()
   row("True Peak Max", OneDecimalText(r.truePeakMax) + " dBTP");
   blank();
 
-  // 6. Source block.
+  // Source block.
   AnalysedFileFacts facts;
   if (FinishedAnalysis(facts))
   {
@@ -166,7 +166,7 @@ bool ReportExporter::ExportCSV()
       row(name, std::string());
   }
 
-  // 7. Time series.
+  // Time series.
   blank();
   AddRow(table);
   static constexpr const char* kHeader[6] = {"Transport Time",      "System Time",   "Momentary Loudness",

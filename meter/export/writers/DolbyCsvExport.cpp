@@ -126,7 +126,7 @@ bool ReportExporter::ExportDolbyCSV()
   PlugMutexLock lock(mMeter.GetMutex());
   const bool dialVariant = ParamOn(DialReadouts);
 
-  // 2. Extent in whole seconds.
+  // Extent in whole seconds.
   const double seconds10 = static_cast<double>(mEngine.HistoryLength10ms()) / 100.0;
   const double seconds100 = static_cast<double>(mEngine.HistoryLength100ms()) / 10.0;
   int64_t u = static_cast<int64_t>(std::floor(MinOfValues({seconds10, seconds100})));
@@ -144,7 +144,7 @@ bool ReportExporter::ExportDolbyCSV()
     RecalculateCustomRange();
   }
 
-  // 3. Header.
+  // Header.
   TextTable table = MakeTable(kDolbyColumns);
   const std::string date = CurrentDateText();
   const std::string time = CurrentTimeText();
@@ -242,7 +242,7 @@ bool ReportExporter::ExportDolbyCSV()
   HistoryReadScope reading(mMeter);
   lock.Release();
 
-  // 4. Per-second series.
+  // Per-second series.
   const DialogueFrontEnd& dialogue = mEngine.dialogue;
   std::vector<uint8_t> flags;
   std::vector<float> infiniteDialogue, shortTermDialogue, infiniteAll, shortTerm, integrated, loudnessRange,
@@ -288,7 +288,7 @@ bool ReportExporter::ExportDolbyCSV()
   }
   LogIntervalSampler{1.0, 10, -120.0}.SampleFirst(runningMean, infiniteAll, x, o, u);
 
-  // 5. Data rows: one per true-peak value.
+  // Data rows: one per true-peak value.
   const int64_t timeOffset = ParamOn(BwfTimeReferenceFromFile) ? Truncated(Param(TimeCodeOffset)) : 0;
   const int shortTermDlgMax = ParamInt(DolbyCsvWarning2Value2);
   const int shortTermDlgMin = ParamInt(DolbyCsvWarning2Value1);
@@ -381,7 +381,7 @@ bool ReportExporter::ExportDolbyCSV()
     SetRawCell(table, 14, CsvQuotedField(list));
   }
 
-  // 6. Summary.
+  // Summary.
   AddRow(table);
   AddRow(table);
   auto summary = [&](const char* label, const std::string& value) {
