@@ -16,7 +16,8 @@ stage_done "Release build and tests"
 
 if [ "${VTR_SKIP_SANITIZERS:-0}" != 1 ]; then
   asan="${build}-sanitize"
-  cmake -S "$top" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVTR_SANITIZE=ON >/dev/null
+  # The benchmarks are measured in the Release build only.
+  cmake -S "$top" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVTR_SANITIZE=ON -DVTR_BENCHMARKS=OFF >/dev/null
   cmake --build "$asan" --parallel "$(nproc)"
   (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
