@@ -113,6 +113,7 @@ public:
   {
     AnalysisOutcome outcome;
     outcome.errorCode = mJob->Error();
+    outcome.errorDetail = mJob->ErrorDetail();
     outcome.outputFiles = mJob->OutputPaths();
     outcome.fitterStatus = mJob->StatusText();
     outcome.fitterDetailNames = LinesOf(mJob->LeftColumnText());
@@ -131,6 +132,7 @@ public:
   bool StartExport() override { return mExporter->StartExport(false, false); }
   std::string GetLastExportPath() override { return mExporter->GetExportPath(); }
   std::string CreateTextSummary() override { return mExporter->CreateTextSummary(); }
+  uint64_t NonFiniteSampleCount() override { return mMeter->NonFiniteSampleCount(); }
 
   void SaveStores() override
   {

@@ -205,8 +205,8 @@ bool AudioFileReader::Open(const std::string& path)
   bool ok;
   if (mExtension == "mp3")
     ok = OpenMp3();
-  else if (mExtension == "wav")
-    ok = OpenWav();
+  else if (mExtension == "wav" || mExtension == "w64")
+    ok = OpenWav();  // Wave64 is WAV in 64-bit chunks: same reader, same format facts
   else if (mExtension == "flac")
     ok = OpenFlac();
   else if (mExtension == "ogg")

@@ -83,8 +83,8 @@ public:
   AudioFileReader(const AudioFileReader&) = delete;
   AudioFileReader& operator=(const AudioFileReader&) = delete;
 
-  // Opens one file, the decoder chosen by its lower-cased extension ("mp3", "wav", "flac",
-  // "ogg"; anything else goes to the media framework), falling back to the media framework
+  // Opens one file, the decoder chosen by its lower-cased extension ("mp3", "wav" and "w64",
+  // "flac", "ogg"; anything else goes to the media framework), falling back to the media framework
   // when the built-in decoder refuses it. Returns true with status 2 (opening) and the file's
   // format known; false with status 8, the reader closed and error 3 (cannot be opened or
   // decoded, or holds clearly less than its header declares: a WAV whose data chunk runs past

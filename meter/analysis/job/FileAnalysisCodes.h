@@ -36,6 +36,11 @@ enum FileAnalysisError : int32_t
   kAnalysisErrorNormalization = 10,
 };
 
+// The job's detail of a decoding error (code 3) whose file opened but holds no audio frames.
+inline constexpr const char* kAnalysisDetailNoFrames = "no audio frames";
+// The job's detail of a file measured over fewer frames than its header declares.
+inline constexpr const char* kAnalysisDetailTruncated = "truncated";
+
 // The channel counts a file may have: 1..16 and 24.
 inline constexpr int kAcceptedChannelCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24};
 

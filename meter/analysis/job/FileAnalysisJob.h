@@ -140,6 +140,9 @@ public:
   std::string StatusText() const { return Locked(mStatusText); }
   std::string LeftColumnText() const { return Locked(mLeftColumn); }
   std::string RightColumnText() const { return Locked(mRightColumn); }
+  // What the error code alone does not tell: kAnalysisDetailNoFrames for a file that opened
+  // but holds no audio; "" otherwise.
+  std::string ErrorDetail() const { return Locked(mErrorDetail); }
 
   // ExportAnalysisSource: true with the analysed file's facts once a job has ended with results
   // (finished, failed or cancelled after measuring) and no other job is pending.
@@ -244,6 +247,7 @@ private:
   std::vector<std::string> mOutputPaths;
   std::vector<std::string> mChannelNames;
   std::string mErrorTitle, mStatusText, mLeftColumn, mRightColumn;
+  std::string mErrorDetail;
   std::string mPendingExportName;
 
   std::atomic<int32_t> mShownNormalize{0};

@@ -99,6 +99,7 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     mStatusText.clear();
     mLeftColumn.clear();
     mRightColumn.clear();
+    mErrorDetail.clear();
   }
   mLayout = s.layout;
   mSavedHistogramMode = static_cast<int32_t>(Param(HistogramMode));
@@ -143,6 +144,16 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
   // cannot measure leaves the live measurement as it was.
   if (!IsAcceptedChannelCount(reader.Channels()))
     return EndEarly(kAnalysisFailed, kAnalysisErrorChannelCount);
+  if (reader.TotalFrames() == 0)
+  {
+    // A header with no audio behind it: a decoding error, not the writing error the block
+    // buffers would report.
+    {
+      std::lock_guard<std::mutex> lock(mResultsMutex);
+      mErrorDetail = kAnalysisDetailNoFrames;
+    }
+    return EndEarly(kAnalysisFailed, kAnalysisErrorDecoding);
+  }
   if (!reader.SetBlockSize(measuringBlockSize))
   {
     const int32_t code = reader.error.load();
@@ -295,8 +306,9 @@ bool FileAnalysisJob::WriteOutput(double gain)
       break;
     float* block = reader.Block();
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(channels);
+    // A NaN or infinite source sample was measured as 0, and is written as 0.
     for (size_t k = 0; k < count; ++k)
-      block[k] = static_cast<float>(static_cast<double>(block[k]) * gain);
+      block[k] = std::isfinite(block[k]) ? static_cast<float>(static_cast<double>(block[k]) * gain) : 0.0f;
     if (!mWriter->WriteBlock(block, n))
     {
       FailJob(kAnalysisFailed, kAnalysisErrorWriting);
