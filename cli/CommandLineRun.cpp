@@ -142,6 +142,8 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
       return "The file is empty: " + path;
   }
   const std::string first = paths.empty() ? std::string() : paths.front();
+  if (outcome.errorDetail == kAnalysisDetailGraphMemoryRefused)
+    return "The graph-memory file cannot be loaded: " + first;
   if (outcome.errorDetail == kAnalysisDetailNoFrames)
     return "The file holds no audio frames: " + first;
   if (code == kAnalysisErrorFormatNotSupported || code == kAnalysisErrorDecoding)

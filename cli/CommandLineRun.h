@@ -51,7 +51,7 @@ std::string ExportFailureCause(int kind, const std::string& folder);
 
 // The line that follows a failed analysis's error line and names the cause in the input: "File
 // not found: ", "The path is a folder, not a file: ", "Not a regular file: ", "The file is
-// empty: ", "The file holds no audio frames: " or "The audio format cannot be read, or the file
+// empty: ", "The graph-memory file cannot be loaded: ", "The file holds no audio frames: " or "The audio format cannot be read, or the file
 // is damaged: ", each with the path. "" for errors the code names on its own (channel count,
 // multi-mono sets, normalisation, writing).
 std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<std::string>& paths);

@@ -110,6 +110,8 @@ TEST_F(Vtr2InputFaults, EachUnreadableInputNamesItsCause)
   ASSERT_TRUE(WriteFloatWave(noFrames, 2, 48000, {}));
   const std::string text = dir + "/notes.wav";
   std::ofstream(text) << "these are notes, not audio\n";
+  const std::string cutMemory = dir + "/cut.vtrs";
+  std::ofstream(cutMemory) << "not a measurement";
   const std::string folder = dir + "/folder.wav";
   fs::create_directories(folder);
 
@@ -125,6 +127,7 @@ TEST_F(Vtr2InputFaults, EachUnreadableInputNamesItsCause)
       {empty, decoding + "The file is empty: " + empty + "\n"},
       {noFrames, decoding + "The file holds no audio frames: " + noFrames + "\n"},
       {text, decoding + "The audio format cannot be read, or the file is damaged: " + text + "\n"},
+      {cutMemory, decoding + "The graph-memory file cannot be loaded: " + cutMemory + "\n"},
   };
   for (const Case& c : cases)
   {

@@ -38,6 +38,8 @@ enum FileAnalysisError : int32_t
 
 // The job's detail of a decoding error (code 3) whose file opened but holds no audio frames.
 inline constexpr const char* kAnalysisDetailNoFrames = "no audio frames";
+// The detail of a graph-memory file that could not be loaded (with error code 3).
+inline constexpr const char* kAnalysisDetailGraphMemoryRefused = "graph memory refused";
 // The job's detail of a file measured over fewer frames than its header declares.
 inline constexpr const char* kAnalysisDetailTruncated = "truncated";
 
