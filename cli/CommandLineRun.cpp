@@ -14,6 +14,7 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/analysis/job/FileAnalysisCodes.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
+#include "meter/analysis/normalization/NormalizedOutputNaming.h"
 #include "meter/engine/ChannelLayouts.h"
 
 namespace {
@@ -123,6 +124,9 @@ std::string AnalysisErrorText(const AnalysisOutcome& outcome)
 std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<std::string>& paths)
 {
   const int32_t code = outcome.errorCode;
+  if (outcome.errorDetail == kAnalysisDetailNameTooLong)
+    return "The normalized file's name would be longer than " + std::to_string(kMaxOutputNameBytes) +
+           " bytes: shorten the input file name: " + (paths.empty() ? std::string() : paths.front());
   if (code != kAnalysisErrorFormatNotSupported && code != kAnalysisErrorDecoding && code != kAnalysisErrorNone &&
       code != kAnalysisErrorUnexpected)
     return std::string();

@@ -249,3 +249,31 @@ TEST_F(Vtr2InputFaults, Wave64GoesTheWavWay)
   EXPECT_EQ(out.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);  // the source's format kept
   EXPECT_EQ(out.info.frames, static_cast<sf_count_t>(tone.Frames()));
 }
+
+TEST_F(Vtr2InputFaults, LongInputNamesAreCheckedBeforeThePasses)
+{
+  const vtrtest::Signal tone = vtrtest::ToneSequence(48000.0, 2, 1000.0, {{4.0, -20.0}});
+  // A 195-byte name: the measurement text is shortened so that the output name fits.
+  const std::string legal = dir + "/" + std::string(191, 'a') + ".wav";
+  ASSERT_TRUE(clitest::WriteWave(legal, tone));
+  const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", legal, "--normalize", "--preset-name", "EBU R128"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const std::string written = LineAfter(run.out, "Normalized file path: ");
+  EXPECT_TRUE(fs::exists(written)) << run.out;
+  EXPECT_EQ(fs::path(written).filename().string(),
+            std::string(191, 'a') + " (Integrated -23.0 LUFS, True Peak -23.0 dB).wav");
+
+  // A name that leaves no room for any output name fails at once, before measuring.
+  const std::string tooLong = dir + "/" + std::string(247, 'b') + ".wav";
+  ASSERT_TRUE(clitest::WriteWave(tooLong, vtrtest::ProgrammeNoise(48000.0, 2, 120.0, 3)));
+  const ChildResult refused =
+      RunChild(Vtr2BinaryPath(), {"--input-file-path", tooLong, "--normalize", "--preset-name", "EBU R128"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(Contains(refused.out, "\n\nNormalize error: An error occurred while writing the file!\n"
+                                    "The normalized file's name would be longer than 255 bytes: shorten the input file "
+                                    "name: " + tooLong + "\n"))
+      << refused.out;
+  EXPECT_FALSE(Contains(refused.out, "Analyzing: ")) << refused.out;
+  EXPECT_FALSE(Contains(refused.out, "Normalizing (")) << refused.out;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);  // nothing written
+}

@@ -40,6 +40,9 @@ enum FileAnalysisError : int32_t
 inline constexpr const char* kAnalysisDetailNoFrames = "no audio frames";
 // The detail of a graph-memory file that could not be loaded (with error code 3).
 inline constexpr const char* kAnalysisDetailGraphMemoryRefused = "graph memory refused";
+// The detail of a normalisation refused before its first pass (with error code 2): the output
+// name would not fit the file system even without the measurement in it.
+inline constexpr const char* kAnalysisDetailNameTooLong = "output name too long";
 // The job's detail of a file measured over fewer frames than its header declares.
 inline constexpr const char* kAnalysisDetailTruncated = "truncated";
 

@@ -159,6 +159,15 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     const int32_t code = reader.error.load();
     return EndEarly(kAnalysisFailed, code > 0 ? code : kAnalysisErrorWriting);
   }
+  // A normalisation whose output could never be named fails now, not after every pass.
+  if (s.normalize == 1 && !OutputNamesFit(reader.Paths(), reader.Labels()))
+  {
+    {
+      std::lock_guard<std::mutex> lock(mResultsMutex);
+      mErrorDetail = kAnalysisDetailNameTooLong;
+    }
+    return EndEarly(kAnalysisFailed, kAnalysisErrorWriting);
+  }
 
   // The meter measures the file from an empty measurement at the file's rate. From here on
   // every ending gives the meter's settings back.
