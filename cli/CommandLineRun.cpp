@@ -127,6 +127,8 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   if (outcome.errorDetail == kAnalysisDetailNameTooLong)
     return "The normalized file's name would be longer than " + std::to_string(kMaxOutputNameBytes) +
            " bytes: shorten the input file name: " + (paths.empty() ? std::string() : paths.front());
+  if (outcome.errorDetail == kAnalysisDetailNoFrames)
+    return "The file holds no audio frames: " + (paths.empty() ? std::string() : paths.front());
   if (code != kAnalysisErrorFormatNotSupported && code != kAnalysisErrorDecoding && code != kAnalysisErrorNone &&
       code != kAnalysisErrorUnexpected)
     return std::string();
@@ -148,8 +150,6 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   const std::string first = paths.empty() ? std::string() : paths.front();
   if (outcome.errorDetail == kAnalysisDetailGraphMemoryRefused)
     return "The graph-memory file cannot be loaded: " + first;
-  if (outcome.errorDetail == kAnalysisDetailNoFrames)
-    return "The file holds no audio frames: " + first;
   if (code == kAnalysisErrorFormatNotSupported || code == kAnalysisErrorDecoding)
     return "The audio format cannot be read, or the file is damaged: " + first;
   return std::string();

@@ -125,7 +125,7 @@ TEST_F(Vtr2InputFaults, EachUnreadableInputNamesItsCause)
       {dir + "/none.wav", decoding + "File not found: " + dir + "/none.wav\n"},
       {folder, "The path is a folder, not a file: " + folder + "\n"},
       {empty, decoding + "The file is empty: " + empty + "\n"},
-      {noFrames, decoding + "The file holds no audio frames: " + noFrames + "\n"},
+      {noFrames, "Analyze error: An error occurred while writing the file!\nThe file holds no audio frames: " + noFrames + "\n"},
       {text, decoding + "The audio format cannot be read, or the file is damaged: " + text + "\n"},
       {cutMemory, decoding + "The graph-memory file cannot be loaded: " + cutMemory + "\n"},
   };

@@ -36,7 +36,8 @@ enum FileAnalysisError : int32_t
   kAnalysisErrorNormalization = 10,
 };
 
-// The job's detail of a decoding error (code 3) whose file opened but holds no audio frames.
+// The job's detail of an error whose file opened but holds no audio frames (the block buffers'
+// code 2).
 inline constexpr const char* kAnalysisDetailNoFrames = "no audio frames";
 // The detail of a graph-memory file that could not be loaded (with error code 3).
 inline constexpr const char* kAnalysisDetailGraphMemoryRefused = "graph memory refused";

@@ -146,13 +146,10 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     return EndEarly(kAnalysisFailed, kAnalysisErrorChannelCount);
   if (reader.TotalFrames() == 0)
   {
-    // A header with no audio behind it: a decoding error, not the writing error the block
-    // buffers would report.
-    {
-      std::lock_guard<std::mutex> lock(mResultsMutex);
-      mErrorDetail = kAnalysisDetailNoFrames;
-    }
-    return EndEarly(kAnalysisFailed, kAnalysisErrorDecoding);
+    // A header with no audio behind it: the block buffers refuse it with their error code;
+    // the detail says what it was.
+    std::lock_guard<std::mutex> lock(mResultsMutex);
+    mErrorDetail = kAnalysisDetailNoFrames;
   }
   if (!reader.SetBlockSize(measuringBlockSize))
   {

@@ -372,6 +372,7 @@ TEST_F(AnalysisJob, BadInputGetsItsErrorAndLeavesTheLiveMeterAlone)
 
     EXPECT_EQ(job->Status(), kAnalysisFailed);
     EXPECT_EQ(job->Error(), c.error);
+    EXPECT_EQ(job->ErrorDetail(), c.name == "zero frames" ? kAnalysisDetailNoFrames : "");
     EXPECT_FALSE(FileAnalysisErrorText(job->Error()).empty());
     EXPECT_NE(FileAnalysisErrorText(job->Error()), "An error occurred!");
     ExpectMeterGivenBack(rate, mode);
