@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -62,6 +63,19 @@ void WaitInterval(std::chrono::milliseconds interval)
   }
 }
 
+// Frames as "N frames (S.SSS s)" at the rate (frames alone without one).
+std::string FramesText(uint64_t frames, int32_t rate)
+{
+  std::string text = std::to_string(frames) + " frames";
+  if (rate > 0)
+  {
+    char seconds[64];
+    std::snprintf(seconds, sizeof(seconds), " (%.3f s)", static_cast<double>(frames) / rate);
+    text += seconds;
+  }
+  return text;
+}
+
 // The line after an error line that names its cause; nothing for an empty cause.
 void WriteCause(const std::string& cause, CommandLineOutput& out)
 {
@@ -119,6 +133,13 @@ std::string AnalysisErrorText(const AnalysisOutcome& outcome)
   std::string text = outcome.fitterStatus + "\n";
   WritePairedLines(outcome.fitterDetailNames, outcome.fitterDetailValues, text);
   return text;
+}
+
+std::string TruncationWarning(const AnalysisOutcome& outcome)
+{
+  return "Warning: the file holds less audio than its header declares: " +
+         FramesText(outcome.declaredFrames, outcome.sampleRate) + " declared, " +
+         FramesText(outcome.measuredFrames, outcome.sampleRate) + " present; measured over the frames present.";
 }
 
 std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<std::string>& paths)
@@ -255,6 +276,11 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
     for (std::size_t i = 0; i < count; ++i)
       if (!outcome.channelLabels[i].empty() && !outcome.channelFiles[i].empty())
         out.WriteLine(outcome.channelLabels[i] + " : " + outcome.channelFiles[i]);
+    if (outcome.declaredFrames > outcome.measuredFrames)
+    {
+      out.WriteLine("");
+      out.WriteLine(TruncationWarning(outcome));
+    }
     return true;
   }
 

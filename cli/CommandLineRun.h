@@ -56,6 +56,11 @@ std::string ExportFailureCause(int kind, const std::string& folder);
 // multi-mono sets, normalisation, writing).
 std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<std::string>& paths);
 
+// The warning after the finish block of a file that held less than its header declares:
+// "Warning: the file holds less audio than its header declares: N frames (S.SSS s) declared,
+// M frames (S.SSS s) present; measured over the frames present."
+std::string TruncationWarning(const AnalysisOutcome& outcome);
+
 // Returns the text of the job's error code (with the fitter's status and details for code 10).
 std::string AnalysisErrorText(const AnalysisOutcome& outcome);
 

@@ -114,6 +114,9 @@ public:
     AnalysisOutcome outcome;
     outcome.errorCode = mJob->Error();
     outcome.errorDetail = mJob->ErrorDetail();
+    outcome.declaredFrames = mJob->reader.DeclaredFrames();
+    outcome.measuredFrames = mJob->reader.TotalFrames();
+    outcome.sampleRate = mJob->reader.SampleRate();
     outcome.outputFiles = mJob->OutputPaths();
     outcome.fitterStatus = mJob->StatusText();
     outcome.fitterDetailNames = LinesOf(mJob->LeftColumnText());

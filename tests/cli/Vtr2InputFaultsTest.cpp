@@ -277,3 +277,31 @@ TEST_F(Vtr2InputFaults, LongInputNamesAreCheckedBeforeThePasses)
   EXPECT_FALSE(Contains(refused.out, "Normalizing (")) << refused.out;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);  // nothing written
 }
+
+TEST_F(Vtr2InputFaults, CutRecordingsAreMeasuredOverTheFramesPresent)
+{
+  // 4 s of 16-bit stereo whose header declares all of it, cut after 2 s of audio.
+  const std::string path = dir + "/interrupted.wav";
+  ASSERT_TRUE(clitest::WriteWave(path, vtrtest::ToneSequence(48000.0, 2, 1000.0, {{4.0, -20.0}}), 16));
+  fs::resize_file(path, 44 + 2 * 48000 * 4);
+  const std::string warning = "\nWarning: the file holds less audio than its header declares: 192000 frames (4.000 s) "
+                              "declared, 96000 frames (2.000 s) present; measured over the frames present.\n";
+
+  const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", path});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_TRUE(Contains(run.out, warning)) << run.out;
+  EXPECT_NEAR(PrintedIntegrated(run.out), -20.0, 0.1) << run.out;
+
+  const ChildResult normalized = RunChild(Vtr2BinaryPath(), {"--input-file-path", path, "--normalize", "--preset-name",
+                                                             "EBU R128", "--rename-normalized-file=disabled"});
+  ASSERT_EQ(normalized.exitCode, 0) << normalized.out;
+  EXPECT_TRUE(Contains(normalized.out, warning)) << normalized.out;
+  const ReadBack out = ReadSound(LineAfter(normalized.out, "Normalized file path: "));
+  EXPECT_EQ(out.info.frames, 96000);
+
+  // A header cut inside itself still fails as a damaged file.
+  fs::resize_file(path, 30);
+  const ChildResult damaged = RunChild(Vtr2BinaryPath(), {"--input-file-path", path});
+  EXPECT_EQ(damaged.exitCode, 1);
+  EXPECT_TRUE(Contains(damaged.out, "\n\nAnalyze error: An error occurred while decoding the file!\n")) << damaged.out;
+}

@@ -198,11 +198,17 @@ bool AudioFileReader::Open(const std::string& path)
   mRefuseFallback = false;
   mExtension = LowerExtension(path);
 
-  // A WAV copy cut short (its data chunk declares more than the file holds) would be measured
-  // as if the part present were the programme, by whichever decoder read it.
-  if (WavFileShorterThanDeclared(path)) return FailOpen(kAnalysisErrorDecoding);
+  mDeclaredFrames = 0;
+
+  // A WAV whose data chunk declares more than the file holds (an interrupted recording, a
+  // copy cut short) is measured over the frames present, and says so; one whose header is
+  // itself damaged is refused.
+  WavShortfall shortfall;
+  const bool cut = FindWavShortfall(path, shortfall);
+  if (!cut && WavFileShorterThanDeclared(path)) return FailOpen(kAnalysisErrorDecoding);
 
   bool ok;
+  bool builtIn = true;
   if (mExtension == "mp3")
     ok = OpenMp3();
   else if (mExtension == "wav" || mExtension == "w64")
@@ -212,12 +218,22 @@ bool AudioFileReader::Open(const std::string& path)
   else if (mExtension == "ogg")
     ok = OpenVorbis();
   else
-    return OpenMediaFoundation();
-  if (ok) return true;
+  {
+    ok = OpenMediaFoundation();
+    builtIn = false;
+  }
   // A file the built-in decoder recognised as damaged is not handed on: the media framework
   // would quietly measure what is left of it.
-  if (mRefuseFallback) return false;
-  return OpenMediaFoundation();
+  if (!ok && builtIn && !mRefuseFallback) ok = OpenMediaFoundation();
+  if (!ok) return false;
+  if (cut)
+  {
+    // The decoder's length may follow the header: only the frames present are read.
+    mDeclaredFrames = shortfall.declaredFrames;
+    if (mTotalFrames > shortfall.presentFrames) mTotalFrames = shortfall.presentFrames;
+    if (mTotalFrames == 0) return FailOpen(kAnalysisErrorDecoding);
+  }
+  return true;
 }
 
 bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
@@ -261,11 +277,12 @@ bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
       if (packetFrames > 0 && static_cast<uint64_t>(packetFrames) > mTotalFrames + kMp3LengthSlack)
         return FailOpen(kAnalysisErrorDecoding);
     }
-    // A stream that decodes to clearly less than its header declares was cut short.
+    // A stream that decodes to clearly less than its header declares was cut short: it is
+    // measured over what decodes, and says so.
     if (DecodedLengthFallsShort(declared, mTotalFrames, mSampleRate))
     {
-      mRefuseFallback = true;
-      return FailOpen(kAnalysisErrorDecoding);
+      if (mTotalFrames == 0) return FailOpen(kAnalysisErrorDecoding);
+      mDeclaredFrames = declared;
     }
   }
   if (kind == kDecoderWav)
@@ -358,6 +375,7 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   mKind = kDecoderMultiMonoWav;
   mTimeReference = 0;
   mOpenedMultiMono = false;
+  mDeclaredFrames = 0;
   const int count = static_cast<int>(files.size());
   mChannels = count;
   if (!IsAcceptedChannelCount(count)) return FailOpen(kAnalysisErrorChannelCount);
@@ -530,8 +548,12 @@ bool AudioFileReader::ReadBlock()
 
   if (mPosition == 0 && mFramesRead == 0) return ReadFailed();  // nothing decodable
   // A decoder whose length is exact that delivers less than its header declares has met a
-  // damaged or cut file: report it instead of a measurement that silently lacks its end.
-  if (mExactLength && got < requested) return ReadFailed();
+  // cut file: from here on its length is what it held (the declared one is kept to be told).
+  if (mExactLength && got < requested)
+  {
+    if (mDeclaredFrames == 0) mDeclaredFrames = mTotalFrames;
+    mTotalFrames = mPosition + static_cast<uint64_t>(got);
+  }
   if (mFramesRead < 1)
   {
     mPosition += static_cast<uint64_t>(mFramesRead);

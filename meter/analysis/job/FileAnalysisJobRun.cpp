@@ -389,13 +389,16 @@ bool FileAnalysisJob::MeasureFile(double gain)
   GraphViewModel& view = mMeter.GetGraphView();
 
   uint64_t done = 0;
-  while (done < total)
+  // A file found cut short while it is read has its length shortened to the frames it held.
+  while (done < reader.TotalFrames())
   {
     if (!ReadNextBlock())
       return false;
     const int64_t n = std::min<int64_t>(reader.FramesRead(), buffers.frames);
     if (n < 1)
     {
+      if (reader.DeclaredFrames() > 0)
+        return true;  // measured over the frames present; the declared length is reported
       // Decoders whose length is an estimate may end a little early; a file that ends far
       // before the length its header declares was cut short.
       const uint64_t tolerance = std::max<uint64_t>(total / 100, static_cast<uint64_t>(reader.SampleRate()) / 2);
@@ -422,8 +425,8 @@ bool FileAnalysisJob::MeasureFile(double gain)
 
     done += static_cast<uint64_t>(n);
     mClock.Update();
-    reader.progress.store(Percent(done, total));
-    const int32_t left = mClock.RemainingSeconds(done, total);
+    reader.progress.store(Percent(done, reader.TotalFrames()));
+    const int32_t left = mClock.RemainingSeconds(done, reader.TotalFrames());
     remainingMeasure.store(done > 0 && left > 0 ? left : -1);
     view.rebuildRequested.store(true);
     view.redrawRequested.store(true);
