@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -304,4 +305,59 @@ TEST_F(Vtr2InputFaults, CutRecordingsAreMeasuredOverTheFramesPresent)
   const ChildResult damaged = RunChild(Vtr2BinaryPath(), {"--input-file-path", path});
   EXPECT_EQ(damaged.exitCode, 1);
   EXPECT_TRUE(Contains(damaged.out, "\n\nAnalyze error: An error occurred while decoding the file!\n")) << damaged.out;
+}
+
+TEST_F(Vtr2InputFaults, NormalizedMultichannelKeepsTheChannelMask)
+{
+  // A 16-bit 5.1 WAVE_FORMAT_EXTENSIBLE file with the side-surround mask.
+  const vtrtest::Signal programme = vtrtest::ProgrammeNoise(48000.0, 6, 6.0, 9);
+  const std::string path = dir + "/surround.wav";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const uint32_t frames = static_cast<uint32_t>(programme.Frames());
+    const uint32_t dataSize = frames * 6 * 2;
+    out.write("RIFF", 4);
+    clitest::PutLe(out, 4 + 8 + 40 + 8 + dataSize, 4);
+    out.write("WAVEfmt ", 8);
+    clitest::PutLe(out, 40, 4);
+    clitest::PutLe(out, 0xFFFE, 2);
+    clitest::PutLe(out, 6, 2);
+    clitest::PutLe(out, 48000, 4);
+    clitest::PutLe(out, 48000 * 12, 4);
+    clitest::PutLe(out, 12, 2);
+    clitest::PutLe(out, 16, 2);
+    clitest::PutLe(out, 22, 2);
+    clitest::PutLe(out, 16, 2);
+    clitest::PutLe(out, 0x60F, 4);
+    const unsigned char pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    out.write(reinterpret_cast<const char*>(pcm), 16);
+    out.write("data", 4);
+    clitest::PutLe(out, dataSize, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+      for (int c = 0; c < 6; ++c)
+        clitest::PutLe(out, static_cast<uint32_t>(static_cast<int32_t>(std::lround(programme.channels[c][i] * 0.5 * 32767.0))), 2);
+  }
+  const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", path, "--normalize", "--preset-name", "EBU R128",
+                                                      "--rename-normalized-file=disabled"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const std::string written = LineAfter(run.out, "Normalized file path: ");
+  // The format chunk may follow a bext chunk: found by its id.
+  std::ifstream whole(written, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  const std::size_t fmt = bytes.find("fmt ");
+  ASSERT_NE(fmt, std::string::npos);
+  auto le = [&](std::size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+      v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)])) << (8 * i);
+    return v;
+  };
+  EXPECT_EQ(le(fmt + 4, 4), 40u);
+  EXPECT_EQ(le(fmt + 8, 2), 0xFFFEu);
+  EXPECT_EQ(le(fmt + 10, 2), 6u);
+  EXPECT_EQ(le(fmt + 22, 2), 16u);       // the source's 16 bits kept
+  EXPECT_EQ(le(fmt + 28, 4), 0x60Fu);    // and its speaker positions
+  const ReadBack back = ReadSound(written);
+  EXPECT_EQ(back.info.channels, 6);
+  EXPECT_EQ(back.info.frames, static_cast<sf_count_t>(programme.Frames()));
 }

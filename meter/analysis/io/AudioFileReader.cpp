@@ -16,6 +16,7 @@
 #include "meter/analysis/io/AudioDecoderMediaFoundation.h"
 #include "meter/analysis/io/DeclaredLength.h"
 #include "meter/analysis/io/MultiMonoMatch.h"
+#include "meter/analysis/io/WavChannelMask.h"
 
 // ---- libsndfile handle --------------------------------------------------------------------
 
@@ -174,6 +175,7 @@ void AudioFileReader::BeginOpen(AudioDecoderKind kind)
   mKind = kind;
   mSourceContainer = kWavContainerNone;
   mSourceCoding = kWavCodingNone;
+  mSourceChannelMask = 0;
   mBitsPerSample = -1;
 }
 
@@ -294,6 +296,7 @@ bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
     mSourceCoding = coding;
     mSourceContainer = ContainerOfMajor(major);
     mTimeReference = BextTimeReference(mSndFile->file);
+    mSourceChannelMask = ReadWavChannelMask(mPath);
   }
   return AcceptFormat(mChannels, mSampleRate);
 }
@@ -376,6 +379,7 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   mTimeReference = 0;
   mOpenedMultiMono = false;
   mDeclaredFrames = 0;
+  mSourceChannelMask = 0;
   const int count = static_cast<int>(files.size());
   mChannels = count;
   if (!IsAcceptedChannelCount(count)) return FailOpen(kAnalysisErrorChannelCount);

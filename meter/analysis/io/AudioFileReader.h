@@ -140,6 +140,8 @@ public:
   // kWavContainerNone / kWavCodingNone for other sources.
   WavContainer SourceContainer() const { return mSourceContainer; }
   WavSampleCoding SourceCoding() const { return mSourceCoding; }
+  // The speaker mask of a WAV source's extensible format chunk; 0 when it has none.
+  uint32_t SourceChannelMask() const { return mSourceChannelMask; }
 
   // ---- Block access ----
   int BlockSize() const { return mBlockSize; }
@@ -194,6 +196,7 @@ private:
   bool mOpenedMultiMono = false;
   WavContainer mSourceContainer = kWavContainerNone;
   WavSampleCoding mSourceCoding = kWavCodingNone;
+  uint32_t mSourceChannelMask = 0;
   // True when the decoder's length is exact (a shortfall then means a damaged file).
   bool mExactLength = false;
   // Set by an opener that found the file damaged: Open then does not try the media framework.

@@ -129,15 +129,27 @@ void PadTo8(std::vector<uint8_t>& b)
   while (b.size() % 8) b.push_back(0);
 }
 
+// The format chunk's size: 40 bytes for the extensible form, else 16.
+uint64_t FmtPayloadBytes(const WavDataFormat& f) { return f.channelMask != 0 ? 40 : 16; }
+
 void PutFmtPayload(std::vector<uint8_t>& b, const WavDataFormat& f)
 {
   const int blockAlign = f.channels * (f.bitsPerSample / 8);
-  Put(b, static_cast<uint64_t>(f.formatTag), 2);
+  const bool extensible = f.channelMask != 0;
+  Put(b, extensible ? 0xFFFEu : static_cast<uint64_t>(f.formatTag), 2);
   Put(b, static_cast<uint64_t>(f.channels), 2);
   Put(b, static_cast<uint64_t>(f.sampleRate), 4);
   Put(b, static_cast<uint64_t>(f.sampleRate) * static_cast<uint64_t>(blockAlign), 4);
   Put(b, static_cast<uint64_t>(blockAlign), 2);
   Put(b, static_cast<uint64_t>(f.bitsPerSample), 2);
+  if (!extensible) return;
+  Put(b, 22, 2);                                           // extension size
+  Put(b, static_cast<uint64_t>(f.bitsPerSample), 2);       // valid bits
+  Put(b, f.channelMask, 4);
+  // The sub-format GUID: the format tag in the base GUID 0000xxxx-0000-0010-8000-00AA00389B71.
+  static const uint8_t kBase[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  Put(b, static_cast<uint64_t>(f.formatTag), 4);
+  b.insert(b.end(), kBase, kBase + 12);
 }
 
 uint64_t RiffHeaderBytes(bool bext) { return 12 + (bext ? 8 + kBextChunkSize : 0) + 8 + 16 + 8; }
@@ -197,7 +209,7 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
       PadTo8(h);
     }
     PutGuid(h, kW64Fmt);
-    Put(h, 24 + 16, 8);
+    Put(h, 24 + FmtPayloadBytes(format), 8);
     PutFmtPayload(h, format);
     PutGuid(h, kW64Data);
     Put(h, 24, 8);  // data chunk size, written by Finish
@@ -205,7 +217,8 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
   else
   {
     const bool rf64 = format.container == kWavContainerRf64;
-    mReserveRf64 = !rf64 && RiffHeaderBytes(bext != nullptr) + expectedDataBytes >= kReserveRf64Above;
+    mReserveRf64 = !rf64 && RiffHeaderBytes(bext != nullptr) + FmtPayloadBytes(format) - 16 + expectedDataBytes >=
+                                kReserveRf64Above;
     PutTag(h, rf64 ? "RF64" : "RIFF");
     Put(h, rf64 ? 0xFFFFFFFFu : 0, 4);
     PutTag(h, "WAVE");
@@ -222,7 +235,7 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
       h.insert(h.end(), bextBytes.begin(), bextBytes.end());
     }
     PutTag(h, "fmt ");
-    Put(h, 16, 4);
+    Put(h, FmtPayloadBytes(format), 4);
     PutFmtPayload(h, format);
     PutTag(h, "data");
     Put(h, rf64 ? 0xFFFFFFFFu : 0, 4);
@@ -330,6 +343,7 @@ OutputSource OutputSource::FromReader(const AudioFileReader& reader)
   s.sampleRate = reader.SampleRate();
   s.totalFrames = reader.TotalFrames();
   s.timeReference = reader.TimeReference();
+  s.channelMask = reader.SourceChannelMask();
   s.multiMono = reader.IsMultiMono();
   return s;
 }
@@ -374,9 +388,11 @@ void BroadcastWaveWriter::ChooseFormat(const OutputSource& source, int formatInd
   f.bitsPerSample = OutputBytesPerSample(sampleConversion) * 8;
   f.channels = onePerChannel ? 1 : source.channels;
   f.sampleRate = source.sampleRate;
+  // The source's speaker positions stay with its channels (a mono-per-channel split has none).
+  f.channelMask = onePerChannel ? 0 : source.channelMask;
   sourceChannels = source.channels;
   const uint64_t dataBytes = static_cast<uint64_t>(f.bitsPerSample / 8) * static_cast<uint64_t>(f.channels) * source.totalFrames;
-  f.container = ContainerForSize(f.container, dataBytes, RiffHeaderBytes(true));
+  f.container = ContainerForSize(f.container, dataBytes, RiffHeaderBytes(true) + FmtPayloadBytes(f) - 16);
   dataFormat = f;
 }
 

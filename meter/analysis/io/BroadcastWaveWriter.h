@@ -49,6 +49,9 @@ struct WavDataFormat
   int channels = 2;
   int sampleRate = 44100;
   int bitsPerSample = 32;
+  // Speaker positions: non-zero writes an extensible format chunk (tag 0xFFFE) with this mask
+  // and formatTag as its sub-format.
+  uint32_t channelMask = 0;
 };
 
 // The largest RIFF chunk size a 32-bit field holds.
@@ -111,6 +114,7 @@ struct OutputSource
   int sampleRate = 44100;
   uint64_t totalFrames = 0;
   uint64_t timeReference = 0;
+  uint32_t channelMask = 0;  // of an extensible WAV source; 0: none
   bool multiMono = false;
 
   static OutputSource FromReader(const AudioFileReader& reader);
