@@ -2,9 +2,12 @@
 // the command-line library (CommandLineSession), so tests drive it in-process.
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineSession.h"
+#include "cli/CommandLineSignals.h"
 
 int main(int argc, char** argv)
 {
+  // Ctrl-C or a termination request while a normalised file is written leaves no part of it.
+  InstallPartialOutputCleanupOnSignals();
   StdoutCommandLineOutput out;
   return CommandLineSession(argc, argv, out);
 }

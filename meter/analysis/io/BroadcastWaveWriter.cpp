@@ -1,6 +1,7 @@
 #include "meter/analysis/io/BroadcastWaveWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/analysis/io/PartialOutputs.h"
 #include "meter/analysis/normalization/NormalizedOutputNaming.h"
 
 // ---- Sample conversion --------------------------------------------------------------------
@@ -167,7 +169,8 @@ WavContainer ContainerForSize(WavContainer wanted, uint64_t dataBytes, uint64_t 
 
 WavFileWriter::~WavFileWriter()
 {
-  if (mFd >= 0) Finish();
+  // A file that was never finished is not a result.
+  Abandon();
 }
 
 bool WavFileWriter::WriteAt(uint64_t offset, const std::vector<uint8_t>& bytes)
@@ -191,6 +194,7 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
   mFormat = format;
   mDataBytes = 0;
   mFailed = false;
+  mPublished = false;
   mHeader.clear();
   if (path.empty() || format.channels < 1 || format.bitsPerSample < 8 || format.sampleRate < 1) return false;
 
@@ -241,18 +245,40 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
     Put(h, rf64 ? 0xFFFFFFFFu : 0, 4);
   }
 
-  // Never replace anything: the output must be a new file.
-  mFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Never replace anything: the output must be a new file. It is written under a temporary
+  // name in its folder and takes its own name only when complete (Finish), so an interrupted
+  // write never leaves a truncated file under the result's name.
+  struct stat existing;
+  if (::lstat(path.c_str(), &existing) == 0 || errno != ENOENT) return false;
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  RemoveStalePartialFiles(folder);
+  mFd = CreatePartialFile(folder, mPartialPath);
   if (mFd < 0) return false;
+  mSlot = RegisterPartialFile(mPartialPath);
   // Audio follows the header (pwrite leaves the file position alone).
   if (!WriteAt(0, h) || ::lseek(mFd, static_cast<off_t>(h.size()), SEEK_SET) < 0)
   {
-    ::close(mFd);
-    mFd = -1;
-    ::unlink(path.c_str());
+    Abandon();
     return false;
   }
   return true;
+}
+
+void WavFileWriter::Abandon()
+{
+  if (mFd >= 0)
+  {
+    ::close(mFd);
+    mFd = -1;
+  }
+  if (!mPartialPath.empty())
+  {
+    ::unlink(mPartialPath.c_str());
+    mPartialPath.clear();
+  }
+  UnregisterPartialFile(mSlot);
+  mSlot = -1;
 }
 
 bool WavFileWriter::Write(const uint8_t* bytes, size_t count)
@@ -325,8 +351,17 @@ bool WavFileWriter::Finish()
     }
   }
   ok = WriteAt(0, h) && ok;
+  if (::fsync(mFd) != 0) ok = false;
   if (::close(mFd) != 0) ok = false;
   mFd = -1;
+  // Only a complete file takes its name; an incomplete one is removed.
+  if (ok) ok = PublishPartialFile(mPartialPath, mPath);
+  if (ok)
+  {
+    mPublished = true;
+    mPartialPath.clear();
+  }
+  Abandon();
   return ok;
 }
 
@@ -350,7 +385,12 @@ OutputSource OutputSource::FromReader(const AudioFileReader& reader)
 
 // ---- BroadcastWaveWriter ------------------------------------------------------------------
 
-BroadcastWaveWriter::~BroadcastWaveWriter() { Finish(); }
+BroadcastWaveWriter::~BroadcastWaveWriter()
+{
+  // Files never finished are not results: they go, the finished ones stay.
+  for (auto& f : files)
+    if (f) f->Abandon();
+}
 
 void BroadcastWaveWriter::ChooseFormat(const OutputSource& source, int formatIndex)
 {
@@ -467,12 +507,7 @@ bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths
     if (!OpenFile(*file, p, measured, source, dial, bext))
     {
       // Take back what this call created: those files hold no audio yet.
-      for (auto& f : files)
-      {
-        f->Finish();
-        ::unlink(f->Path().c_str());
-      }
-      files.clear();
+      Discard();
       return false;
     }
     files.push_back(std::move(file));
@@ -516,6 +551,17 @@ bool BroadcastWaveWriter::WriteBlock(const float* interleaved, int64_t frames)
     ok = WritePcmFrames(*this, *files[c], mMono.data(), frames) && ok;
   }
   return ok;
+}
+
+void BroadcastWaveWriter::Discard()
+{
+  for (auto& f : files)
+  {
+    f->Abandon();
+    // A file this writer already gave its name (one of a set whose other file failed) goes too.
+    if (f->Published()) ::unlink(f->Path().c_str());
+  }
+  files.clear();
 }
 
 bool BroadcastWaveWriter::Finish()

@@ -346,20 +346,15 @@ void FileAnalysisJob::DiscardOutput() noexcept
 {
   if (!mWriter)
     return;
-  std::vector<std::string> paths;
+  // A failed or cancelled normalisation leaves no file that looks like a result: the files
+  // being written go with their temporary names, and any of the set already named goes too.
   try
   {
-    for (const auto& file : mWriter->files)
-      if (file)
-        paths.push_back(file->Path());
-    mWriter->Finish();
+    mWriter->Discard();
   }
   catch (...)
   {
   }
-  // A failed or cancelled normalisation leaves no file that looks like a result.
-  for (const std::string& p : paths)
-    RemoveFile(p);
   mWriter.reset();
 }
 
