@@ -80,6 +80,15 @@ std::string FixedHelpText()
   return text;
 }
 
+std::vector<std::string> ChoosablePresetNames(const std::vector<MenuEntryView>& entries)
+{
+  std::vector<std::string> names;
+  for (const MenuEntryView& entry : entries)
+    if (entry.kind == 0 || entry.kind == 1)
+      names.push_back(entry.label == kDefaultPresetLabel ? std::string("DEFAULT") : entry.label);
+  return names;
+}
+
 std::string BuildHelpText(CommandLineMeter* meter)
 {
   std::string help;
@@ -91,12 +100,8 @@ std::string BuildHelpText(CommandLineMeter* meter)
 
   help += "\nAdditional info:\n\n";
   help += "--preset-name \"name\" available options:\n\n";
-  for (const MenuEntryView& entry : meter->GetPresetMenuEntries())
-  {
-    if (entry.kind != 0 && entry.kind != 1)
-      continue;
-    help += (entry.label == kDefaultPresetLabel ? std::string("DEFAULT") : entry.label) + "\n";
-  }
+  for (const std::string& name : ChoosablePresetNames(meter->GetPresetMenuEntries()))
+    help += name + "\n";
   help += "\n--channel-config \"config\" available options:\n\n";
   for (const MenuEntryView& entry : meter->GetChannelMenuEntries())
   {

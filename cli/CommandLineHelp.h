@@ -4,9 +4,16 @@
 //
 // Threads: the run's main thread.
 #include <string>
+#include <vector>
+
+#include "cli/CommandLineMeter.h"
 
 class CommandLineMeter;
 class CommandLineOutput;
+
+// The names of the choosable preset entries as the help lists them and as --preset-name takes
+// them (the default entry as "DEFAULT"), in menu order.
+std::vector<std::string> ChoosablePresetNames(const std::vector<MenuEntryView>& entries);
 
 // Returns the fixed part of the help (starts and ends with a line end).
 std::string FixedHelpText();

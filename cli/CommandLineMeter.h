@@ -44,6 +44,11 @@ struct AnalysisOutcome
   std::string fitterStatus;                // normalisation fitter: status line
   std::vector<std::string> fitterDetailNames;   // and its two detail lists
   std::vector<std::string> fitterDetailValues;
+  std::string errorDetail;                 // the job's detail of the error (kAnalysisDetail...)
+  // A file that held less than its header declares: both lengths (declared 0: complete).
+  uint64_t declaredFrames = 0;
+  uint64_t measuredFrames = 0;
+  int32_t sampleRate = 0;
 };
 
 class CommandLineMeter
@@ -88,6 +93,8 @@ public:
   virtual std::string GetLastExportPath() = 0;
   // The exporter's text summary of the current measurement.
   virtual std::string CreateTextSummary() = 0;
+  // NaN and infinite input samples the current measurement took as 0.
+  virtual uint64_t NonFiniteSampleCount() = 0;
 
   // Saves the "Settings" and "News" stores.
   virtual void SaveStores() = 0;

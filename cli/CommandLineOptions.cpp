@@ -1,5 +1,6 @@
 #include "cli/CommandLineOptions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -74,33 +75,56 @@ std::vector<std::string> ArgumentMap::GetAll(const std::string& key) const
 
 namespace {
 
-// The weakly canonical absolute form of the path; "" when the file system cannot form it.
-std::string NormalForm(const std::string& path)
+// The absolute path without empty and "." parts. A ".." is resolved as the system resolves it
+// (through the links before it), so only the part up to the last ".." is looked up; the names
+// after it stay as given: a link the user named is kept, never replaced by its target.
+std::string AbsoluteForm(const std::filesystem::path& absolute)
 {
-  if (path.empty())
-    return std::string();
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
-  if (ec)
-    return std::string();
-  const std::filesystem::path normal = std::filesystem::weakly_canonical(absolute, ec);
-  if (ec)
-    return std::string();
-  return normal.string();
+  std::filesystem::path head;
+  std::filesystem::path tail;
+  bool afterParent = false;
+  std::vector<std::filesystem::path> parts(absolute.begin(), absolute.end());
+  std::size_t lastParent = parts.size();
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (parts[i] == "..")
+      lastParent = i;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+  {
+    afterParent = lastParent != parts.size() && i > lastParent;
+    if (lastParent == parts.size() || afterParent)
+      tail /= parts[i];
+    else
+      head /= parts[i];
+  }
+  if (!head.empty())
+  {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(head, ec);
+    head = ec ? head.lexically_normal() : resolved;
+    return (head / tail).lexically_normal().string();
+  }
+  return tail.lexically_normal().string();
 }
 
 }  // namespace
 
 std::string NormalizeInputPath(const std::string& path, CommandLineOutput& out)
 {
-  const std::string normal = NormalForm(path);
-  if (!normal.empty() && normal == path)
-    return path;
-  if (normal.empty())
+  if (path.empty())
   {
     out.WriteLine("Path is empty");
     return std::string();
   }
+  if (path.front() == '/')
+    return AbsoluteForm(std::filesystem::path(path));
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
+  if (ec)
+  {
+    out.WriteLine("Path is empty");
+    return std::string();
+  }
+  const std::string normal = AbsoluteForm(absolute);
   out.WriteLine("Relative paths are not allowed: " + path);
   out.WriteLine("Path will be normalized to: " + normal);
   return normal;
@@ -116,6 +140,19 @@ void StripTrailingSeparator(std::string& path)
 
 // ---- Reading the options ----------------------------------------------------------------------
 
+bool IsKnownOption(const std::string& key)
+{
+  static const char* const kKeys[] = {"--input-file-path",   "--preset-name",        "--channel-config",
+                                      "--export",            "--export-folder-path", "--export-type",
+                                      "--export-file-name",  "--normalize",          "--normalize-folder-path",
+                                      "--rename-normalized-file", "--preset-import-path", "--print-result",
+                                      "--help",              "--h"};
+  for (const char* known : kKeys)
+    if (key == known)
+      return true;
+  return false;
+}
+
 bool ParseCommandLine(CommandLineEntry& entry, CommandLineOptions& options, int argc,
                       const char* const* argv, CommandLineOutput& out)
 {
@@ -126,8 +163,18 @@ bool ParseCommandLine(CommandLineEntry& entry, CommandLineOptions& options, int 
   for (int i = 0; i < argc; ++i)
   {
     const char* argument = argv[i] ? argv[i] : "";
-    if (std::strlen(argument) > entry.maxArgumentLength)
+    const std::size_t length = std::strlen(argument);
+    if (length > entry.maxArgumentLength)
+    {
+      // Name the argument by its start: the whole of it would flood the console.
+      std::size_t cut = std::min<std::size_t>(length, 40);
+      while (cut > 0 && cut < length && (static_cast<unsigned char>(argument[cut]) & 0xC0) == 0x80)
+        --cut;  // never half a UTF-8 character
+      const std::string start(argument, cut);
+      out.WriteLine("Argument too long: " + std::to_string(length) + " bytes (at most " +
+                    std::to_string(entry.maxArgumentLength) + "): " + start + "...");
       return false;
+    }
     arguments.emplace_back(argument);
   }
   return ReadOptions(entry, options, arguments, out);
@@ -139,6 +186,18 @@ bool ReadOptions(CommandLineEntry& entry, CommandLineOptions& options,
   ArgumentMap& map = entry.arguments;
   if (!map.Tokenize(arguments, out))
     return false;
+
+  // An option the tool does not know would otherwise be dropped and the run would do something
+  // else than asked ("--normalise" analysing without writing anything).
+  for (const auto& [key, values] : map.Options())
+  {
+    (void)values;
+    if (!IsKnownOption(key))
+    {
+      out.WriteLine("Unknown option: " + key);
+      return false;
+    }
+  }
 
   // A folder or file option: normalised and stripped of a trailing separator. An option given
   // without a value counts as not given.

@@ -67,23 +67,29 @@ struct CommandLineEntry
   ArgumentMap arguments;
 };
 
+// True for an option key vtr2 reads ("--input-file-path", ..., "--help", "--h").
+bool IsKnownOption(const std::string& key);
+
 // Collects the argument vector (argc strings, argument 0 the program) and runs ReadOptions.
-// Returns false at once, writing nothing, when argv is null or an argument is longer than the
-// entry's maximum length (exactly the maximum is accepted); otherwise ReadOptions' result.
+// Returns false at once when argv is null (writing nothing) or an argument is longer than the
+// entry's maximum length (exactly the maximum is accepted; the line "Argument too long: " names
+// its length, the maximum and its first 40 bytes); otherwise ReadOptions' result.
 bool ParseCommandLine(CommandLineEntry& entry, CommandLineOptions& options, int argc,
                       const char* const* argv, CommandLineOutput& out);
 
-// Tokenizes the arguments and reads the known options into options (unknown options are
-// ignored; a repeated option keeps its last occurrence). Returns true when the help option was
+// Tokenizes the arguments and reads the known options into options (a repeated option keeps
+// its last occurrence). An option that is not known writes "Unknown option: " with the key and
+// returns false. Returns true when the help option was
 // given or at least one input file path was collected; otherwise writes "Input file argument
 // is mandatory!" and returns false. Path warnings never fail the parse.
 bool ReadOptions(CommandLineEntry& entry, CommandLineOptions& options,
                  const std::vector<std::string>& arguments, CommandLineOutput& out);
 
-// Returns the path when it already is in its normal form (the weakly canonical absolute path).
-// An empty path (or one the file system cannot resolve) writes "Path is empty" and returns "".
-// Any other path writes "Relative paths are not allowed: " with the path, then "Path will be
-// normalized to: " with the normal form, and returns the normal form.
+// An absolute path comes back without empty or "." parts and with its ".." parts resolved as
+// the system resolves them; the names after the last ".." (a link the user named) are kept.
+// Nothing is written for it. An empty path writes "Path is empty" and returns "". A relative
+// path writes "Relative paths are not allowed: " with the path, then "Path will be normalized
+// to: " with its absolute form against the working folder, and returns that form.
 std::string NormalizeInputPath(const std::string& path, CommandLineOutput& out);
 
 // Removes one trailing "\", then one trailing "/" (in place).

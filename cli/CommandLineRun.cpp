@@ -1,13 +1,21 @@
 #include "cli/CommandLineRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "WDL/IPlug/util/FilePaths.h"
+#include "cli/CommandLineHelp.h"
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineOutput.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/analysis/job/FileAnalysisCodes.h"
+#include "meter/analysis/job/FileAnalysisJob.h"
+#include "meter/analysis/normalization/NormalizedOutputNaming.h"
 #include "meter/engine/ChannelLayouts.h"
 
 namespace {
@@ -55,6 +63,26 @@ void WaitInterval(std::chrono::milliseconds interval)
   }
 }
 
+// Frames as "N frames (S.SSS s)" at the rate (frames alone without one).
+std::string FramesText(uint64_t frames, int32_t rate)
+{
+  std::string text = std::to_string(frames) + " frames";
+  if (rate > 0)
+  {
+    char seconds[64];
+    std::snprintf(seconds, sizeof(seconds), " (%.3f s)", static_cast<double>(frames) / rate);
+    text += seconds;
+  }
+  return text;
+}
+
+// The line after an error line that names its cause; nothing for an empty cause.
+void WriteCause(const std::string& cause, CommandLineOutput& out)
+{
+  if (!cause.empty())
+    out.WriteLine(cause);
+}
+
 bool IsTerminalState(int32_t state)
 {
   return state == kAnalysisFinished || state == kAnalysisFailed || state == kAnalysisCancelled;
@@ -78,7 +106,7 @@ int FindChoosableEntryContaining(const std::vector<MenuEntryView>& entries, cons
   return -1;
 }
 
-void SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out)
+bool SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out)
 {
   const std::vector<MenuEntryView> entries = meter.GetPresetMenuEntries();
   const int i = FindChoosableEntryContaining(entries, options.presetName);
@@ -86,11 +114,16 @@ void SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, Co
   {
     out.WriteLine("Preset selected: " + options.presetName);
     out.WriteLine("");
-    return;
+    return true;
   }
+  // Measuring with another preset than the one asked for would give results against the wrong
+  // targets: the run stops here, and the names the option takes are listed as the help lists
+  // them.
   out.WriteLine("Preset not found: " + options.presetName);
-  out.WriteLine("Preset selected: DEFAULT");
-  out.WriteLine("");
+  out.WriteLine("Available presets:");
+  for (const std::string& name : ChoosablePresetNames(entries))
+    out.WriteLine(name);
+  return false;
 }
 
 std::string AnalysisErrorText(const AnalysisOutcome& outcome)
@@ -100,6 +133,47 @@ std::string AnalysisErrorText(const AnalysisOutcome& outcome)
   std::string text = outcome.fitterStatus + "\n";
   WritePairedLines(outcome.fitterDetailNames, outcome.fitterDetailValues, text);
   return text;
+}
+
+std::string TruncationWarning(const AnalysisOutcome& outcome)
+{
+  return "Warning: the file holds less audio than its header declares: " +
+         FramesText(outcome.declaredFrames, outcome.sampleRate) + " declared, " +
+         FramesText(outcome.measuredFrames, outcome.sampleRate) + " present; measured over the frames present.";
+}
+
+std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<std::string>& paths)
+{
+  const int32_t code = outcome.errorCode;
+  if (outcome.errorDetail == kAnalysisDetailNameTooLong)
+    return "The normalized file's name would be longer than " + std::to_string(kMaxOutputNameBytes) +
+           " bytes: shorten the input file name: " + (paths.empty() ? std::string() : paths.front());
+  if (outcome.errorDetail == kAnalysisDetailNoFrames)
+    return "The file holds no audio frames: " + (paths.empty() ? std::string() : paths.front());
+  if (code != kAnalysisErrorFormatNotSupported && code != kAnalysisErrorDecoding && code != kAnalysisErrorNone &&
+      code != kAnalysisErrorUnexpected)
+    return std::string();
+  namespace fs = std::filesystem;
+  for (const std::string& path : paths)
+  {
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(path), ec);
+    if (!fs::exists(status))
+      return "File not found: " + path;
+    if (fs::is_directory(status))
+      return "The path is a folder, not a file: " + path;
+    if (!fs::is_regular_file(status))
+      return "Not a regular file: " + path;
+    const std::uintmax_t size = fs::file_size(fs::path(path), ec);
+    if (!ec && size == 0)
+      return "The file is empty: " + path;
+  }
+  const std::string first = paths.empty() ? std::string() : paths.front();
+  if (outcome.errorDetail == kAnalysisDetailGraphMemoryRefused)
+    return "The graph-memory file cannot be loaded: " + first;
+  if (code == kAnalysisErrorFormatNotSupported || code == kAnalysisErrorDecoding)
+    return "The audio format cannot be read, or the file is damaged: " + first;
+  return std::string();
 }
 
 bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out,
@@ -153,6 +227,7 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
       outcome.errorCode = kAnalysisErrorFormatNotSupported;
     out.WriteLine("");
     out.WriteLine(errorPrefix + AnalysisErrorText(outcome));
+    WriteCause(InputFailureCause(outcome, options.inputFilePaths), out);
     return false;
   }
 
@@ -201,15 +276,23 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
     for (std::size_t i = 0; i < count; ++i)
       if (!outcome.channelLabels[i].empty() && !outcome.channelFiles[i].empty())
         out.WriteLine(outcome.channelLabels[i] + " : " + outcome.channelFiles[i]);
+    if (outcome.declaredFrames > outcome.measuredFrames)
+    {
+      out.WriteLine("");
+      out.WriteLine(TruncationWarning(outcome));
+    }
     return true;
   }
 
   // 7. Failed, cancelled or stopped without an end state.
   AnalysisOutcome outcome = meter.GetAnalysisOutcome();
-  if (progress.state != kAnalysisFailed)
+  const bool failed = progress.state == kAnalysisFailed;
+  if (!failed)
     outcome.errorCode = kAnalysisErrorNone;  // "An error occurred!"
   out.WriteLine("");
   out.WriteLine(errorPrefix + AnalysisErrorText(outcome));
+  if (failed)
+    WriteCause(InputFailureCause(outcome, options.inputFilePaths), out);
   return false;
 }
 
@@ -222,7 +305,21 @@ int ExportKindOfTypeWord(const std::string& word)
   return -1;
 }
 
-void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out)
+std::string ExportFailureCause(int kind, const std::string& folder)
+{
+  if (kind == 0 || kind == 1 || kind == 2)
+    return "not built yet";
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::exists(std::filesystem::path(folder), ec))
+    return "folder not found: " + folder;
+  if (!std::filesystem::is_directory(std::filesystem::path(folder), ec))
+    return "not a folder: " + folder;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "permission denied: " + folder;
+  return "the file could not be written";
+}
+
+bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out)
 {
   // 1. The report's file name.
   std::string name = options.inputFilePaths.empty() ? std::string() : GetFileStem(options.inputFilePaths.front());
@@ -233,9 +330,16 @@ void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
   meter.SetExportFileName(name);
 
   // 2. The folder: the analysed file's, or the one given.
-  if (options.exportFolderPath.empty())
+  std::string folder = options.exportFolderPath;
+  if (folder.empty())
   {
     meter.SetParamValue(ParameterIndex::ExportAutoPath, 1.0);
+    if (!options.inputFilePaths.empty())
+    {
+      const std::string& last = options.inputFilePaths.back();
+      const std::string::size_type cut = last.find_last_of('/');
+      folder = cut == std::string::npos ? std::string() : last.substr(0, cut);
+    }
   }
   else
   {
@@ -255,15 +359,15 @@ void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
       out.WriteLine("Finished exporting");
       out.WriteLine("");
       out.WriteLine("Export file path: " + meter.GetLastExportPath());
+      return true;
     }
-    else
-    {
-      out.WriteLine("Error exporting file");
-    }
-    return;
+    const int kind = static_cast<int>(meter.GetParamValue(ParameterIndex::ExportFileType));
+    out.WriteLine("Error exporting file (" + ExportFailureCause(kind, folder) + ")");
+    return false;
   }
 
   // 5. Each type in order; an unknown word stops the exports.
+  bool allWritten = true;
   for (const std::string& word : options.exportTypes)
   {
     const int kind = ExportKindOfTypeWord(word);
@@ -271,7 +375,7 @@ void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
     {
       out.WriteLine("");
       out.WriteLine("Invalid export file type: " + word);
-      return;
+      return false;
     }
     meter.SetParamValue(ParameterIndex::ExportFileType, kind);
     if (meter.StartExport())
@@ -283,7 +387,9 @@ void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
     }
     else
     {
-      out.WriteLine("Error exporting file: " + word);
+      out.WriteLine("Error exporting file: " + word + " (" + ExportFailureCause(kind, folder) + ")");
+      allWritten = false;
     }
   }
+  return allWritten;
 }

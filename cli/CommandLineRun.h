@@ -23,11 +23,12 @@ int FindEntryContaining(const std::vector<MenuEntryView>& entries, const std::st
 // items): a group header or an unavailable entry never answers a name.
 int FindChoosableEntryContaining(const std::vector<MenuEntryView>& entries, const std::string& text);
 
-// Selects the preset whose menu label holds the options' preset name and writes "Preset
-// selected: <name>"; when none does (or the menu refuses it) writes "Preset not found: <name>"
-// and "Preset selected: DEFAULT" and the meter keeps its preset. Either way an empty line
-// follows.
-void SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
+// Selects the preset whose menu label holds the options' preset name, writes "Preset
+// selected: <name>" and an empty line, and returns true. When none does (or the menu refuses
+// it) writes "Preset not found: <name>", "Available presets:" and the names the option takes
+// (one a line, as the help lists them), keeps the meter's preset and returns false.
+bool SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
+
 
 // Starts the analysis or normalisation of the options' input files, writes a progress line of
 // the job's state every pollInterval until the job ends, then the finish block (normalised
@@ -37,9 +38,28 @@ void SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, Co
 bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out,
                  std::chrono::milliseconds pollInterval = std::chrono::milliseconds(100));
 
-// Exports the reports the options ask for (the kind parameter ExportFileType holds, or each export type in
-// order) and writes a line for each export's outcome. An unknown type word stops the exports.
-void RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
+// Exports the reports the options ask for (the kind ExportFileType holds, or each export type in
+// order) and writes a line for each export's outcome; a failed export's line names its cause
+// (ExportFailureCause). An unknown type word stops the exports. Returns true when every export
+// asked for was written.
+bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
+
+// Why an export of kind into folder failed: "not built yet" (page images), "folder not found:
+// <folder>", "not a folder: <folder>", "permission denied: <folder>", else "the file could not
+// be written".
+std::string ExportFailureCause(int kind, const std::string& folder);
+
+// The line that follows a failed analysis's error line and names the cause in the input: "File
+// not found: ", "The path is a folder, not a file: ", "Not a regular file: ", "The file is
+// empty: ", "The graph-memory file cannot be loaded: ", "The file holds no audio frames: " or
+// "The audio format cannot be read, or the file is damaged: ", each with the path. "" for errors the code names on its own (channel count,
+// multi-mono sets, normalisation, writing).
+std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<std::string>& paths);
+
+// The warning after the finish block of a file that held less than its header declares:
+// "Warning: the file holds less audio than its header declares: N frames (S.SSS s) declared,
+// M frames (S.SSS s) present; measured over the frames present."
+std::string TruncationWarning(const AnalysisOutcome& outcome);
 
 // Returns the text of the job's error code (with the fitter's status and details for code 10).
 std::string AnalysisErrorText(const AnalysisOutcome& outcome);

@@ -1,5 +1,6 @@
 #include "cli/CommandLineSession.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -24,6 +25,12 @@ std::string ConsoleLines(const std::string& text)
   return lines;
 }
 
+// The warning of a measurement that met NaN or infinite samples.
+std::string NonFiniteSamplesLine(uint64_t replaced)
+{
+  return "Non-finite samples (NaN, infinity) measured as 0: " + std::to_string(replaced);
+}
+
 int RunWithMeter(int argc, const char* const* argv, CommandLineOutput& out, CommandLineMeter* meter)
 {
   CommandLineOptions options;
@@ -31,7 +38,8 @@ int RunWithMeter(int argc, const char* const* argv, CommandLineOutput& out, Comm
 
   if (!ParseCommandLine(entry, options, argc, argv, out))
   {
-    PrintHelp(meter, out);
+    // The line above names the problem; the whole help would bury it.
+    out.WriteLine(kCommandLineHelpHint);
     return 1;
   }
   if (options.helpFlag)
@@ -59,11 +67,16 @@ int RunWithMeter(int argc, const char* const* argv, CommandLineOutput& out, Comm
     return 1;
   }
 
-  SelectPreset(*meter, options, out);
+  if (!SelectPreset(*meter, options, out))
+    return 1;
   if (!RunAnalysis(*meter, options, out))
     return 1;
-  if (options.exportFlag)
-    RunExport(*meter, options, out);
+  if (const uint64_t replaced = meter->NonFiniteSampleCount(); replaced > 0)
+  {
+    out.WriteLine("");
+    out.WriteLine(NonFiniteSamplesLine(replaced));
+  }
+  const bool exported = !options.exportFlag || RunExport(*meter, options, out);
 
   meter->SaveStores();
 
@@ -73,8 +86,10 @@ int RunWithMeter(int argc, const char* const* argv, CommandLineOutput& out, Comm
     out.WriteLine("Summary: ");
     out.WriteLine("");
     out.WriteLine(ConsoleLines(meter->CreateTextSummary()));
+    if (const uint64_t replaced = meter->NonFiniteSampleCount(); replaced > 0)
+      out.WriteLine(NonFiniteSamplesLine(replaced));
   }
-  return 0;
+  return exported ? 0 : 1;
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ using CommandLineMeterFactory = std::function<std::unique_ptr<CommandLineMeter>(
 // The banner printed before every run that is not a help request.
 inline constexpr const char* kCommandLineBanner = "Vantrel Loudness Meter 2 - Command Line Tool - V";
 
+// The line that follows the error line of a command line that cannot be read.
+inline constexpr const char* kCommandLineHelpHint = "Run vtr2 --help for the list of options.";
+
 // Runs the session with the meter the factory builds and returns the exit code. The meter is
 // built before the options are read (the help lists its presets) and destroyed before the
 // function returns; nothing throws out of it.

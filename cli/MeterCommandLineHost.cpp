@@ -122,6 +122,10 @@ public:
   {
     AnalysisOutcome outcome;
     outcome.errorCode = mJob->Error();
+    outcome.errorDetail = mJob->ErrorDetail();
+    outcome.declaredFrames = mJob->reader.DeclaredFrames();
+    outcome.measuredFrames = mJob->reader.TotalFrames();
+    outcome.sampleRate = mJob->reader.SampleRate();
     outcome.outputFiles = mJob->OutputPaths();
     outcome.fitterStatus = mJob->StatusText();
     outcome.fitterDetailNames = LinesOf(mJob->LeftColumnText());
@@ -140,6 +144,7 @@ public:
   bool StartExport() override { return mExporter->StartExport(false, false); }
   std::string GetLastExportPath() override { return mExporter->GetExportPath(); }
   std::string CreateTextSummary() override { return mExporter->CreateTextSummary(); }
+  uint64_t NonFiniteSampleCount() override { return mMeter->NonFiniteSampleCount(); }
 
   void SaveStores() override
   {

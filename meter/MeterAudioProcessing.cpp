@@ -171,8 +171,35 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   // clock's start and the transport start, in samples.
   const double sinceStart = std::round(static_cast<double>(mTransport.secondsSinceStart) * rate);
   const int64_t timeCodeSamples = sinceStart > 0.0 ? static_cast<int64_t>(sinceStart) : 0;
+  // A NaN or infinite sample would poison every filter state and gating sum after it; such a
+  // frame is measured from a copy on the stack with those samples as 0 (the host's buffers are
+  // left as they are), and counted.
+  double cleanFrame[LoudnessEngine::kMaxChannels];
+  double* cleanInputs[LoudnessEngine::kMaxChannels];
+  for (int c = 0; c < LoudnessEngine::kMaxChannels; ++c)
+    cleanInputs[c] = &cleanFrame[c];
   for (int i = 0; i < frames; ++i)
   {
+    double** frameInputs = inputs;
+    int frameIndex = i;
+    bool finite = true;
+    for (int c = 0; c < channels; ++c)
+      finite = finite && (!inputs[c] || std::isfinite(inputs[c][i]));
+    if (!finite)
+    {
+      uint64_t replaced = 0;
+      for (int c = 0; c < channels; ++c)
+      {
+        const double x = inputs[c] ? inputs[c][i] : 0.0;
+        const bool bad = !std::isfinite(x);
+        replaced += bad ? 1u : 0u;
+        cleanFrame[c] = bad ? 0.0 : x;
+      }
+      mNonFiniteSamples.store(mNonFiniteSamples.load(std::memory_order_relaxed) + replaced, std::memory_order_relaxed);
+      frameInputs = cleanInputs;
+      frameIndex = 0;
+    }
+
     const bool measuring = mMeasuring.load(std::memory_order_relaxed) != 0;
     const bool playing = mTransport.IsPlaying();
     const int32_t mode = mTransport.mode;
@@ -196,13 +223,13 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
         mEngine.RestartWindows();
       mEngine.timeCodeSamples = timeCodeSamples;
       const uint64_t ticks = mEngine.ticks100;
-      mEngine.ProcessFrame(inputs, i);
+      mEngine.ProcessFrame(frameInputs, frameIndex);
       mEngine.UpdateIntegrationSegment(ticks);
     }
     else if (measuring && mode == kHistogramContinuous)
     {
       const uint64_t ticks = mEngine.ticks100;
-      mEngine.ProcessFrame(inputs, i);
+      mEngine.ProcessFrame(frameInputs, frameIndex);
       mEngine.UpdateIntegrationSegment(ticks);
     }
 

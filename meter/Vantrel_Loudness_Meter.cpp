@@ -266,6 +266,7 @@ void Vantrel_Loudness_Meter::ReserveHistoryMemory()
 void Vantrel_Loudness_Meter::ResetMeasurements()
 {
   PlugMutexLock lock(GetMutex());
+  mNonFiniteSamples.store(0, std::memory_order_relaxed);
   mTransport.RestartClock();
   mEngine.position = std::max<int64_t>(mTransport.position, 0);
   mGraphView.viewResetRequested.store(true);

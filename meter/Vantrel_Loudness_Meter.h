@@ -218,6 +218,7 @@ public:
   // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
   // or the audio thread for a pending transport reset.
   void ResetMeasurements() override;
+  uint64_t NonFiniteSampleCount() const override { return mNonFiniteSamples.load(std::memory_order_relaxed); }
   // Reserves history memory for the hours of parameter RamUsageHours (1..24): the engine's histories and
   // the graph view's display buffers. Reserving commits no memory: pages are committed as the
   // measurement fills them. Does nothing when the reservation already covers the hours.
@@ -503,6 +504,8 @@ protected:
   bool mCompressGraphs = false;
   std::atomic<uint8_t> mAudioProcessing{0};
   std::atomic<uint8_t> mAnalysisHoldsMeter{0};
+  // NaN and infinite input samples measured as 0 since the last measurement reset.
+  std::atomic<uint64_t> mNonFiniteSamples{0};
   // Report writers reading the histories outside the plug lock.
   std::atomic<int32_t> mHistoryReaders{0};
   // The default text style.

@@ -56,6 +56,9 @@ public:
   virtual void FeedMeter(double** inputs, int frames, int channels) = 0;
   // Resets every measurement (engine, tracker position, distributions). Plug lock (re-entrant).
   virtual void ResetMeasurements() = 0;
+  // NaN and infinite input samples that FeedMeter measured as 0 since the last measurement
+  // reset. Any thread.
+  virtual uint64_t NonFiniteSampleCount() const = 0;
   // Readers of the histories outside the plug lock (the report writers format long histories
   // without holding it; the histories never move in memory). A measurement reset off the audio
   // thread waits until no reader is left. Begin while holding the plug lock. Any thread.

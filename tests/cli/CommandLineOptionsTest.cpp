@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,11 +123,11 @@ TEST(ReadOptionsTest, DocumentedEdgeCases)
   // An export type alone asks for the export.
   const Parsed typeOnly = Read({"--input-file-path", "/x", "--export-type", "CSV"});
   EXPECT_TRUE(typeOnly.options.exportFlag);
-  // Unknown options are ignored; values after a flag are never read.
-  const Parsed unknown = Read({"--input-file-path", "/x", "--verbose", "yes", "--normalize", "now"});
-  EXPECT_TRUE(unknown.ok);
-  EXPECT_TRUE(unknown.options.normalizeFlag);
-  EXPECT_EQ(unknown.printed, "");
+  // Values after a flag are never read.
+  const Parsed flagValues = Read({"--input-file-path", "/x", "--normalize", "now"});
+  EXPECT_TRUE(flagValues.ok);
+  EXPECT_TRUE(flagValues.options.normalizeFlag);
+  EXPECT_EQ(flagValues.printed, "");
   // A single-value option without a value keeps its default.
   EXPECT_EQ(Read({"--input-file-path", "/x", "--preset-name", "--normalize"}).options.presetName, "DEFAULT");
   // "--h" is the short help; help needs no input.
@@ -151,23 +152,50 @@ TEST(ReadOptionsTest, MissingInputIsMandatory)
   EXPECT_EQ(Read({"/a.wav"}).printed, "Error parsing argument: /a.wav\n");
 }
 
-TEST(ReadOptionsTest, NonCanonicalPathsWarnAndAreReplaced)
+TEST(ReadOptionsTest, RelativePathsWarnAndAbsolutePathsAreKept)
 {
   const std::string dir = vtrtest::MakeTempDir("cli-paths");
   ASSERT_FALSE(dir.empty());
+  std::filesystem::create_directories(dir + "/real");
+  std::filesystem::create_directory_symlink(dir + "/real", dir + "/link");
+  std::ofstream(dir + "/real/take.wav") << "x";
+  std::filesystem::create_symlink(dir + "/real/take.wav", dir + "/song-link.wav");
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir);
-  const Parsed p = Read({"--input-file-path", "song.wav", dir + "/sub/../b.wav", "--export-folder-path", dir + "//out/"});
+  const Parsed p = Read({"--input-file-path", "song.wav", "sub/../c.wav", dir + "/sub/../b.wav", dir + "/song-link.wav",
+                         dir + "/link/../real/./take.wav", "--export-folder-path", dir + "//out/", "--normalize-folder-path",
+                         dir + "/link"});
   std::filesystem::current_path(cwd);
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.options.inputFilePaths, (std::vector<std::string>{dir + "/song.wav", dir + "/b.wav"}));
+  // A link keeps its own name (outputs go next to it); ".." goes up from the link's target, as
+  // the system resolves it.
+  EXPECT_EQ(p.options.inputFilePaths,
+            (std::vector<std::string>{dir + "/song.wav", dir + "/c.wav", dir + "/b.wav", dir + "/song-link.wav",
+                                      dir + "/real/take.wav"}));
   EXPECT_EQ(p.options.exportFolderPath, dir + "/out");
+  EXPECT_EQ(p.options.normalizeFolderPath, dir + "/link");
+  // Only the relative paths warn.
   EXPECT_EQ(p.printed, "Relative paths are not allowed: song.wav\n"
                        "Path will be normalized to: " + dir + "/song.wav\n"
-                       "Relative paths are not allowed: " + dir + "/sub/../b.wav\n"
-                       "Path will be normalized to: " + dir + "/b.wav\n"
-                       "Relative paths are not allowed: " + dir + "//out/\n"
-                       "Path will be normalized to: " + dir + "/out/\n");
+                       "Relative paths are not allowed: sub/../c.wav\n"
+                       "Path will be normalized to: " + dir + "/c.wav\n");
+}
+
+TEST(ReadOptionsTest, UnknownOptionsAreErrors)
+{
+  for (const std::string key : {"--normalise", "--normalize-folder", "--export-types", "--Help", "---"})
+  {
+    const Parsed p = Read({"--input-file-path", "/a.wav", key});
+    EXPECT_FALSE(p.ok) << key;
+    EXPECT_EQ(p.printed, "Unknown option: " + key + "\n") << key;
+    const Parsed withValue = Read({"--input-file-path", "/a.wav", key + "=/out"});
+    EXPECT_FALSE(withValue.ok) << key;
+    EXPECT_EQ(withValue.printed, "Unknown option: " + key + "\n") << key;
+  }
+  for (const std::string key : {"--input-file-path", "--preset-name", "--channel-config", "--export", "--export-folder-path",
+                                "--export-type", "--export-file-name", "--normalize", "--normalize-folder-path",
+                                "--rename-normalized-file", "--preset-import-path", "--print-result", "--help", "--h"})
+    EXPECT_TRUE(IsKnownOption(key)) << key;
 }
 
 TEST(StripTrailingSeparatorTest, OneOfEachKind)
@@ -197,7 +225,17 @@ TEST(ParseCommandLineTest, ArgumentLengthLimit)
     if (accepted)
       EXPECT_EQ(options.presetName, exact);
     else
-      EXPECT_EQ(out.Text(), "");  // silently
+      EXPECT_EQ(out.Text(), "Argument too long: 4097 bytes (at most 4096): " + std::string(40, 'n') + "...\n");
+  }
+  {
+    // The start shown is cut before a UTF-8 character, never inside one.
+    const std::string wide = std::string(39, 'a') + "\xc3\xa9" + std::string(4096, 'b');
+    const char* argv[] = {"vtr2", "--input-file-path", wide.c_str()};
+    CommandLineEntry entry;
+    CommandLineOptions options;
+    CapturedCommandLineOutput out;
+    EXPECT_FALSE(ParseCommandLine(entry, options, 3, argv, out));
+    EXPECT_EQ(out.Text(), "Argument too long: 4137 bytes (at most 4096): " + std::string(39, 'a') + "...\n");
   }
   CommandLineEntry entry;
   CommandLineOptions options;

@@ -2,13 +2,18 @@
 // channel blocks, error lines, exports.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineRun.h"
 #include "FakeCommandLineMeter.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -49,19 +54,22 @@ TEST(FindEntryContainingTest, SubstringInDisplayOrder)
 
 TEST(SelectPresetTest, FoundRefusedAndMissing)
 {
+  const std::string available = "Available presets:\nDEFAULT\nEBU R128\nEBU R128 S1\nSPOTIFY\nMy Preset\n";
   struct Case
   {
     std::string name;
     bool accepted;
+    bool selected;
     std::string expected;
     std::vector<int32_t> ids;
   };
   const Case cases[] = {
-      {"DEFAULT", true, "Preset selected: DEFAULT\n\n", {0}},
-      {"EBU", true, "Preset selected: EBU\n\n", {1}},  // first preset entry holding EBU, never the header
-      {"My Preset", true, "Preset selected: My Preset\n\n", {500}},
-      {"NOPE", true, "Preset not found: NOPE\nPreset selected: DEFAULT\n\n", {}},
-      {"SPOTIFY", false, "Preset not found: SPOTIFY\nPreset selected: DEFAULT\n\n", {3}},
+      {"DEFAULT", true, true, "Preset selected: DEFAULT\n\n", {0}},
+      {"EBU", true, true, "Preset selected: EBU\n\n", {1}},  // first preset entry holding EBU, never the header
+      {"My Preset", true, true, "Preset selected: My Preset\n\n", {500}},
+      {"NOPE", true, false, "Preset not found: NOPE\n" + available, {}},
+      {"BROADCAST", true, false, "Preset not found: BROADCAST\n" + available, {}},  // a group header
+      {"SPOTIFY", false, false, "Preset not found: SPOTIFY\n" + available, {3}},
   };
   for (const Case& c : cases)
   {
@@ -70,7 +78,7 @@ TEST(SelectPresetTest, FoundRefusedAndMissing)
     CommandLineOptions options;
     options.presetName = c.name;
     CapturedCommandLineOutput out;
-    SelectPreset(meter, options, out);
+    EXPECT_EQ(SelectPreset(meter, options, out), c.selected) << c.name;
     EXPECT_EQ(out.Text(), c.expected) << c.name;
     EXPECT_EQ(meter.selectedPresetIds, c.ids) << c.name;
   }
@@ -210,9 +218,9 @@ TEST(RunAnalysisTest, FailuresPrintTheErrorLine)
     std::string line;
   };
   const Case cases[] = {
-      {1, false, "Analyze error: This file format is not supported!"},
+      {1, false, "Analyze error: This file format is not supported!\nFile not found: /in/a.wav"},
       {2, true, "Normalize error: An error occurred while writing the file!"},
-      {3, false, "Analyze error: An error occurred while decoding the file!"},
+      {3, false, "Analyze error: An error occurred while decoding the file!\nFile not found: /in/a.wav"},
       {4, false, "Analyze error: The export folder was not found! Please select a new one in the settings."},
       {5, false, "Analyze error: The DSP cannot be blocked!"},
       {6, false, "Analyze error: There is not enough free RAM to perform the analysis!"},
@@ -271,8 +279,9 @@ TEST(RunAnalysisTest, NeverHangs)
   AnalysisProgress idleEnded = State(0);
   idleEnded.taskEnded = true;
   const Case cases[] = {
-      {"no job started", false, {State(0)}, 0, "Analyze error: This file format is not supported!"},
-      {"no job started, code set", false, {State(0)}, 3, "Analyze error: An error occurred while decoding the file!"},
+      {"no job started", false, {State(0)}, 0, "Analyze error: This file format is not supported!\nFile not found: /in/a.wav"},
+      {"no job started, code set", false, {State(0)}, 3,
+       "Analyze error: An error occurred while decoding the file!\nFile not found: /in/a.wav"},
       {"cancelled", true, {State(4, 1, "1s"), State(9)}, -1, "Analyze error: An error occurred!"},
       {"threw mid-way", true, {State(4, 1, "1s"), threw}, 0, "Analyze error: An error occurred!"},
       {"ended idle", true, {idleEnded}, 0, "Analyze error: An error occurred!"},
@@ -300,7 +309,7 @@ TEST(RunExportTest, KindOfThePresetAndFolders)
   CommandLineOptions options = Input({"/in/song.mix.wav"});
   options.exportFlag = true;
   CapturedCommandLineOutput out;
-  RunExport(meter, options, out);
+  EXPECT_TRUE(RunExport(meter, options, out));
   EXPECT_EQ(out.Text(), "\nFinished exporting\n\nExport file path: /exports/song.mix.txt\n");
   EXPECT_EQ(meter.exportFileName, "song.mix");
   EXPECT_EQ(meter.params[151], 1.0);
@@ -312,8 +321,8 @@ TEST(RunExportTest, KindOfThePresetAndFolders)
   options.exportFolderPath = "/reports";
   options.exportFileName = "named";
   CapturedCommandLineOutput failOut;
-  RunExport(failing, options, failOut);
-  EXPECT_EQ(failOut.Text(), "Error exporting file\n");
+  EXPECT_FALSE(RunExport(failing, options, failOut));
+  EXPECT_EQ(failOut.Text(), "Error exporting file (not built yet)\n");
   EXPECT_EQ(failing.params[151], 0.0);
   EXPECT_EQ(failing.exportFolder, "/reports");
   EXPECT_EQ(failing.exportFileName, "named");
@@ -326,9 +335,9 @@ TEST(RunExportTest, TypeWordsInOrderStopAtAnInvalidOne)
   CommandLineOptions options = Input({"/in/a.wav"});
   options.exportTypes = {"CSV", "SVG", "DOLBY_CSV", "GRAPH_MEMORY", "TEXT_SUMMARY", "png", "PDF"};
   CapturedCommandLineOutput out;
-  RunExport(meter, options, out);
+  EXPECT_FALSE(RunExport(meter, options, out));
   EXPECT_EQ(out.Text(), "\nFinished exporting: CSV\n\nExport file path: /exports/a.csv\n"
-                        "Error exporting file: SVG\n"
+                        "Error exporting file: SVG (not built yet)\n"
                         "\nFinished exporting: DOLBY_CSV\n\nExport file path: /exports/a.csv\n"
                         "\nFinished exporting: GRAPH_MEMORY\n\nExport file path: /exports/a.vtrs\n"
                         "\nFinished exporting: TEXT_SUMMARY\n\nExport file path: /exports/a.txt\n"
@@ -338,9 +347,38 @@ TEST(RunExportTest, TypeWordsInOrderStopAtAnInvalidOne)
   FakeCommandLineMeter second;
   options.exportTypes = {"PNG", "XYZ", "PDF"};
   CapturedCommandLineOutput secondOut;
-  RunExport(second, options, secondOut);
+  EXPECT_FALSE(RunExport(second, options, secondOut));
   EXPECT_EQ(second.exportedKinds, (std::vector<int>{1}));
   EXPECT_NE(secondOut.Text().find("\nInvalid export file type: XYZ\n"), std::string::npos);
+}
+
+TEST(RunExportTest, FailureCauses)
+{
+  const std::string dir = vtrtest::MakeTempDir("cli-export");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/file") << "x";
+  EXPECT_EQ(ExportFailureCause(0, dir), "not built yet");
+  EXPECT_EQ(ExportFailureCause(2, dir), "not built yet");
+  EXPECT_EQ(ExportFailureCause(3, dir + "/missing"), "folder not found: " + dir + "/missing");
+  EXPECT_EQ(ExportFailureCause(3, ""), "folder not found: ");
+  EXPECT_EQ(ExportFailureCause(6, dir + "/file"), "not a folder: " + dir + "/file");
+  EXPECT_EQ(ExportFailureCause(6, dir), "the file could not be written");
+  if (::geteuid() != 0)
+  {
+    std::filesystem::create_directories(dir + "/locked");
+    std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(ExportFailureCause(4, dir + "/locked"), "permission denied: " + dir + "/locked");
+    std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_all);
+  }
+
+  // The folder named is the one the export went to: the given one, else the input's.
+  FakeCommandLineMeter meter;
+  meter.exportSucceeds[3] = false;
+  CommandLineOptions options = Input({dir + "/gone/a.wav"});
+  options.exportTypes = {"CSV"};
+  CapturedCommandLineOutput out;
+  EXPECT_FALSE(RunExport(meter, options, out));
+  EXPECT_EQ(out.Text(), "Error exporting file: CSV (folder not found: " + dir + "/gone)\n");
 }
 
 TEST(RunExportTest, NameFallsBackToVtr2Export)

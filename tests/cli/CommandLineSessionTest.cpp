@@ -68,19 +68,42 @@ TEST(CommandLineSessionTest, HelpWinsOverEverything)
   EXPECT_EQ(Session({"--h"}).text, help);
 }
 
-TEST(CommandLineSessionTest, ParseFailuresPrintTheHelpAndFail)
+TEST(CommandLineSessionTest, ParseFailuresPrintTheErrorAndAHint)
 {
-  FakeCommandLineMeter probe;
-  const std::string help = BuildHelpText(&probe) + "\n";
-  const SessionRun none = Session({});
-  EXPECT_EQ(none.code, 1);
-  EXPECT_EQ(none.text, "Input file argument is mandatory!\n" + help);
-  const SessionRun stray = Session({"/in/a.wav"});
-  EXPECT_EQ(stray.code, 1);
-  EXPECT_EQ(stray.text, "Error parsing argument: /in/a.wav\n" + help);
-  const SessionRun longArg = Session({"--input-file-path", std::string(5000, 'a')});
-  EXPECT_EQ(longArg.code, 1);
-  EXPECT_EQ(longArg.text, help);
+  const std::string hint = std::string(kCommandLineHelpHint) + "\n";
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, "Input file argument is mandatory!\n" + hint},
+      {{"/in/a.wav"}, "Error parsing argument: /in/a.wav\n" + hint},
+      {{"--input-file-path", std::string(5000, 'a')},
+       "Argument too long: 5000 bytes (at most 4096): " + std::string(40, 'a') + "...\n" + hint},
+      {{"--input-file-path", "/in/a.wav", "--normalise"}, "Unknown option: --normalise\n" + hint},
+      {{"--input-file-path", "/in/a.wav", "--normalize-folder", "/out"}, "Unknown option: --normalize-folder\n" + hint},
+  };
+  for (const Case& c : cases)
+  {
+    FakeCommandLineMeter record;
+    const SessionRun run = Session(c.args, {}, &record);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.text, c.text);
+    EXPECT_TRUE(record.startedPaths.empty());
+  }
+}
+
+TEST(CommandLineSessionTest, UnknownPresetStopsBeforeTheAnalysis)
+{
+  FakeCommandLineMeter record;
+  const SessionRun run = Session({"--input-file-path", "/in/a.wav", "--preset-name", "ebu r128", "--export"}, {}, &record);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.text, kBanner + "Preset not found: ebu r128\nAvailable presets:\nDEFAULT\nEBU R128\nEBU R128 S1\n"
+                                "SPOTIFY\nMy Preset\n");
+  EXPECT_TRUE(record.startedPaths.empty());
+  EXPECT_TRUE(record.exportedKinds.empty());
+  EXPECT_EQ(record.storeSaves, 0);
 }
 
 TEST(CommandLineSessionTest, NoMeter)
@@ -161,13 +184,16 @@ TEST(CommandLineSessionTest, WhenTheSummaryIsPrinted)
   }
 }
 
-TEST(CommandLineSessionTest, ExportFailureKeepsExitCodeZero)
+TEST(CommandLineSessionTest, ExportFailureExitsWithOne)
 {
   const SessionRun run = Session({"--input-file-path", "/in/a.wav", "--export-type", "PDF", "BOGUS"},
                           [](FakeCommandLineMeter& m) { m.exportSucceeds[0] = false; });
-  EXPECT_EQ(run.code, 0);
-  EXPECT_NE(run.text.find("Error exporting file: PDF\n\nInvalid export file type: BOGUS\n"), std::string::npos)
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.text.find("Error exporting file: PDF (not built yet)\n\nInvalid export file type: BOGUS\n"),
+            std::string::npos)
       << run.text;
+  EXPECT_EQ(Session({"--input-file-path", "/in/a.wav", "--export-type", "CSV", "BOGUS"}).code, 1);
+  EXPECT_EQ(Session({"--input-file-path", "/in/a.wav", "--export-type", "CSV", "TEXT_SUMMARY"}).code, 0);
 }
 
 TEST(CommandLineSessionTest, FailedAnalysisExitsWithOne)

@@ -54,6 +54,7 @@ public:
   int ticks = 0;
   std::vector<int> exportedKinds;
   int storeSaves = 0;
+  uint64_t nonFiniteSamples = 0;
 
   std::string GetVersionText() override { return std::string("V") + std::string(kPlugVersionText); }
   std::vector<MenuEntryView> GetPresetMenuEntries() override { return presetEntries; }
@@ -108,4 +109,5 @@ public:
   }
   std::string CreateTextSummary() override { return summary; }
   void SaveStores() override { ++storeSaves; }
+  uint64_t NonFiniteSampleCount() override { return nonFiniteSamples; }
 };

@@ -59,6 +59,7 @@ public:
   bool StartExport() override { return mInner->StartExport(); }
   std::string GetLastExportPath() override { return mInner->GetLastExportPath(); }
   std::string CreateTextSummary() override { return mInner->CreateTextSummary(); }
+  uint64_t NonFiniteSampleCount() override { return mInner->NonFiniteSampleCount(); }
   void SaveStores() override { mInner->SaveStores(); }
 
 private:
@@ -181,7 +182,7 @@ TEST_F(Vtr2AnalysisTest, ProgressLinesOfALongerFile)
   // Long enough that the 100 ms poll sees the measuring pass.
   const std::string path = dir + "/long.wav";
   ASSERT_TRUE(clitest::WriteWave(path, vtrtest::ProgrammeNoise(48000.0, 2, 240.0, 7)));
-  const Result run = Vtr2({"--input-file-path", path, "--export"});
+  const Result run = Vtr2({"--input-file-path", path, "--export", "--export-type", "CSV"});
   ASSERT_EQ(run.code, 0) << run.text;
   std::istringstream in(run.text);
   std::string line;
@@ -193,7 +194,7 @@ TEST_F(Vtr2AnalysisTest, ProgressLinesOfALongerFile)
       EXPECT_TRUE(Contains(line, "%, Remaining: ")) << line;
     }
   EXPECT_GE(progress, 1) << run.text;
-  EXPECT_FALSE(Contains(run.text, "Summary"));  // --export alone prints no summary
+  EXPECT_FALSE(Contains(run.text, "Summary"));  // an export alone prints no summary
 }
 
 TEST_F(Vtr2AnalysisTest, EveryOptionOfTheOptionTable)
@@ -234,11 +235,6 @@ TEST_F(Vtr2AnalysisTest, EveryOptionOfTheOptionTable)
        {"Export file path: " + dir + "/sine.txt\n", "\nSummary: \n"},
        {dir + "/sine.txt"},
        true},
-      {"pages not built yet",
-       {"--input-file-path", sine, "--export-type", "PNG", "SVG", "PDF", "--export-folder-path", out},
-       {"Error exporting file: PNG\n", "Error exporting file: SVG\n", "Error exporting file: PDF\n"},
-       {},
-       false},
       {"normalise without renaming",
        {"--input-file-path", sine, "--normalize", "--normalize-folder-path", norm, "--rename-normalized-file=disabled",
         "--preset-name", "EBU R128"},
@@ -280,8 +276,8 @@ TEST_F(Vtr2AnalysisTest, EveryErrorLineAndExitCode)
     std::string expected;  // must appear in the output
   };
   const Case cases[] = {
-      {"missing input", {}, 1, std::string("Input file argument is mandatory!\nVantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\n"},
-      {"unparsable", {sine}, 1, "Error parsing argument: " + sine + std::string("\nVantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\n"},
+      {"missing input", {}, 1, "Input file argument is mandatory!\n" + std::string(kCommandLineHelpHint) + "\n"},
+      {"unparsable", {sine}, 1, "Error parsing argument: " + sine + "\n" + std::string(kCommandLineHelpHint) + "\n"},
       {"file does not exist", {"--input-file-path", dir + "/none.wav"}, 1,
        "\n\nAnalyze error: An error occurred while decoding the file!\n"},
       {"20 channels", {"--input-file-path", twenty}, 1,
@@ -293,12 +289,16 @@ TEST_F(Vtr2AnalysisTest, EveryErrorLineAndExitCode)
        "\n\nNormalize error: An error occurred while decoding the file!\n"},
       {"a folder", {"--input-file-path", dir}, 1, "\n\nAnalyze error: "},
       {"a graph-memory file starts no job", {"--input-file-path", memory}, 1, "\n\nAnalyze error: "},
-      {"unknown preset", {"--input-file-path", sine, "--preset-name", "NOT A PRESET"}, 0,
-       "Preset not found: NOT A PRESET\nPreset selected: DEFAULT\n\n"},
+      {"unknown preset", {"--input-file-path", sine, "--preset-name", "NOT A PRESET"}, 1,
+       "Preset not found: NOT A PRESET\nAvailable presets:\nDEFAULT\n"},
       {"unknown channel configuration", {"--input-file-path", sine, "--channel-config", "9.9.9 XYZ"}, 0,
        "Channel config not found: 9.9.9 XYZ\nStarted analyzing: "},
-      {"invalid export type", {"--input-file-path", sine, "--export-type", "TEXT_SUMMARY", "WAV", "CSV"}, 0,
+      {"invalid export type", {"--input-file-path", sine, "--export-type", "TEXT_SUMMARY", "WAV", "CSV"}, 1,
        "\nInvalid export file type: WAV\n"},
+      {"pages not built yet", {"--input-file-path", sine, "--export-type", "PNG", "CSV", "--export-folder-path", dir}, 1,
+       "Error exporting file: PNG (not built yet)\n\nFinished exporting: CSV\n"},
+      {"export folder missing", {"--input-file-path", sine, "--export-type", "CSV", "--export-folder-path", dir + "/gone"},
+       1, "Error exporting file: CSV (folder not found: " + dir + "/gone)\n"},
       {"preset file that cannot be read", {"--input-file-path", sine, "--preset-import-path", dir + "/none.vtrpreset"}, 1,
        kBanner + "Error importing preset: " + dir + "/none.vtrpreset\n"},
   };

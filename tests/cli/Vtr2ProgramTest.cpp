@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VantrelVersion.h"
@@ -45,22 +46,35 @@ TEST(Vtr2ProgramTest, ChildProcessExitCodesAndOutput)
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out, inProcessHelp.text);
 
-  const ChildResult none = RunChild(Vtr2BinaryPath(), {});
-  EXPECT_EQ(none.exitCode, 1);
-  EXPECT_EQ(none.out, "Input file argument is mandatory!\n" + inProcessHelp.text);
-
-  const ChildResult stray = RunChild(Vtr2BinaryPath(), {"/a.wav"});
-  EXPECT_EQ(stray.exitCode, 1);
-  EXPECT_EQ(stray.out.rfind(std::string("Error parsing argument: /a.wav\nVantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\n", 0), 0u);
+  // A command line that cannot be read: its one error line and the hint, never the help.
+  const std::string hint = std::string(kCommandLineHelpHint) + "\n";
+  const std::string longArgument(5000, 'x');
+  const std::pair<std::vector<std::string>, std::string> failures[] = {
+      {{}, "Input file argument is mandatory!\n" + hint},
+      {{"/a.wav"}, "Error parsing argument: /a.wav\n" + hint},
+      {{"--input-file-path", "/a.wav", "--normalise"}, "Unknown option: --normalise\n" + hint},
+      {{"--input-file-path", "/a.wav", "--normalize", "--normalize-folder", "/tmp"},
+       "Unknown option: --normalize-folder\n" + hint},
+      {{"--input-file-path", longArgument}, "Argument too long: 5000 bytes (at most 4096): " + std::string(40, 'x') + "...\n" + hint},
+  };
+  for (const auto& [args, text] : failures)
+  {
+    const ChildResult run = RunChild(Vtr2BinaryPath(), args);
+    EXPECT_EQ(run.exitCode, 1) << text;
+    EXPECT_EQ(run.out, text);
+  }
 }
 
-TEST(Vtr2ProgramTest, UnknownPresetKeepsTheDefault)
+TEST(Vtr2ProgramTest, UnknownPresetIsAnErrorListingTheNames)
 {
-  const InProcess run = RunInProcess({"--input-file-path", "/nonexistent/a.wav", "--preset-name", "NO SUCH PRESET"});
-  EXPECT_EQ(run.text.rfind(std::string("Vantrel Loudness Meter 2 - Command Line Tool - V") + std::string(kPlugVersionText) + "\n\n"
-                           "Preset not found: NO SUCH PRESET\nPreset selected: DEFAULT\n\n",
-                           0),
+  // Lower case is not the name: the help's spelling is.
+  const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", "/nonexistent/a.wav", "--preset-name", "ebu r128"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out.rfind(std::string("Vantrel Loudness Meter 2 - Command Line Tool - V") + std::string(kPlugVersionText) + "\n\n"
+                          "Preset not found: ebu r128\nAvailable presets:\nDEFAULT\n",
+                          0),
             0u)
-      << run.text;
-  EXPECT_EQ(run.code, 1);  // the file does not exist
+      << run.out;
+  EXPECT_NE(run.out.find("\nEBU R128\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Started analyzing"), std::string::npos) << run.out;
 }

@@ -51,6 +51,7 @@ public:
   ControlValueModel& GetControlValues() override { std::abort(); }
   PresetCatalogue& GetPresetCatalogue() override { std::abort(); }
   GlobalDrawingStateStack& GetDrawingStates() override { return mDrawingStates; }
+  uint64_t NonFiniteSampleCount() const override { return 0; }
   void BeginHistoryRead() override {}
   void EndHistoryRead() override {}
 

@@ -17,6 +17,7 @@
 #include "meter/analysis/io/AudioDecoderMediaFoundation.h"
 #include "meter/analysis/io/DeclaredLength.h"
 #include "meter/analysis/io/MultiMonoMatch.h"
+#include "meter/analysis/io/WavChannelMask.h"
 
 // ---- libsndfile handle --------------------------------------------------------------------
 
@@ -190,6 +191,7 @@ void AudioFileReader::BeginOpen(AudioDecoderKind kind)
   mKind = kind;
   mSourceContainer = kWavContainerNone;
   mSourceCoding = kWavCodingNone;
+  mSourceChannelMask = 0;
   mBitsPerSample = -1;
 }
 
@@ -215,26 +217,42 @@ bool AudioFileReader::Open(const std::string& path)
   mExtension = LowerExtension(path);
 
   if (!IsRegularOrMissing(path)) return FailOpen(kAnalysisErrorNotRegularFile);
-  // A WAV copy cut short (its data chunk declares more than the file holds) would be measured
-  // as if the part present were the programme, by whichever decoder read it.
-  if (WavFileShorterThanDeclared(path)) return FailOpen(kAnalysisErrorDecoding);
+  mDeclaredFrames = 0;
+
+  // A WAV whose data chunk declares more than the file holds (an interrupted recording, a
+  // copy cut short) is measured over the frames present, and says so; one whose header is
+  // itself damaged is refused.
+  WavShortfall shortfall;
+  const bool cut = FindWavShortfall(path, shortfall);
+  if (!cut && WavFileShorterThanDeclared(path)) return FailOpen(kAnalysisErrorDecoding);
 
   bool ok;
+  bool builtIn = true;
   if (mExtension == "mp3")
     ok = OpenMp3();
-  else if (mExtension == "wav")
-    ok = OpenWav();
+  else if (mExtension == "wav" || mExtension == "w64")
+    ok = OpenWav();  // Wave64 is WAV in 64-bit chunks: same reader, same format facts
   else if (mExtension == "flac")
     ok = OpenFlac();
   else if (mExtension == "ogg")
     ok = OpenVorbis();
   else
-    return OpenMediaFoundation();
-  if (ok) return true;
+  {
+    ok = OpenMediaFoundation();
+    builtIn = false;
+  }
   // A file the built-in decoder recognised as damaged is not handed on: the media framework
   // would quietly measure what is left of it.
-  if (mRefuseFallback) return false;
-  return OpenMediaFoundation();
+  if (!ok && builtIn && !mRefuseFallback) ok = OpenMediaFoundation();
+  if (!ok) return false;
+  if (cut)
+  {
+    // The decoder's length may follow the header: only the frames present are read.
+    mDeclaredFrames = shortfall.declaredFrames;
+    if (mTotalFrames > shortfall.presentFrames) mTotalFrames = shortfall.presentFrames;
+    if (mTotalFrames == 0) return FailOpen(kAnalysisErrorDecoding);
+  }
+  return true;
 }
 
 bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
@@ -278,11 +296,12 @@ bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
       if (packetFrames > 0 && static_cast<uint64_t>(packetFrames) > mTotalFrames + kMp3LengthSlack)
         return FailOpen(kAnalysisErrorDecoding);
     }
-    // A stream that decodes to clearly less than its header declares was cut short.
+    // A stream that decodes to clearly less than its header declares was cut short: it is
+    // measured over what decodes, and says so.
     if (DecodedLengthFallsShort(declared, mTotalFrames, mSampleRate))
     {
-      mRefuseFallback = true;
-      return FailOpen(kAnalysisErrorDecoding);
+      if (mTotalFrames == 0) return FailOpen(kAnalysisErrorDecoding);
+      mDeclaredFrames = declared;
     }
   }
   if (kind == kDecoderWav)
@@ -294,6 +313,7 @@ bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
     mSourceCoding = coding;
     mSourceContainer = ContainerOfMajor(major);
     mTimeReference = BextTimeReference(mSndFile->file);
+    mSourceChannelMask = ReadWavChannelMask(mPath);
   }
   return AcceptFormat(mChannels, mSampleRate);
 }
@@ -375,6 +395,8 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   mKind = kDecoderMultiMonoWav;
   mTimeReference = 0;
   mOpenedMultiMono = false;
+  mDeclaredFrames = 0;
+  mSourceChannelMask = 0;
   const int count = static_cast<int>(files.size());
   mChannels = count;
   if (!IsAcceptedChannelCount(count)) return FailOpen(kAnalysisErrorChannelCount);
@@ -550,8 +572,12 @@ bool AudioFileReader::ReadBlock()
 
   if (mPosition == 0 && mFramesRead == 0) return ReadFailed();  // nothing decodable
   // A decoder whose length is exact that delivers less than its header declares has met a
-  // damaged or cut file: report it instead of a measurement that silently lacks its end.
-  if (mExactLength && got < requested) return ReadFailed();
+  // cut file: from here on its length is what it held (the declared one is kept to be told).
+  if (mExactLength && got < requested)
+  {
+    if (mDeclaredFrames == 0) mDeclaredFrames = mTotalFrames;
+    mTotalFrames = mPosition + static_cast<uint64_t>(got);
+  }
   if (mFramesRead < 1)
   {
     mPosition += static_cast<uint64_t>(mFramesRead);

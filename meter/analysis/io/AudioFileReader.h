@@ -83,13 +83,14 @@ public:
   AudioFileReader(const AudioFileReader&) = delete;
   AudioFileReader& operator=(const AudioFileReader&) = delete;
 
-  // Opens one file, the decoder chosen by its lower-cased extension ("mp3", "wav", "flac",
-  // "ogg"; anything else goes to the media framework), falling back to the media framework
+  // Opens one file, the decoder chosen by its lower-cased extension ("mp3", "wav" and "w64",
+  // "flac", "ogg"; anything else goes to the media framework), falling back to the media framework
   // when the built-in decoder refuses it. Returns true with status 2 (opening) and the file's
   // format known; false with status 8, the reader closed and error 3 (cannot be opened or
-  // decoded, or holds clearly less than its header declares: a WAV whose data chunk runs past
-  // the end of the file, an MP3 that decodes to less than its frame-count header) or 7 (channel
-  // count not accepted). Closes whatever was open before.
+  // decoded, or its header is itself damaged) or 7 (channel count not accepted). A file that
+  // holds less than its header declares (a WAV whose data chunk runs past the end of the file,
+  // an MP3 that decodes to less than its frame-count header) opens with TotalFrames() the
+  // frames present and DeclaredFrames() the declared length. Closes whatever was open before.
   bool Open(const std::string& path);
 
   // Opens a multi-mono set of mono WAV files. The files are matched to the channels of layout
@@ -109,8 +110,9 @@ public:
   // Reads the next block into the interleaved buffer; FramesRead() frames are valid and the
   // rest of the block is zero. At the end of the data: true with 0 frames and progress 100.
   // False with status 9 while the stop flag is set; false with status 8 and error 3 when no
-  // decoder is open, nothing at all can be decoded, or the file ends before the length its
-  // header declares (a damaged or cut file).
+  // decoder is open or nothing at all can be decoded. A file that ends before the length its
+  // header declares (a cut file) ends there: TotalFrames() becomes the frames it held and
+  // DeclaredFrames() the declared length.
   bool ReadBlock();
 
   // Returns the decoder to the first frame; false when that fails or nothing is open.
@@ -127,6 +129,9 @@ public:
   int SampleRate() const { return mSampleRate; }
   int Channels() const { return mChannels; }
   uint64_t TotalFrames() const { return mTotalFrames; }
+  // The length the file's header declares when the file holds less (then TotalFrames() is the
+  // frames present); 0 for a complete file.
+  uint64_t DeclaredFrames() const { return mDeclaredFrames; }
   uint64_t TimeReference() const { return mTimeReference; }
   int BitsPerSample() const { return mBitsPerSample; }
   AudioDecoderKind Kind() const { return mKind; }
@@ -135,6 +140,8 @@ public:
   // kWavContainerNone / kWavCodingNone for other sources.
   WavContainer SourceContainer() const { return mSourceContainer; }
   WavSampleCoding SourceCoding() const { return mSourceCoding; }
+  // The speaker mask of a WAV source's extensible format chunk; 0 when it has none.
+  uint32_t SourceChannelMask() const { return mSourceChannelMask; }
 
   // ---- Block access ----
   int BlockSize() const { return mBlockSize; }
@@ -182,12 +189,14 @@ private:
   int mSampleRate = 44100;
   int mChannels = 2;
   uint64_t mTotalFrames = 0;
+  uint64_t mDeclaredFrames = 0;
   uint64_t mTimeReference = 0;
   int mBitsPerSample = -1;
   AudioDecoderKind mKind = kDecoderNone;
   bool mOpenedMultiMono = false;
   WavContainer mSourceContainer = kWavContainerNone;
   WavSampleCoding mSourceCoding = kWavCodingNone;
+  uint32_t mSourceChannelMask = 0;
   // True when the decoder's length is exact (a shortfall then means a damaged file).
   bool mExactLength = false;
   // Set by an opener that found the file damaged: Open then does not try the media framework.

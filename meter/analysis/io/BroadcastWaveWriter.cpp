@@ -1,6 +1,7 @@
 #include "meter/analysis/io/BroadcastWaveWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/analysis/io/PartialOutputs.h"
 #include "meter/analysis/normalization/NormalizedOutputNaming.h"
 
 // ---- Sample conversion --------------------------------------------------------------------
@@ -129,15 +131,27 @@ void PadTo8(std::vector<uint8_t>& b)
   while (b.size() % 8) b.push_back(0);
 }
 
+// The format chunk's size: 40 bytes for the extensible form, else 16.
+uint64_t FmtPayloadBytes(const WavDataFormat& f) { return f.channelMask != 0 ? 40 : 16; }
+
 void PutFmtPayload(std::vector<uint8_t>& b, const WavDataFormat& f)
 {
   const int blockAlign = f.channels * (f.bitsPerSample / 8);
-  Put(b, static_cast<uint64_t>(f.formatTag), 2);
+  const bool extensible = f.channelMask != 0;
+  Put(b, extensible ? 0xFFFEu : static_cast<uint64_t>(f.formatTag), 2);
   Put(b, static_cast<uint64_t>(f.channels), 2);
   Put(b, static_cast<uint64_t>(f.sampleRate), 4);
   Put(b, static_cast<uint64_t>(f.sampleRate) * static_cast<uint64_t>(blockAlign), 4);
   Put(b, static_cast<uint64_t>(blockAlign), 2);
   Put(b, static_cast<uint64_t>(f.bitsPerSample), 2);
+  if (!extensible) return;
+  Put(b, 22, 2);                                           // extension size
+  Put(b, static_cast<uint64_t>(f.bitsPerSample), 2);       // valid bits
+  Put(b, f.channelMask, 4);
+  // The sub-format GUID: the format tag in the base GUID 0000xxxx-0000-0010-8000-00AA00389B71.
+  static const uint8_t kBase[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  Put(b, static_cast<uint64_t>(f.formatTag), 4);
+  b.insert(b.end(), kBase, kBase + 12);
 }
 
 uint64_t RiffHeaderBytes(bool bext) { return 12 + (bext ? 8 + kBextChunkSize : 0) + 8 + 16 + 8; }
@@ -155,7 +169,8 @@ WavContainer ContainerForSize(WavContainer wanted, uint64_t dataBytes, uint64_t 
 
 WavFileWriter::~WavFileWriter()
 {
-  if (mFd >= 0) Finish();
+  // A file that was never finished is not a result.
+  Abandon();
 }
 
 bool WavFileWriter::WriteAt(uint64_t offset, const std::vector<uint8_t>& bytes)
@@ -179,6 +194,7 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
   mFormat = format;
   mDataBytes = 0;
   mFailed = false;
+  mPublished = false;
   mHeader.clear();
   if (path.empty() || format.channels < 1 || format.bitsPerSample < 8 || format.sampleRate < 1) return false;
 
@@ -197,7 +213,7 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
       PadTo8(h);
     }
     PutGuid(h, kW64Fmt);
-    Put(h, 24 + 16, 8);
+    Put(h, 24 + FmtPayloadBytes(format), 8);
     PutFmtPayload(h, format);
     PutGuid(h, kW64Data);
     Put(h, 24, 8);  // data chunk size, written by Finish
@@ -205,7 +221,8 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
   else
   {
     const bool rf64 = format.container == kWavContainerRf64;
-    mReserveRf64 = !rf64 && RiffHeaderBytes(bext != nullptr) + expectedDataBytes >= kReserveRf64Above;
+    mReserveRf64 = !rf64 && RiffHeaderBytes(bext != nullptr) + FmtPayloadBytes(format) - 16 + expectedDataBytes >=
+                                kReserveRf64Above;
     PutTag(h, rf64 ? "RF64" : "RIFF");
     Put(h, rf64 ? 0xFFFFFFFFu : 0, 4);
     PutTag(h, "WAVE");
@@ -222,24 +239,46 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
       h.insert(h.end(), bextBytes.begin(), bextBytes.end());
     }
     PutTag(h, "fmt ");
-    Put(h, 16, 4);
+    Put(h, FmtPayloadBytes(format), 4);
     PutFmtPayload(h, format);
     PutTag(h, "data");
     Put(h, rf64 ? 0xFFFFFFFFu : 0, 4);
   }
 
-  // Never replace anything: the output must be a new file.
-  mFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Never replace anything: the output must be a new file. It is written under a temporary
+  // name in its folder and takes its own name only when complete (Finish), so an interrupted
+  // write never leaves a truncated file under the result's name.
+  struct stat existing;
+  if (::lstat(path.c_str(), &existing) == 0 || errno != ENOENT) return false;
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  RemoveStalePartialFiles(folder);
+  mFd = CreatePartialFile(folder, mPartialPath);
   if (mFd < 0) return false;
+  mSlot = RegisterPartialFile(mPartialPath);
   // Audio follows the header (pwrite leaves the file position alone).
   if (!WriteAt(0, h) || ::lseek(mFd, static_cast<off_t>(h.size()), SEEK_SET) < 0)
   {
-    ::close(mFd);
-    mFd = -1;
-    ::unlink(path.c_str());
+    Abandon();
     return false;
   }
   return true;
+}
+
+void WavFileWriter::Abandon()
+{
+  if (mFd >= 0)
+  {
+    ::close(mFd);
+    mFd = -1;
+  }
+  if (!mPartialPath.empty())
+  {
+    ::unlink(mPartialPath.c_str());
+    mPartialPath.clear();
+  }
+  UnregisterPartialFile(mSlot);
+  mSlot = -1;
 }
 
 bool WavFileWriter::Write(const uint8_t* bytes, size_t count)
@@ -312,8 +351,17 @@ bool WavFileWriter::Finish()
     }
   }
   ok = WriteAt(0, h) && ok;
+  if (::fsync(mFd) != 0) ok = false;
   if (::close(mFd) != 0) ok = false;
   mFd = -1;
+  // Only a complete file takes its name; an incomplete one is removed.
+  if (ok) ok = PublishPartialFile(mPartialPath, mPath);
+  if (ok)
+  {
+    mPublished = true;
+    mPartialPath.clear();
+  }
+  Abandon();
   return ok;
 }
 
@@ -330,13 +378,19 @@ OutputSource OutputSource::FromReader(const AudioFileReader& reader)
   s.sampleRate = reader.SampleRate();
   s.totalFrames = reader.TotalFrames();
   s.timeReference = reader.TimeReference();
+  s.channelMask = reader.SourceChannelMask();
   s.multiMono = reader.IsMultiMono();
   return s;
 }
 
 // ---- BroadcastWaveWriter ------------------------------------------------------------------
 
-BroadcastWaveWriter::~BroadcastWaveWriter() { Finish(); }
+BroadcastWaveWriter::~BroadcastWaveWriter()
+{
+  // Files never finished are not results: they go, the finished ones stay.
+  for (auto& f : files)
+    if (f) f->Abandon();
+}
 
 void BroadcastWaveWriter::ChooseFormat(const OutputSource& source, int formatIndex)
 {
@@ -374,9 +428,11 @@ void BroadcastWaveWriter::ChooseFormat(const OutputSource& source, int formatInd
   f.bitsPerSample = OutputBytesPerSample(sampleConversion) * 8;
   f.channels = onePerChannel ? 1 : source.channels;
   f.sampleRate = source.sampleRate;
+  // The source's speaker positions stay with its channels (a mono-per-channel split has none).
+  f.channelMask = onePerChannel ? 0 : source.channelMask;
   sourceChannels = source.channels;
   const uint64_t dataBytes = static_cast<uint64_t>(f.bitsPerSample / 8) * static_cast<uint64_t>(f.channels) * source.totalFrames;
-  f.container = ContainerForSize(f.container, dataBytes, RiffHeaderBytes(true));
+  f.container = ContainerForSize(f.container, dataBytes, RiffHeaderBytes(true) + FmtPayloadBytes(f) - 16);
   dataFormat = f;
 }
 
@@ -451,12 +507,7 @@ bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths
     if (!OpenFile(*file, p, measured, source, dial, bext))
     {
       // Take back what this call created: those files hold no audio yet.
-      for (auto& f : files)
-      {
-        f->Finish();
-        ::unlink(f->Path().c_str());
-      }
-      files.clear();
+      Discard();
       return false;
     }
     files.push_back(std::move(file));
@@ -500,6 +551,17 @@ bool BroadcastWaveWriter::WriteBlock(const float* interleaved, int64_t frames)
     ok = WritePcmFrames(*this, *files[c], mMono.data(), frames) && ok;
   }
   return ok;
+}
+
+void BroadcastWaveWriter::Discard()
+{
+  for (auto& f : files)
+  {
+    f->Abandon();
+    // A file this writer already gave its name (one of a set whose other file failed) goes too.
+    if (f->Published()) ::unlink(f->Path().c_str());
+  }
+  files.clear();
 }
 
 bool BroadcastWaveWriter::Finish()

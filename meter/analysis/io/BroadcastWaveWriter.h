@@ -49,6 +49,9 @@ struct WavDataFormat
   int channels = 2;
   int sampleRate = 44100;
   int bitsPerSample = 32;
+  // Speaker positions: non-zero writes an extensible format chunk (tag 0xFFFE) with this mask
+  // and formatTag as its sub-format.
+  uint32_t channelMask = 0;
 };
 
 // The largest RIFF chunk size a 32-bit field holds.
@@ -67,10 +70,11 @@ public:
   WavFileWriter(const WavFileWriter&) = delete;
   WavFileWriter& operator=(const WavFileWriter&) = delete;
 
-  // Creates the file (never an existing one) and writes its header: RIFF / RF64 (ds64) /
+  // Creates the file under a temporary name in path's folder (PartialOutputs.h; stale ones of
+  // gone processes there are removed first) and writes its header: RIFF / RF64 (ds64) /
   // Wave64, then bext when given, fmt and the data chunk's header. expectedDataBytes only
   // decides whether a RIFF file reserves room to become RF64 should the data outgrow 4 GiB.
-  // Returns false (nothing left open) when the path exists or cannot be created.
+  // Returns false (nothing left behind) when the path exists or cannot be created.
   bool Open(const std::string& path, const WavDataFormat& format, const BextRecord* bext, uint64_t expectedDataBytes);
 
   // Appends audio bytes; false when the file refuses them (the data size then counts only what
@@ -78,13 +82,21 @@ public:
   bool Write(const uint8_t* bytes, size_t count);
 
   // Writes the final sizes into the header (RIFF with reserved room becomes RF64 when needed),
-  // pads an odd data chunk and closes the file. True when everything reached the file.
+  // pads an odd data chunk, closes the file and gives it its name (never replacing a file that
+  // took the name meanwhile). True when everything reached the file and it has its name;
+  // otherwise the temporary file is removed.
   bool Finish();
+  // Closes and removes the unfinished file (also what destruction does to one).
+  void Abandon();
 
   bool IsOpen() const { return mFd >= 0; }
   uint64_t DataBytes() const { return mDataBytes; }
   const WavDataFormat& Format() const { return mFormat; }
   const std::string& Path() const { return mPath; }
+  // The temporary name while the file is written; empty otherwise.
+  const std::string& PartialPath() const { return mPartialPath; }
+  // True once Finish gave the file its name.
+  bool Published() const { return mPublished; }
   // Size of the header in front of the audio data.
   uint64_t HeaderBytes() const { return mHeader.size(); }
 
@@ -93,6 +105,9 @@ private:
 
   int mFd = -1;
   std::string mPath;
+  std::string mPartialPath;
+  int mSlot = -1;
+  bool mPublished = false;
   WavDataFormat mFormat;
   std::vector<uint8_t> mHeader;
   bool mReserveRf64 = false;  // a JUNK chunk that can become ds64
@@ -111,6 +126,7 @@ struct OutputSource
   int sampleRate = 44100;
   uint64_t totalFrames = 0;
   uint64_t timeReference = 0;
+  uint32_t channelMask = 0;  // of an extensible WAV source; 0: none
   bool multiMono = false;
 
   static OutputSource FromReader(const AudioFileReader& reader);
@@ -149,8 +165,11 @@ public:
   // channel to each file. False when a file refused data.
   bool WriteBlock(const float* interleaved, int64_t frames);
 
-  // Finalises and closes every file; true when all of them were completed.
+  // Finalises and closes every file, each taking its name; true when all of them were
+  // completed.
   bool Finish();
+  // Removes every file of the job: unfinished ones and those already named. Nothing remains.
+  void Discard();
 
   int32_t sampleConversion = kOutputNothing;
   int sourceChannels = 2;

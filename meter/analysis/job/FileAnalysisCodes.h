@@ -37,6 +37,17 @@ enum FileAnalysisError : int32_t
   kAnalysisErrorNotRegularFile = 12,  // a FIFO, device, socket or folder given as input
 };
 
+// The job's detail of an error whose file opened but holds no audio frames (the block buffers'
+// code 2).
+inline constexpr const char* kAnalysisDetailNoFrames = "no audio frames";
+// The detail of a graph-memory file that could not be loaded (with error code 3).
+inline constexpr const char* kAnalysisDetailGraphMemoryRefused = "graph memory refused";
+// The detail of a normalisation refused before its first pass (with error code 2): the output
+// name would not fit the file system even without the measurement in it.
+inline constexpr const char* kAnalysisDetailNameTooLong = "output name too long";
+// The job's detail of a file measured over fewer frames than its header declares.
+inline constexpr const char* kAnalysisDetailTruncated = "truncated";
+
 // The channel counts a file may have: 1..16 and 24.
 inline constexpr int kAcceptedChannelCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24};
 

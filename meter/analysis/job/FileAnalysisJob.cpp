@@ -138,7 +138,12 @@ bool FileAnalysisJob::AnalyzeFiles(const std::vector<std::string>& paths, Channe
   const std::string& first = settings.paths.front();
   if (settings.paths.size() == 1 && IsGraphMemoryFileName(first))
   {
-    LoadGraphMemoryFile(first);
+    const bool loaded = LoadGraphMemoryFile(first);
+    {
+      std::lock_guard<std::mutex> lock(mResultsMutex);
+      mErrorDetail = loaded ? "" : kAnalysisDetailGraphMemoryRefused;
+    }
+    error.store(loaded ? kAnalysisErrorNone : kAnalysisErrorDecoding);
     SetParam(SettingsPanelOpen, 0.0);
     if (!ParamOn(FileAnalysisPanelOpen))
       reader.status.exchange(kAnalysisIdle);

@@ -100,9 +100,10 @@ public:
   bool AnalyzeFiles(const std::vector<std::string>& paths, ChannelLayoutId layout, bool normalize,
                     bool keepFileOrder);
   // Puts the measurement stored in a graph-memory file into the meter, keeping every current
-  // parameter value. A file that cannot be opened, is not a regular file or is larger than
-  // MaxGraphMemoryFileBytes shows "Can't load the file." and leaves the meter as it was. Returns
-  // true when the file was handed to the meter. GUI thread.
+  // parameter value. A file that cannot be opened, is not a regular file, is larger than
+  // MaxGraphMemoryFileBytes or that the meter refuses as a state shows "Can't load the file."
+  // and leaves the meter's measurement as it was. Returns true when the meter took the file.
+  // GUI thread.
   bool LoadGraphMemoryFile(const std::string& path);
   // The folder normalised files go to ("***CURRENT***", "***SUBDIR***" or a folder); empty: the
   // one the meter keeps from parameter NormalizationExportPathIndex. GUI thread, between jobs.
@@ -140,6 +141,10 @@ public:
   std::string StatusText() const { return Locked(mStatusText); }
   std::string LeftColumnText() const { return Locked(mLeftColumn); }
   std::string RightColumnText() const { return Locked(mRightColumn); }
+  // What the error code alone does not tell: kAnalysisDetailNoFrames for a file that opened
+  // but holds no audio, kAnalysisDetailGraphMemoryRefused for a graph-memory file the meter
+  // did not take; "" otherwise.
+  std::string ErrorDetail() const { return Locked(mErrorDetail); }
 
   // ExportAnalysisSource: true with the analysed file's facts once a job has ended with results
   // (finished, failed or cancelled after measuring) and no other job is pending.
@@ -244,6 +249,7 @@ private:
   std::vector<std::string> mOutputPaths;
   std::vector<std::string> mChannelNames;
   std::string mErrorTitle, mStatusText, mLeftColumn, mRightColumn;
+  std::string mErrorDetail;
   std::string mPendingExportName;
 
   std::atomic<int32_t> mShownNormalize{0};

@@ -99,6 +99,7 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     mStatusText.clear();
     mLeftColumn.clear();
     mRightColumn.clear();
+    mErrorDetail.clear();
   }
   mLayout = s.layout;
   mSavedHistogramMode = static_cast<int32_t>(Param(HistogramMode));
@@ -143,10 +144,26 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
   // cannot measure leaves the live measurement as it was.
   if (!IsAcceptedChannelCount(reader.Channels()))
     return EndEarly(kAnalysisFailed, kAnalysisErrorChannelCount);
+  if (reader.TotalFrames() == 0)
+  {
+    // A header with no audio behind it: the block buffers refuse it with their error code;
+    // the detail says what it was.
+    std::lock_guard<std::mutex> lock(mResultsMutex);
+    mErrorDetail = kAnalysisDetailNoFrames;
+  }
   if (!reader.SetBlockSize(measuringBlockSize))
   {
     const int32_t code = reader.error.load();
     return EndEarly(kAnalysisFailed, code > 0 ? code : kAnalysisErrorWriting);
+  }
+  // A normalisation whose output could never be named fails now, not after every pass.
+  if (s.normalize == 1 && !OutputNamesFit(reader.Paths(), reader.Labels()))
+  {
+    {
+      std::lock_guard<std::mutex> lock(mResultsMutex);
+      mErrorDetail = kAnalysisDetailNameTooLong;
+    }
+    return EndEarly(kAnalysisFailed, kAnalysisErrorWriting);
   }
 
   // The meter measures the file from an empty measurement at the file's rate. From here on
@@ -295,8 +312,9 @@ bool FileAnalysisJob::WriteOutput(double gain)
       break;
     float* block = reader.Block();
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(channels);
+    // A NaN or infinite source sample was measured as 0, and is written as 0.
     for (size_t k = 0; k < count; ++k)
-      block[k] = static_cast<float>(static_cast<double>(block[k]) * gain);
+      block[k] = std::isfinite(block[k]) ? static_cast<float>(static_cast<double>(block[k]) * gain) : 0.0f;
     if (!mWriter->WriteBlock(block, n))
     {
       FailJob(kAnalysisFailed, kAnalysisErrorWriting);
@@ -328,20 +346,15 @@ void FileAnalysisJob::DiscardOutput() noexcept
 {
   if (!mWriter)
     return;
-  std::vector<std::string> paths;
+  // A failed or cancelled normalisation leaves no file that looks like a result: the files
+  // being written go with their temporary names, and any of the set already named goes too.
   try
   {
-    for (const auto& file : mWriter->files)
-      if (file)
-        paths.push_back(file->Path());
-    mWriter->Finish();
+    mWriter->Discard();
   }
   catch (...)
   {
   }
-  // A failed or cancelled normalisation leaves no file that looks like a result.
-  for (const std::string& p : paths)
-    RemoveFile(p);
   mWriter.reset();
 }
 
@@ -371,13 +384,16 @@ bool FileAnalysisJob::MeasureFile(double gain)
   GraphViewModel& view = mMeter.GetGraphView();
 
   uint64_t done = 0;
-  while (done < total)
+  // A file found cut short while it is read has its length shortened to the frames it held.
+  while (done < reader.TotalFrames())
   {
     if (!ReadNextBlock())
       return false;
     const int64_t n = std::min<int64_t>(reader.FramesRead(), buffers.frames);
     if (n < 1)
     {
+      if (reader.DeclaredFrames() > 0)
+        return true;  // measured over the frames present; the declared length is reported
       // Decoders whose length is an estimate may end a little early; a file that ends far
       // before the length its header declares was cut short.
       const uint64_t tolerance = std::max<uint64_t>(total / 100, static_cast<uint64_t>(reader.SampleRate()) / 2);
@@ -404,8 +420,8 @@ bool FileAnalysisJob::MeasureFile(double gain)
 
     done += static_cast<uint64_t>(n);
     mClock.Update();
-    reader.progress.store(Percent(done, total));
-    const int32_t left = mClock.RemainingSeconds(done, total);
+    reader.progress.store(Percent(done, reader.TotalFrames()));
+    const int32_t left = mClock.RemainingSeconds(done, reader.TotalFrames());
     remainingMeasure.store(done > 0 && left > 0 ? left : -1);
     view.rebuildRequested.store(true);
     view.redrawRequested.store(true);

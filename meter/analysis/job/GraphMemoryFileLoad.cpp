@@ -9,7 +9,9 @@
 
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
+#include "WDL/IPlug/plugin/IParam.h"
 #include "meter/core/GraphHistorySerializer.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterModels.h"
 #include "meter/core/HostTransportTracker.h"
@@ -33,6 +35,22 @@ namespace {
 void ShowLoadError(MeterAccess& meter)
 {
   meter.ShowMessage(FileAnalysisJob::kMsgCannotLoad, "Error", kMBOk);
+}
+
+// The meter's whole measurement as a graph-memory export takes it (graphs always included).
+// Plug lock held.
+bool SaveCurrentMeasurement(MeterAccess& meter, StateChunk& chunk)
+{
+  ExportModel& model = meter.GetExportModel();
+  model.graphMemoryExport.store(true);
+  const IParam* saving = meter.GetParam(ParameterIndex::GraphSaving);
+  const double previous = saving ? saving->Value() : 0.0;
+  meter.SetParamAndNotify(ParameterIndex::GraphSaving, 1.0, kParamChangeFromGui);
+  const bool saved = meter.SaveState(chunk);
+  meter.SetParamAndNotify(ParameterIndex::GraphSaving, static_cast<double>(static_cast<int>(previous)),
+                          kParamChangeFromGui);
+  model.graphMemoryExport.store(false);
+  return saved;
 }
 
 // Sets the flag for the time of one load, whatever ends it.
@@ -101,10 +119,19 @@ bool FileAnalysisJob::LoadGraphMemoryFile(const std::string& path)
 
   StateChunk saved;
   mMeter.Plug().SerializeParams(saved);
+  bool loaded = false;
   {
     PlugMutexLock lock(mMeter.GetMutex());
-    FlagScope loading(mMeter.GetDropPanel().loadingGraphMemory);
-    mMeter.LoadState(chunk, 0);
+    // A file the meter refuses part-way through has already cleared the measurement: the
+    // current one is kept aside, graphs included, and put back when the file is refused.
+    StateChunk current(HeapBuffer::kPageGrowthStep);
+    const bool kept = SaveCurrentMeasurement(mMeter, current);
+    {
+      FlagScope loading(mMeter.GetDropPanel().loadingGraphMemory);
+      loaded = mMeter.LoadState(chunk, 0) >= 0;
+    }
+    if (!loaded && kept)
+      mMeter.LoadState(current, 0);
   }
   {
     // The parameters come back whatever the load did with them.
@@ -112,5 +139,7 @@ bool FileAnalysisJob::LoadGraphMemoryFile(const std::string& path)
     mMeter.Plug().UnserializeParams(saved, 0);
     mMeter.GetEngine().UpdateSpeechPercentage();
   }
-  return true;
+  if (!loaded)
+    ShowLoadError(mMeter);
+  return loaded;
 }

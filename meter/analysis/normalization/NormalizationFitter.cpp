@@ -14,6 +14,10 @@ namespace P = ParameterIndex;
 // A headroom of this size or more counts as "within 0.01 of zero".
 constexpr double kZero = 0.01;
 
+// The absolute gate of the loudness measurement: a dialogue-gated loudness at or below it means
+// that no dialogue was gated in.
+constexpr double kDialogueFloor = -70.0;
+
 bool IsZero(double x) { return std::fabs(x) < kZero; }
 
 
@@ -93,6 +97,15 @@ bool NormalizationFitter::Fit(IPlugBase& plug, const MeasuredLoudness& m, double
   };
   auto atOrAbove = [](double x) { return IsZero(x) || x > 0.0; };
   auto atOrBelow = [](double x) { return IsZero(x) || x < 0.0; };
+
+  // A dialogue-gated target needs dialogue: without any, the dialogue-gated loudness stays at
+  // the floor of the meter (below the absolute gate) and no gain could reach the target.
+  if (dial && !(m.dialIntegrated > kDialogueFloor))
+  {
+    statusText = "No dialogue was found in the audio. The dialogue-gated loudness target cannot be reached.";
+    add("DIALOGUE\n", "not found\n");
+    return false;
+  }
 
   // Dynamics that no gain can change.
   if (atOrAbove(w) || atOrAbove(g) || atOrAbove(k))

@@ -40,7 +40,52 @@ std::string NameOf(const std::string& path)
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The source's name without its channel label and extension.
+std::string BaseOf(const std::string& source, const std::string& rawLabel)
+{
+  std::string base = ReplaceFileExtension(source, rawLabel);
+  const size_t dot = ExtensionDot(base);
+  if (dot != std::string::npos) base.erase(dot);
+  return base;
+}
+
+// The summary as it may go into a name, longest first: whole, without the channel part,
+// the loudness alone, nothing.
+std::vector<std::string> SummaryForms(const std::string& summary)
+{
+  std::vector<std::string> forms{summary};
+  size_t channel = summary.find(", Channel ");
+  if (channel == std::string::npos) channel = summary.find(", Multi-Mono");
+  if (channel != std::string::npos) forms.push_back(summary.substr(0, channel));
+  const size_t first = summary.find(", ");
+  if (first != std::string::npos && first != channel) forms.push_back(summary.substr(0, first));
+  if (!summary.empty()) forms.push_back(std::string());
+  return forms;
+}
+
+std::string NameEnding(const std::string& summary, const std::string& label)
+{
+  return (summary.empty() ? std::string() : " (" + summary + ")") + label + ".wav";
+}
+
+bool NameFits(const std::string& name)
+{
+  return name.size() + kUniqueOutputSuffixBytes <= kMaxOutputNameBytes;
+}
+
 }  // namespace
+
+bool OutputNamesFit(const std::vector<std::string>& sources, const std::vector<std::string>& labels)
+{
+  for (size_t s = 0; s < sources.size(); ++s)
+  {
+    std::string label = s < labels.size() ? labels[s] : std::string();
+    const std::string base = BaseOf(sources[s], label);
+    StripIllegalFileNameChars(label);
+    if (!NameFits(NameOf(base) + NameEnding(std::string(), label))) return false;
+  }
+  return true;
+}
 
 std::string MakeResultSummary(const MeasuredLoudness& m, const std::string& layoutDisplayName, bool multiMono, bool dial,
                               bool lkfs)
@@ -101,6 +146,22 @@ std::vector<std::string> MakeOutputPaths(const std::vector<std::string>& sources
 
   std::string cleanSummary = summary;
   StripIllegalFileNameChars(cleanSummary);
+  // A long source name leaves less room for the measurement in the name: the longest form of
+  // it that keeps every name of the set within the file system's limit is used, the same for
+  // the whole set.
+  const std::vector<std::string> forms = SummaryForms(cleanSummary);
+  size_t form = 0;
+  if (withMeasurements)
+  {
+    for (size_t s = 0; s < sources.size(); ++s)
+    {
+      std::string label = s < labels.size() ? labels[s] : std::string();
+      const std::string name = NameOf(BaseOf(sources[s], label));
+      StripIllegalFileNameChars(label);
+      while (form + 1 < forms.size() && !NameFits(name + NameEnding(forms[form], label))) ++form;
+    }
+  }
+
   std::set<std::string> taken;
   for (size_t s = 0; s < sources.size(); ++s)
   {
@@ -109,9 +170,7 @@ std::vector<std::string> MakeOutputPaths(const std::vector<std::string>& sources
     StripIllegalFileNameChars(label);
 
     // The source without its channel label and extension.
-    std::string base = ReplaceFileExtension(source, s < labels.size() ? labels[s] : std::string());
-    const size_t dot = ExtensionDot(base);
-    if (dot != std::string::npos) base.erase(dot);
+    const std::string base = BaseOf(source, s < labels.size() ? labels[s] : std::string());
 
     std::string path;
     if (current)
@@ -125,10 +184,7 @@ std::vector<std::string> MakeOutputPaths(const std::vector<std::string>& sources
     else
       path = custom + NameOf(base);
 
-    if (withMeasurements)
-      path += " (" + cleanSummary + ")" + label + ".wav";
-    else
-      path += label + ".wav";
+    path += NameEnding(withMeasurements ? forms[form] : std::string(), label);
     MakeUniqueOutputPath(path, taken);
     out.push_back(path);
   }

@@ -5,6 +5,7 @@
 // same job.
 //
 // Functions of the analysis worker (they look at the file system); no shared state.
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,16 @@ class AudioFileReader;
 // Folder settings that are not a folder path.
 inline constexpr const char* kNormalizeFolderCurrent = "***CURRENT***";
 inline constexpr const char* kNormalizeFolderSubdir = "***SUBDIR***";
+
+// The longest file name the file systems take (bytes), and the room kept in it for the " (N)"
+// that makes a name unique.
+inline constexpr size_t kMaxOutputNameBytes = 255;
+inline constexpr size_t kUniqueOutputSuffixBytes = 8;
+
+// True when every output name of the sources (labels parallel) fits kMaxOutputNameBytes with
+// room for " (N)" and no measurement in it: the check a normalisation makes before its first
+// pass.
+bool OutputNamesFit(const std::vector<std::string>& sources, const std::vector<std::string>& labels);
 
 // Returns the summary put into output names: "Integrated %.1f %s, True Peak %.1f dB, %s" (with
 // dial: "Integrated DIAL %.1f %s, ...") of the values rounded to one decimal, the unit ("LKFS"
@@ -44,7 +55,10 @@ bool MakeUniqueOutputPath(std::string& path, std::set<std::string>& taken);
 // creates, one level) "Normalized" in the source's folder, anything else must be an existing
 // folder (else the result is empty). The ending is " (summary)label.wav" with withMeasurements,
 // else "label.wav" (a multi-mono channel keeps its channel label, so the outputs of a set never
-// share a name). Every path is made unique against the disk and the other outputs.
+// share a name). Where a name with the whole summary would not fit kMaxOutputNameBytes (with
+// room for " (N)"), the summary is shortened for the whole set: without its channel part, then
+// the loudness alone, then left out. Every path is made unique against the disk and the other
+// outputs.
 std::vector<std::string> MakeOutputPaths(const std::vector<std::string>& sources, const std::vector<std::string>& labels,
                                          const std::string& folder, const std::string& summary, bool withMeasurements);
 

@@ -286,8 +286,6 @@ TEST(AudioFileReader, BadInputFailsWithItsCode)
       {write("empty.m4a", {}), false, kAnalysisErrorDecoding},
       {write("note.wav", std::vector<uint8_t>(text.begin(), text.end())), false, kAnalysisErrorDecoding},
       {write("header-only.flac", std::vector<uint8_t>(flac.begin(), flac.begin() + 60)), false, kAnalysisErrorDecoding},
-      {write("cut.flac", std::vector<uint8_t>(flac.begin(), flac.begin() + flac.size() * 6 / 10)), true,
-       kAnalysisErrorDecoding},
   };
   for (const Case& c : cases)
   {
@@ -305,20 +303,33 @@ TEST(AudioFileReader, BadInputFailsWithItsCode)
   }
 }
 
-// An MP3 whose frame-count header declares the whole programme but that was cut short is
-// refused (the media framework is not asked to measure what is left); one without that header
-// declares nothing, is counted and read up to the cut.
-TEST(AudioFileReader, CutMp3IsRefusedWhenItsHeaderDeclaresMore)
+// A FLAC or an MP3 whose header declares the whole programme but that was cut short is read up
+// to the cut, with the declared length kept to be told; an MP3 without that header declares
+// nothing, is counted and read up to the cut.
+TEST(AudioFileReader, CutFilesAreReadUpToTheCut)
 {
   const Fixtures& f = Fixtures::Get();
   const std::string dir = vtrtest::MakeTempDir("reader-cut-mp3");
   const std::vector<uint8_t> mp3 = antest::ReadBytes(f.mp3);
+  const std::vector<uint8_t> flac = antest::ReadBytes(f.flac);
   antest::WriteBytes(dir + "/cut.mp3", std::vector<uint8_t>(mp3.begin(), mp3.begin() + mp3.size() * 6 / 10));
+  antest::WriteBytes(dir + "/cut.flac", std::vector<uint8_t>(flac.begin(), flac.begin() + flac.size() * 6 / 10));
   AudioFileReader r;
-  EXPECT_FALSE(r.Open(dir + "/cut.mp3"));
-  EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding);
-  EXPECT_EQ(r.status.load(), kAnalysisFailed);
-  EXPECT_EQ(r.Kind(), kDecoderNone);
+  for (const char* name : {"/cut.mp3", "/cut.flac"})
+  {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(r.Open(dir + name));
+    Decoded cut = ReadAll(r);
+    EXPECT_TRUE(cut.ok);
+    EXPECT_EQ(static_cast<uint64_t>(cut.frames), r.TotalFrames());
+    EXPECT_NEAR(static_cast<double>(cut.frames), 0.6 * Fixtures::kFrames, 12000.0);  // coded sizes vary
+    EXPECT_NEAR(static_cast<double>(r.DeclaredFrames()), Fixtures::kFrames, 2400.0);
+    // A second pass reads the same frames.
+    ASSERT_TRUE(r.Rewind());
+    EXPECT_EQ(ReadAll(r).frames, cut.frames);
+  }
+  ASSERT_TRUE(r.Open(f.flac));
+  EXPECT_EQ(r.DeclaredFrames(), 0u);
 
   const std::string plain = dir + "/plain.mp3";
   ASSERT_TRUE(antest::Run("ffmpeg -nostdin -y -loglevel error -i " + antest::Quote(f.wav16) +
@@ -409,8 +420,9 @@ TEST(AudioFileReader, WavHeaderThatLiesAboutItsData)
   const std::vector<uint8_t> bytes = antest::ReadBytes(good);
   ASSERT_EQ(antest::Tag(bytes, 36), "data");
 
-  // A data chunk that claims ten times what the file holds (a copy cut short) is refused,
-  // by its extension's decoder and by the media framework alike, also under another name.
+  // A data chunk that claims ten times what the file holds (an interrupted recording) is read
+  // over the frames present, by its extension's decoder and by the media framework alike,
+  // also under another name; the declared length is kept.
   std::vector<uint8_t> longer = bytes;
   const uint32_t claimed = antest::Le32(bytes, 40) * 10;
   for (int i = 0; i < 4; ++i) longer[40 + i] = static_cast<uint8_t>(claimed >> (8 * i));
@@ -418,10 +430,17 @@ TEST(AudioFileReader, WavHeaderThatLiesAboutItsData)
   for (const char* name : {"/claims-more.wav", "/claims-more.bin"})
   {
     antest::WriteBytes(dir + name, longer);
-    EXPECT_FALSE(r.Open(dir + name)) << name;
-    EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << name;
-    EXPECT_EQ(r.status.load(), kAnalysisFailed) << name;
+    ASSERT_TRUE(r.Open(dir + name)) << name;
+    EXPECT_EQ(r.TotalFrames(), 4800u) << name;
+    EXPECT_EQ(r.DeclaredFrames(), 48000u) << name;
+    const Decoded d = ReadAll(r);
+    EXPECT_TRUE(d.ok) << name;
+    EXPECT_NEAR(static_cast<double>(d.frames), 4800.0, 2.0) << name;
   }
+  // A header cut inside itself (before the data chunk's header) is damaged: refused.
+  antest::WriteBytes(dir + "/cut-header.wav", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 30));
+  EXPECT_FALSE(r.Open(dir + "/cut-header.wav"));
+  EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding);
   // A recorder that never finalised its header (data size 0xFFFFFFFF) declares nothing: the
   // frames that are there are read.
   std::vector<uint8_t> unfinished = bytes;

@@ -6,6 +6,7 @@
 
 #include "meter/analysis/AnalysisTestSupport.h"
 #include "meter/analysis/io/BroadcastWaveWriter.h"
+#include "meter/analysis/io/WavChannelMask.h"
 
 namespace {
 
@@ -204,6 +205,50 @@ TEST(WavFileWriter, Rf64AndWave64Headers)
   ReadBack r2(w64);
   EXPECT_EQ(r2.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_W64);
   EXPECT_EQ(r2.info.frames, 3);
+}
+
+TEST(WavFileWriter, ExtensibleFormatCarriesTheChannelMask)
+{
+  const std::string dir = vtrtest::MakeTempDir("wav-mask");
+  const std::vector<float> block = Ramp(6, 4);
+  std::vector<uint8_t> bytes(6 * 4 * 3);
+  ConvertSamples(kOutputPcm24, block.data(), 24, bytes.data());
+  struct Case
+  {
+    WavContainer container;
+    int tag;
+    size_t fmtAt;  // where the format chunk's payload starts
+  };
+  for (const Case& c : {Case{kWavContainerRiff, 1, 20}, Case{kWavContainerRf64, 1, 56}, Case{kWavContainerWave64, 1, 64}})
+  {
+    SCOPED_TRACE(c.container);
+    const std::string path = dir + "/out" + std::to_string(c.container) + ".wav";
+    WavDataFormat format{c.container, c.tag, 6, 48000, 24};
+    format.channelMask = 0x60F;  // front left, right, centre, LFE, side left, right
+    WavFileWriter w;
+    ASSERT_TRUE(w.Open(path, format, nullptr, bytes.size()));
+    ASSERT_TRUE(w.Write(bytes.data(), bytes.size()));
+    ASSERT_TRUE(w.Finish());
+    const std::vector<uint8_t> b = antest::ReadBytes(path);
+    EXPECT_EQ(antest::Le32(b, c.fmtAt) & 0xFFFF, 0xFFFEu);         // WAVE_FORMAT_EXTENSIBLE
+    EXPECT_EQ(antest::Le32(b, c.fmtAt + 16) & 0xFFFF, 22u);        // extension size
+    EXPECT_EQ(antest::Le32(b, c.fmtAt + 20), 0x60Fu);              // the mask
+    EXPECT_EQ(antest::Le32(b, c.fmtAt + 24), 1u);                  // PCM sub-format
+    if (c.container != kWavContainerWave64)
+      EXPECT_EQ(ReadWavChannelMask(path), 0x60Fu);
+    ReadBack r(path);
+    EXPECT_EQ(r.info.channels, 6);
+    EXPECT_EQ(r.info.frames, 4);
+    for (size_t i = 0; i < block.size(); ++i) EXPECT_NEAR(r.samples[i], block[i], 1.0 / 8388608);
+  }
+  // Without a mask the plain 16-byte chunk is written, as before.
+  const std::string plain = dir + "/plain.wav";
+  WavFileWriter w;
+  ASSERT_TRUE(w.Open(plain, WavDataFormat{kWavContainerRiff, 1, 6, 48000, 24}, nullptr, bytes.size()));
+  ASSERT_TRUE(w.Write(bytes.data(), bytes.size()));
+  ASSERT_TRUE(w.Finish());
+  EXPECT_EQ(antest::Le32(antest::ReadBytes(plain), 16), 16u);
+  EXPECT_EQ(ReadWavChannelMask(plain), 0u);
 }
 
 TEST(WavFileWriter, LargeRiffReservesRoomForRf64)

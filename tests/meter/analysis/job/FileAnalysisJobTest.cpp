@@ -200,6 +200,43 @@ TEST_F(AnalysisJob, NormalizationLandsOnTheTargetAndIsVerified)
   EXPECT_NEAR(Integrated(), target, 0.1);
 }
 
+TEST_F(AnalysisJob, CutFilesAreMeasuredAndNormalisedOverTheFramesPresent)
+{
+  // Ten seconds at -23 dBFS whose header declares twenty (a recording that was interrupted),
+  // as WAV, FLAC and MP3.
+  const std::string d = vtrtest::MakeTempDir("cut");
+  const std::string source = d + "/source.wav";
+  ASSERT_TRUE(antest::Run("sox -n -r 48000 -b 24 -c 2 " + Quote(source) + " synth 20 sine 1000 vol " + std::to_string(kMinus23dB)));
+  antest::Run("ffmpeg -nostdin -y -loglevel error -i " + Quote(source) + " " + Quote(d + "/cut.flac"));
+  antest::Run("ffmpeg -nostdin -y -loglevel error -i " + Quote(source) + " -c:a libmp3lame -b:a 192k " + Quote(d + "/cut.mp3"));
+  fs::copy_file(source, d + "/cut.wav");
+  fs::remove(source);
+  const std::string out = vtrtest::MakeTempDir("cut-out");
+  job->SetNormalizationFolder(out);
+  for (const char* name : {"cut.wav", "cut.flac", "cut.mp3"})
+  {
+    SCOPED_TRACE(name);
+    const std::string path = d + "/" + name;
+    Truncate(path, 0.5);
+    ASSERT_TRUE(RunJob({path}, false));
+    ASSERT_EQ(job->Status(), kAnalysisFinished) << job->Error();
+    EXPECT_NEAR(static_cast<double>(job->reader.DeclaredFrames()), 20.0 * 48000, 48000.0 * 0.1);
+    EXPECT_NEAR(static_cast<double>(job->reader.TotalFrames()), 10.0 * 48000, 48000.0 * 0.2);
+    EXPECT_NEAR(Integrated(), -23.0, 0.3);  // lossy coding included
+
+    ASSERT_TRUE(RunJob({path}, true));
+    ASSERT_EQ(job->Status(), kAnalysisFinished) << job->Error() << " " << job->StatusText();
+    const std::vector<std::string> outputs = job->OutputPaths();
+    ASSERT_EQ(outputs.size(), 1u);
+    const uint64_t present = job->reader.TotalFrames();
+    ASSERT_TRUE(RunJob({outputs[0]}, false));
+    EXPECT_EQ(job->Status(), kAnalysisFinished);
+    EXPECT_EQ(job->reader.TotalFrames(), present);  // the frames present were written, whole
+    EXPECT_EQ(job->reader.DeclaredFrames(), 0u);
+    EXPECT_NEAR(Integrated(), P(LoudnessTarget), 0.1);
+  }
+}
+
 TEST_F(AnalysisJob, TheLastVerificationPassIsEvaluated)
 {
   // With one attempt the file gets one fit and one verification pass; a pass that verifies
@@ -326,21 +363,13 @@ std::vector<BadInput> MakeBadInputs()
   cases.push_back({"empty file", {d + "/empty.wav"}, kAnalysisErrorDecoding});
   antest::WriteBytes(d + "/text.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', '\n'});
   cases.push_back({"text named .wav", {d + "/text.wav"}, kAnalysisErrorDecoding});
-  const std::string lying = wav("lying.wav", 2, 48000, 96000);
-  Truncate(lying, 0.5);  // the header still declares every frame
-  cases.push_back({"lying header", {lying}, kAnalysisErrorDecoding});
-  const std::string source = wav("source.wav", 2, 48000, 96000);
-  Run("ffmpeg -nostdin -y -loglevel error -i " + Quote(source) + " " + Quote(d + "/cut.flac"));
-  Truncate(d + "/cut.flac", 0.5);
-  cases.push_back({"truncated flac", {d + "/cut.flac"}, kAnalysisErrorDecoding});
-  Run("ffmpeg -nostdin -y -loglevel error -i " + Quote(source) + " -c:a libmp3lame -b:a 192k " + Quote(d + "/cut.mp3"));
-  Truncate(d + "/cut.mp3", 0.5);
-  cases.push_back({"truncated mp3", {d + "/cut.mp3"}, kAnalysisErrorDecoding});
+  const std::string cutHeader = wav("cut-header.wav", 2, 48000, 96000);
+  fs::resize_file(cutHeader, 30);  // the header itself is damaged
+  cases.push_back({"header cut", {cutHeader}, kAnalysisErrorDecoding});
   cases.push_back({"zero frames", {wav("zero.wav", 2, 48000, 0)}, kAnalysisErrorWriting});
   for (int channels : {17, 20, 23, 25, 32})
     cases.push_back({std::to_string(channels) + " channels", {wav("ch" + std::to_string(channels) + ".wav", channels, 48000, 4800)},
                      kAnalysisErrorChannelCount});
-  fs::remove(source);
 
   const std::string mm = vtrtest::MakeTempDir("multimono");
   const auto mono = [&](const std::string& name, int channels, int rate, int64_t frames) {
@@ -372,15 +401,12 @@ TEST_F(AnalysisJob, BadInputGetsItsErrorAndLeavesTheLiveMeterAlone)
 
     EXPECT_EQ(job->Status(), kAnalysisFailed);
     EXPECT_EQ(job->Error(), c.error);
+    EXPECT_EQ(job->ErrorDetail(), c.name == "zero frames" ? kAnalysisDetailNoFrames : "");
     EXPECT_FALSE(FileAnalysisErrorText(job->Error()).empty());
     EXPECT_NE(FileAnalysisErrorText(job->Error()), "An error occurred!");
     ExpectMeterGivenBack(rate, mode);
     // A file that could not be measured at all leaves the live measurement running.
-    const bool failsWhileMeasuring = c.name == "truncated flac";
-    if (!failsWhileMeasuring)
-    {
-      EXPECT_DOUBLE_EQ(P(MeasurementRunning), running);
-    }
+    EXPECT_DOUBLE_EQ(P(MeasurementRunning), running);
     EXPECT_TRUE(job->OutputPaths().empty());
     EXPECT_EQ(Listing(folder.string()), before);
   }

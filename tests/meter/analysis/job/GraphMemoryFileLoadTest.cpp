@@ -127,12 +127,61 @@ TEST_F(GraphMemoryLoad, UnreadableFilesShowTheMessageAndChangeNothing)
     EXPECT_EQ(Messages()[0], "Error: Can't load the file.");
     EXPECT_NEAR(Integrated(), measured, 1e-9);
   }
-  // A state the meter rejects leaves the parameters as they were.
-  const std::string garbage = dir + "/garbage.vtrs";
-  antest::WriteBytes(garbage, {1, 2, 3});
+}
+
+TEST_F(GraphMemoryLoad, AStateTheMeterRefusesKeepsTheMeasurementAndFails)
+{
+  MeasureTone();
+  const double measured = Integrated();
+  const double range = ReadMeasuredLoudness(meter->GetEngine()).loudnessRange;
+  const double truePeak = ReadMeasuredLoudness(meter->GetEngine()).truePeakMax;
+  StateChunk state;
+  ASSERT_TRUE(meter->SaveState(state));
+  const std::vector<uint8_t> whole(state.GetData(), state.GetData() + state.Size());
+
+  std::vector<uint8_t> random(4096);
+  uint32_t x = 12345;
+  for (uint8_t& b : random)
+  {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  const struct
+  {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"cut", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))},
+      {"random", random},
+      {"empty", {}},
+      {"three bytes", {1, 2, 3}},
+      {"wav", antest::ReadBytes(antest::Fixtures::Get().wav16)},
+  };
   meter->SetParamAndNotify(LoudnessTarget, -18.0, kParamChangeFromGui);
-  EXPECT_TRUE(job->LoadGraphMemoryFile(garbage));
-  EXPECT_DOUBLE_EQ(meter->GetParam(LoudnessTarget)->Value(), -18.0);
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/" + c.name + ".vtrs";
+    antest::WriteBytes(file, c.bytes);
+    Messages().clear();
+    EXPECT_FALSE(job->LoadGraphMemoryFile(file));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Error: Can't load the file.");
+    EXPECT_NEAR(Integrated(), measured, 1e-9);
+    EXPECT_NEAR(ReadMeasuredLoudness(meter->GetEngine()).loudnessRange, range, 1e-9);
+    EXPECT_NEAR(ReadMeasuredLoudness(meter->GetEngine()).truePeakMax, truePeak, 1e-9);
+    EXPECT_DOUBLE_EQ(meter->GetParam(LoudnessTarget)->Value(), -18.0);
+    // Through a drop: no job, and the job's outcome says the file was not loaded.
+    EXPECT_FALSE(job->AnalyzeFiles({file}, kChannelLayoutStereo, false, false));
+    EXPECT_EQ(job->Error(), kAnalysisErrorDecoding);
+    EXPECT_EQ(job->ErrorDetail(), kAnalysisDetailGraphMemoryRefused);
+    EXPECT_NEAR(Integrated(), measured, 1e-9);
+  }
+  // The whole file still loads afterwards.
+  const std::string good = dir + "/good.vtrs";
+  antest::WriteBytes(good, whole);
+  EXPECT_TRUE(job->LoadGraphMemoryFile(good));
+  EXPECT_NEAR(Integrated(), measured, 0.01);
 }
 
 TEST_F(GraphMemoryLoad, OnlyOnePathEndingInLowerCaseVtrsIsAGraphMemoryFile)

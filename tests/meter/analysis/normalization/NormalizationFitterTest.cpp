@@ -1,6 +1,8 @@
 // The normalisation fitter: the gain it finds, and every reason it gives for finding none.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "meter/analysis/AnalysisTestSupport.h"
 #include "meter/analysis/normalization/NormalizationFitter.h"
 
@@ -189,6 +191,26 @@ TEST_F(Fitter, DialReadoutsFitTheDialogueLoudness)
   EXPECT_NEAR(fitter.gainChange, 1.5, 1e-9);
   EXPECT_FALSE(fitter.Fit(plug, m, 0.5));
   EXPECT_EQ(fitter.rightColumn, "-24.0 LUFS\n-25.5 LUFS\n");
+}
+
+TEST_F(Fitter, DialTargetWithoutDialogueSaysSo)
+{
+  plug.Set(P::DialReadouts, 1);
+  plug.Set(P::TruePeakMaxTarget, -1.0);
+  plug.Set(P::LoudnessTarget, -24);
+  MeasuredLoudness m = File(-20.0, -3.0);
+  for (double floor : {-120.0, -70.0, std::nan("")})
+  {
+    m.dialIntegrated = floor;
+    EXPECT_FALSE(fitter.Fit(plug, m, 0.5)) << floor;
+    EXPECT_EQ(fitter.statusText, "No dialogue was found in the audio. The dialogue-gated loudness target cannot be reached.");
+    EXPECT_EQ(fitter.leftColumn, "DIALOGUE\n");
+    EXPECT_EQ(fitter.rightColumn, "not found\n");
+  }
+  // Without the dialogue readouts the programme loudness is fitted as before.
+  plug.Set(P::DialReadouts, 0);
+  m.dialIntegrated = -120.0;
+  EXPECT_TRUE(fitter.Fit(plug, m, -1));
 }
 
 TEST_F(Fitter, GainAtOrBelowTheLowestGivesSilence)

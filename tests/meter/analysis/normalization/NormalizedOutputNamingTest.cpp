@@ -140,3 +140,37 @@ TEST(MakeOutputPaths, TakesTheReadersFilesAndParameter217)
 }
 
 }  // namespace
+
+TEST_F(Naming, LongSourceNamesShortenTheMeasurementText)
+{
+  // Stems of a legal source name ("stem.wav" up to 255 bytes) and the name each output gets.
+  struct Case
+  {
+    size_t stem;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {100, " (" + summary + ").wav"},
+      {191, " (Integrated -16.0 LUFS, True Peak -1.0 dB).wav"},  // a 195-byte input name
+      {205, " (Integrated -16.0 LUFS).wav"},
+      {230, ".wav"},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string stem(c.stem, 'n');
+    const std::string source = dir + "/" + stem + ".wav";
+    const Paths out = MakeOutputPaths({source}, {""}, "", summary, true);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], dir + "/" + stem + c.ending) << c.stem;
+    EXPECT_LE(fs::path(out[0]).filename().string().size() + kUniqueOutputSuffixBytes, kMaxOutputNameBytes);
+    EXPECT_TRUE(OutputNamesFit({source}, {""}));
+  }
+  // Past that even the bare name leaves no room for " (N)": refused before the first pass.
+  EXPECT_FALSE(OutputNamesFit({dir + "/" + std::string(245, 'n') + ".wav"}, {""}));
+  EXPECT_TRUE(OutputNamesFit({dir + "/" + std::string(243, 'n') + ".wav"}, {""}));
+  // A multi-mono set uses one form for all its files.
+  const Paths set = MakeOutputPaths({dir + "/" + std::string(191, 's') + ".L.wav", dir + "/short.R.wav"}, {"L", "R"}, "",
+                                    summary, true);
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ(set[1], dir + "/short. (Integrated -16.0 LUFS, True Peak -1.0 dB)R.wav");
+}
