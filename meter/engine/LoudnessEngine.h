@@ -19,6 +19,7 @@
 #include "meter/engine/ChannelWeights.h"
 #include "meter/engine/DialogueFrontEnd.h"
 #include "meter/engine/EngineOwner.h"
+#include "meter/engine/GatedPowerIndex.h"
 #include "meter/engine/HistorySeries.h"
 #include "meter/engine/LevelConverter.h"
 #include "meter/engine/PeakHoldRing.h"
@@ -263,6 +264,9 @@ class LoudnessEngine {
   FloatHistorySeries rangeHistory;
   ByteHistorySeries validity100;
   SortedPowerSet rangeSet;
+  // The momentary powers of momentaryPowerHistory above the absolute gate, from the history
+  // start on, in order: the live integrated loudness reads its gated mean from it.
+  GatedPowerIndex gatedMomentary{false};
 
   ChannelWeightTable weights;
   double channelPower[kMaxChannels] = {};
