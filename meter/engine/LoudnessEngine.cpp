@@ -654,3 +654,8 @@ void LoudnessEngine::UpdateSpeechPercentage() {
   dialogue.speechFraction.Update();
   dialogue.speechPercent = dialogue.speechFraction.percent;
 }
+
+void LoudnessEngine::SyncGatingIndexes() {
+  gatedMomentary.Sync(momentaryPowerHistory, historyStart100);
+  dialogue.dialGatedMomentary.Sync(dialogue.dialMomentaryPowerHistory, historyStart100);
+}

@@ -145,6 +145,12 @@ class LoudnessEngine {
   // loaded). Plug lock.
   void UpdateSpeechPercentage();
 
+  // Brings the ordered indexes behind the live integrated loudness and the DIAL integrated
+  // loudness up to date with the power histories after these were replaced (a measurement
+  // loaded from a saved state), so that the first block measured afterwards does not rebuild
+  // them on the audio thread. Plug lock; no allocation within the reserved capacity.
+  void SyncGatingIndexes();
+
   // ---- integration segments and the audio thread's reset (LoudnessEngineSegments.cpp) ------
 
   // Begins a new integration segment at `position`: the segment's four running sums and its

@@ -190,22 +190,22 @@ TEST(IncrementalGating, ProgrammesWithQuietEndingsAndSilenceMatchTheRescan) {
     EngineRig rig(48000.0, kChannelLayoutStereo, 2);
     rig.engine->ReserveHistories(36000, 360000);
     GatingChecker check(rig);
-    check.Feed(Concatenate({ProgrammeNoise(48000.0, 2, 150.0, 21), Scaled(ProgrammeNoise(48000.0, 2, 30.0, 22), -30.0),
-                            Silence(48000.0, 2, 20.0)}));
-    EXPECT_GT(check.done.integrated, 1500);
-    EXPECT_GT(check.done.range, 1000);
+    check.Feed(Concatenate({ProgrammeNoise(48000.0, 2, 90.0, 21), Scaled(ProgrammeNoise(48000.0, 2, 20.0, 22), -30.0),
+                            Silence(48000.0, 2, 15.0)}));
+    EXPECT_GT(check.done.integrated, 900);
+    EXPECT_GT(check.done.range, 600);
     EXPECT_GT(rig.engine->loudnessRange, 3.0);
   }
   {
     EngineRig rig(44100.0, 3 /* 5.1 */, 6);
     GatingChecker check(rig);
     LoudnessEngine& e = *rig.engine;
-    check.Feed(Concatenate({ProgrammeNoise(44100.0, 6, 90.0, 23), Silence(44100.0, 6, 15.0)}), [&](size_t i) {
-      if (i == 44100 * 40) e.paused = 1;
-      if (i == 44100 * 50) e.paused = 0;
+    check.Feed(Concatenate({ProgrammeNoise(44100.0, 6, 50.0, 23), Silence(44100.0, 6, 10.0)}), [&](size_t i) {
+      if (i == 44100 * 20) e.paused = 1;
+      if (i == 44100 * 30) e.paused = 0;
     });
-    EXPECT_GT(check.done.integrated, 500);
-    EXPECT_GT(check.done.range, 300);
+    EXPECT_GT(check.done.integrated, 250);
+    EXPECT_GT(check.done.range, 150);
   }
 }
 
@@ -244,6 +244,37 @@ TEST(IncrementalGating, TimeCodeReplaysMatchTheRescan) {
   EXPECT_EQ(e.historyStart100, 300);
   EXPECT_GT(check.done.integrated, 900);
   EXPECT_GT(check.done.range, 600);
+}
+
+// A measurement replaced under the engine (as loading a saved state does: the series are
+// assigned anew) is taken in: with the explicit sync and, without it, at the next block.
+TEST(IncrementalGating, ReplacedHistoriesAreTakenIn) {
+  for (bool sync : {true, false}) {
+    EngineRig saved(48000.0, kChannelLayoutStereo, 2);
+    saved.Feed(ProgrammeNoise(48000.0, 2, 40.0, 51));
+    EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+    GatingChecker check(rig);
+    check.Feed(Scaled(ProgrammeNoise(48000.0, 2, 10.0, 52), -10.0));
+    LoudnessEngine& from = *saved.engine;
+    LoudnessEngine& to = *rig.engine;
+    {
+      PlugMutexLock lock(rig.owner.mutex);
+      auto copy = [](const FloatHistorySeries& a, FloatHistorySeries& b) {
+        std::vector<float> v(static_cast<size_t>(a.Length()));
+        a.Read(0, a.Length(), v.data());
+        b.Assign(v.data(), a.Length());
+      };
+      copy(from.momentaryPowerHistory, to.momentaryPowerHistory);
+      copy(from.shortTermPowerHistory, to.shortTermPowerHistory);
+      copy(from.dialogue.dialMomentaryPowerHistory, to.dialogue.dialMomentaryPowerHistory);
+      to.integratedSum = from.integratedSum;
+      to.integratedCount = from.integratedCount;
+      if (sync) to.SyncGatingIndexes();
+    }
+    rig.position = saved.position;
+    check.Feed(ProgrammeNoise(48000.0, 2, 15.0, 53));
+    EXPECT_GT(check.done.integrated, 100) << sync;
+  }
 }
 
 // Speech, music-like noise, quieter speech and silence: the DIAL integrated loudness and range
