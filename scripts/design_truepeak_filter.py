@@ -26,6 +26,7 @@ The constraints are linear in the taps, so this is one linear programme on a den
 grid.
 
 Usage: python3 scripts/design_truepeak_filter.py [output.cpp]
+       python3 scripts/design_truepeak_filter.py --report-table   (the committed table's response)
 (Debian: python3-numpy, python3-scipy; run with the system python3.)
 Default output: meter/engine/TruePeakFilterTable.cpp next to this script's repository.
 """
@@ -202,13 +203,13 @@ def write_cpp(taps, path):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "meter", "engine", "TruePeakFilterTable.cpp")
     if len(sys.argv) > 1 and sys.argv[1] == "--report-table":
         # Reads the committed table back and reports its response.
         src = open(os.path.join(root, "meter", "engine", "TruePeakFilterTable.cpp")).read()
         body = src[src.index("{") + 1:src.rindex("}")]
         report(np.array([float(v) for v in body.replace("\n", " ").split(",") if v.strip()]), sys.stdout)
         return
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "meter", "engine", "TruePeakFilterTable.cpp")
     taps = design()
     report(taps)
     write_cpp(taps, out)
