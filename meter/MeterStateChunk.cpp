@@ -147,6 +147,7 @@ int Vantrel_Loudness_Meter::LoadState(const StateChunk& chunk, int position)
     return -1;
 
   PlugMutexLock lock(GetMutex());
+  mEngine.SyncGatingIndexes();
   if (mStateVersion >= kStateVersionAbTail)
   {
     int32_t abState = 0;

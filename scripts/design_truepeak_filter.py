@@ -1,20 +1,32 @@
 #!/usr/bin/env python3
 """Designs the default 124-tap true-peak interpolation filter and writes its C++ table.
 
-The filter is a symmetric low-pass at four times the input rate (type II linear phase, so
-entry m equals entry 123 - m). Sixteen of its 62 independent values are fixed: the four outer
-taps and the twelve central ones. The remaining 52 are found by linear programming (a
-minimax / equiripple fit on a dense frequency grid):
+The filter is a low-pass at four times the input rate, split into four phases of 31 taps
+(entry 4k + p is tap k of phase p). What matters for a true-peak reading is each phase on its
+own: a phase is a fractional-delay filter that reads the signal at one point between two
+input samples, so a crest that falls on that point must come out at its true height. Hence:
 
-  * DC gain (sum of all taps) exactly 1.0077045729150138;
-  * the DC gain of polyphase branch 0 (and 3) exactly 1.0067 / 4, so branches 1 and 2 get
-    the rest (about 1.0087 / 4);
-  * response exactly -5.2 dB at half the input sample rate, and equal to the DC gain at a
-    quarter of it;
-  * passband 0 .. 0.46 fs_in within +-0.13 dB;
-  * minimise the largest stop-band magnitude from 0.56 fs_in to 2 fs_in (the 4x Nyquist).
+  * The prototype is symmetric about entry 61 (entry m equals entry 122 - m; entry 123 is 0),
+    so the phases read at exactly 0, 1/4, 1/2 and 3/4 of a sample: phase 1 on the sample,
+    phases 0 and 2 a quarter of a sample either side, phase 3 halfway. A crest on the sample,
+    a quarter or half a sample away then meets an interpolated point exactly.
+  * Every phase, as a complex response against its ideal delay, stays within PASS_DB of
+    0 dB (magnitude and phase) from DC up to PASS_EDGE of the input rate.
+  * No phase rises above 0 dB by more than about PASS_DB between PASS_EDGE and half the
+    input rate either, so content near the Nyquist frequency is never read high.
+  * DC gain (sum of all taps) exactly 1 and the response exactly one half (-6.02 dB) at half
+    the input rate: there a phase's output is the sum of two equal images, so the on-sample
+    phase reads exactly 0 dB at the Nyquist frequency.
+  * At least STOP_DB dB of attenuation from STOP_EDGE of the input rate up to twice it (the
+    4x Nyquist).
+  * Within these, the largest coefficient (times 4) is minimised: it is what a lone full-scale
+    sample after silence reads, so it keeps the overshoot on impulses small.
+
+The constraints are linear in the taps, so this is one linear programme on a dense frequency
+grid.
 
 Usage: python3 scripts/design_truepeak_filter.py [output.cpp]
+       python3 scripts/design_truepeak_filter.py --report-table   (the committed table's response)
 (Debian: python3-numpy, python3-scipy; run with the system python3.)
 Default output: meter/engine/TruePeakFilterTable.cpp next to this script's repository.
 """
@@ -26,140 +38,157 @@ import numpy as np
 from scipy.optimize import linprog
 
 N = 124
-HALF = N // 2
-SUM = 1.0077045729150138
-PHASE0_DC = 1.0067  # DC gain of branch 0 after the x4 interpolation gain
-EDGE_DB = -5.2
-PASS_EDGE = 0.46  # of the input sample rate
+TAPS = 31          # per phase
+CENTRE = 61        # the prototype is symmetric about this entry
+INDEPENDENT = 62   # entries 0..61; 62..122 mirror them, 123 is 0
+DC_GAIN = 1.0
+EDGE_GAIN = 0.5   # at half the input rate: the two images that meet there add up to 1
+PASS_EDGE = 0.40   # of the input rate
+PASS_DB = 0.01     # each phase within +-PASS_DB of 0 dB up to PASS_EDGE
 STOP_EDGE = 0.56
-PASS_LO_DB = -0.13
-PASS_HI_DB = 0.13
-
-FIXED = {
-    0: -0.000105969539521396,
-    1: 0.000719541222447687,
-    2: 0.00112284117488564,
-    3: 0.00145387092381665,
-    56: -0.053348143611438,
-    57: -0.0283542243406122,
-    58: 0.0330545616427983,
-    59: 0.116643167422971,
-    60: 0.196491995528491,
-    61: 0.245155966844678,
-}
+STOP_DB = 65.0
+ANGLES = 64
 
 
-def response_matrix(freqs_in):
-    """Rows: |H| contributions of the 62 independent taps at frequencies given as a fraction
-    of the input sample rate (the filter runs at 4x that rate)."""
+def mirror_matrix():
+    """h = B @ x for the 62 independent values x."""
+    b = np.zeros((N, INDEPENDENT))
+    for m in range(N - 1):
+        b[m, m if m <= CENTRE else 2 * CENTRE - m] = 1.0
+    return b
+
+
+def prototype_amplitude(freqs_in, b):
+    """Rows: real amplitude (linear phase removed) of the 124-entry prototype at frequencies
+    given as a fraction of the input rate; the filter runs at four times that rate."""
     w = 2.0 * np.pi * np.asarray(freqs_in) / 4.0
-    m = np.arange(HALF)
-    return 2.0 * np.cos(np.outer(w, (N - 1) / 2.0 - m))
+    return np.cos(np.outer(w, np.arange(N) - CENTRE)) @ b
+
+
+def phase_delay(p):
+    """Delay in input samples at which phase p reads the signal. The interpolator applies
+    4 h[4k + p] to the sample 30 - k samples old."""
+    return (TAPS - 1) - (CENTRE - p) / 4.0
+
+
+def phase_response(p, freqs_in, taps):
+    """Complex response of phase p (with the x4 gain) at the given frequencies."""
+    w = 2.0 * np.pi * np.asarray(freqs_in)
+    k = np.arange(TAPS)
+    return np.exp(-1j * np.outer(w, (TAPS - 1) - k)) @ (4.0 * taps[p::4][:TAPS])
+
+
+def phase_matrix(p, freqs_in, b):
+    """Real and imaginary rows of phase p's response times exp(j w delay) (1 when ideal)."""
+    w = 2.0 * np.pi * np.asarray(freqs_in)
+    k = np.arange(TAPS)
+    e = 4.0 * np.exp(-1j * np.outer(w, (TAPS - 1) - k)) * np.exp(1j * np.outer(w, np.full(TAPS, phase_delay(p))))
+    pick = np.zeros((TAPS, N))
+    for kk in range(TAPS):
+        pick[kk, 4 * kk + p] = 1.0
+    m = e @ pick @ b
+    return m.real, m.imag
 
 
 def design():
-    free = [m for m in range(HALF) if m not in FIXED]
-    fixed_idx = sorted(FIXED)
-    fixed_val = np.array([FIXED[m] for m in fixed_idx])
-
-    def split(a):
-        return a[:, free], a[:, fixed_idx] @ fixed_val
-
-    nf = len(free)
-    # Variables: the free taps, then delta (stop-band bound).
+    b = mirror_matrix()
+    eps = 1.0 - 10.0 ** (-PASS_DB / 20.0)
     pass_f = np.linspace(0.0, PASS_EDGE, 400)
     stop_f = np.linspace(STOP_EDGE, 2.0, 2400)
-    a_pass, c_pass = split(response_matrix(pass_f))
-    a_stop, c_stop = split(response_matrix(stop_f))
 
     a_ub = []
     b_ub = []
     zero = np.zeros((len(pass_f), 1))
-    # PASS_LO_DB <= |H| <= PASS_HI_DB (dB) in the passband.
-    a_ub.append(np.hstack([a_pass, zero]))
-    b_ub.append(10.0 ** (PASS_HI_DB / 20.0) - c_pass)
-    a_ub.append(np.hstack([-a_pass, zero]))
-    b_ub.append(-(10.0 ** (PASS_LO_DB / 20.0)) + c_pass)
-    # |H| <= delta in the stop band.
-    one = -np.ones((len(stop_f), 1))
-    a_ub.append(np.hstack([a_stop, one]))
-    b_ub.append(-c_stop)
-    a_ub.append(np.hstack([-a_stop, one]))
-    b_ub.append(c_stop)
+    # Phase 2 is phase 0 mirrored (its deviation is the conjugate), phases 1 and 3 are
+    # symmetric themselves (no imaginary part): phases 0, 1 and 3 cover all four. A complex
+    # deviation of at most eps keeps the magnitude within PASS_DB.
+    for p in (0, 1, 3):
+        re, im = phase_matrix(p, pass_f, b)
+        limit = eps if p != 0 else eps / np.sqrt(2.0)
+        a_ub += [np.hstack([re, zero]), np.hstack([-re, zero])]
+        b_ub += [np.full(len(pass_f), 1.0 + limit), np.full(len(pass_f), -(1.0 - limit))]
+        if p == 0:
+            a_ub += [np.hstack([im, zero]), np.hstack([-im, zero])]
+            b_ub += [np.full(len(pass_f), limit), np.full(len(pass_f), limit)]
+    # From PASS_EDGE to half the input rate no phase may amplify: a phase that rises there
+    # reads content near the Nyquist frequency high. The circle |G| <= 1 + eps is approximated
+    # by the polygon of ANGLES tangents around it (at most 1 / cos(pi / ANGLES) beyond it).
+    top_f = np.linspace(PASS_EDGE, 0.5, 200)
+    zero_t = np.zeros((len(top_f), 1))
+    for p in (0, 1, 3):
+        re, im = phase_matrix(p, top_f, b)
+        if p == 0:
+            bound = 1.0 + eps
+            for a in np.arange(ANGLES) * (2.0 * np.pi / ANGLES):
+                a_ub.append(np.hstack([np.cos(a) * re + np.sin(a) * im, zero_t]))
+                b_ub.append(np.full(len(top_f), bound))
+        else:
+            a_ub += [np.hstack([re, zero_t]), np.hstack([-re, zero_t])]
+            b_ub += [np.full(len(top_f), 1.0 + eps), np.full(len(top_f), 1.0 + eps)]
+    # |H| <= 10^(-STOP_DB / 20) in the stop band.
+    stop = prototype_amplitude(stop_f, b)
+    delta = 10.0 ** (-STOP_DB / 20.0)
+    a_ub += [np.hstack([stop, np.zeros((len(stop_f), 1))]), np.hstack([-stop, np.zeros((len(stop_f), 1))])]
+    b_ub += [np.full(len(stop_f), delta), np.full(len(stop_f), delta)]
+    # |x_i| <= t for the last variable t, the one minimised.
+    eye = np.eye(INDEPENDENT)
+    col = -np.ones((INDEPENDENT, 1))
+    a_ub += [np.hstack([eye, col]), np.hstack([-eye, col])]
+    b_ub += [np.zeros(INDEPENDENT), np.zeros(INDEPENDENT)]
 
-    a_eq = []
-    b_eq = []
-    # Sum of all taps (twice the half).
-    row = np.zeros(HALF)
-    row[:] = 2.0
-    a_eq.append(np.append(row[free], 0.0))
-    b_eq.append(SUM - row[fixed_idx] @ fixed_val)
-    # Branch 0: taps 4k (k = 0..30) of the full filter; in half-filter terms taps m with
-    # m % 4 == 0 and mirrored taps 123 - m with (123 - m) % 4 == 0, i.e. m % 4 == 3.
-    row = np.zeros(HALF)
-    for m in range(HALF):
-        if m % 4 == 0:
-            row[m] += 1.0
-        if (N - 1 - m) % 4 == 0:
-            row[m] += 1.0
-    a_eq.append(np.append(row[free], 0.0))
-    b_eq.append(PHASE0_DC / 4.0 - row[fixed_idx] @ fixed_val)
-    # Response at half the input rate.
-    a_e, c_e = split(response_matrix([0.5]))
-    a_eq.append(np.append(a_e[0], 0.0))
-    b_eq.append(10.0 ** (EDGE_DB / 20.0) - c_e[0])
+    a_eq = [np.append(prototype_amplitude([0.0], b)[0], 0.0),
+            np.append(prototype_amplitude([0.5], b)[0], 0.0)]
+    b_eq = [DC_GAIN, EDGE_GAIN]
 
-    # Response at a quarter of the input rate equal to the DC gain: a quarter-rate sine whose
-    # peaks fall halfway between samples then reads about 0.1 dB below its true peak (the
-    # nearest interpolated point is an eighth of a sample away from the crest).
-    a_q, c_q = split(response_matrix([0.25]))
-    a_eq.append(np.append(a_q[0], 0.0))
-    b_eq.append(SUM - c_q[0])
-
-    cost = np.zeros(nf + 1)
+    cost = np.zeros(INDEPENDENT + 1)
     cost[-1] = 1.0
     res = linprog(cost, A_ub=np.vstack(a_ub), b_ub=np.concatenate(b_ub),
                   A_eq=np.array(a_eq), b_eq=np.array(b_eq),
-                  bounds=[(-1.0, 1.0)] * nf + [(0.0, None)], method="highs")
+                  bounds=[(-1.0, 1.0)] * INDEPENDENT + [(0.0, None)], method="highs")
     if not res.success:
         raise SystemExit("design failed: " + res.message)
 
-    half = np.zeros(HALF)
-    half[fixed_idx] = fixed_val
-    half[free] = res.x[:nf]
-    taps = np.concatenate([half, half[::-1]])
-    # Make the sum exact in double precision: the rounding error goes to the largest free tap
-    # pair (two taps, so split it).
-    err = SUM - float(np.sum(taps))
-    big = max(free, key=lambda m: abs(half[m]))
-    taps[big] += err / 2.0
-    taps[N - 1 - big] += err / 2.0
-    return taps
+    half = res.x[:INDEPENDENT].copy()
+    # Make the sum exact in double precision: the rounding error goes to the centre entry,
+    # which appears once.
+    for _ in range(4):
+        taps = b @ half
+        err = DC_GAIN - float(np.sum(taps))
+        if err == 0.0:
+            break
+        half[CENTRE] += err
+    return b @ half
 
 
-def report(taps):
+def report(taps, out=sys.stderr):
     def mag_db(f):
         w = 2.0 * np.pi * np.asarray(f) / 4.0
-        n = np.arange(N)
-        h = np.abs(np.exp(-1j * np.outer(w, n)) @ taps)
+        h = np.abs(np.exp(-1j * np.outer(w, np.arange(N))) @ taps)
         return 20.0 * np.log10(np.maximum(h, 1e-300))
 
-    p = mag_db(np.linspace(0, PASS_EDGE, 2000))
-    s = mag_db(np.linspace(STOP_EDGE, 2.0, 8000))
-    print("sum           %.17g" % np.sum(taps), file=sys.stderr)
-    print("branch DC     " + " ".join("%.6f" % (4 * np.sum(taps[p::4])) for p in range(4)), file=sys.stderr)
-    print("passband dB   %.4f .. %.4f" % (p.min(), p.max()), file=sys.stderr)
-    print("at 0.5 fs dB  %.4f" % mag_db([0.5])[0], file=sys.stderr)
-    print("stop band dB  max %.2f" % s.max(), file=sys.stderr)
-    print("max |tap|     %.6f" % np.max(np.abs(taps)), file=sys.stderr)
+    pf = np.linspace(0.0, PASS_EDGE, 4001)
+    s = mag_db(np.linspace(STOP_EDGE, 2.0, 14401))
+    print("sum              %.17g" % np.sum(taps), file=out)
+    print("phase DC gain    " + " ".join("%.6f" % (4.0 * np.sum(taps[p::4])) for p in range(4)), file=out)
+    for p in range(4):
+        g = 20.0 * np.log10(np.abs(phase_response(p, pf, taps)))
+        print("phase %d dB       %+.4f .. %+.4f up to %.2f fs" % (p, g.min(), g.max(), PASS_EDGE), file=out)
+    tf = np.linspace(PASS_EDGE, 0.5, 1001)
+    top = max(float(np.max(20.0 * np.log10(np.abs(phase_response(p, tf, taps))))) for p in range(4))
+    print("phases dB        max %+.4f from %.2f to 0.5 fs" % (top, PASS_EDGE), file=out)
+    print("at 0.5 fs dB     %.4f" % mag_db([0.5])[0], file=out)
+    print("stop band dB     max %.2f from %.2f fs" % (s.max(), STOP_EDGE), file=out)
+    print("max |4 x tap|    %.6f" % (4.0 * np.max(np.abs(taps))), file=out)
 
 
 def write_cpp(taps, path):
     lines = [
         "// Generated by scripts/design_truepeak_filter.py; do not edit by hand.",
-        "// Base values of the default 124-tap true-peak filter: a symmetric low-pass at four",
-        "// times the input rate (entry m equals entry 123 - m), sum 1.0077045729150138, flat",
-        "// passband to 0.46 fs, -5.2 dB at 0.5 fs, stop band from 0.56 fs.",
+        "// Base values of the default 124-tap true-peak filter: a low-pass at four times the",
+        "// input rate, symmetric about entry 61 (entry m equals entry 122 - m, entry 123 is 0) so",
+        "// that its phases read at 0, 1/4, 1/2 and 3/4 of a sample; sum 1; every phase within",
+        "// +-%.2f dB of 0 dB up to %.2f fs and none above it to 0.5 fs, -6.02 dB at 0.5 fs, at" % (PASS_DB, PASS_EDGE),
+        "// least %.0f dB down from %.2f fs." % (STOP_DB, STOP_EDGE),
         '#include "meter/engine/TruePeakInterpolator.h"',
         "",
         "const double kTruePeakFullFilterBase[124] = {",
@@ -174,6 +203,12 @@ def write_cpp(taps, path):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if len(sys.argv) > 1 and sys.argv[1] == "--report-table":
+        # Reads the committed table back and reports its response.
+        src = open(os.path.join(root, "meter", "engine", "TruePeakFilterTable.cpp")).read()
+        body = src[src.index("{") + 1:src.rindex("}")]
+        report(np.array([float(v) for v in body.replace("\n", " ").split(",") if v.strip()]), sys.stdout)
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "meter", "engine", "TruePeakFilterTable.cpp")
     taps = design()
     report(taps)

@@ -112,13 +112,7 @@ struct SetSource
 {
   const SortedPowerSet& s;
   float At(int64_t i) const { return s[i]; }
-  int64_t Read(int64_t start, int64_t count, float* out) const
-  {
-    const int64_t n = std::max<int64_t>(0, std::min(count, s.Size() - start));
-    if (n > 0)
-      std::memcpy(out, s.Data() + start, static_cast<size_t>(n) * sizeof(float));
-    return n;
-  }
+  int64_t Read(int64_t start, int64_t count, float* out) const { return s.Read(start, count, out); }
 };
 
 // Replaces the sorted set with the values read (NaNs dropped, sorted so that the set keeps its
@@ -357,7 +351,8 @@ void GraphHistorySerializer::WriteSortedSet(const SortedPowerSet& set)
   }
   if (mVersion >= kStateVersionLoudnessSeries)
     c.Put(int32_t{0});
-  PutValues(c, set.Data(), static_cast<size_t>(set.Size()), mVersion > kStateVersionLastLegacyArrays);
+  const std::vector<float> values = set.Values();
+  PutValues(c, values.data(), values.size(), mVersion > kStateVersionLastLegacyArrays);
 }
 
 void GraphHistorySerializer::WriteGraphs(const LoudnessEngine& e, const std::vector<float>& loudnessBins,

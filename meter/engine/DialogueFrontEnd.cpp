@@ -391,10 +391,10 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
   if (i < dialMomentaryPowerHistory.Length() && i >= s) previous400 = dialMomentaryPowerHistory.At(i);
   if (!elapsedMode && !timeCodeMode) {
     if (paused) {
-      dialMomentaryPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
+      dialGatedMomentary.SetAt(dialMomentaryPowerHistory, s, i, kHistoryPowerFill, kHistoryPowerFill);
       dialShortTermPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
     } else {
-      dialMomentaryPowerHistory.SetAt(s, i, gp400, kHistoryPowerFill);
+      dialGatedMomentary.SetAt(dialMomentaryPowerHistory, s, i, gp400, kHistoryPowerFill);
       dialShortTermPowerHistory.SetAt(s, i, gp3s, kHistoryPowerFill);
       dialValidity100.SetAt(s, i, measured, unmeasured);
     }
@@ -404,20 +404,20 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
       previousMeasured = i < dialValidity100.Length() && dialValidity100.At(i) == measured;
     }
     if (paused) {
-      dialMomentaryPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
+      dialGatedMomentary.SetAt(dialMomentaryPowerHistory, s, i, kHistoryPowerFill, kHistoryPowerFill);
       dialShortTermPowerHistory.SetAt(s, i, kHistoryPowerFill, kHistoryPowerFill);
     } else {
       const bool settled = position <= 3 * (int64_t)resamplers.inputRate + lookBack ||
                            frameCount > 30 * (int64_t)hop + lookBack;
       if (settled) {
-        dialMomentaryPowerHistory.SetAt(s, i, gp400, kHistoryPowerFill);
+        dialGatedMomentary.SetAt(dialMomentaryPowerHistory, s, i, gp400, kHistoryPowerFill);
         dialShortTermPowerHistory.SetAt(s, i, gp3s, kHistoryPowerFill);
         dialValidity100.SetAt(s, i, measured, unmeasured);
       } else {
         const bool wasMeasured = i < dialValidity100.Length() && dialValidity100.At(i) == measured;
         written = !wasMeasured || forceOverwrite;
         if (written) {
-          dialMomentaryPowerHistory.SetAt(s, i, gp400, kHistoryPowerFill);
+          dialGatedMomentary.SetAt(dialMomentaryPowerHistory, s, i, gp400, kHistoryPowerFill);
           dialShortTermPowerHistory.SetAt(s, i, gp3s, kHistoryPowerFill);
           dialValidity100.SetAt(s, i, unsettled, unmeasured);
         }
@@ -437,25 +437,10 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
   const float stored400 = i < dialMomentaryPowerHistory.Length() ? dialMomentaryPowerHistory.At(i) : kHistoryPowerFill;
   const bool integratedChanged = stored400 > kAbsoluteGateF || previous400 > kAbsoluteGateF;
   if (known && frameCount > lookBack && integratedChanged) {
-    const int64_t length = dialMomentaryPowerHistory.Length();
-    int64_t from = std::max<int64_t>(s, 0);
-    if (from > length - 1) from = length - 1;
-    double total = 0.0;
-    int64_t count = 0;
-    // Read in runs (one chunk lookup per run rather than per element); the sum runs in index
-    // order all the same.
-    float run[512];
-    for (int64_t j = std::max<int64_t>(from, 0); j < length;) {
-      const int64_t n = dialMomentaryPowerHistory.Read(j, std::min<int64_t>(512, length - j), run);
-      if (n <= 0) break;
-      for (int64_t q = 0; q < n; ++q) {
-        if (run[q] > kAbsoluteGateF) {
-          total += run[q];
-          ++count;
-        }
-      }
-      j += n;
-    }
+    dialGatedMomentary.Sync(dialMomentaryPowerHistory, std::max<int64_t>(s, 0));
+    const SortedPowerSet::Tally gated = dialGatedMomentary.All();
+    const double total = gated.sum;
+    const int64_t count = gated.count;
     const float mean = count > 0 ? (float)(total / (double)count) : 0.0f;
     dialIntegrated = (double)mean > kAbsoluteGate ? 10.0 * std::log10((double)mean) : -120.0;
   }
@@ -498,6 +483,7 @@ void DialogueFrontEnd::PadHistories(int64_t n) {
 void DialogueFrontEnd::ReserveHistories(int64_t blocks100) {
   if (blocks100 < 0) blocks100 = 0;
   dialRangeSet.Reserve(blocks100);
+  dialGatedMomentary.Reserve(blocks100 + 512);
   dialShortTermPowerHistory.Reserve(blocks100 + 256);
   dialMomentaryPowerHistory.Reserve(blocks100 + 512);
   dialValidity100.Reserve(blocks100 + 768);

@@ -21,6 +21,7 @@
 
 #include "WDL/IPlug/util/SincResampler.h"
 #include "meter/engine/ChannelWeights.h"
+#include "meter/engine/GatedPowerIndex.h"
 #include "meter/engine/HistorySeries.h"
 #include "meter/engine/RelaxedValue.h"
 #include "meter/engine/SpeechClassifier.h"
@@ -302,6 +303,9 @@ class DialogueFrontEnd {
   HistorySeries<float> dialRangeHistory;
   SortedPowerSet dialRangeSet;
   HistorySeries<uint8_t> dialValidity100;
+  // The powers of dialMomentaryPowerHistory above the absolute gate, from the history start
+  // on: the live DIAL integrated loudness is their mean.
+  GatedPowerIndex dialGatedMomentary{true};
   DialogueResamplers resamplers;
 
  private:

@@ -31,6 +31,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "meter/engine/SortedPowerSet.h"
+
 // Validity code of one 10 ms or 100 ms block (the validity series hold these as uint8_t).
 enum class BlockValidity : uint8_t
 {
@@ -108,7 +110,11 @@ public:
   void SetFirst(int64_t first) noexcept { first_.store(first < 0 ? 0 : first, std::memory_order_release); }
 
   // Length 0 (memory kept).
-  void Clear() noexcept { length_.store(0, std::memory_order_release); }
+  void Clear() noexcept
+  {
+    rewrites_.fetch_add(1, std::memory_order_relaxed);
+    length_.store(0, std::memory_order_release);
+  }
 
   // ---- readers (any thread, no lock) ----
 
@@ -125,6 +131,9 @@ public:
   // Copies up to count elements from start into out, stopping at the length; returns the
   // number copied.
   int64_t Read(int64_t start, int64_t count, T* out) const noexcept;
+  // Counts the rewrites other than SetAt (Set, Resize, Assign, Clear): an index kept over the
+  // series by the writer's thread knows from it when to rebuild. Writer's thread.
+  uint64_t Rewrites() const noexcept { return rewrites_.load(std::memory_order_relaxed); }
   // Address of element 0 (nullptr before the first chunk exists). It never changes once set;
   // for tests and diagnostics.
   const T* AddressOfElement(int64_t index) const noexcept;
@@ -153,42 +162,11 @@ private:
   std::atomic<int64_t> chunkCount_{0}; // chunks mapped (always the first chunkCount_ slots)
   std::atomic<int64_t> length_{0};
   std::atomic<int64_t> first_{0};
+  std::atomic<uint64_t> rewrites_{0};
 };
 
 using FloatHistorySeries = HistorySeries<float>;
 using ByteHistorySeries = HistorySeries<uint8_t>;
-
-// Block powers in ascending order, duplicates allowed (the short-term powers behind the live
-// loudness range). Used by one thread only (the thread that feeds the engine, under the plug
-// lock); not for concurrent readers. Within the reserved capacity nothing allocates; past it
-// the storage grows geometrically (rare, amortised constant).
-class SortedPowerSet
-{
-public:
-  // Inserts x before the first element not below it (appends when x is not below the last).
-  // Returns false (nothing changes) for NaN or when memory cannot be had.
-  bool Insert(float x) noexcept;
-  // Removes one element equal to x; returns whether one was found and removed.
-  bool Erase(float x) noexcept;
-  // Index of the first element not below x, or Size() when all are below.
-  int64_t LowerBound(float x) const noexcept;
-
-  // Makes room for n elements without changing the size. Allocates (GUI thread).
-  bool Reserve(int64_t n) noexcept;
-  // Sets the size to n; new entries get fill (callers grow only an empty set, see PadHistories).
-  bool Resize(int64_t n, float fill) noexcept;
-  void Clear() noexcept { values.clear(); }
-
-  int64_t Size() const noexcept { return static_cast<int64_t>(values.size()); }
-  bool Empty() const noexcept { return values.empty(); }
-  int64_t Capacity() const noexcept { return static_cast<int64_t>(values.capacity()); }
-  float operator[](int64_t i) const noexcept { return values[static_cast<std::size_t>(i)]; }
-  const float* Data() const noexcept { return values.data(); }
-  const std::vector<float>& Values() const noexcept { return values; }
-
-private:
-  std::vector<float> values;
-};
 
 // ---------------------------------------------------------------------------------------------
 // HistorySeries implementation
@@ -346,6 +324,7 @@ bool HistorySeries<T>::EnsureIndex(int64_t minLength, int64_t index) noexcept
 template <typename T>
 bool HistorySeries<T>::Resize(int64_t n, T fill) noexcept
 {
+  rewrites_.fetch_add(1, std::memory_order_relaxed);
   n = std::clamp<int64_t>(n, 0, kMaxLength);
   const int64_t length = length_.load(std::memory_order_relaxed);
   if (n <= length)
@@ -365,12 +344,14 @@ void HistorySeries<T>::Set(int64_t index, T value) noexcept
 {
   if (index < 0 || index >= length_.load(std::memory_order_relaxed))
     return;
+  rewrites_.fetch_add(1, std::memory_order_relaxed);
   Store(ChunkFor(index) + (index & kChunkMask), value);
 }
 
 template <typename T>
 bool HistorySeries<T>::Assign(const T* data, int64_t count) noexcept
 {
+  rewrites_.fetch_add(1, std::memory_order_relaxed);
   length_.store(0, std::memory_order_release);
   if (count <= 0)
     return true;

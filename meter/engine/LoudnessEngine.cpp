@@ -303,10 +303,10 @@ void LoudnessEngine::Tick100ms(double measuredP400, double p3) {
   bool written = true;
   if (!elapsedMode && !timeCodeMode) {
     if (paused) {
-      momentaryPowerHistory.SetAt(historyStart100, index100, kPowerFill, kPowerFill);
+      gatedMomentary.SetAt(momentaryPowerHistory, historyStart100, index100, kPowerFill, kPowerFill);
       shortTermPowerHistory.SetAt(historyStart100, index100, kPowerFill, kPowerFill);
     } else {
-      momentaryPowerHistory.SetAt(historyStart100, index100, std::max(static_cast<float>(p400), kPowerFill), kPowerFill);
+      gatedMomentary.SetAt(momentaryPowerHistory, historyStart100, index100, std::max(static_cast<float>(p400), kPowerFill), kPowerFill);
       shortTermPowerHistory.SetAt(historyStart100, index100, static_cast<float>(p3), kPowerFill);
       validity100.Set(index100, kMeasured);
     }
@@ -327,14 +327,14 @@ void LoudnessEngine::Tick100ms(double measuredP400, double p3) {
     previous(momentaryPowerHistory, previousMomentaryPower, previousMomentaryPowerValid);
     previous(shortTermPowerHistory, previousShortTermPower, previousShortTermPowerValid);
     if (paused) {
-      momentaryPowerHistory.SetAt(historyStart100, index100, kPowerFill, kPowerFill);
+      gatedMomentary.SetAt(momentaryPowerHistory, historyStart100, index100, kPowerFill, kPowerFill);
       shortTermPowerHistory.SetAt(historyStart100, index100, kPowerFill, kPowerFill);
     } else {
       const int64_t settle = static_cast<int64_t>(3.0 * sampleRate);
       const bool fresh = position < settle || ticks100 >= 30;
       written = fresh || !measured || jumpIntoUnmeasured;
       if (written) {
-        momentaryPowerHistory.SetAt(historyStart100, index100, std::max(static_cast<float>(p400), kPowerFill), kPowerFill);
+        gatedMomentary.SetAt(momentaryPowerHistory, historyStart100, index100, std::max(static_cast<float>(p400), kPowerFill), kPowerFill);
         shortTermPowerHistory.SetAt(historyStart100, index100, static_cast<float>(p3), kPowerFill);
       }
       if (fresh)
@@ -373,23 +373,10 @@ void LoudnessEngine::UpdateIntegrated(double p400) {
   const double gate = integratedCount > 0.0 ? integratedSum / integratedCount * gateFactor : 0.0;
 
   // Mean of every block above both gates, from the history start to the end.
-  const float relative = static_cast<float>(gate);
-  const int64_t length = momentaryPowerHistory.Length();
-  int64_t i = std::max<int64_t>(0, std::min<int64_t>(historyStart100, length - 1));
-  double total = 0.0;
-  int64_t count = 0;
-  while (i < length) {
-    const float* p = momentaryPowerHistory.AddressOfElement(i);
-    const int64_t n = std::min(length - i, FloatHistorySeries::kChunkSize - (i & FloatHistorySeries::kChunkMask));
-    for (int64_t k = 0; k < n; ++k) {
-      const float v = p[k];
-      if (static_cast<double>(v) > kAbsoluteGatePower && v > relative) {
-        total += v;
-        ++count;
-      }
-    }
-    i += n;
-  }
+  gatedMomentary.Sync(momentaryPowerHistory, historyStart100);
+  const SortedPowerSet::Tally gated = gatedMomentary.Above(static_cast<float>(gate));
+  const double total = gated.sum;
+  const int64_t count = gated.count;
   const float mean = count > 0 ? static_cast<float>(total / static_cast<double>(count)) : 0.0f;
   const double value = PowerToLoudness(mean);
   integrated = value;
@@ -495,6 +482,7 @@ int64_t LoudnessEngine::HistoryLength100ms() const {
 void LoudnessEngine::ReserveHistories(int64_t blocks100, int64_t blocks10) {
   dialogue.ReserveHistories(blocks100);
   rangeSet.Reserve(blocks100 + 1536);
+  gatedMomentary.Reserve(blocks100 + 4096);
   pausedHistory.Reserve(blocks10 + 1792);
   validity10.Reserve(blocks10 + 2048);
   shortTermHistory.Reserve(blocks10 + 2304);
@@ -665,4 +653,9 @@ void LoudnessEngine::UpdateSpeechPercentage() {
   dialogue.speechFraction.SetRange(first, length - 1);
   dialogue.speechFraction.Update();
   dialogue.speechPercent = dialogue.speechFraction.percent;
+}
+
+void LoudnessEngine::SyncGatingIndexes() {
+  gatedMomentary.Sync(momentaryPowerHistory, historyStart100);
+  dialogue.dialGatedMomentary.Sync(dialogue.dialMomentaryPowerHistory, historyStart100);
 }

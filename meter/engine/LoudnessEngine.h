@@ -19,6 +19,7 @@
 #include "meter/engine/ChannelWeights.h"
 #include "meter/engine/DialogueFrontEnd.h"
 #include "meter/engine/EngineOwner.h"
+#include "meter/engine/GatedPowerIndex.h"
 #include "meter/engine/HistorySeries.h"
 #include "meter/engine/LevelConverter.h"
 #include "meter/engine/PeakHoldRing.h"
@@ -144,6 +145,12 @@ class LoudnessEngine {
   // loaded). Plug lock.
   void UpdateSpeechPercentage();
 
+  // Brings the ordered indexes behind the live integrated loudness and the DIAL integrated
+  // loudness up to date with the power histories after these were replaced (a measurement
+  // loaded from a saved state), so that the first block measured afterwards does not rebuild
+  // them on the audio thread. Plug lock; no allocation within the reserved capacity.
+  void SyncGatingIndexes();
+
   // ---- integration segments and the audio thread's reset (LoudnessEngineSegments.cpp) ------
 
   // Begins a new integration segment at `position`: the segment's four running sums and its
@@ -263,6 +270,9 @@ class LoudnessEngine {
   FloatHistorySeries rangeHistory;
   ByteHistorySeries validity100;
   SortedPowerSet rangeSet;
+  // The momentary powers of momentaryPowerHistory above the absolute gate, from the history
+  // start on, in order: the live integrated loudness reads its gated mean from it.
+  GatedPowerIndex gatedMomentary{false};
 
   ChannelWeightTable weights;
   double channelPower[kMaxChannels] = {};

@@ -17,9 +17,13 @@ inline constexpr BiquadCoefficients kPreFilter48k{48000.0, -1.69065929318241, 0.
                                                   1.53512485958697, -2.69169618940638, 1.19839281085285};
 inline constexpr BiquadCoefficients kRlbFilter48k{48000.0, -1.99004745483398, 0.99007225036621, 1.0, -2.0, 1.0};
 
-// Re-derives `prototype` for target.rate (set by the caller) keeping its corner frequency, Q
-// and its low, band and high gains; at the prototype's own rate the coefficients are copied.
-// Writes a1, a2, b0, b1, b2 of `target`. Any thread; no allocation.
+// Re-derives `prototype` for target.rate (set by the caller); at the prototype's own rate the
+// coefficients are copied. From 44.1 kHz up the bilinear transform is redone at the new rate,
+// keeping the corner frequency, Q and the low, band and high gains. Below 44.1 kHz, where that
+// transform's frequency warping would bend the response (a 1 kHz tone read 0.2 LU low at
+// 8 kHz), the poles are mapped exactly and the magnitude is matched to the prototype's own at
+// DC, 997 Hz and the Nyquist frequency. Writes a1, a2, b0, b1, b2 of `target`. Any thread; no
+// allocation.
 void RedesignBiquad(const BiquadCoefficients& prototype, BiquadCoefficients& target);
 
 // State of one biquad stage: inputs and outputs of the last two samples and the last output.

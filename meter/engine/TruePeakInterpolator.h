@@ -7,12 +7,21 @@
 // entry 4k + p is tap k of phase p. Tap 0 meets the oldest of the last T samples, tap T - 1 the
 // newest.
 //
+// Accuracy on a steady sine up to 0.4 fs. Default: its phases read at 0, 1/4, 1/2 and 3/4 of a
+// sample and each is flat within 0.01 dB, so a crest on the sample or a quarter or half a
+// sample away reads within 0.02 dB of the true peak, and no crest anywhere reads more than
+// 0.01 dB high. Eco: the Annex 2 phases read at 1/8, 3/8, 5/8 and 7/8 of a sample, so a crest a
+// quarter or half a sample away is met an eighth of a sample off (0.44 dB low at 0.4 fs at
+// worst), and the Annex 2 response rises by up to 0.22 dB towards 0.4 fs: it reads between
+// 0.45 dB low and 0.25 dB high.
+//
 // Threads: Process, SetEco and Reset run on the thread that feeds the engine (the audio thread
 // or the file-analysis worker) under the plug lock; none allocates, locks or makes a syscall.
 #include <cstdint>
 
-// The 124 base values of the default filter (symmetric, sum 1.0077045729150138), generated
-// offline by scripts/design_truepeak_filter.py. The interpolator stores four times these.
+// The 124 base values of the default filter (symmetric about entry 61, entry 123 is 0, sum 1),
+// generated offline by scripts/design_truepeak_filter.py. The interpolator stores four times
+// these.
 extern const double kTruePeakFullFilterBase[124];
 
 class TruePeakInterpolator

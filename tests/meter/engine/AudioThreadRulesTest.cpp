@@ -29,8 +29,9 @@ std::vector<int64_t> Capacities(const LoudnessEngine& e) {
           e.psrHistory.Capacity(),            e.pausedHistory.Capacity(),      e.speechHistory.Capacity(),
           e.validity10.Capacity(),            e.momentaryPowerHistory.Capacity(),
           e.shortTermPowerHistory.Capacity(), e.integratedHistory.Capacity(),  e.rangeHistory.Capacity(),
-          e.validity100.Capacity(),           e.rangeSet.Capacity(),
-          e.dialogue.dialMomentaryPowerHistory.Capacity(), e.dialogue.dialShortTermPowerHistory.Capacity()};
+          e.validity100.Capacity(),           e.rangeSet.Capacity(),           e.gatedMomentary.Capacity(),
+          e.dialogue.dialMomentaryPowerHistory.Capacity(), e.dialogue.dialShortTermPowerHistory.Capacity(),
+          e.dialogue.dialRangeSet.Capacity(),              e.dialogue.dialGatedMomentary.Capacity()};
 }
 
 struct RealtimeCase {

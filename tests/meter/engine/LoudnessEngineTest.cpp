@@ -305,9 +305,11 @@ TEST(LoudnessEngineTest, PsrAndPlrOfASteadyTone) {
   EngineRig rig(48000.0, kChannelLayoutStereo, 2);
   rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{6.0, -20.0}}));
   // A stereo sine at -20 dBFS reads about -20 LUFS with a true peak of -20 dBTP: PLR is the
-  // difference of the two, PSR that of the held peak level and the short-term loudness.
+  // difference of the two (never below 0: here they meet within a hundredth of a dB), PSR that
+  // of the held peak level and the short-term loudness.
   EXPECT_NEAR(rig.engine->truePeakMax, -20.0, 0.05);
-  EXPECT_NEAR(rig.engine->plr, rig.engine->truePeakMax - rig.engine->integrated, 1e-12);
+  EXPECT_NEAR(rig.engine->plr, std::max(0.0, rig.engine->truePeakMax - rig.engine->integrated), 1e-12);
+  EXPECT_LT(rig.engine->plr, 0.02);
   EXPECT_NEAR(rig.engine->psr, std::max(0.0, -20.0 - rig.engine->shortTerm), 0.05);
 }
 
@@ -453,6 +455,77 @@ TEST(LoudnessEngineTest, AgreesWithLibebur128OnProgrammeMaterial) {
     EXPECT_LE(rig.engine->truePeakMax - tp, 0.2) << run.seed;
     EXPECT_GE(rig.engine->truePeakMax - tp, -0.4) << run.seed;
     EXPECT_GT(lra, 3.0) << "the material should have some range";
+  }
+}
+
+// libebur128's true peak of a signal (largest over its channels) in dBTP.
+double Libebur128TruePeak(const Signal& s) {
+  const int channels = s.ChannelCount();
+  ebur128_state* st = ebur128_init(channels, static_cast<unsigned long>(s.rate), EBUR128_MODE_TRUE_PEAK);
+  if (!st) return NAN;
+  std::vector<double> frames(channels * s.Frames());
+  for (size_t i = 0; i < s.Frames(); ++i)
+    for (int c = 0; c < channels; ++c) frames[channels * i + c] = s.channels[c][i];
+  ebur128_add_frames_double(st, frames.data(), s.Frames());
+  double peak = 0.0;
+  for (int c = 0; c < channels; ++c) {
+    double p = 0.0;
+    ebur128_true_peak(st, c, &p);
+    peak = std::max(peak, p);
+  }
+  ebur128_destroy(&st);
+  return 20.0 * std::log10(peak);
+}
+
+// The true peak agrees with libebur128 on tones whose crests fall between samples and on
+// programme material, and a signal scaled to a -1 dBTP ceiling by the engine's reading stays
+// under that ceiling in libebur128 (to within the two meters' combined accuracy).
+TEST(LoudnessEngineTest, TruePeakAgreesWithLibebur128) {
+  struct Case {
+    const char* name;
+    Signal signal;
+    bool broadband = false;
+  };
+  auto tone = [](double rate, double fraction, double offset) {
+    Signal s(rate, 2);
+    const size_t frames = static_cast<size_t>(rate);
+    const size_t fade = static_cast<size_t>(0.01 * rate);
+    for (auto& c : s.channels) {
+      c.resize(frames);
+      for (size_t i = 0; i < frames; ++i) {
+        const size_t edge = std::min(i, frames - 1 - i);
+        const double g = edge < fade ? 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(edge) / fade) : 1.0;
+        c[i] = 0.5 * g * std::cos(2.0 * M_PI * fraction * (static_cast<double>(i) - offset));
+      }
+    }
+    return s;
+  };
+  Case cases[] = {
+      {"fs/6 halfway at 48 kHz", tone(48000.0, 1.0 / 6, 0.5)},
+      {"fs/4 halfway at 48 kHz", tone(48000.0, 0.25, 0.5)},
+      {"fs/12 quarter at 44.1 kHz", tone(44100.0, 1.0 / 12, 0.25)},
+      {"fs/8 halfway at 44.1 kHz", tone(44100.0, 0.125, 0.5)},
+      {"programme at 48 kHz", ProgrammeNoise(48000.0, 2, 20.0, 7), true},
+  };
+  for (Case& c : cases) {
+    EngineRig rig(c.signal.rate, kChannelLayoutStereo, 2);
+    rig.Feed(c.signal);
+    const double engine = rig.engine->truePeakMax;
+    const double reference = Libebur128TruePeak(c.signal);
+    // Normalise to a -1 dBTP ceiling with the engine's reading, then measure again.
+    const double gain = std::pow(10.0, (-1.0 - engine) / 20.0);
+    Signal scaled = c.signal;
+    for (auto& ch : scaled.channels)
+      for (double& x : ch) x *= gain;
+    const double after = Libebur128TruePeak(scaled);
+    std::printf("%s: engine %.3f dBTP, libebur128 %.3f dBTP, normalised to -1: libebur128 %.3f dBTP\n", c.name, engine,
+                reference, after);
+    // Broadband material has content up to the Nyquist frequency, where true-peak filters
+    // differ by design (on this programme an ideal reconstruction peaks 0.1 dB below the engine
+    // and 0.17 dB below libebur128), so it gets a wider tolerance than the tones.
+    const double tolerance = c.broadband ? 0.1 : 0.05;
+    EXPECT_NEAR(engine, reference, tolerance) << c.name;
+    EXPECT_LE(after, -1.0 + tolerance) << c.name;
   }
 }
 #endif

@@ -82,53 +82,71 @@ TEST(TruePeakInterpolator, StartsInSampleMagnitudeModeUntilTheModeIsSet)
   EXPECT_TRUE(tp->IsEco());
 }
 
+// Complex response of phase p of a tap-major table (31 taps per phase) at a frequency given as a
+// fraction of the input rate, with its ideal delay taken out: 1 for a perfect fractional delay.
+std::complex<double> PhaseDeviation(const double* table, int p, double fractionOfInputRate)
+{
+  // The prototype is centred on entry 61: phase p reads the input 30 - (61 - p) / 4 samples back.
+  const double delay = 30.0 - (61.0 - p) / 4.0;
+  const double w = 2.0 * kPi * fractionOfInputRate;
+  std::complex<double> g = 0.0;
+  for (int k = 0; k < 31; ++k)
+    g += table[4 * k + p] * std::polar(1.0, -w * (30 - k));
+  return g * std::polar(1.0, w * delay);
+}
+
 TEST(TruePeakInterpolator, FullFilterTable)
 {
   const double* b = kTruePeakFullFilterBase;
   double sum = 0.0;
   for (int m = 0; m < 124; ++m)
-  {
-    EXPECT_EQ(b[m], b[123 - m]) << "symmetric at " << m;
     sum += b[m];
-  }
-  EXPECT_NEAR(sum, 1.0077045729150138, 1e-15);
-  const std::vector<std::pair<int, double>> telling = {
-    {0, -0.000105969539521396}, {1, 0.000719541222447687}, {2, 0.00112284117488564}, {3, 0.00145387092381665},
-    {56, -0.053348143611438}, {57, -0.0283542243406122}, {58, 0.0330545616427983}, {59, 0.116643167422971},
-    {60, 0.196491995528491}, {61, 0.245155966844678}, {62, 0.245155966844678}, {63, 0.196491995528491}};
-  for (const auto& [m, v] : telling)
-    EXPECT_EQ(b[m], v) << m;
+  for (int m = 0; m <= 122; ++m)
+    EXPECT_EQ(b[m], b[122 - m]) << "symmetric about entry 61 at " << m;
+  EXPECT_EQ(b[123], 0.0);
+  EXPECT_NEAR(sum, 1.0, 1e-15);
 
   TruePeakInterpolator tp;
   for (int i = 0; i < 124; ++i)
     EXPECT_EQ(tp.FullFilter()[i], 4.0 * b[i]);
-  // DC gain of each phase (entries 4k + p).
-  double gain[4] = {0, 0, 0, 0};
-  for (int k = 0; k < 31; ++k)
-    for (int p = 0; p < 4; ++p)
-      gain[p] += tp.FullFilter()[4 * k + p];
-  EXPECT_NEAR(gain[0], 1.0067, 5e-5);
-  EXPECT_NEAR(gain[3], 1.0067, 5e-5);
-  EXPECT_NEAR(gain[1], 1.0087, 5e-5);
-  EXPECT_NEAR(gain[2], 1.0087, 5e-5);
+  // DC gain of each phase (entries 4k + p): 1 within the passband ripple.
+  for (int p = 0; p < 4; ++p)
+  {
+    double gain = 0.0;
+    for (int k = 0; k < 31; ++k)
+      gain += tp.FullFilter()[4 * k + p];
+    EXPECT_NEAR(ToDb(gain), 0.0, 0.01) << "phase " << p;
+  }
 }
 
 TEST(TruePeakInterpolator, FullFilterResponse)
 {
-  double passMin = 1e9, passMax = -1e9;
-  for (int i = 0; i <= 460; ++i)
+  // Every phase, as a fractional delay of 0, 1/4, 1/2 or 3/4 of a sample, within 0.01 dB in
+  // magnitude (and as close in phase) up to 0.4 fs.
+  TruePeakInterpolator tp;
+  for (int p = 0; p < 4; ++p)
   {
-    const double db = ToDb(BaseMagnitude(i / 1000.0));
-    passMin = std::min(passMin, db);
-    passMax = std::max(passMax, db);
+    double worstDb = 0.0, worstDeviation = 0.0;
+    for (int i = 0; i <= 4000; ++i)
+    {
+      const std::complex<double> d = PhaseDeviation(tp.FullFilter(), p, 0.4 * i / 4000.0);
+      worstDb = std::max(worstDb, std::fabs(ToDb(std::abs(d))));
+      worstDeviation = std::max(worstDeviation, std::abs(d - 1.0));
+    }
+    EXPECT_LE(worstDb, 0.0101) << "phase " << p;
+    EXPECT_LE(worstDeviation, 0.00116) << "phase " << p;
+    // Above 0.4 fs no phase amplifies: content near the Nyquist frequency never reads high.
+    double top = -1e9;
+    for (int i = 0; i <= 1000; ++i)
+      top = std::max(top, ToDb(std::abs(PhaseDeviation(tp.FullFilter(), p, 0.4 + 0.1 * i / 1000.0))));
+    EXPECT_LE(top, 0.021) << "phase " << p;
   }
-  EXPECT_GE(passMin, -0.131) << "flat to 0.46 fs";
-  EXPECT_LE(passMax, 0.131);
-  EXPECT_NEAR(ToDb(BaseMagnitude(0.5)), -5.2, 0.05);
+  // Half the input rate: the two images meeting there add up to exactly 0 dB.
+  EXPECT_NEAR(ToDb(BaseMagnitude(0.5)), -6.0206, 0.001);
   double stopMax = -1e9;
-  for (int i = 560; i <= 2000; ++i)
-    stopMax = std::max(stopMax, ToDb(BaseMagnitude(i / 1000.0)));
-  EXPECT_LE(stopMax, -62.0) << "attenuation from 0.56 fs to 2 fs";
+  for (int i = 5600; i <= 20000; ++i)
+    stopMax = std::max(stopMax, ToDb(BaseMagnitude(i / 10000.0)));
+  EXPECT_LE(stopMax, -64.9) << "attenuation from 0.56 fs to 2 fs";
 }
 
 TEST(TruePeakInterpolator, EcoFilterIsTheAnnexTwoTable)
@@ -162,7 +180,7 @@ TEST(TruePeakInterpolator, QuarterRateSineCases)
     {false, 0.0, 0.0, -0.01, 0.01},
     {true, 0.0, 0.0, -0.01, 0.01},
     {true, 45.0, -3.0103, 0.04, 0.06},  // +0.05 dBTP
-    {false, 45.0, -3.0103, -0.2, 0.0},  // within 0.2 dB below 0 dBTP
+    {false, 45.0, -3.0103, -0.02, 0.02},  // the crest lies halfway: phase 3 meets it
   };
   for (const Case& c : cases)
   {
@@ -194,7 +212,7 @@ TEST(TruePeakInterpolator, ImpulseAfterSilence)
     for (int i = 0; i < taps + 5; ++i)
       after = std::max(after, tp.Process(0.0));
     EXPECT_EQ(after, largest) << "the impulse meets every coefficient once";
-    EXPECT_NEAR(largest, eco ? 0.9721679687500 : 0.98, 0.002);
+    EXPECT_NEAR(largest, eco ? 0.9721679687500 : 0.9993, 0.0005);
   }
 }
 

@@ -121,7 +121,7 @@ TEST_F(CsvExport, OneSecondIntervalReadsLineByLine)
                           "R",
                           "",
                           "Transport Time,System Time,Momentary Loudness,Short Term Loudness,Dynamic Range,True Peak",
-                          "00:00:00:000,12:00:00,-23.0,-28.0,1.1,-23.0",
+                          "00:00:00:000,12:00:00,-23.0,-28.0,1.0,-23.0",
                           "00:00:01:000,12:00:01,-23.0,-25.0,3.0,-23.0",
                       });
   // 10.5 s of history from 0 at 1 s: truncation of 10.5 plus one = 11 rows; once the windows
