@@ -395,24 +395,27 @@ void VantrelDropDownMenuGlobal::OnMouseDown(float x, float y, const MouseMod& mo
   if (mTrackPressed) return;
   const int i = HitRow(x, y);
   if (i >= 0) {
-    DropDownMenuItem& item = (*mItems)[static_cast<size_t>(i)];
+    // The owner may refill its items from any hook below: keep what the press needs.
+    const int id = (*mItems)[static_cast<size_t>(i)].Id;
+    const DropDownItemKind kind = (*mItems)[static_cast<size_t>(i)].Kind;
     bool consumed = false;
     if (mLook->HasRowButtons && !mLook->RowButtonWidths.empty()) {
       const Rect row = ScreenRow(i);
       for (int k = 0; k < static_cast<int>(mLook->RowButtonWidths.size()) && !consumed; ++k) {
         const Rect b = RowButtonRect(row, k);
-        if (Inside(b, x, y) && mOwner->OnRowButtonClick(item.Id, k, b)) consumed = true;
+        if (Inside(b, x, y) && mOwner->OnRowButtonClick(id, k, b)) consumed = true;
       }
     }
     if (!consumed) {
-      if (item.Kind == DropDownItemKind::GroupExpanded || item.Kind == DropDownItemKind::GroupCollapsed) {
-        item.Kind = item.Kind == DropDownItemKind::GroupExpanded ? DropDownItemKind::GroupCollapsed
-                                                                 : DropDownItemKind::GroupExpanded;
+      if (kind == DropDownItemKind::GroupExpanded || kind == DropDownItemKind::GroupCollapsed) {
+        DropDownMenuItem& item = (*mItems)[static_cast<size_t>(i)];
+        item.Kind = kind == DropDownItemKind::GroupExpanded ? DropDownItemKind::GroupCollapsed
+                                                            : DropDownItemKind::GroupExpanded;
         mRowHeight = 2.0f * mLook->ItemTextSize;
         LayoutList();
-      } else if (item.Kind != DropDownItemKind::Unselectable) {
-        mLook->Caption = item.ShortLabel;
-        if (mOwner->SelectItem(item.Id)) {
+      } else if (kind != DropDownItemKind::Unselectable) {
+        mLook->Caption = (*mItems)[static_cast<size_t>(i)].ShortLabel;
+        if (mOwner->SelectItem(id)) {
           mSelectedRow = i;
           if (mGraphics) mGraphics->SetMouseCursor(kCursorArrow);
           CloseAnimated();
