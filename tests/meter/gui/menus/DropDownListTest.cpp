@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "meter/core/ParameterTable.h"
@@ -37,6 +38,35 @@ public:
   int chosen = 0;
   bool refuse = false;
 };
+
+// Share of the window's pixels that differ by more than 24 in a channel from the reference PNG
+// under tests/meter/gui/menus/reference/ (1 when it is missing or of another size).
+double ShareDifferingFromMenuReference(ctltest::Window& w, const std::string& name) {
+  const std::string path = std::string(VTR_SOURCE_DIR) + "/tests/meter/gui/menus/reference/" + name + ".png";
+  cairo_surface_t* ref = cairo_image_surface_create_from_png(path.c_str());
+  cairo_surface_t* now = w.gui().GetSurface();
+  cairo_surface_flush(now);
+  double share = 1.0;
+  if (cairo_surface_status(ref) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(ref) == cairo_image_surface_get_width(now) &&
+      cairo_image_surface_get_height(ref) == cairo_image_surface_get_height(now)) {
+    const int width = cairo_image_surface_get_width(now), height = cairo_image_surface_get_height(now);
+    long differing = 0;
+    for (int y = 0; y < height; ++y) {
+      const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref));
+      const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(now) + y * cairo_image_surface_get_stride(now));
+      for (int x = 0; x < width; ++x)
+        for (int shift = 0; shift < 24; shift += 8)
+          if (std::abs(static_cast<int>((a[x] >> shift) & 0xFF) - static_cast<int>((b[x] >> shift) & 0xFF)) > 24) {
+            ++differing;
+            break;
+          }
+    }
+    share = static_cast<double>(differing) / (static_cast<double>(width) * height);
+  }
+  cairo_surface_destroy(ref);
+  return share;
+}
 
 uint32_t Rgb(const Color& c) { return (static_cast<uint32_t>(c.R) << 16) | (c.G << 8) | c.B; }
 
@@ -206,13 +236,15 @@ TEST_P(DropDownRenders, SettingsMenuOpenAndChannelListScrolled) {
     w.SetParam(GraphRefreshRateIndex, 3);
     w.RepaintAll();
     // The closed button: the pill in the button fill over the background, the caption in text.
-    w.WritePng("menu-settings-closed-" + suffix);
+    const std::string closed = w.WritePng("menu-settings-closed-" + suffix);
+    if (scale == 1.0f) EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-settings-closed-scale1"), 0.002) << closed;
     w.Click(100, 180);
     w.RunMs(400);
     w.Over(100, 240);
     w.RunMs(400);
     w.RepaintAll();
     const std::string path = w.WritePng("menu-settings-open-" + suffix);
+    if (scale == 1.0f) EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-settings-open-scale1"), 0.002) << path;
     const DropDownLook& L = menu->GetLook();
     const Rect list = w.list->GetListRect();
     // Selected row (NORMAL, 3) and hovered row (VERY LOW, 1) bands.
