@@ -13,6 +13,7 @@
 #include "meter/gui/menus/SetGUIScaleDropDownMenu.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
+#include "meter/gui/menus/VantrelDropDownMenuGlobal.h"
 
 namespace {
 
@@ -108,6 +109,10 @@ void Vantrel_Loudness_Meter::BuildMenus()
   // File-analysis panel.
   mAnalysisChannelMenu = Attach(*gui, new ChannelDropDownMenu(this, Rect(870, 60, 1010, 90), FileAnalysisChannelLayout, 0, kMeterIsCommandLine),
                                 "Use this dropdown menu to change the channel configuration.");
+
+  // The one list every menu opens, above the menus so that it is drawn over them and takes the
+  // presses first while open.
+  gui->AttachControl(new VantrelDropDownMenuGlobal(Rect(0, 0, 1390, 605)));
 }
 
 void Vantrel_Loudness_Meter::SyncMenuGroupStates()

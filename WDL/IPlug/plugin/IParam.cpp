@@ -168,7 +168,8 @@ double IParam::ToNormalized(double value) const
 
 double IParam::GetDefault(bool normalized) const
 {
-  return normalized ? ToNormalized(mDefault) : mDefault;
+  const double value = mDefault.load();
+  return normalized ? ToNormalized(value) : value;
 }
 
 const char* IParam::GetDisplayTextAtIdx(int idx, double* value) const

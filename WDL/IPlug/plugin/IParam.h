@@ -123,9 +123,10 @@ public:
   double GetNormalized() const { return ToNormalized(Value()); }
   // Returns the default, or its normalised form when normalized is set.
   double GetDefault(bool normalized = false) const;
-  // Replaces the plain default (the preset code moves defaults at run time). GUI thread, plug
-  // lock held; the value is not changed.
-  void SetDefault(double value) { mDefault = value; }
+  // Replaces the plain default (the preset code moves defaults at run time; the histogram
+  // mode's host default moves it from the audio thread as well). Any thread; the value is not
+  // changed.
+  void SetDefault(double value) { mDefault.store(value); }
   // Returns true when the value is 0.5 or more.
   bool GetBool() const { return Value() >= 0.5; }
   // Returns the value truncated to an integer.
@@ -172,7 +173,7 @@ private:
   double mMin = 0.0;
   double mMax = 1.0;
   double mStep = 1.0;
-  double mDefault = 0.0;
+  std::atomic<double> mDefault{0.0};
   int mDisplayPrecision = 0;
   int mFlags = 0;
   char mName[32] = {};

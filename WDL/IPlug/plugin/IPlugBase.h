@@ -11,6 +11,7 @@
 // Threads: construction and destruction on the constructing (GUI) thread. The plug lock guards
 // the object across the audio, GUI and worker threads; parameter values are atomic, so the
 // parameter operations that take no lock may run on any thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -334,9 +335,11 @@ public:
   void SetSampleRate(double rate) { mSampleRate = rate; }
   int GetBlockSize() const { return mBlockSize; }
   int GetLatency() const { return mLatency; }
-  // The host's channel-layout code that AutoLayoutId receives (-1 at construction).
-  int GetHostLayout() const { return mHostLayout; }
-  void SetHostLayout(int layout) { mHostLayout = layout; }
+  // The host's channel-layout code that AutoLayoutId receives (-1 at construction). Written by
+  // the format wrapper or the audio code, read by the channel menus at every GUI tick: any
+  // thread.
+  int GetHostLayout() const { return mHostLayout.load(); }
+  void SetHostLayout(int layout) { mHostLayout.store(layout); }
   // Returns id unchanged unless it is 1000 (automatic); for 1000 AutoLayoutId(host layout),
   // or 1 when that is -1. Any thread.
   int ResolveChannelLayout(int id);
@@ -392,7 +395,7 @@ protected:
   int32_t mLeadingParamCount = 0;
   int64_t mConnectedInputs = -1;
   int64_t mConnectedOutputs = -1;
-  int mHostLayout = -1;
+  std::atomic<int> mHostLayout{-1};
   IPlugEditor* mEditor = nullptr;
   IGraphics* mGraphics = nullptr;  // mEditor's graphics object
   IPlugResizeState* mResize = nullptr;

@@ -19,6 +19,12 @@ StandardDropDownMenu::StandardDropDownMenu(PresetCatalogue& catalogue, const Rec
       mCatalogue(catalogue),
       mNameEntryStyle("Roboto-Regular", 14.0f) {
   mMenuPlug = &catalogue.GetPlug();
+  for (HoverAnimation& a : mFooterHover) {
+    a.SetOwner(this);
+    a.SetRange(0.0f, 1.0f);
+    a.SetDurations(0.3f, 0.6f);
+    a.SetEasing(kEaseQuintOut, kEaseQuintOut);
+  }
   SetTextEntryLength(32);
   mLook.TextFont = "OpenSans-SemiBold";
   mLook.HeaderFont = "OpenSans-ExtraBold";
@@ -105,6 +111,7 @@ void StandardDropDownMenu::MarkDefaultPresetItem() {
 void StandardDropDownMenu::UpdateFrame() {
   for (RowButtonAnimations& record : mRowButtons)
     for (HoverAnimation& a : record.buttons) a.Update();
+  for (HoverAnimation& a : mFooterHover) a.Update();
   mNameEntryStyle.SetFont(mLook.TextFont.c_str());
   mNameEntryStyle.size = mLook.ItemTextSize;
   mNameEntryStyle.align = kHAlignLeft;
@@ -126,15 +133,6 @@ void StandardDropDownMenu::UpdateFrame() {
 }
 
 // ---- Footer and row buttons ----
-
-void StandardDropDownMenu::DrawFooter(const Rect& f, float) {
-  if (mNameEntryOpen) return;
-  const float w = (f.R - f.L) / 3.0f;
-  const float m = (f.T + 2.0f + f.B) / 2.0f;
-  mFooterButtons[0] = Rect(f.L + w / 2 - 50, m - 12.5f, f.L + w / 2 + 50 + 10, m + 12.5f);
-  mFooterButtons[1] = Rect(f.L + 1.5f * w - 42, m - 12.5f, f.L + 1.5f * w + 42, m + 12.5f);
-  mFooterButtons[2] = Rect(f.L + 2.5f * w - 50 - 10, m - 12.5f, f.L + 2.5f * w + 50, m + 12.5f);
-}
 
 void StandardDropDownMenu::OnFooterMouseDown(float x, float y, const MouseMod&) {
   auto hit = [x, y](const Rect& r) {

@@ -28,6 +28,7 @@
 #include "meter/presets/PresetCatalogue.h"
 #include "meter/presets/PresetStore.h"
 
+class DrawContext;
 class IPlugBase;
 
 // The hover animations of the three action buttons of one user-preset row.
@@ -58,10 +59,20 @@ public:
   void OnRowButtonEnter(int id, int button, const Rect& rect) override;
   void OnRowButtonLeave(int id, int button, const Rect& rect) override;
   bool OnRowButtonClick(int id, int button, const Rect& rect) override;
-  // Lays out the three footer buttons in the footer rect (the drawing itself belongs to the
-  // list's drawing).
+  // The footer band and its three buttons, laid out in the footer rect (PresetMenuDrawing.cpp).
   void DrawFooter(const Rect& footer, float openAmount) override;
   void OnFooterMouseDown(float x, float y, const MouseMod& mod) override;
+  void OnFooterHover(float x, float y, const MouseMod& mod) override;
+  void OnFooterLeave() override;
+  void OnListNoRowHover() override;
+  // The export, rename and delete buttons of user-preset rows.
+  void DrawRowExtras(int id, int button, const Rect& rect, int flag) override;
+
+  // The menu's own icons: a floppy disk, a pencil and a trash can.
+  static void DrawSaveIcon(DrawContext& ctx, const Rect& rect, double hover, float openAmount);
+  static void DrawRenameIcon(DrawContext& ctx, const Rect& rect, const Color& color, double hover);
+  static void DrawDeleteIcon(DrawContext& ctx, const Rect& rect, const Color& color, const Color& inner,
+                             double hover);
 
   // ---- List, caption, marks ----
 
@@ -162,6 +173,8 @@ private:
   TextStyle mNameEntryStyle;
   bool mNameEntryOpen = false;
   Rect mFooterButtons[3];
+  // Hover of SET DEFAULT, IMPORT and SAVE PRESET (0.3 s in, 0.6 s out).
+  HoverAnimation mFooterHover[3];
   std::string mImportSourcePath;
   std::string mImportBytes;  // the verified bytes of the file being imported
   std::string mTargetPath;

@@ -7,6 +7,7 @@
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/gui/menus/VantrelDropDownMenuGlobal.h"
 #include "meter/presets/GlobalSettings.h"
 
 namespace {
@@ -95,14 +96,13 @@ std::vector<int16_t> VantrelDropDownMenu::GetGroupStates() const {
 }
 
 void VantrelDropDownMenu::RefreshOpenList() {
-  // The list lays itself out from the owner's items and look when it is open; while closed
-  // there is nothing to refresh.
-  if (!mOpenList) return;
+  if (!mOpenList || mOpenList->GetOwner() != this) return;
+  mOpenList->RefreshLayout(CurrentId());
 }
 
 Rect VantrelDropDownMenu::GetItemRowRect(int id) const {
-  if (!mOpenList || !FindItem(id)) return Rect();
-  return Rect();
+  if (!mOpenList || mOpenList->GetOwner() != this || !FindItem(id)) return Rect();
+  return mOpenList->ItemRowRect(id);
 }
 
 void VantrelDropDownMenu::SetParameterValue(int paramIdx, double value) {

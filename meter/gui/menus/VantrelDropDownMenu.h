@@ -8,8 +8,8 @@
 // hooks (the virtual operations below); concrete menus only fill items, set look fields and
 // override hooks. This file holds the model: items, kinds, groups, caption resolution, the
 // choice with its refusal path, the group states the saved state keeps, and the hook table
-// with its defaults. The closed button draws and takes the mouse as a plain control does; no
-// pop-up list is drawn.
+// with its defaults. The button's drawing and mouse live in VantrelDropDownMenuDraw.cpp, the
+// list in VantrelDropDownMenuGlobal.*.
 //
 // Threads: GUI thread only (mouse events, the GUI tick), or the meter's constructor. The
 // parameter value itself is exchanged atomically by the plug-in base.
@@ -20,6 +20,7 @@
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
+#include "meter/gui/controls/VantrelIGraphicsGlobal.h"
 
 class IParam;
 class IPlugBase;
@@ -91,7 +92,7 @@ struct DropDownLook {
 
 // The common base of the button and the shared list: the hooks the list calls on the button
 // that opened it (every default does nothing unless its comment says otherwise).
-class VantrelDropDownMenuBase : public IControl {
+class VantrelDropDownMenuBase : public IControl, public VantrelIGraphicsGlobal {
 public:
   VantrelDropDownMenuBase(const Rect& rect, int paramIdx) : IControl(rect, paramIdx) {}
   ~VantrelDropDownMenuBase() override = default;
@@ -169,8 +170,13 @@ public:
 
   // Per tick: UpdateFrame, the three animations; returns the dirty flag.
   bool IsDirty() override;
-  // The closed button is drawn by the drop-down drawing; the model draws nothing.
-  void Draw(IGraphics* graphics) override {}
+  // The pill with the caption, the chevron and the title, through the shared drawing state.
+  void Draw(IGraphics* graphics) override;
+  // Any button opens the GUI's shared list for this button (nothing when the GUI has none).
+  void OnMouseDown(float x, float y, const MouseMod& mod) override;
+  // Hand cursor; the chevron turns down and the caption slides right.
+  void OnMouseOver(float x, float y, const MouseMod& mod) override;
+  void OnMouseOut() override;
 
   // ---- Items ----
 
@@ -223,6 +229,13 @@ protected:
   HoverAnimation mSlideAnimation;
   HoverAnimation mGreyAnimation;
   VantrelDropDownMenuGlobal* mOpenList = nullptr;
+  // The last fitted caption and what it was fitted for.
+  struct CaptionCache {
+    std::string source;
+    std::string fitted;
+    float size = -1.0f;
+    float width = -1.0f;
+  } mCaptionCache;
   DropDownLook mLook;
   // Set by concrete menus that are given the plug-in before they are attached.
   IPlugBase* mMenuPlug = nullptr;

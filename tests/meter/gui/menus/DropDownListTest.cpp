@@ -1,0 +1,283 @@
+// The drop-down button and the shared list driven through the graphics object's mouse entry
+// points, as the window drives them: opening, layout, hover, groups, scrolling, choosing and
+// closing, and headless renders at GUI scale 1 and 2 checked by probe pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/ControlsTestSupport.h"
+#include "meter/gui/menus/ChannelDropDownMenu.h"
+#include "meter/gui/menus/SettingsDropDownMenus.h"
+#include "meter/gui/menus/VantrelDropDownMenu.h"
+#include "meter/gui/menus/VantrelDropDownMenuGlobal.h"
+
+namespace {
+
+using namespace ParameterIndex;
+
+// A menu of `count` items 0..count-1 on a parameter, optionally under two groups.
+class PlainMenu : public VantrelDropDownMenuControlBase {
+public:
+  PlainMenu(IPlugBase* plug, const Rect& r, int param, int count, bool groups = false)
+      : VantrelDropDownMenuControlBase(r, param) {
+    mMenuPlug = plug;
+    for (int i = 0; i < count; ++i) {
+      if (groups && (i == 0 || i == count / 2)) AddGroup(i == 0 ? "FIRST" : "SECOND");
+      AddItem(i, "ITEM " + std::to_string(i));
+    }
+    mLook.ButtonFill = Color(255, 40, 40, 40);
+    mLook.ListBackground = Color(255, 250, 250, 250);
+  }
+  bool OnItemChosen(int id) override {
+    ++chosen;
+    return !refuse;
+  }
+  int chosen = 0;
+  bool refuse = false;
+};
+
+// Share of the window's pixels that differ by more than 24 in a channel from the reference PNG
+// under tests/meter/gui/menus/reference/ (1 when it is missing or of another size).
+double ShareDifferingFromMenuReference(ctltest::Window& w, const std::string& name) {
+  const std::string path = std::string(VTR_SOURCE_DIR) + "/tests/meter/gui/menus/reference/" + name + ".png";
+  cairo_surface_t* ref = cairo_image_surface_create_from_png(path.c_str());
+  cairo_surface_t* now = w.gui().GetSurface();
+  cairo_surface_flush(now);
+  double share = 1.0;
+  if (cairo_surface_status(ref) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(ref) == cairo_image_surface_get_width(now) &&
+      cairo_image_surface_get_height(ref) == cairo_image_surface_get_height(now)) {
+    const int width = cairo_image_surface_get_width(now), height = cairo_image_surface_get_height(now);
+    long differing = 0;
+    for (int y = 0; y < height; ++y) {
+      const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref));
+      const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(now) + y * cairo_image_surface_get_stride(now));
+      for (int x = 0; x < width; ++x)
+        for (int shift = 0; shift < 24; shift += 8)
+          if (std::abs(static_cast<int>((a[x] >> shift) & 0xFF) - static_cast<int>((b[x] >> shift) & 0xFF)) > 24) {
+            ++differing;
+            break;
+          }
+    }
+    share = static_cast<double>(differing) / (static_cast<double>(width) * height);
+  }
+  cairo_surface_destroy(ref);
+  return share;
+}
+
+uint32_t Rgb(const Color& c) { return (static_cast<uint32_t>(c.R) << 16) | (c.G << 8) | c.B; }
+
+struct ListWindow : ctltest::Window {
+  ctltest::FillControl* under;
+  VantrelDropDownMenuGlobal* list = nullptr;
+  explicit ListWindow(float scale = 1.0f, int width = 1390, int height = 630) : Window(scale, width, height) {
+    under = Attach(new ctltest::FillControl(Rect(0, 0, static_cast<float>(width), static_cast<float>(height)), Color(255, 26, 28, 32)));
+  }
+  void AddList(const Rect& r) { list = Attach(new VantrelDropDownMenuGlobal(r)); }
+};
+
+TEST(DropDownList, OpensGrowsOutOfTheButtonChoosesAndCloses) {
+  ListWindow w;
+  auto* menu = w.Attach(new PlainMenu(&w.h.plug, Rect(100, 100, 300, 130), GraphSamplingType, 3));
+  w.AddList(Rect(0, 0, 1390, 605));
+  w.SetParam(GraphSamplingType, 1);
+  w.RepaintAll();
+  EXPECT_TRUE(w.list->IsHidden());
+
+  w.Click(150, 115);
+  ASSERT_TRUE(w.list->IsOpen());
+  EXPECT_TRUE(menu->IsListOpen());
+  EXPECT_EQ(w.list->GetOwner(), menu);
+  // Three rows of 2 x 15 under the button's top: placement 2, width mode 1.
+  EXPECT_FLOAT_EQ(w.list->GetRowHeight(), 30.0f);
+  EXPECT_FLOAT_EQ(w.list->GetListRect().T, 100.0f);
+  EXPECT_FLOAT_EQ(w.list->GetListRect().B, 190.0f);
+  EXPECT_FLOAT_EQ(w.list->GetListRect().L, 100.0f);
+  EXPECT_FALSE(w.list->IsScrollbarShown());
+  EXPECT_EQ(w.list->GetSelectedRow(), 1);
+  // The panel grows in 0.3 s (an animation shows its first step one frame after it starts).
+  w.Frame(6);
+  w.Frame(6);
+  const float early = w.list->GetOpenAmount();
+  EXPECT_GT(early, 0.0f);
+  EXPECT_LT(early, 1.0f);
+  w.RunMs(400);
+  EXPECT_FLOAT_EQ(w.list->GetOpenAmount(), 1.0f);
+  EXPECT_FLOAT_EQ(menu->GetOpenAmount(), 1.0f);
+
+  // Hover reports the row to the owner and shows the hand.
+  const Rect row2 = menu->GetItemRowRect(2);
+  EXPECT_FLOAT_EQ(row2.T, 160.0f);
+  w.Over(120, 175);
+  EXPECT_EQ(menu->GetHoveredRow(), 2);
+  EXPECT_EQ(w.gui().GetCursorType(), kCursorHand);
+
+  w.Click(120, 175);
+  EXPECT_EQ(menu->chosen, 1);
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(GraphSamplingType)->Value(), 2.0);
+  EXPECT_FALSE(w.list->IsOpen());
+  EXPECT_FALSE(menu->IsListOpen());
+  EXPECT_EQ(menu->GetLook().Caption, "ITEM 2");
+  w.RunMs(600);
+  EXPECT_TRUE(w.list->IsHidden());
+}
+
+TEST(DropDownList, PressOutsideOnlyClosesAndRefusedChoiceStaysOpen) {
+  ListWindow w;
+  auto* menu = w.Attach(new PlainMenu(&w.h.plug, Rect(100, 100, 300, 130), GraphSamplingType, 3));
+  auto* other = w.Attach(new PlainMenu(&w.h.plug, Rect(600, 100, 800, 130), TimeCodeFps, 3));
+  w.AddList(Rect(0, 0, 1390, 605));
+  w.RepaintAll();
+  w.Click(150, 115);
+  w.RunMs(300);
+  // A press on the other button closes the list and does not open it for that button.
+  w.Click(650, 115);
+  EXPECT_FALSE(w.list->IsOpen());
+  EXPECT_FALSE(other->IsListOpen());
+  EXPECT_EQ(menu->chosen, 0);
+  w.RunMs(600);
+  EXPECT_TRUE(w.list->IsHidden());
+
+  menu->refuse = true;
+  w.SetParam(GraphSamplingType, 0);
+  w.Click(150, 115);
+  w.RunMs(300);
+  w.Click(120, 145);  // ITEM 1
+  EXPECT_EQ(menu->chosen, 1);
+  EXPECT_TRUE(w.list->IsOpen());
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(GraphSamplingType)->Value(), 0.0);
+}
+
+TEST(DropDownList, GroupHeadersCollapseAndExpand) {
+  ListWindow w;
+  auto* menu = w.Attach(new PlainMenu(&w.h.plug, Rect(100, 100, 300, 130), GraphSamplingType, 6, true));
+  w.AddList(Rect(0, 0, 1390, 605));
+  w.RepaintAll();
+  w.Click(150, 115);
+  // 2 headers + 6 items.
+  EXPECT_FLOAT_EQ(w.list->GetListRect().H(), 8 * 30.0f);
+  w.Click(120, 115);  // FIRST header
+  EXPECT_EQ(menu->GetItems()[0].Kind, DropDownItemKind::GroupCollapsed);
+  EXPECT_FLOAT_EQ(w.list->GetListRect().H(), 5 * 30.0f);
+  EXPECT_EQ(menu->GetGroupStates(), (std::vector<int16_t>{0, 1}));
+  EXPECT_TRUE(w.list->IsOpen());
+  EXPECT_TRUE(menu->GetItemRowRect(1).Empty());
+  w.Click(120, 115);
+  EXPECT_FLOAT_EQ(w.list->GetListRect().H(), 8 * 30.0f);
+  EXPECT_EQ(menu->chosen, 0);
+}
+
+TEST(DropDownList, LongListScrollsOneRowPerWheelUnitAndShowsTheCurrentRow) {
+  // A box of 20 rows of 15 (the list's rect inset by 10) and 40 items.
+  ListWindow w(1.0f, 400, 320);
+  auto* menu = w.Attach(new PlainMenu(&w.h.plug, Rect(20, 20, 200, 35), ChannelLayout, 40));
+  w.AddList(Rect(0, 0, 400, 320));
+  w.SetParam(ChannelLayout, 30);
+  w.RepaintAll();
+  w.Click(50, 25);
+  ASSERT_TRUE(w.list->IsScrollbarShown());
+  EXPECT_FLOAT_EQ(w.list->GetListRect().T, 10.0f);
+  EXPECT_FLOAT_EQ(w.list->GetListRect().B, 310.0f);
+  // The current row (30) ends at the bottom of the view.
+  const Rect current = menu->GetItemRowRect(30);
+  EXPECT_NEAR(current.B, 310.0f, 0.01f);
+  const float before = w.list->GetScrollOffset();
+  w.gui().OnMouseWheel(50, 100, MouseMod(), 1.0f);
+  EXPECT_NEAR(before - w.list->GetScrollOffset(), 15.0f, 0.01f);
+  EXPECT_EQ(menu->GetHoveredRow(), -1);
+  for (int i = 0; i < 40; ++i) w.gui().OnMouseWheel(50, 100, MouseMod(), 1.0f);
+  EXPECT_DOUBLE_EQ(w.list->GetScrollPosition(), 0.0);
+  // The thumb moves with a drag.
+  const Rect thumb = w.list->GetThumbRect();
+  w.gui().OnMouseDown((thumb.L + thumb.R) / 2, thumb.T + 2, MouseMod(true));
+  w.gui().OnMouseDrag((thumb.L + thumb.R) / 2, thumb.T + 2 + 75, MouseMod(true));
+  w.gui().OnMouseUp((thumb.L + thumb.R) / 2, thumb.T + 77, MouseMod(true));
+  // Track 300 - 15 high, thumb half of it: 75 / 142.5 of the range.
+  EXPECT_NEAR(w.list->GetScrollPosition(), 75.0 / 142.5, 0.001);
+  EXPECT_TRUE(w.list->IsOpen());
+}
+
+TEST(DropDownList, ChannelMenuOpensScrolledAndChoosesALayout) {
+  ListWindow w;
+  auto* menu = w.Attach(new ChannelDropDownMenu(&w.h.plug, Rect(20, 565, 140, 595), ChannelLayout, -1, false));
+  w.AddList(Rect(0, 0, 1390, 605));
+  w.RepaintAll();
+  w.Click(60, 580);
+  ASSERT_TRUE(w.list->IsOpen());
+  EXPECT_TRUE(w.list->IsScrollbarShown());
+  EXPECT_FLOAT_EQ(w.list->GetListRect().T, 10.0f);
+  // Wheel down to the end, then choose the last visible row.
+  for (int i = 0; i < 200; ++i) w.gui().OnMouseWheel(60, 300, MouseMod(), -1.0f);
+  EXPECT_DOUBLE_EQ(w.list->GetScrollPosition(), 1.0);
+  w.RunMs(400);
+  const Rect& l = w.list->GetListRect();
+  const int hit = w.list->HitRow(l.L + 5, l.B - 5);
+  ASSERT_GE(hit, 0);
+  const int id = menu->GetItems()[static_cast<size_t>(hit)].Id;
+  w.Click(l.L + 5, l.B - 5);
+  EXPECT_FALSE(w.list->IsOpen());
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(ChannelLayout)->Value(), static_cast<double>(id));
+}
+
+// Renders: a settings menu open at scale 1 and 2, and the channel list scrolled.
+class DropDownRenders : public ::testing::TestWithParam<float> {};
+
+TEST_P(DropDownRenders, SettingsMenuOpenAndChannelListScrolled) {
+  const float scale = GetParam();
+  const std::string suffix = scale > 1.5f ? "scale2" : "scale1";
+  {
+    ListWindow w(scale);
+    w.SetParam(DarkTheme, 1);
+    auto* menu = w.Attach(new GUIRefreshRateDownMenu(&w.h.plug, Rect(20, 165, 300, 195)));
+    w.AddList(Rect(0, 0, 1390, 605));
+    w.SetParam(GraphRefreshRateIndex, 3);
+    w.RepaintAll();
+    // The closed button: the pill in the button fill over the background, the caption in text.
+    const std::string closed = w.WritePng("menu-settings-closed-" + suffix);
+    if (scale == 1.0f) EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-settings-closed-scale1"), 0.002) << closed;
+    w.Click(100, 180);
+    w.RunMs(400);
+    w.Over(100, 240);
+    w.RunMs(400);
+    w.RepaintAll();
+    const std::string path = w.WritePng("menu-settings-open-" + suffix);
+    if (scale == 1.0f) EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-settings-open-scale1"), 0.002) << path;
+    const DropDownLook& L = menu->GetLook();
+    const Rect list = w.list->GetListRect();
+    // Selected row (NORMAL, 3) and hovered row (VERY LOW, 1) bands.
+    const Rect sel = menu->GetItemRowRect(3);
+    EXPECT_EQ(w.Rgb(sel.R - 4, sel.T + 2), Rgb(L.SelectedRowFill)) << path;
+    const int hovered = w.list->GetHoveredRow();
+    ASSERT_GE(hovered, 0);
+    const Rect hov = menu->GetItemRowRect(menu->GetItems()[static_cast<size_t>(hovered)].Id);
+    EXPECT_EQ(w.Rgb(hov.R - 4, hov.T + 2), Rgb(L.HoverRowFill)) << path;
+    // A row that is neither: the list background.
+    EXPECT_EQ(menu->GetItems()[static_cast<size_t>(hovered)].Id, 1);
+    const Rect plain = menu->GetItemRowRect(5);
+    EXPECT_EQ(w.Rgb(plain.R - 4, plain.T + 2), Rgb(L.ListBackground)) << path;
+    // Outside the list: what lies below.
+    EXPECT_EQ(w.Rgb(list.R + 40, list.T + 5), 0x1A1C20u) << path;
+  }
+  {
+    ListWindow w(scale);
+    auto* menu = w.Attach(new ChannelDropDownMenu(&w.h.plug, Rect(20, 565, 140, 595), ChannelLayout, -1, false));
+    w.AddList(Rect(0, 0, 1390, 605));
+    w.RepaintAll();
+    w.Click(60, 580);
+    for (int i = 0; i < 30; ++i) w.gui().OnMouseWheel(60, 300, MouseMod(), -1.0f);
+    w.RunMs(400);
+    w.RepaintAll();
+    const std::string path = w.WritePng("menu-channel-scrolled-" + suffix);
+    const Rect thumb = w.list->GetThumbRect();
+    EXPECT_GT(thumb.T, w.list->GetTrackRect().T) << path;
+    // The thumb line in the item text colour at its centre.
+    EXPECT_EQ(w.Rgb((thumb.L + thumb.R) / 2, (thumb.T + thumb.B) / 2), Rgb(menu->GetLook().ItemText)) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DropDownRenders, ::testing::Values(1.0f, 2.0f));
+
+}  // namespace
