@@ -43,9 +43,18 @@ class RunningWindow {
     sum = mean = 0.0;
   }
 
-  // Pushes v: the sum then covers the last `length` values pushed (fewer right after a
-  // restart). Audio thread; no allocation.
+  // Powers above this saturate, so that a window's sum stays finite whatever the input.
+  static constexpr double kMaxValue = 1e30;
+  // A value this large leaving the window would take the sum's precision with it (the sum of
+  // ordinary programme powers is many orders smaller): the window is then summed anew. No
+  // ordinary programme comes near it, so their sums are the running ones.
+  static constexpr double kResumAbove = 1e6;
+
+  // Pushes v (negative or NaN counts as 0, above kMaxValue as kMaxValue): the sum then covers
+  // the last `length` values pushed (fewer right after a restart). Audio thread; no allocation.
   inline void Push(double v) {
+    if (!(v >= 0.0)) v = 0.0;
+    else if (v > kMaxValue) v = kMaxValue;
     ring[position] = v;
     if (++position == slots) position = 0;
     double outgoing = 0.0;
@@ -56,6 +65,19 @@ class RunningWindow {
       outgoing = ring[position];
     }
     sum = sum + v - outgoing;
+    if (outgoing > kResumAbove) Resum();
+  }
+
+  // The sum of the values the window holds, added up anew. Audio thread; no allocation.
+  void Resum() {
+    const int32_t held = fill == slots ? length : fill;
+    double s = 0.0;
+    int32_t at = position;
+    for (int32_t i = 0; i < held; ++i) {
+      at = at == 0 ? slots - 1 : at - 1;
+      s += ring[at];
+    }
+    sum = s;
   }
 
   int32_t Capacity() const { return capacity; }
