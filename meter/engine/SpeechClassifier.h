@@ -39,7 +39,7 @@ struct SpeechClassifier {
   // f0 flux level, f1 slope skew, f2 energy dips, f3 crossing skewness, f4 crossing median
   // ratio, f5 variance rhythm, f6 energy rhythm, as of the latest evaluation.
   float features[kFeatureCount];
-  // Blocks since the last evaluation; -24 after Init, so the first evaluation comes with the
+  // Blocks since the last evaluation; -24 after Init, so the first evaluation happens at the
   // 32nd block.
   int32_t blockCounter;
   // -1 (no decision yet), 0 (not speech) or 1 (speech).
