@@ -132,7 +132,12 @@ TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
   const std::string env = "HOME=" + Quote(home.string()) + " XDG_CONFIG_HOME=" + Quote((home / ".config").string()) +
                           " XDG_DATA_HOME=" + Quote((home / ".local/share").string()) +
                           " XDG_CACHE_HOME=" + Quote((home / ".cache").string()) +
-                          " LXVST_PATH=" + Quote(plugins.string()) + " ";
+                          " LXVST_PATH=" + Quote(plugins.string()) + " "
+#ifdef VTR_ASAN_RUNTIME
+                          // The host is not built with the sanitisers; its own leaks are not ours.
+                          + "LD_PRELOAD=" + Quote(VTR_ASAN_RUNTIME) + " ASAN_OPTIONS=detect_leaks=0 "
+#endif
+      ;
   int status = 0;
   const std::string scan = RunShell(env + "LD_LIBRARY_PATH=/usr/lib/ardour7 " + kScanner + " " + Quote(module.string()), status);
   EXPECT_NE(scan.find("Found Plugin: 'Kmwa' Vantrel Loudness Meter 2"), std::string::npos) << scan;

@@ -222,6 +222,13 @@ TEST_F(Vst2Loader, DispatcherAnswersEveryHandledOpcode)
   EXPECT_EQ(plug.Call(effSetProgramName, 0, 0, const_cast<char*>(longName.c_str())), 0);
   EXPECT_EQ(plug.Text(effGetProgramName), std::string(kMaxProgNameLen - 1, 'n'));
 
+  // No MIDI key names: the name is cleared and the answer is 0.
+  MidiKeyName key{};
+  key.thisKeyNumber = 60;
+  std::strcpy(key.keyName, "stale");
+  EXPECT_EQ(plug.Call(effGetMidiKeyName, 0, 0, &key), 0);
+  EXPECT_STREQ(key.keyName, "");
+
   // MIDI that arrives goes back to the host; SysEx is taken and dropped.
   VstMidiEvent note{};
   note.type = kVstMidiType;
@@ -342,8 +349,20 @@ TEST_F(Vst2Loader, AudioPassesThroughEveryChannelCountInBothPrecisions)
       ASSERT_FLOAT_EQ(out[static_cast<size_t>(c)][100], 0.5f + in[static_cast<size_t>(c)][100]);
   }
 
-  // A block longer than the channel buffers (the host announced 512) is processed in slices.
   ASSERT_EQ(plug.SetChannels(kSpeakerArrStereo, 2), 1);
+  // A host that reports its transport: the meter reads it on every block.
+  host.giveTime = true;
+  host.time.samplePos = 1234.6;
+  host.time.sampleRate = kRate;
+  host.time.tempo = 90.0;
+  host.time.ppqPos = 2.0;
+  host.time.timeSigNumerator = 3;
+  host.time.timeSigDenominator = 4;
+  host.time.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid;
+  FeedSine(plug, 2, -20.0, 0.5);
+  host.giveTime = false;
+
+  // A block longer than the channel buffers (the host announced 512) is processed in slices.
   const int longFrames = 5000;
   std::vector<float> l(longFrames), r(longFrames), ol(longFrames, 0.0f), orr(longFrames, 0.0f);
   for (int s = 0; s < longFrames; ++s)
