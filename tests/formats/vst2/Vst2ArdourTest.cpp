@@ -112,6 +112,12 @@ TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
 {
   if (!fs::exists(kScanner) || !fs::exists(kLua))
     GTEST_SKIP() << "Ardour is not installed (Debian package ardour): no real-host test";
+#ifdef VTR_SANITIZED_MODULE
+  // With the sanitiser runtime preloaded, the host's own exit handlers dead-lock (in its TLS
+  // library's finaliser), so the real host drives the module of the plain build only.
+  GTEST_SKIP() << "the module is built with the sanitisers, which Ardour is not: the real-host "
+                  "test runs in the plain build";
+#endif
 
   // A private home: the host's configuration (Dummy backend shown), caches and the session.
   const fs::path home = fs::path(std::getenv("HOME")) / "ardour-vst2";
@@ -132,12 +138,7 @@ TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
   const std::string env = "HOME=" + Quote(home.string()) + " XDG_CONFIG_HOME=" + Quote((home / ".config").string()) +
                           " XDG_DATA_HOME=" + Quote((home / ".local/share").string()) +
                           " XDG_CACHE_HOME=" + Quote((home / ".cache").string()) +
-                          " LXVST_PATH=" + Quote(plugins.string()) + " "
-#ifdef VTR_ASAN_RUNTIME
-                          // The host is not built with the sanitisers; its own leaks are not ours.
-                          + "LD_PRELOAD=" + Quote(VTR_ASAN_RUNTIME) + " ASAN_OPTIONS=detect_leaks=0 "
-#endif
-      ;
+                          " LXVST_PATH=" + Quote(plugins.string()) + " ";
   int status = 0;
   const std::string scan = RunShell(env + "LD_LIBRARY_PATH=/usr/lib/ardour7 " + kScanner + " " + Quote(module.string()), status);
   EXPECT_NE(scan.find("Found Plugin: 'Kmwa' Vantrel Loudness Meter 2"), std::string::npos) << scan;
