@@ -141,7 +141,9 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
       return 0;
 
     case effSetBlockSize:
-      SetMaxBlockSize(static_cast<int>(value));
+      // A block size below one frame would leave the channels without buffers: kept as it was.
+      if (value >= 1 && value <= StateChunk::kMaxSize)
+        SetMaxBlockSize(static_cast<int>(value));
       ResetDsp();
       return 0;
 

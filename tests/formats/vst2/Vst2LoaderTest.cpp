@@ -3,6 +3,7 @@
 // chunks, including damaged ones, between two instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -376,6 +377,12 @@ TEST_F(Vst2Loader, AudioPassesThroughEveryChannelCountInBothPrecisions)
   EXPECT_EQ(ol, l);
   EXPECT_EQ(orr, r);
   e->processReplacing(e, ip, op, 0);
+  // A block size of no frames is not taken: the channels keep their buffers.
+  EXPECT_EQ(plug.Call(effSetBlockSize, 0, 0), 0);
+  EXPECT_EQ(plug.Call(effSetBlockSize, 0, -512), 0);
+  std::fill(ol.begin(), ol.end(), 0.0f);
+  e->processReplacing(e, ip, op, 600);
+  EXPECT_EQ(ol[599], l[599]);
   e->processReplacing(e, nullptr, nullptr, 64);  // a host without buffers
 }
 
