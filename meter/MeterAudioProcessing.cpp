@@ -36,10 +36,25 @@ int64_t Vantrel_Loudness_Meter::CountConnectedOutputs() const
   return count == 0 ? n : count;
 }
 
+namespace {
+
+// The format's own table of host arrangement codes when it has one, else the channel count.
+template <typename Format>
+int FormatLayoutId(int hostLayout)
+{
+  if constexpr (requires(int code) { Format::FormatAutoLayoutId(code); })
+    return Format::FormatAutoLayoutId(hostLayout);
+  else
+    return LayoutForChannelCount(hostLayout);
+}
+
+}  // namespace
+
 int Vantrel_Loudness_Meter::AutoLayoutId(int hostLayout)
 {
-  // The standalone program and the command-line tool pass the channel count.
-  return LayoutForChannelCount(hostLayout);
+  // A plug-in format passes its host's arrangement code and maps it with its own table; the
+  // standalone program and the command-line tool pass the channel count.
+  return FormatLayoutId<VantrelMeterFormatBase>(hostLayout);
 }
 
 void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs, int frames)

@@ -1,0 +1,176 @@
+// The VST2 module in a real host: Ardour's scanner finds it, and a headless Ardour session
+// (Dummy backend) runs audio through it on a stereo track and reloads a saved session with the
+// plug-in's state. Skips only when Ardour is not installed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/formats/vst2/Vst2ModuleHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kScanner = "/usr/lib/ardour7/ardour-vst-scanner";
+constexpr const char* kLua = "/usr/bin/ardour7-lua";
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a shell command line (all arguments quoted by the caller); returns its output and exit
+// status.
+std::string RunShell(const std::string& command, int& status)
+{
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe)
+  {
+    status = -1;
+    return out;
+  }
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    out.append(buffer, n);
+  status = pclose(pipe);
+  return out;
+}
+
+std::vector<uint8_t> Base64(const std::string& text)
+{
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text)
+  {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else continue;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8)
+    {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// The measurement record of the bank chunk the session holds for the plug-in: the state
+// version and the momentary max, short-term max, true-peak max and integrated readouts.
+struct SavedMeasurement
+{
+  bool found = false;
+  std::string slotName;
+  int32_t version = 0;
+  double readouts[4] = {};
+};
+
+SavedMeasurement ReadSession(const fs::path& file)
+{
+  SavedMeasurement m;
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string xml = ss.str();
+  std::smatch match;
+  if (!std::regex_search(xml, match, std::regex("<chunk program=\"0\">([^<]+)</chunk>")))
+    return m;
+  const std::vector<uint8_t> b = Base64(match[1].str());
+  if (b.size() < 12 || std::memcmp(b.data(), "tffp", 4) != 0)
+    return m;
+  int32_t length = 0;
+  std::memcpy(&length, b.data() + 8, 4);
+  const size_t state = 12 + static_cast<size_t>(length) + 1;
+  if (length < 0 || b.size() < state + 4 + 32)
+    return m;
+  m.slotName.assign(reinterpret_cast<const char*>(b.data()) + 12, static_cast<size_t>(length));
+  std::memcpy(&m.version, b.data() + state, 4);
+  std::memcpy(m.readouts, b.data() + state + 4, 32);
+  m.found = true;
+  return m;
+}
+
+}  // namespace
+
+TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
+{
+  if (!fs::exists(kScanner) || !fs::exists(kLua))
+    GTEST_SKIP() << "Ardour is not installed (Debian package ardour): no real-host test";
+#ifdef VTR_SANITIZED_MODULE
+  // With the sanitiser runtime preloaded, the host's own exit handlers dead-lock (in its TLS
+  // library's finaliser), so the real host drives the module of the plain build only.
+  GTEST_SKIP() << "the module is built with the sanitisers, which Ardour is not: the real-host "
+                  "test runs in the plain build";
+#endif
+
+  // A private home: the host's configuration (Dummy backend shown), caches and the session.
+  const fs::path home = fs::path(std::getenv("HOME")) / "ardour-vst2";
+  const fs::path plugins = home / "vst";
+  const fs::path config = home / ".config" / "ardour7";
+  fs::remove_all(home);
+  fs::create_directories(plugins);
+  fs::create_directories(config);
+  std::ofstream(config / "config") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
+                                      "    <Option name=\"hide-dummy-backend\" value=\"0\"/>\n  </Config>\n</Ardour>\n";
+  const fs::path module = plugins / "Vantrel Loudness Meter 2.so";
+  fs::copy_file(vst2test::ModulePath(), module);
+  // The host takes a cache entry only when the plug-in is older than the cache.
+  const time_t past = std::time(nullptr) - 5;
+  utimbuf times{past, past};
+  ASSERT_EQ(utime(module.c_str(), &times), 0);
+
+  const std::string env = "HOME=" + Quote(home.string()) + " XDG_CONFIG_HOME=" + Quote((home / ".config").string()) +
+                          " XDG_DATA_HOME=" + Quote((home / ".local/share").string()) +
+                          " XDG_CACHE_HOME=" + Quote((home / ".cache").string()) +
+                          " LXVST_PATH=" + Quote(plugins.string()) + " ";
+  int status = 0;
+  const std::string scan = RunShell(env + "LD_LIBRARY_PATH=/usr/lib/ardour7 " + kScanner + " " + Quote(module.string()), status);
+  EXPECT_NE(scan.find("Found Plugin: 'Kmwa' Vantrel Loudness Meter 2"), std::string::npos) << scan;
+
+  const fs::path session = home / "session";
+  const std::string lua = std::string(VTR_SOURCE_DIR) + "/tests/formats/vst2/ardour_session.lua";
+  const std::string run = env + "VTR_SESSION_DIR=" + Quote(session.string()) + " timeout 120 " + kLua + " " + Quote(lua);
+
+  const std::string created = RunShell("VTR_PHASE=create " + run, status);
+  ASSERT_NE(created.find("phase done: create"), std::string::npos) << created;
+  EXPECT_NE(created.find("plugin: Vantrel Loudness Meter 2"), std::string::npos) << created;
+  // The plug-in passes its input through: the track's output carries the backend's sine.
+  double left = -200, right = -200;
+  const size_t at = created.find("meter: ");
+  ASSERT_NE(at, std::string::npos) << created;
+  ASSERT_EQ(std::sscanf(created.c_str() + at, "meter: %lf %lf", &left, &right), 2);
+  EXPECT_GT(left, -40.0);
+  EXPECT_GT(right, -40.0);
+
+  const SavedMeasurement first = ReadSession(session / "vst2test.ardour");
+  ASSERT_TRUE(first.found) << "no plug-in chunk in the saved session";
+  EXPECT_EQ(first.slotName, "Default");
+  EXPECT_EQ(first.version, 20515);
+  EXPECT_GT(first.readouts[3], -70.0);  // an integrated loudness was measured
+  EXPECT_LT(first.readouts[3], 0.0);
+
+  // Reloaded and saved again: the host asks the plug-in for its state, which must be the one
+  // the session restored.
+  const std::string loaded = RunShell("VTR_PHASE=load " + run, status);
+  ASSERT_NE(loaded.find("phase done: load"), std::string::npos) << loaded;
+  const SavedMeasurement second = ReadSession(session / "vst2test.ardour");
+  ASSERT_TRUE(second.found);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_DOUBLE_EQ(second.readouts[i], first.readouts[i]) << "readout " << i;
+}
