@@ -38,8 +38,12 @@ int64_t Vantrel_Loudness_Meter::CountConnectedOutputs() const
 
 int Vantrel_Loudness_Meter::AutoLayoutId(int hostLayout)
 {
-  // The standalone program and the command-line tool pass the channel count.
-  return LayoutForChannelCount(hostLayout);
+  // A plug-in format with its own table of host arrangements answers from it; the standalone
+  // program and the command-line tool pass the channel count.
+  if constexpr (requires { VantrelMeterFormatBase::FormatAutoLayoutId(hostLayout); })
+    return VantrelMeterFormatBase::FormatAutoLayoutId(hostLayout);
+  else
+    return LayoutForChannelCount(hostLayout);
 }
 
 void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs, int frames)
