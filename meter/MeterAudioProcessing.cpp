@@ -36,14 +36,23 @@ int64_t Vantrel_Loudness_Meter::CountConnectedOutputs() const
   return count == 0 ? n : count;
 }
 
-int Vantrel_Loudness_Meter::AutoLayoutId(int hostLayout)
+namespace
 {
-  // A plug-in format with its own table of host arrangements answers from it; the standalone
-  // program and the command-line tool pass the channel count.
-  if constexpr (requires { VantrelMeterFormatBase::FormatAutoLayoutId(hostLayout); })
-    return VantrelMeterFormatBase::FormatAutoLayoutId(hostLayout);
+// A plug-in format with its own table of host arrangements answers from it; the standalone
+// program and the command-line tool pass the channel count.
+template <typename Format>
+int FormatAutoLayout(int hostLayout)
+{
+  if constexpr (requires { Format::FormatAutoLayoutId(hostLayout); })
+    return Format::FormatAutoLayoutId(hostLayout);
   else
     return LayoutForChannelCount(hostLayout);
+}
+}  // namespace
+
+int Vantrel_Loudness_Meter::AutoLayoutId(int hostLayout)
+{
+  return FormatAutoLayout<VantrelMeterFormatBase>(hostLayout);
 }
 
 void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs, int frames)
