@@ -569,9 +569,8 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
   }
 }
 
-void IPlugVST3::ProcessSamples64(ProcessData& data)
+void IPlugVST3::ProcessSamples64(ProcessData& data, int offset, int frames)
 {
-  const int frames = data.numSamples;
   if (data.numInputs >= 1 && data.inputs)
   {
     const AudioBusBuffers& bus = data.inputs[0];
@@ -592,6 +591,8 @@ void IPlugVST3::ProcessSamples64(ProcessData& data)
         std::fill(ch->scratch.begin(), ch->scratch.end(), 0.0);
         src = ch->scratch.data();
       }
+      else
+        src += offset;
       *ch->slot = src;
     }
   }
@@ -614,7 +615,7 @@ void IPlugVST3::ProcessSamples64(ProcessData& data)
     {
       OutputChannel* ch = GetOutChannel(c);
       double* dst = bus.channelBuffers64[c - channel];
-      *ch->slot = dst ? dst : ch->scratch.data();
+      *ch->slot = dst ? dst + offset : ch->scratch.data();
       ch->singleDestination = nullptr;
     }
     channel += n;
@@ -682,16 +683,13 @@ tresult IPlugVST3::process(ProcessData* data)
   if (frames <= 0)
     return kResultOk;
   const int block = GetBlockSize();
-  if (mSetup.symbolicSampleSize == kSample32)
+  // The scratch buffers hold one block: a longer call is served block by block.
+  for (int done = 0; block > 0 && done < frames; done += block)
   {
-    // The scratch buffers hold one block: a longer call is served block by block.
-    for (int done = 0; block > 0 && done < frames; done += block)
+    if (mSetup.symbolicSampleSize == kSample32)
       ProcessSamples32(*data, done, std::min(block, frames - done));
-  }
-  else if (mSetup.symbolicSampleSize == kSample64)
-  {
-    if (frames <= block)
-      ProcessSamples64(*data);
+    else if (mSetup.symbolicSampleSize == kSample64)
+      ProcessSamples64(*data, done, std::min(block, frames - done));
   }
   return kResultOk;
 }

@@ -195,7 +195,7 @@ protected:
   void SetOutputChannelConnections(int first, int count, bool connected);
   void PassThroughBuffers(int frames);
   void ProcessSamples32(vst3::ProcessData& data, int offset, int frames);
-  void ProcessSamples64(vst3::ProcessData& data);
+  void ProcessSamples64(vst3::ProcessData& data, int offset, int frames);
   void ApplyParameterChanges(vst3::IParameterChanges* changes);
 
   std::atomic<uint32_t> mRefCount{1};
