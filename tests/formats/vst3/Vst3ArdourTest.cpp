@@ -164,6 +164,9 @@ class Vst3ArdourTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ArdourInstalled()) GTEST_SKIP() << "Ardour is not installed (package ardour): no real-host test";
+#if defined(VTR_SANITIZED_BUILD)
+    GTEST_SKIP() << "sanitizer build: the instrumented module cannot be loaded into Ardour (the Release build runs this test)";
+#endif
     // A copy of the bundle in the user folder Ardour searches, dated into the past: the
     // scanner's cache entry counts only when the plug-in is older than the cache.
     const fs::path home = std::getenv("HOME");
