@@ -41,6 +41,9 @@ class BenchHost : public IHostApplication {
 
 void BM_Vst3StereoProcess(benchmark::State& state) {
   const int block = static_cast<int>(state.range(0));
+  // 2: a stereo bus as most hosts arrange it; 24: the 22.2 busses a host keeps when it refuses
+  // to re-arrange them (Ardour), with the stereo programme on the first two channels.
+  const int channels = static_cast<int>(state.range(1));
   const double rate = 48000.0;
   void* handle = dlopen(VTR_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
@@ -60,7 +63,7 @@ void BM_Vst3StereoProcess(benchmark::State& state) {
   component->initialize(&host);
   IAudioProcessor* processor = nullptr;
   component->queryInterface(kIAudioProcessorIid.bytes, reinterpret_cast<void**>(&processor));
-  uint64_t in = 0x3, out = 0x3;
+  uint64_t in = channels == 24 ? 0x7307FFFF : 0x3, out = in;
   processor->setBusArrangements(&in, 1, &out, 1);
   ProcessSetup setup{kRealtime, kSample32, block, rate};
   processor->setupProcessing(&setup);
@@ -69,19 +72,21 @@ void BM_Vst3StereoProcess(benchmark::State& state) {
 
   // Ten seconds of programme-like noise, played in a loop.
   const int total = static_cast<int>(rate * 10);
-  std::vector<float> left(total), right(total), outL(block), outR(block);
+  std::vector<float> left(total), right(total), silence(total);
+  std::vector<std::vector<float>> outs(channels, std::vector<float>(block));
   std::mt19937 rng(7);
   std::normal_distribution<float> noise(0.0f, 0.05f);
   for (int i = 0; i < total; ++i) {
     left[i] = noise(rng);
     right[i] = noise(rng);
   }
-  float* inPtr[2];
-  float* outPtr[2] = {outL.data(), outR.data()};
+  std::vector<float*> inPtr(channels), outPtr(channels);
+  for (int c = 0; c < channels; ++c)
+    outPtr[c] = outs[c].data();
   AudioBusBuffers inBus{}, outBus{};
-  inBus.numChannels = outBus.numChannels = 2;
-  inBus.channelBuffers32 = inPtr;
-  outBus.channelBuffers32 = outPtr;
+  inBus.numChannels = outBus.numChannels = channels;
+  inBus.channelBuffers32 = inPtr.data();
+  outBus.channelBuffers32 = outPtr.data();
   ProcessContext context{};
   context.state = kPlaying;
   context.sampleRate = rate;
@@ -99,6 +104,8 @@ void BM_Vst3StereoProcess(benchmark::State& state) {
     const int at = static_cast<int>(position % (total - block));
     inPtr[0] = left.data() + at;
     inPtr[1] = right.data() + at;
+    for (int c = 2; c < channels; ++c)
+      inPtr[c] = silence.data() + at;
     context.projectTimeSamples = position;
     context.projectTimeMusic = position / rate * 2.0;
     processor->process(&data);
@@ -117,7 +124,13 @@ void BM_Vst3StereoProcess(benchmark::State& state) {
   factory->release();
   reinterpret_cast<bool (*)()>(dlsym(handle, "ModuleExit"))();
 }
-BENCHMARK(BM_Vst3StereoProcess)->Arg(64)->Arg(512)->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vst3StereoProcess)
+    ->Args({64, 2})
+    ->Args({512, 2})
+    ->Args({64, 24})
+    ->ArgNames({"block", "channels"})
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
