@@ -176,7 +176,12 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   ApplyHistogramHostDefault();
   mTransport.Update(frames);
   if (mAnalysisHoldsMeter.load() == 0)
-    mControlValues.pausedOverlayShowTarget = 0;
+  {
+    if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram || VantrelMeterFormatBase::kIsCommandLine)
+      mControlValues.pausedOverlayShowTarget = 0;
+    else
+      UpdateSignalWhileStopped(inputs, frames);
+  }
 
   // Sample by sample.
   const IParam* syncParam = GetParam(ParameterIndex::SyncPlayheadWhenPaused);
@@ -357,4 +362,41 @@ void Vantrel_Loudness_Meter::ResetDsp()
   // 6.
   UpdateDistributions();
   ParamChanged(ParameterIndex::ShowPeakMeters, kParamChangeFromHost);
+}
+
+void Vantrel_Loudness_Meter::UpdateSignalWhileStopped(double** inputs, int frames)
+{
+  ControlValueModel& v = mControlValues;
+  const IParam* off = GetParam(ParameterIndex::SpareParam208);
+  if (off && off->Value() >= 0.5)
+  {
+    v.pausedOverlayShowTarget = 0;
+    return;
+  }
+  const HostTimeInfo& t = mTransport.hostTime;
+  if (v.pausedTransportInfoState <= 0)
+    v.pausedTransportInfoState =
+        (t.ppqPos < 0.0 && t.samplePos < 0.0 && t.cycleStart < 0.0 && t.cycleEnd < 0.0) ? 0 : 1;
+  const IParam* mode = GetParam(ParameterIndex::HistogramMode);
+  if (mode && mode->Int() == kHistogramContinuous)
+  {
+    v.pausedOverlayShowTarget = 0;
+    return;
+  }
+  if (v.pausedTransportInfoState == 1 && t.transportIsRunning)
+  {
+    v.pausedOverlayShowTarget = 0;
+    return;
+  }
+  // Audio on a measured channel while nothing plays: above 0.001 (-60 dBFS).
+  const int64_t n = inputs ? std::min<int64_t>(mLayoutChannels, CountConnectedInputs()) : 0;
+  int32_t signal = 0;
+  for (int64_t c = 0; c < n && !signal; ++c)
+    for (int i = 0; i < frames; ++i)
+      if (std::fabs(inputs[c][i]) > 0.001)
+      {
+        signal = 1;
+        break;
+      }
+  v.pausedOverlayShowTarget = signal;
 }

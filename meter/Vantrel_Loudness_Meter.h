@@ -210,6 +210,9 @@ public:
   // Feeds `frames` sample frames of `channels` channels (inputs[c][i]) to the engine, as the
   // audio block does; also called by the offline file analysis. Plug lock held; no allocation.
   void FeedMeter(double** inputs, int frames, int channels) override;
+  // The plug-in builds: sets the paused overlay's flag when audio arrives on a measured channel
+  // while the host's transport is stopped (or the host gives no transport). Plug lock held.
+  void UpdateSignalWhileStopped(double** inputs, int frames);
   // Adds the newest history point of each engine series to its distribution and takes back a
   // point written a second time. Plug lock held; no allocation.
   void UpdateDistributions();

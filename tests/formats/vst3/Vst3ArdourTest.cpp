@@ -1,0 +1,227 @@
+// The VST3 plug-in in a real host: Ardour's scanner finds it, and a headless Ardour session
+// (Dummy backend, sine input) runs audio through it on a stereo track, saves, reloads with the
+// plug-in state and saves again. The state Ardour stored is checked through the command-line
+// build of the meter: it carries the measurement of the audio that ran.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kScanner = "/usr/lib/ardour7/ardour-vst3-scanner";
+constexpr const char* kLua = "/usr/bin/ardour7-lua";
+
+bool ArdourInstalled() { return access(kScanner, X_OK) == 0 && access(kLua, X_OK) == 0; }
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a shell command line; returns its standard output and error.
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<uint8_t> Base64(const std::string& text) {
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else continue;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+    }
+  }
+  return out;
+}
+
+// The plug-in's component state inside the preset container Ardour stores: its chunk list at
+// the end names the "Comp" entry's offset and size.
+std::vector<uint8_t> ComponentState(const std::vector<uint8_t>& blob) {
+  for (size_t i = blob.size() >= 8 ? blob.size() - 8 : 0; i > 0; --i) {
+    if (std::memcmp(blob.data() + i, "List", 4) != 0) continue;
+    int32_t count = 0;
+    std::memcpy(&count, blob.data() + i + 4, 4);
+    for (int32_t k = 0; k < count; ++k) {
+      const size_t e = i + 8 + static_cast<size_t>(k) * 20;
+      if (e + 20 > blob.size()) break;
+      int64_t offset = 0, size = 0;
+      std::memcpy(&offset, blob.data() + e + 4, 8);
+      std::memcpy(&size, blob.data() + e + 12, 8);
+      if (std::memcmp(blob.data() + e, "Comp", 4) == 0 && offset >= 0 && size >= 0 &&
+          static_cast<size_t>(offset + size) <= blob.size())
+        return std::vector<uint8_t>(blob.begin() + offset, blob.begin() + offset + size);
+    }
+  }
+  return {};
+}
+
+std::string PluginChunk(const std::string& session) {
+  std::smatch m;
+  static const std::regex chunk("<chunk>([^<]*)</chunk>");
+  return std::regex_search(session, m, chunk) ? m[1].str() : std::string();
+}
+
+// What a plug-in chunk of the session file says the meter measured.
+struct Measured {
+  bool loaded = false;
+  double integrated = 0, maxMomentary = 0, truePeak = 0;
+};
+Measured MeasuredIn(const std::string& base64Chunk) {
+  Measured m;
+  const std::vector<uint8_t> stream = ComponentState(Base64(base64Chunk));
+  if (stream.size() < 8) return m;
+  int32_t n = 0;
+  std::memcpy(&n, stream.data(), 4);
+  if (n <= 0 || static_cast<size_t>(n) + 8 != stream.size()) return m;  // length, chunk, bypass flag
+  StateChunk chunk;
+  chunk.PutBytes(stream.data() + 4, n);
+  static Vantrel_Loudness_Meter reader;
+  m.loaded = reader.LoadState(chunk, 0) > 0;
+  m.integrated = reader.GetEngine().GetReadout(kReadoutIntegrated);
+  m.maxMomentary = reader.GetEngine().GetReadout(kReadoutMomentaryMax);
+  m.truePeak = reader.GetEngine().GetReadout(kReadoutTruePeakMax);
+  return m;
+}
+
+constexpr const char* kSessionScript = R"LUA(
+local dir = arg[1]
+local be = AudioEngine:set_backend("None (Dummy)", "vtrtest", "")
+be:set_device_name("Sine Wave")
+be:set_sample_rate(48000)
+be:set_buffer_size(64)
+assert(AudioEngine:start(false) == 0, "engine")
+assert(create_session(dir, "meter", 48000), "session")
+local track = Session:new_audio_track(2, 2, nil, 1, "Meter", ARDOUR.PresentationInfo.max_order,
+                                      ARDOUR.TrackMode.Normal, true):front()
+track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+local p = ARDOUR.LuaAPI.new_plugin(Session, "Vantrel Loudness Meter 2", ARDOUR.PluginType.VST3, "")
+assert(not p:isnil(), "plugin")
+assert(track:add_processor_by_index(p, 0, nil, true) == 0, "insert")
+print("inserted " .. p:display_name())
+Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(3000000)
+print("output peak " .. track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak))
+Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(300000)
+Session:save_state("", false, false, false, false, false)
+close_session()
+assert(load_session(dir, "meter"), "reload")
+for r in Session:get_routes():iter() do
+  local proc = r:nth_plugin(0)
+  if not proc:isnil() then print("reloaded " .. r:name() .. ": " .. proc:display_name()) end
+end
+Session:save_state("again", false, false, false, false, false)
+close_session()
+print("done")
+)LUA";
+
+class Vst3ArdourTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ArdourInstalled()) GTEST_SKIP() << "Ardour is not installed (package ardour): no real-host test";
+#if defined(VTR_SANITIZED_BUILD)
+    GTEST_SKIP() << "sanitizer build: the instrumented module cannot be loaded into Ardour (the Release build runs this test)";
+#endif
+    // A copy of the bundle in the user folder Ardour searches, dated into the past: the
+    // scanner's cache entry counts only when the plug-in is older than the cache.
+    const fs::path home = std::getenv("HOME");
+    bundle = home / ".vst3" / "Vantrel Loudness Meter 2.vst3";
+    fs::remove_all(bundle);
+    const fs::path built = fs::path(VTR_VST3_MODULE).parent_path().parent_path().parent_path();
+    fs::create_directories(bundle.parent_path());
+    fs::copy(built, bundle, fs::copy_options::recursive);
+    const fs::path so = bundle / "Contents" / "x86_64-linux" / "Vantrel Loudness Meter 2.so";
+    fs::last_write_time(so, fs::last_write_time(so) - std::chrono::seconds(5));
+  }
+  fs::path bundle;
+};
+
+TEST_F(Vst3ArdourTest, ScannerFindsThePlugin) {
+  const std::string out = RunCommand("LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 " + std::string(kScanner) + " -f " +
+                              Quote(bundle.string()));
+  EXPECT_NE(out.find("Found Plugin: Vantrel Loudness Meter 2"), std::string::npos) << out;
+}
+
+TEST_F(Vst3ArdourTest, HeadlessSessionRunsAudioThroughThePluginAndRestoresItsState) {
+  ASSERT_NE(RunCommand("LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 " + std::string(kScanner) + " -f " + Quote(bundle.string()))
+                .find("Found Plugin: Vantrel Loudness Meter 2"),
+            std::string::npos);
+  const fs::path work = fs::path(std::getenv("HOME")) / "ardour-session";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const fs::path script = work / "session.lua";
+  std::ofstream(script) << kSessionScript;
+  const fs::path dir = work / "meter";
+  const std::string out = RunCommand("timeout 120 " + std::string(kLua) + " " + Quote(script.string()) + " " + Quote(dir.string()));
+  ASSERT_NE(out.find("done"), std::string::npos) << out;
+  EXPECT_NE(out.find("inserted Vantrel Loudness Meter 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("reloaded Meter: Vantrel Loudness Meter 2"), std::string::npos) << out;
+
+  // The sine reached the track's output through the plug-in.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("output peak (-?[0-9.]+)"))) << out;
+  EXPECT_GT(std::stod(m[1].str()), -30.0) << out;
+
+  // The state saved after the run, and the state the reloaded plug-in gives back, both hold
+  // what the meter measured.
+  const std::string first = PluginChunk(ReadFile(dir / "meter.ardour"));
+  const std::string again = PluginChunk(ReadFile(dir / "again.ardour"));
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(again.empty());
+  const Measured before = MeasuredIn(first);
+  const Measured after = MeasuredIn(again);
+  ASSERT_TRUE(before.loaded);
+  ASSERT_TRUE(after.loaded);
+  EXPECT_GT(before.integrated, -40.0) << "the sine was measured";
+  EXPECT_LT(before.integrated, -5.0);
+  EXPECT_DOUBLE_EQ(after.integrated, before.integrated) << "the reloaded plug-in kept its measurement";
+  EXPECT_DOUBLE_EQ(after.maxMomentary, before.maxMomentary);
+  EXPECT_DOUBLE_EQ(after.truePeak, before.truePeak);
+}
+
+}  // namespace

@@ -1,0 +1,839 @@
+// A small VST3 host of our own around the built module: loading and the factory, the
+// interfaces of one instance, processing at several rates and sample sizes through every bus
+// arrangement, the state stream (round trip into a second instance, cut and random streams),
+// and the editor embedded in an X11 parent window under Xvfb.
+//
+// What the meter measured inside the module is read back through its state: the command-line
+// build of the same meter (linked into this test) loads the state chunk and reports the
+// engine's readouts.
+#include <gtest/gtest.h>
+
+#include <cairo/cairo.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/vst3/Vst3Abi.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/ParameterTable.h"
+#include "support/TestEnv.h"
+
+// Xlib last: its macros (None, Above, Status ...) would rewrite names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace vst3;
+
+// ---- Host-side objects --------------------------------------------------------------------------
+
+// Host objects live on the test's stack: reference counting is answered but never frees.
+template <typename Interface>
+class HostObject : public Interface {
+ public:
+  tresult queryInterface(const TUID iid, void** obj) override {
+    *obj = nullptr;
+    if (SameUid(iid, kFUnknownIid) || SameUid(iid, IidOf())) {
+      *obj = static_cast<Interface*>(this);
+      return kResultOk;
+    }
+    return kNoInterface;
+  }
+  uint32_t addRef() override { return ++refs; }
+  uint32_t release() override { return --refs; }
+  virtual const Uid& IidOf() const = 0;
+  int refs = 1;
+};
+
+class TestHostApplication : public HostObject<IHostApplication> {
+ public:
+  explicit TestHostApplication(const char* hostName) : name(hostName) {}
+  const Uid& IidOf() const override { return kIHostApplicationIid; }
+  tresult getName(char16_t* out) override {
+    WidenInto(out, 128, name.c_str());
+    return kResultOk;
+  }
+  tresult createInstance(char*, char*, void** obj) override {
+    *obj = nullptr;
+    return kResultFalse;
+  }
+  std::string name;
+};
+
+// A memory stream; `limit` cuts what can be read (a stream that ends early) without copying.
+class MemoryStream : public HostObject<IBStream> {
+ public:
+  const Uid& IidOf() const override { return kIBStreamIid; }
+  tresult read(void* buffer, int32_t n, int32_t* got) override {
+    const int64_t end = std::min<int64_t>(limit, static_cast<int64_t>(data->size()));
+    const int64_t take = std::max<int64_t>(0, std::min<int64_t>(n, end - pos));
+    if (take > 0) std::memcpy(buffer, data->data() + pos, static_cast<size_t>(take));
+    pos += take;
+    if (got) *got = static_cast<int32_t>(take);
+    return kResultOk;
+  }
+  tresult write(void* buffer, int32_t n, int32_t* put) override {
+    if (pos + n > static_cast<int64_t>(data->size())) data->resize(static_cast<size_t>(pos + n));
+    std::memcpy(data->data() + pos, buffer, static_cast<size_t>(n));
+    pos += n;
+    if (put) *put = n;
+    return kResultOk;
+  }
+  tresult seek(int64_t p, int32_t mode, int64_t* result) override {
+    const int64_t end = std::min<int64_t>(limit, static_cast<int64_t>(data->size()));
+    const int64_t target = mode == kIBSeekSet ? p : mode == kIBSeekCur ? pos + p : end + p;
+    if (target < 0) return kInvalidArgument;
+    pos = target;
+    if (result) *result = pos;
+    return kResultOk;
+  }
+  tresult tell(int64_t* p) override {
+    *p = pos;
+    return kResultOk;
+  }
+  std::vector<uint8_t> own;
+  std::vector<uint8_t>* data = &own;
+  int64_t pos = 0;
+  int64_t limit = INT64_MAX;
+};
+
+class SingleValueQueue : public HostObject<IParamValueQueue> {
+ public:
+  const Uid& IidOf() const override { return kIParamValueQueueIid; }
+  ParamID getParameterId() override { return id; }
+  int32_t getPointCount() override { return static_cast<int32_t>(values.size()); }
+  tresult getPoint(int32_t index, int32_t* offset, ParamValue* value) override {
+    if (index < 0 || index >= getPointCount()) return kResultFalse;
+    *offset = 0;
+    *value = values[static_cast<size_t>(index)];
+    return kResultOk;
+  }
+  tresult addPoint(int32_t, ParamValue, int32_t*) override { return kResultFalse; }
+  ParamID id = 0;
+  std::vector<double> values;
+};
+
+class ParameterChangeList : public HostObject<IParameterChanges> {
+ public:
+  const Uid& IidOf() const override { return kIParameterChangesIid; }
+  int32_t getParameterCount() override { return static_cast<int32_t>(queues.size()); }
+  IParamValueQueue* getParameterData(int32_t index) override {
+    return index >= 0 && index < getParameterCount() ? queues[static_cast<size_t>(index)] : nullptr;
+  }
+  IParamValueQueue* addParameterData(const ParamID*, int32_t*) override { return nullptr; }
+  std::vector<IParamValueQueue*> queues;
+};
+
+// ---- The module -----------------------------------------------------------------------------------
+
+using GetFactoryProc = IPluginFactory* (*)();
+using ModuleEntryProc = bool (*)(void*);
+using ModuleExitProc = bool (*)();
+
+struct Module {
+  void* handle = nullptr;
+  IPluginFactory* factory = nullptr;
+  char cid[16] = {};
+};
+
+Module& TheModule() {
+  static Module m = [] {
+    Module mod;
+    mod.handle = dlopen(VTR_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (!mod.handle) return mod;
+    auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(mod.handle, "ModuleEntry"));
+    auto get = reinterpret_cast<GetFactoryProc>(dlsym(mod.handle, "GetPluginFactory"));
+    if (!entry || !get || !entry(mod.handle)) return mod;
+    mod.factory = get();
+    PClassInfo info{};
+    if (mod.factory && mod.factory->getClassInfo(0, &info) == kResultOk) std::memcpy(mod.cid, info.cid, 16);
+    return mod;
+  }();
+  return m;
+}
+
+template <typename T>
+T* Query(FUnknown* obj, const Uid& iid) {
+  void* out = nullptr;
+  if (obj->queryInterface(iid.bytes, &out) != kResultOk) return nullptr;
+  return static_cast<T*>(out);
+}
+
+// One plug-in instance as a host holds it.
+struct Instance {
+  explicit Instance(TestHostApplication& host) {
+    Module& m = TheModule();
+    void* obj = nullptr;
+    if (m.factory->createInstance(m.cid, kIComponentIid.bytes, &obj) != kResultOk || !obj) return;
+    component = static_cast<IComponent*>(obj);
+    initResult = component->initialize(&host);
+    processor = Query<IAudioProcessor>(component, kIAudioProcessorIid);
+    controller = Query<IEditController>(component, kIEditControllerIid);
+  }
+  ~Instance() {
+    if (!component) return;
+    processor->setProcessing(0);
+    component->setActive(0);
+    component->terminate();
+    controller->release();
+    processor->release();
+    component->release();
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Re-arranges the busses and sets up processing; returns the setBusArrangements answer.
+  tresult Prepare(double rate, int32_t sampleSize, int32_t block, uint64_t arrangement) {
+    processor->setProcessing(0);
+    component->setActive(0);
+    uint64_t in = arrangement, out = arrangement;
+    const tresult arranged = processor->setBusArrangements(&in, 1, &out, 1);
+    ProcessSetup setup{kRealtime, sampleSize, block, rate};
+    EXPECT_EQ(processor->setupProcessing(&setup), kResultOk);
+    EXPECT_EQ(component->setActive(1), kResultOk);
+    EXPECT_EQ(processor->setProcessing(1), kResultOk);
+    sampleSize_ = sampleSize;
+    block_ = block;
+    rate_ = rate;
+    return arranged;
+  }
+
+  // Runs `seconds` of a 997 Hz sine at dbfs on every one of `channels` channels through the
+  // plug-in (transport playing); returns whether every output equalled its input.
+  bool ProcessTone(int channels, double seconds, double dbfs, IParameterChanges* changes = nullptr) {
+    const double amplitude = std::pow(10.0, dbfs / 20.0);
+    const int total = static_cast<int>(seconds * rate_);
+    std::vector<std::vector<float>> in32(channels, std::vector<float>(block_)), out32 = in32;
+    std::vector<std::vector<double>> in64(channels, std::vector<double>(block_)), out64 = in64;
+    std::vector<float*> pin32(channels), pout32(channels);
+    std::vector<double*> pin64(channels), pout64(channels);
+    for (int c = 0; c < channels; ++c) {
+      pin32[c] = in32[c].data();
+      pout32[c] = out32[c].data();
+      pin64[c] = in64[c].data();
+      pout64[c] = out64[c].data();
+    }
+    AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = outBus.numChannels = channels;
+    ProcessContext context{};
+    context.state = kPlaying;
+    context.sampleRate = rate_;
+    context.tempo = 120.0;
+    context.timeSigNumerator = context.timeSigDenominator = 4;
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = sampleSize_;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.processContext = &context;
+    bool same = true;
+    for (int done = 0; done < total; done += block_) {
+      const int n = std::min(block_, total - done);
+      for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i) {
+          const double v = amplitude * std::sin(2.0 * M_PI * 997.0 * (done + i) / rate_);
+          in64[c][i] = v;
+          in32[c][i] = static_cast<float>(v);
+          out64[c][i] = out32[c][i] = -9.0f;
+        }
+      if (sampleSize_ == kSample32) {
+        inBus.channelBuffers32 = pin32.data();
+        outBus.channelBuffers32 = pout32.data();
+      } else {
+        inBus.channelBuffers64 = pin64.data();
+        outBus.channelBuffers64 = pout64.data();
+      }
+      data.numSamples = n;
+      data.inputParameterChanges = done == 0 ? changes : nullptr;
+      context.projectTimeSamples = done;
+      context.projectTimeMusic = done / rate_ * 2.0;
+      EXPECT_EQ(processor->process(&data), kResultOk);
+      for (int c = 0; c < channels && same; ++c)
+        for (int i = 0; i < n && same; ++i)
+          same = sampleSize_ == kSample32 ? out32[c][i] == in32[c][i] : out64[c][i] == in64[c][i];
+    }
+    return same;
+  }
+
+  std::vector<uint8_t> SaveState() {
+    MemoryStream s;
+    EXPECT_EQ(component->getState(&s), kResultOk);
+    return s.own;
+  }
+
+  IComponent* component = nullptr;
+  IAudioProcessor* processor = nullptr;
+  IEditController* controller = nullptr;
+  tresult initResult = kInternalError;
+  int32_t sampleSize_ = kSample32;
+  int block_ = 512;
+  double rate_ = 48000.0;
+};
+
+// The measurement a state stream carries, read by the command-line build of the same meter.
+struct Measurement {
+  bool loaded = false;
+  double integrated = -200.0;
+  double maxMomentary = -200.0;
+};
+Measurement MeasurementOf(const std::vector<uint8_t>& stream) {
+  static auto reader = std::make_unique<Vantrel_Loudness_Meter>();
+  Measurement m;
+  if (stream.size() < 8) return m;
+  int32_t n = 0;
+  std::memcpy(&n, stream.data(), 4);
+  StateChunk chunk;
+  chunk.PutBytes(stream.data() + 4, n);
+  m.loaded = reader->LoadState(chunk, 0) > 0;
+  m.integrated = reader->GetEngine().GetReadout(kReadoutIntegrated);
+  m.maxMomentary = reader->GetEngine().GetReadout(kReadoutMomentaryMax);
+  return m;
+}
+
+std::string Narrow(const char16_t* s) {
+  std::string out;
+  for (int i = 0; i < 128 && s[i]; ++i) out.push_back(static_cast<char>(s[i]));
+  return out;
+}
+
+class Vst3LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(TheModule().handle) << "cannot load " << VTR_VST3_MODULE << ": " << dlerror();
+    ASSERT_TRUE(TheModule().factory);
+  }
+  TestHostApplication host{"Vantrel Test Host"};
+};
+
+// ---- Module and factory ---------------------------------------------------------------------------
+
+TEST_F(Vst3LoaderTest, ModuleExportsTheEntryPointsAndOneEffectClass) {
+  Module& m = TheModule();
+  EXPECT_TRUE(dlsym(m.handle, "ModuleExit"));
+  EXPECT_FALSE(dlsym(m.handle, "_ZN9IPlugVST37processEPN4vst311ProcessDataE")) << "internal symbols stay hidden";
+
+  auto get = reinterpret_cast<GetFactoryProc>(dlsym(m.handle, "GetPluginFactory"));
+  IPluginFactory* again = get();
+  EXPECT_EQ(again, m.factory) << "one factory per module";
+  again->release();
+
+  PFactoryInfo fi{};
+  ASSERT_EQ(m.factory->getFactoryInfo(&fi), kResultOk);
+  EXPECT_STREQ(fi.vendor, "Vantrel");
+  EXPECT_EQ(fi.flags, kUnicode);
+  ASSERT_EQ(m.factory->countClasses(), 1);
+
+  PClassInfo ci{};
+  ASSERT_EQ(m.factory->getClassInfo(0, &ci), kResultOk);
+  EXPECT_STREQ(ci.category, "Audio Module Class");
+  EXPECT_STREQ(ci.name, "Vantrel Loudness Meter 2");
+  EXPECT_EQ(ci.cardinality, kManyInstances);
+  const unsigned char expectedCid[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                                         'd',  's',  'm',  'K',  'a',  'w',  'm',  'K'};
+  EXPECT_EQ(std::memcmp(ci.cid, expectedCid, 16), 0);
+
+  auto* f3 = Query<IPluginFactory3>(m.factory, kIPluginFactory3Iid);
+  ASSERT_TRUE(f3);
+  PClassInfo2 c2{};
+  ASSERT_EQ(f3->getClassInfo2(0, &c2), kResultOk);
+  EXPECT_STREQ(c2.subCategories, "Fx|Analyzer");
+  EXPECT_STREQ(c2.version, "2.5.15");
+  EXPECT_STREQ(c2.sdkVersion, "VST 3.7.4");
+  EXPECT_EQ(c2.classFlags, kSimpleModeSupported);
+  PClassInfoW cw{};
+  ASSERT_EQ(f3->getClassInfoUnicode(0, &cw), kResultOk);
+  EXPECT_EQ(Narrow(cw.name), "Vantrel Loudness Meter 2");
+  EXPECT_EQ(f3->getClassInfo(1, &ci), kInvalidArgument);
+  f3->release();
+
+  void* obj = reinterpret_cast<void*>(1);
+  const char wrong[16] = {1, 2, 3};
+  EXPECT_NE(m.factory->createInstance(wrong, kIComponentIid.bytes, &obj), kResultOk);
+  EXPECT_EQ(obj, nullptr);
+}
+
+// ---- Interfaces, busses, parameters, programs -----------------------------------------------------
+
+TEST_F(Vst3LoaderTest, OneObjectAnswersTheComponentProcessorAndControllerInterfaces) {
+  Instance inst(host);
+  ASSERT_TRUE(inst.component && inst.processor && inst.controller);
+  EXPECT_EQ(inst.initResult, kResultOk);
+
+  for (const Uid* iid : {&kFUnknownIid, &kIPluginBaseIid, &kIComponentIid, &kIAudioProcessorIid,
+                         &kIEditControllerIid, &kIEditController2Iid, &kIUnitInfoIid,
+                         &kIProcessContextRequirementsIid}) {
+    FUnknown* answer = Query<FUnknown>(inst.component, *iid);
+    EXPECT_TRUE(answer);
+    if (answer) answer->release();
+  }
+  for (const Uid* iid : {&kIConnectionPointIid, &kIPlugViewIid, &kIBStreamIid, &kIPluginFactoryIid}) {
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(inst.component->queryInterface(iid->bytes, &out), kNoInterface);
+    EXPECT_EQ(out, nullptr);
+  }
+
+  // Busses: one main input and one main output, 22.2.
+  ASSERT_EQ(inst.component->getBusCount(kAudio, kInput), 1);
+  ASSERT_EQ(inst.component->getBusCount(kAudio, kOutput), 1);
+  EXPECT_EQ(inst.component->getBusCount(kEvent, kInput), 0);
+  BusInfo bus{};
+  ASSERT_EQ(inst.component->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
+  EXPECT_EQ(Narrow(bus.name), "Main Input");
+  EXPECT_EQ(bus.channelCount, 24);
+  EXPECT_EQ(bus.busType, kMain);
+  EXPECT_EQ(bus.flags, kDefaultActive);
+  ASSERT_EQ(inst.component->getBusInfo(kAudio, kOutput, 0, &bus), kResultOk);
+  EXPECT_EQ(Narrow(bus.name), "Output");
+  uint64_t arr = 0;
+  ASSERT_EQ(inst.processor->getBusArrangement(kOutput, 0, &arr), kResultOk);
+  EXPECT_EQ(arr, 0x7307FFFFu);
+
+  // Exactly "Preset" and "Bypass".
+  ASSERT_EQ(inst.controller->getParameterCount(), 2);
+  ParameterInfo p{};
+  ASSERT_EQ(inst.controller->getParameterInfo(0, &p), kResultOk);
+  EXPECT_EQ(Narrow(p.title), "Preset");
+  EXPECT_EQ(p.id, 0x70727374u);
+  EXPECT_EQ(p.stepCount, 1);
+  EXPECT_EQ(p.flags, kIsProgramChange);
+  ASSERT_EQ(inst.controller->getParameterInfo(1, &p), kResultOk);
+  EXPECT_EQ(Narrow(p.title), "Bypass");
+  EXPECT_EQ(p.id, 0x62706173u);
+  EXPECT_EQ(p.flags, kCanAutomate | kIsList | kIsBypass);
+  EXPECT_EQ(inst.controller->getParameterInfo(2, &p), kResultFalse);
+  double value = -1;
+  char16_t on[128];
+  WidenInto(on, 128, "on");
+  EXPECT_EQ(inst.controller->getParamValueByString(0x62706173, on, &value), kResultOk);
+  EXPECT_EQ(value, 1.0);
+  char16_t text[128];
+  EXPECT_EQ(inst.controller->getParamStringByValue(0x62706173, 1.0, text), kResultFalse);
+  EXPECT_EQ(inst.controller->getParamNormalized(0x70727374), 0.0);
+  EXPECT_EQ(inst.controller->getParamNormalized(0x62706173), 0.0);
+  EXPECT_EQ(inst.controller->createView("Editor"), nullptr);
+  EXPECT_EQ(inst.controller->createView(nullptr), nullptr);
+
+  // One unit and one program list with the program "Default".
+  auto* units = Query<IUnitInfo>(inst.component, kIUnitInfoIid);
+  ASSERT_TRUE(units);
+  EXPECT_EQ(units->getUnitCount(), 1);
+  UnitInfo ui{};
+  ASSERT_EQ(units->getUnitInfo(0, &ui), kResultOk);
+  EXPECT_EQ(Narrow(ui.name), "Root Unit");
+  EXPECT_EQ(ui.parentUnitId, -1);
+  EXPECT_EQ(ui.programListId, 0x70727374);
+  EXPECT_EQ(units->getUnitInfo(1, &ui), kResultFalse);
+  ASSERT_EQ(units->getProgramListCount(), 1);
+  ProgramListInfo pl{};
+  ASSERT_EQ(units->getProgramListInfo(0, &pl), kResultOk);
+  EXPECT_EQ(Narrow(pl.name), "Factory Presets");
+  EXPECT_EQ(pl.programCount, 1);
+  char16_t name[128];
+  ASSERT_EQ(units->getProgramName(0x70727374, 0, name), kResultOk);
+  EXPECT_EQ(Narrow(name), "Default");
+  ASSERT_EQ(units->getProgramName(0x70727374, 5, name), kResultOk);
+  EXPECT_EQ(Narrow(name), "");
+  EXPECT_EQ(units->getProgramName(7, 0, name), kResultFalse);
+  units->release();
+
+  // Sample sizes and set-up.
+  EXPECT_EQ(inst.processor->canProcessSampleSize(kSample32), kResultTrue);
+  EXPECT_EQ(inst.processor->canProcessSampleSize(kSample64), kResultTrue);
+  EXPECT_EQ(inst.processor->canProcessSampleSize(2), kResultFalse);
+  ProcessSetup bad{kRealtime, 2, 512, 48000.0};
+  EXPECT_EQ(inst.processor->setupProcessing(&bad), kResultFalse);
+  EXPECT_EQ(inst.processor->getLatencySamples(), 0u);
+  EXPECT_EQ(inst.processor->getTailSamples(), 0u);
+
+  // A second initialize is refused and adds nothing.
+  EXPECT_EQ(inst.component->initialize(&host), kResultFalse);
+  EXPECT_EQ(inst.controller->getParameterCount(), 2);
+  EXPECT_EQ(inst.component->getBusCount(kAudio, kInput), 1);
+}
+
+TEST_F(Vst3LoaderTest, BusArrangementsFollowTheChannelList) {
+  Instance inst(host);
+  struct Case {
+    uint64_t in, out;
+    tresult result;
+    uint64_t busIn;  // the input bus afterwards
+  } cases[] = {
+      {0x3, 0x3, kResultTrue, 0x3},
+      {0x3F, 0x3F, kResultTrue, 0x3F},
+      {0x633, 0x633, kResultTrue, 0x633},
+      {0x1F8, 0x1F8, kResultTrue, 0x3F},  // a 6-channel mask outside the list becomes 5.1
+      {0x3, 0x3F, kResultFalse, 0x1F8 == 0 ? 0 : 0x3F},  // 2 in, 6 out: no such pair, busses kept
+      {0xFFFFF, 0xFFFFF, kResultFalse, 0x3F},            // 20 channels: no such pair
+  };
+  for (const Case& c : cases) {
+    uint64_t in = c.in, out = c.out;
+    EXPECT_EQ(inst.processor->setBusArrangements(&in, 1, &out, 1), c.result) << std::hex << c.in;
+    uint64_t arr = 0;
+    ASSERT_EQ(inst.processor->getBusArrangement(kInput, 0, &arr), kResultOk);
+    EXPECT_EQ(arr, c.busIn) << std::hex << c.in;
+  }
+  BusInfo bus{};
+  ASSERT_EQ(inst.component->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
+  EXPECT_EQ(Narrow(bus.name), "Input");
+
+  // Two input busses: rebuilt, then refused.
+  uint64_t twoIn[2] = {0x3, 0x3}, out = 0x3;
+  EXPECT_EQ(inst.processor->setBusArrangements(twoIn, 2, &out, 1), kResultFalse);
+
+  // In Ardour every proposal is refused and the busses stay 22.2.
+  TestHostApplication ardour("Ardour");
+  Instance inArdour(ardour);
+  uint64_t in = 0x3;
+  out = 0x3;
+  EXPECT_EQ(inArdour.processor->setBusArrangements(&in, 1, &out, 1), kResultFalse);
+  uint64_t arr = 0;
+  ASSERT_EQ(inArdour.processor->getBusArrangement(kInput, 0, &arr), kResultOk);
+  EXPECT_EQ(arr, 0x7307FFFFu);
+}
+
+// ---- Processing -----------------------------------------------------------------------------------
+
+TEST_F(Vst3LoaderTest, EveryRateAndSampleSizePassesStereoThroughAndMeasuresIt) {
+  for (double rate : {44100.0, 48000.0, 96000.0})
+    for (int32_t size : {kSample32, kSample64}) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, " << (size == kSample32 ? 32 : 64) << "-bit");
+      Instance inst(host);
+      EXPECT_EQ(inst.Prepare(rate, size, 480, 0x3), kResultTrue);
+      EXPECT_TRUE(inst.ProcessTone(2, 4.0, -23.0));
+      const Measurement m = MeasurementOf(inst.SaveState());
+      EXPECT_TRUE(m.loaded);
+      // EBU Tech 3341 case 1: a stereo 1 kHz sine at -23 dBFS per channel reads -23.0 LUFS.
+      EXPECT_NEAR(m.integrated, -23.0, 0.1);
+    }
+}
+
+TEST_F(Vst3LoaderTest, EveryBusArrangementCarriesAToneThroughTheMeter) {
+  Instance inst(host);
+  for (int channels = 1; channels <= 24; ++channels) {
+    int n = 0;
+    const uint64_t* list = nullptr;
+    // The accepted arrangements per channel count, the default first.
+    static const std::vector<std::vector<uint64_t>> kLists = {
+        {}, {0x80000}, {0x3}, {0x7, 0x103}, {0x33, 0x107, 0x10B, 0xF}, {0x37, 0x3B, 0x10F},
+        {0x3F, 0x633, 0x137}, {0x637, 0xF7, 0x63B, 0x13F}, {0x63F, 0xFF, 0x737, 0x1F7},
+        {0x3000637, 0x2D037, 0x73F, 0x1FF, 0x6F7}, {0x300063F, 0x2D03F, 0x6FF, 0x7F7}, {0x7FF},
+        {0x2D63F, 0x6F03F}, {0x302D637}, {0x302D63F, 0x2D6FF}, {0x302D6F7}, {0x302D6FF}};
+    std::vector<uint64_t> masks = channels < static_cast<int>(kLists.size()) ? kLists[channels]
+                                  : channels == 24 ? std::vector<uint64_t>{0x7307FFFF}
+                                                   : std::vector<uint64_t>{};
+    (void)n;
+    (void)list;
+    for (uint64_t mask : masks) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, mask 0x" << std::hex << mask);
+      ASSERT_EQ(inst.Prepare(48000.0, channels % 2 ? kSample32 : kSample64, 512, mask), kResultTrue);
+      uint64_t arr = 0;
+      ASSERT_EQ(inst.processor->getBusArrangement(kOutput, 0, &arr), kResultOk);
+      EXPECT_EQ(arr, mask);
+      EXPECT_TRUE(inst.ProcessTone(channels, 0.6, -20.0)) << "pass-through";
+      const Measurement m = MeasurementOf(inst.SaveState());
+      EXPECT_TRUE(m.loaded);
+      EXPECT_GT(m.maxMomentary, -40.0) << "the meter measured the tone";
+    }
+  }
+}
+
+TEST_F(Vst3LoaderTest, BypassPassesAudioAndLeavesTheMeterAlone) {
+  Instance inst(host);
+  ASSERT_EQ(inst.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  SingleValueQueue bypass;
+  bypass.id = 0x62706173;
+  bypass.values = {0.0, 0.7};
+  ParameterChangeList changes;
+  changes.queues = {&bypass};
+  EXPECT_TRUE(inst.ProcessTone(2, 1.0, -20.0, &changes));
+  EXPECT_EQ(inst.controller->getParamNormalized(0x62706173), 1.0);
+  const Measurement m = MeasurementOf(inst.SaveState());
+  EXPECT_LT(m.maxMomentary, -100.0) << "nothing reached the meter while bypassed";
+
+  // Bypass travels with the state; a new set-up clears it.
+  const std::vector<uint8_t> state = inst.SaveState();
+  ASSERT_GE(state.size(), 8u);
+  int32_t flag = 0;
+  std::memcpy(&flag, state.data() + state.size() - 4, 4);
+  EXPECT_EQ(flag, 1);
+  ProcessSetup setup{kRealtime, kSample64, 512, 48000.0};
+  inst.processor->setProcessing(0);
+  inst.component->setActive(0);
+  ASSERT_EQ(inst.processor->setupProcessing(&setup), kResultOk);
+  EXPECT_EQ(inst.controller->getParamNormalized(0x62706173), 0.0);
+}
+
+// ---- State ----------------------------------------------------------------------------------------
+
+TEST_F(Vst3LoaderTest, StateRestoresTheMeasurementInASecondInstance) {
+  std::vector<uint8_t> saved;
+  {
+    Instance first(host);
+    ASSERT_EQ(first.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+    first.ProcessTone(2, 4.0, -23.0);
+    saved = first.SaveState();
+  }
+  ASSERT_GE(saved.size(), 8u);
+  int32_t n = 0;
+  std::memcpy(&n, saved.data(), 4);
+  EXPECT_EQ(static_cast<size_t>(n) + 8, saved.size()) << "length field, chunk, bypass flag";
+  const Measurement before = MeasurementOf(saved);
+  ASSERT_NEAR(before.integrated, -23.0, 0.1);
+
+  Instance second(host);
+  MemoryStream in;
+  in.own = saved;
+  ASSERT_EQ(second.component->setState(&in), kResultOk);
+  const Measurement after = MeasurementOf(second.SaveState());
+  EXPECT_DOUBLE_EQ(after.integrated, before.integrated);
+  EXPECT_DOUBLE_EQ(after.maxMomentary, before.maxMomentary);
+
+  // The controller's copy takes the same path and never writes into the stream.
+  MemoryStream again;
+  again.own = saved;
+  ASSERT_EQ(second.controller->setComponentState(&again), kResultOk);
+  EXPECT_EQ(again.own, saved);
+}
+
+TEST_F(Vst3LoaderTest, CutAndRandomStateStreamsAreRefused) {
+  Instance source(host);
+  ASSERT_EQ(source.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  source.ProcessTone(2, 1.0, -23.0);
+  std::vector<uint8_t> good = source.SaveState();
+  const double reference = MeasurementOf(good).integrated;
+
+  Instance target(host);
+  // Every cut of the stream: the length field, the chunk or the bypass flag ends early.
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    MemoryStream s;
+    s.data = &good;
+    s.limit = static_cast<int64_t>(cut);
+    ASSERT_EQ(target.component->setState(&s), kResultFalse) << "cut at " << cut;
+  }
+  // Random bytes, with and without a length field that fits the stream.
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> junk(rng() % 2048 + 1);
+    for (auto& b : junk) b = static_cast<uint8_t>(rng());
+    if (round % 2 && junk.size() >= 8) {
+      const int32_t n = static_cast<int32_t>(junk.size() - 8);
+      std::memcpy(junk.data(), &n, 4);
+    }
+    MemoryStream s;
+    s.own = junk;
+    ASSERT_EQ(target.component->setState(&s), kResultFalse) << "round " << round;
+  }
+  // A length that claims more than the stream holds never sizes a chunk for it.
+  std::vector<uint8_t> huge = {0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
+  MemoryStream h;
+  h.own = huge;
+  EXPECT_EQ(target.component->setState(&h), kResultFalse);
+
+  // The instance still takes a good state.
+  MemoryStream ok;
+  ok.own = good;
+  ASSERT_EQ(target.component->setState(&ok), kResultOk);
+  EXPECT_DOUBLE_EQ(MeasurementOf(target.SaveState()).integrated, reference);
+}
+
+// ---- The editor under Xvfb ------------------------------------------------------------------------
+
+// A private X server on a display number of its own choosing.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~PrivateXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+// The host's run loop and frame: registered handlers are served by Pump.
+class TestRunLoop : public HostObject<IRunLoop> {
+ public:
+  const Uid& IidOf() const override { return kIRunLoopIid; }
+  tresult registerEventHandler(IEventHandler* h, int fd) override {
+    if (!h || fd < 0) return kInvalidArgument;
+    handlers.push_back({h, fd});
+    return kResultTrue;
+  }
+  tresult unregisterEventHandler(IEventHandler* h) override {
+    auto it = std::find_if(handlers.begin(), handlers.end(), [&](auto& e) { return e.first == h; });
+    if (it == handlers.end()) return kResultFalse;
+    handlers.erase(it);
+    return kResultTrue;
+  }
+  tresult registerTimer(ITimerHandler* h, uint64_t ms) override {
+    if (!h || ms == 0) return kInvalidArgument;
+    timers.push_back(h);
+    interval = ms;
+    return kResultTrue;
+  }
+  tresult unregisterTimer(ITimerHandler* h) override {
+    auto it = std::find(timers.begin(), timers.end(), h);
+    if (it == timers.end()) return kResultFalse;
+    timers.erase(it);
+    return kResultTrue;
+  }
+  void Pump(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      std::vector<pollfd> fds;
+      for (auto& h : handlers) fds.push_back({h.second, POLLIN, 0});
+      poll(fds.data(), fds.size(), static_cast<int>(interval));
+      for (size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
+        if (fds[i].revents & POLLIN) handlers[i].first->onFDIsSet(handlers[i].second);
+      for (ITimerHandler* t : std::vector<ITimerHandler*>(timers)) t->onTimer();
+    }
+  }
+  std::vector<std::pair<IEventHandler*, int>> handlers;
+  std::vector<ITimerHandler*> timers;
+  uint64_t interval = 16;
+};
+
+class TestPlugFrame : public HostObject<IPlugFrame> {
+ public:
+  const Uid& IidOf() const override { return kIPlugFrameIid; }
+  tresult queryInterface(const TUID iid, void** obj) override {
+    if (SameUid(iid, kIRunLoopIid)) {
+      *obj = static_cast<IRunLoop*>(&loop);
+      loop.addRef();
+      return kResultOk;
+    }
+    return HostObject<IPlugFrame>::queryInterface(iid, obj);
+  }
+  // As a host does: the parent window takes the new size, then the view is told.
+  tresult resizeView(IPlugView* view, ViewRect* r) override {
+    ++resizes;
+    last = *r;
+    if (display && parent) {
+      XResizeWindow(display, parent, static_cast<unsigned>(r->right - r->left), static_cast<unsigned>(r->bottom - r->top));
+      XSync(display, False);
+    }
+    view->onSize(r);
+    return kResultOk;
+  }
+  TestRunLoop loop;
+  Display* display = nullptr;
+  Window parent = 0;
+  int resizes = 0;
+  ViewRect last{};
+};
+
+TEST_F(Vst3LoaderTest, EditorOpensInAnX11ParentWindowAndIsDrivenByTheHostRunLoop) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  PrivateXServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.Display().c_str(), 1);
+
+  Instance inst(host);
+  ASSERT_EQ(inst.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  inst.ProcessTone(2, 2.0, -23.0);
+
+  IPlugView* view = inst.controller->createView("editor");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kResultFalse);
+  EXPECT_EQ(view->isPlatformTypeSupported("NSView"), kResultFalse);
+  ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  const int w = size.right - size.left, h = size.bottom - size.top;
+  ASSERT_GT(w, 100);
+  ASSERT_GT(h, 100);
+
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  const Window parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, w, h, 0, 0, 0x00FF00);
+  XMapWindow(dpy, parent);
+  XSync(dpy, False);
+
+  TestPlugFrame frame;
+  frame.display = dpy;
+  frame.parent = parent;
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(frame.loop.handlers.size(), 1u) << "the X connection is served by the host's loop";
+  EXPECT_EQ(frame.loop.timers.size(), 1u) << "the frame tick is the host's timer";
+  frame.loop.Pump(1.5);
+
+  // The window restored its stored size through the host's frame; the view knows it.
+  ASSERT_GE(frame.resizes, 1);
+  const int shownW = frame.last.right - frame.last.left, shownH = frame.last.bottom - frame.last.top;
+  ASSERT_GT(shownW, 100);
+  ASSERT_GT(shownH, 100);
+  ViewRect after{};
+  ASSERT_EQ(view->getSize(&after), kResultOk);
+  EXPECT_EQ(after.right - after.left, shownW);
+  EXPECT_EQ(after.bottom - after.top, shownH);
+
+  // The parent's pixels: the meter's window covers the whole (green) parent.
+  XImage* image = XGetImage(dpy, parent, 0, 0, shownW, shownH, AllPlanes, ZPixmap);
+  ASSERT_TRUE(image);
+  int green = 0;
+  cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, shownW, shownH);
+  for (int y = 0; y < shownH; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png));
+    for (int x = 0; x < shownW; ++x) {
+      row[x] = static_cast<uint32_t>(XGetPixel(image, x, y));
+      green += row[x] == 0x00FF00;
+    }
+  }
+  cairo_surface_mark_dirty(png);
+  const std::filesystem::path shot = std::filesystem::path(VTR_BINARY_DIR) / "test-output" / "vst3-editor.png";
+  std::filesystem::create_directories(shot.parent_path());
+  cairo_surface_write_to_png(png, shot.c_str());
+  cairo_surface_destroy(png);
+  XDestroyImage(image);
+  EXPECT_EQ(green, 0) << "the meter's window covers the parent (" << shot << ")";
+
+  ASSERT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(frame.loop.handlers.empty());
+  EXPECT_TRUE(frame.loop.timers.empty());
+  view->setFrame(nullptr);
+  view->release();
+  XDestroyWindow(dpy, parent);
+  XCloseDisplay(dpy);
+}
+
+}  // namespace

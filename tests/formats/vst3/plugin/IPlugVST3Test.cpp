@@ -1,0 +1,229 @@
+// The meter on the VST3 format class, driven directly: the automatic channel layout from the
+// host's arrangement, the window's controls fed on the GUI thread only, the plug-in's link to a
+// view the host released, the host-handler fallbacks, program changes and the detection of
+// audio while the host's transport is stopped.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "formats/vst3/IPlugVST3View.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/ParameterTable.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using namespace vst3;
+
+template <typename Interface>
+class HostObject : public Interface {
+ public:
+  tresult queryInterface(const TUID iid, void** obj) override {
+    *obj = nullptr;
+    if (SameUid(iid, kFUnknownIid) || SameUid(iid, IidOf())) {
+      *obj = static_cast<Interface*>(this);
+      return kResultOk;
+    }
+    return kNoInterface;
+  }
+  uint32_t addRef() override { return 2; }
+  uint32_t release() override { return 1; }
+  virtual const Uid& IidOf() const = 0;
+};
+
+class Queue : public HostObject<IParamValueQueue> {
+ public:
+  Queue(ParamID i, double v) : id(i), value(v) {}
+  const Uid& IidOf() const override { return kIParamValueQueueIid; }
+  ParamID getParameterId() override { return id; }
+  int32_t getPointCount() override { return 1; }
+  tresult getPoint(int32_t index, int32_t* offset, ParamValue* v) override {
+    *offset = 0;
+    *v = value;
+    return index == 0 ? kResultOk : kResultFalse;
+  }
+  tresult addPoint(int32_t, ParamValue, int32_t*) override { return kResultFalse; }
+  ParamID id;
+  double value;
+};
+
+class Changes : public HostObject<IParameterChanges> {
+ public:
+  const Uid& IidOf() const override { return kIParameterChangesIid; }
+  int32_t getParameterCount() override { return static_cast<int32_t>(queues.size()); }
+  IParamValueQueue* getParameterData(int32_t i) override { return queues[static_cast<size_t>(i)]; }
+  IParamValueQueue* addParameterData(const ParamID*, int32_t*) override { return nullptr; }
+  std::vector<IParamValueQueue*> queues;
+};
+
+class Handler : public HostObject<IComponentHandler> {
+ public:
+  const Uid& IidOf() const override { return kIComponentHandlerIid; }
+  tresult beginEdit(ParamID) override { return kResultOk; }
+  tresult performEdit(ParamID, ParamValue) override { return kResultOk; }
+  tresult endEdit(ParamID) override { return kResultOk; }
+  tresult restartComponent(int32_t flags) override {
+    lastRestart = flags;
+    return kResultOk;
+  }
+  int32_t lastRestart = 0;
+};
+
+struct Plugin {
+  Plugin() : meter(new Vantrel_Loudness_Meter()) {
+    EXPECT_EQ(meter->initialize(nullptr), kResultOk);
+  }
+  ~Plugin() {
+    meter->terminate();
+    meter->release();
+  }
+  void Prepare(uint64_t arrangement, int32_t size = kSample64) {
+    uint64_t in = arrangement, out = arrangement;
+    meter->setBusArrangements(&in, 1, &out, 1);
+    ProcessSetup setup{kRealtime, size, 512, 48000.0};
+    ASSERT_EQ(meter->setupProcessing(&setup), kResultOk);
+    meter->setActive(1);
+    meter->setProcessing(1);
+  }
+  // One 512-frame block of a 997 Hz sine at dbfs on two channels.
+  void Block(double dbfs, ProcessContext* context, IParameterChanges* changes = nullptr) {
+    std::vector<double> l(512), r(512), ol(512), orr(512);
+    for (int i = 0; i < 512; ++i) l[i] = r[i] = std::pow(10.0, dbfs / 20.0) * std::sin(i * 0.13);
+    double* in[2] = {l.data(), r.data()};
+    double* out[2] = {ol.data(), orr.data()};
+    AudioBusBuffers ib{}, ob{};
+    ib.numChannels = ob.numChannels = 2;
+    ib.channelBuffers64 = in;
+    ob.channelBuffers64 = out;
+    ProcessData d{};
+    d.symbolicSampleSize = kSample64;
+    d.numSamples = 512;
+    d.numInputs = d.numOutputs = 1;
+    d.inputs = &ib;
+    d.outputs = &ob;
+    d.processContext = context;
+    d.inputParameterChanges = changes;
+    ASSERT_EQ(meter->process(&d), kResultOk);
+  }
+  Vantrel_Loudness_Meter* meter;
+};
+
+TEST(IPlugVST3Test, AutomaticLayoutFollowsTheRequestedInputArrangement) {
+  Plugin p;
+  struct Row {
+    uint64_t mask;
+    int layout;
+  } rows[] = {{0x80000, 0},     {0x3, 1},        {0x7, 15},       {0x103, 17},     {0xF, 20},
+              {0x10B, 19},      {0x107, 22},     {0x33, 24},      {0x10F, 26},     {0x3B, 25},
+              {0x37, 28},       {0x3F, 3},       {0x137, 40},     {0x633, 41},     {0x13F, 45},
+              {0x63B, 44},      {0xF7, 50},      {0x637, 49},     {0xFF, 54},      {0x63F, 53},
+              {0x1F7, 77},      {0x737, 76},     {0x1FF, 79},     {0x73F, 78},     {0x6F7, 81},
+              {0x6FF, 82},      {0x7F7, 91},     {0x7FF, 92},     {0x2D037, 34},   {0x2D03F, 38},
+              {0x2D63F, 67},    {0x2D6FF, 85},   {0x6F03F, 94},   {0x3000637, 58}, {0x300063F, 60},
+              {0x302D637, 70},  {0x302D63F, 72}, {0x302D6F7, 87}, {0x302D6FF, 89}, {0x7307FFFF, 96}};
+  for (const Row& r : rows) {
+    uint64_t in = r.mask, out = r.mask;
+    EXPECT_EQ(p.meter->setBusArrangements(&in, 1, &out, 1), kResultTrue) << std::hex << r.mask;
+    EXPECT_EQ(p.meter->GetRequestedInputArrangement(), static_cast<int64_t>(r.mask));
+    EXPECT_EQ(p.meter->AutoLayoutId(p.meter->GetHostLayout()), r.layout) << std::hex << r.mask;
+    EXPECT_EQ(p.meter->ResolveChannelLayout(kChannelLayoutAutomatic), r.layout) << std::hex << r.mask;
+  }
+  // A mask outside the list: the bus gets 5.1, the request stays the host's, AUTO falls back to
+  // stereo.
+  uint64_t odd = 0x1F8, out = 0x1F8;
+  EXPECT_EQ(p.meter->setBusArrangements(&odd, 1, &out, 1), kResultTrue);
+  EXPECT_EQ(p.meter->GetRequestedInputArrangement(), 0x1F8);
+  EXPECT_EQ(p.meter->ResolveChannelLayout(kChannelLayoutAutomatic), 1);
+  EXPECT_EQ(p.meter->AutoLayoutId(-1), -1);
+}
+
+TEST(IPlugVST3Test, HostValuesReachTheControlsOnlyOnTheGuiThread) {
+  Plugin p;
+  p.Prepare(0x3);
+  ASSERT_TRUE(p.meter->GetEditor()) << "the plug-in has a window to feed";
+  ProcessContext ctx{};
+  ctx.state = kPlaying;
+  Queue q(ParameterIndex::EnableTooltips, 1.0);
+  Changes c;
+  c.queues = {&q};
+  p.Block(-20.0, &ctx, &c);
+  EXPECT_EQ(p.meter->GetParam(ParameterIndex::EnableTooltips)->Value(), 1.0) << "the parameter changes at once";
+  EXPECT_EQ(p.meter->DrainControlQueue(), 1) << "its controls follow on the GUI tick";
+  EXPECT_EQ(p.meter->DrainControlQueue(), 0);
+  // More values than the queue holds: none is lost, the controls follow all parameters.
+  for (int i = 0; i < IPlugVST3::kControlQueueSize + 10; ++i) p.Block(-20.0, &ctx, &c);
+  EXPECT_EQ(p.meter->DrainControlQueue(), IPlugVST3::kControlQueueSize);
+}
+
+TEST(IPlugVST3Test, AReleasedViewIsNeverResized) {
+  Plugin p;
+  IPlugView* view = p.meter->createView("editor");
+  ASSERT_TRUE(view);
+  EXPECT_NE(p.meter->GetCurrentView(), nullptr);
+  ASSERT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(p.meter->GetCurrentView(), nullptr) << "removed() unlinks the view";
+  EXPECT_FALSE(p.meter->ResizeHostWindow(800, 400));
+
+  IPlugView* second = p.meter->createView("editor");
+  ASSERT_TRUE(second);
+  second->release();  // the host lets go without removing it
+  EXPECT_EQ(p.meter->GetCurrentView(), nullptr) << "the destructor unlinks the view";
+  EXPECT_FALSE(p.meter->ResizeHostWindow(800, 400));
+  view->release();
+}
+
+TEST(IPlugVST3Test, HandlerWithoutTheSecondInterfaceAndLatencyChanges) {
+  Plugin p;
+  Handler h;
+  ASSERT_EQ(p.meter->setComponentHandler(&h), kResultTrue);
+  p.meter->HostUpdateDisplay();
+  EXPECT_EQ(p.meter->GetLastUpdateDisplayResult(), kNotImplemented);
+  p.meter->SetLatencySamples(0);
+  EXPECT_EQ(h.lastRestart, kLatencyChanged);
+  p.meter->setComponentHandler(nullptr);
+}
+
+TEST(IPlugVST3Test, ProgramChangesSelectOnlyExistingSlots) {
+  Plugin p;
+  p.Prepare(0x3);
+  ProcessContext ctx{};
+  ctx.state = kPlaying;
+  const double before = p.meter->GetParam(ParameterIndex::DarkTheme)->Value();
+  p.meter->GetParam(ParameterIndex::DarkTheme)->Set(before >= 0.5 ? 0.0 : 1.0);
+  Queue none(IPlugVST3::kProgramParamId, 1.0);
+  Changes c1;
+  c1.queues = {&none};
+  p.Block(-20.0, &ctx, &c1);
+  EXPECT_NE(p.meter->GetParam(ParameterIndex::DarkTheme)->Value(), before) << "slot 1 does not exist";
+  Queue first(IPlugVST3::kProgramParamId, 0.99);
+  Changes c2;
+  c2.queues = {&first};
+  p.Block(-20.0, &ctx, &c2);
+  EXPECT_EQ(p.meter->GetParam(ParameterIndex::DarkTheme)->Value(), before) << "slot 0 holds the state at start";
+}
+
+TEST(IPlugVST3Test, AudioWhileTheTransportIsStoppedIsNoticed) {
+  Plugin p;
+  p.Prepare(0x3);
+  p.meter->SetParamAndNotify(ParameterIndex::ChannelLayout, 1, kParamChangeFromGui);
+  p.meter->SetParamAndNotify(ParameterIndex::HistogramMode, 0, kParamChangeFromGui);
+  ProcessContext stopped{};
+  stopped.projectTimeSamples = 1000;
+  stopped.tempo = 120.0;
+  p.Block(-50.0, &stopped);
+  EXPECT_EQ(p.meter->GetControlValues().pausedOverlayShowTarget, 1) << "-50 dBFS while stopped";
+  p.Block(-70.0, &stopped);
+  EXPECT_EQ(p.meter->GetControlValues().pausedOverlayShowTarget, 0) << "-70 dBFS is below the threshold";
+  ProcessContext playing = stopped;
+  playing.state = kPlaying;
+  p.Block(-50.0, &playing);
+  EXPECT_EQ(p.meter->GetControlValues().pausedOverlayShowTarget, 0) << "playing";
+  p.meter->SetParamAndNotify(ParameterIndex::HistogramMode, 3, kParamChangeFromGui);
+  p.Block(-50.0, &stopped);
+  EXPECT_EQ(p.meter->GetControlValues().pausedOverlayShowTarget, 0) << "CONTINUOUS never notices";
+}
+
+}  // namespace
