@@ -36,6 +36,7 @@ void GraphsDraw::BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, in
   path.ResetBounds();
   path.SetExtensions(static_cast<float>(2 * lineWidth));
   path.skipTolerance = skipTolerance;
+  UseCurveAntialias(ctx);
   ctx.NewPath();
   if (type == kResampleNone)
     path.AddSeriesPath(ctx, series, a, n, n);

@@ -137,6 +137,11 @@ private:
   void BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, int64_t n, const GraphRect& r, int32_t type,
                       double vmin, double vmax, double lineWidth, vg_array_path& path);
   void StrokeWithSettings(DrawContext& ctx, double lineWidth, bool buttCaps);
+  // History curves run at about one point per pixel column and swing over much of the graph
+  // height; the outline of such a curve is long, and the default rasteriser walks every edge
+  // on each of its fifteen sub-rows per pixel. The coarser rasteriser costs a quarter of that
+  // and looks the same at these densities. Applies until the caller's Restore.
+  static void UseCurveAntialias(DrawContext& ctx);
   void FillWithOpacity(DrawContext& ctx, double opacity);
   void AddZoneStops(DrawPattern* gradient, const std::vector<Color>& colors, const std::vector<double>& boundaries,
                     double transition) const;
