@@ -218,6 +218,7 @@ public:
   // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
   // or the audio thread for a pending transport reset.
   void ResetMeasurements() override;
+  void SwitchMeasurementSlot(int selected) override;
   // Reserves history memory for the hours of parameter 185 (1..24): the engine's histories and
   // the graph view's display buffers. Reserving commits no memory: pages are committed as the
   // measurement fills them. Does nothing when the reservation already covers the hours.

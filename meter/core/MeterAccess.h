@@ -56,6 +56,10 @@ public:
   virtual void FeedMeter(double** inputs, int frames, int channels) = 0;
   // Resets every measurement (engine, tracker position, distributions). Plug lock (re-entrant).
   virtual void ResetMeasurements() = 0;
+  // The A/B switch of the whole measurement: under the plug lock, stores the current measurement
+  // (graphs included) into the slot being left, resets every measurement and restores the slot
+  // `selected` (parameter 80: 0 = A, 1 = B). GUI thread.
+  virtual void SwitchMeasurementSlot(int selected) = 0;
   // Readers of the histories outside the plug lock (the report writers format long histories
   // without holding it; the histories never move in memory). A measurement reset off the audio
   // thread waits until no reader is left. Begin while holding the plug lock. Any thread.

@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <vector>
 
+class LoudnessEngine;
+
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/displays/graphs/ArrayPath.h"
 #include "meter/gui/displays/graphs/ArraySmooth.h"
+#include "meter/gui/displays/graphs/DisplayBuffers.h"
 #include "meter/gui/displays/graphs/GraphImageRenderer.h"
 #include "meter/gui/displays/graphs/SeriesSampler.h"
 
@@ -91,6 +94,24 @@ public:
   void DrawTruePeakGraph(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, double lineWidth,
                          int32_t type, bool marks, bool curve, bool light);
   void DrawLoudnessColorBackground(DrawContext& ctx, GraphRect r);
+
+  // ---- history operations over the view's display buffers (a, b in history points; T the
+  // painter's resampling) ----
+  void DrawShortTermGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type);
+  void DrawMomentaryGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type);
+  void DrawShortTermOverlay(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type, bool light);
+  void DrawMomentaryOverlay(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type, bool light);
+  void DrawTruePeakGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type, bool marks,
+                           bool curve, bool light);
+  void DrawFlagShading(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type, bool light);
+  void DrawUnmeasuredShading(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type);
+  // Speech flags in a thin bar under the clip marks, read 2.05 s ahead: the newest points carry
+  // no speech decision yet and are left out at the live edge.
+  void DrawDialogueBar(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type, int32_t scroll);
+  // The relative gate of the integrated measurement, dashed, on the loudness scale.
+  void DrawGateLevelBar(DrawContext& ctx, GraphRect r, double w);
+  // The relative gate level in LUFS (-120 without gated blocks).
+  double GateLevel() const;
   void DrawDashedLevelLine(DrawContext& ctx, GraphRect r, double level, double span, double top, double lineWidth);
 
   // ---- distributions ----
@@ -110,6 +131,9 @@ public:
   bool POn(ParameterIndex::Index index) const { return P(index) >= 0.5; }
 
   IPlugBase& plug;
+  // The view's display buffers (live graphs) and the engine (gate level); set by the owner.
+  const DisplayBuffers* buffers = nullptr;
+  const LoudnessEngine* results = nullptr;
   Color background{255, 26, 28, 32};
   GraphImageRenderer dynamicsMeterRenderer, zoneRenderer, dynamicsBandRenderer, distributionRenderer;
 
