@@ -110,6 +110,7 @@ public:
   void DrawDialogueBar(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type, int32_t scroll);
   // The relative gate of the integrated measurement, dashed, on the loudness scale.
   void DrawGateLevelBar(DrawContext& ctx, GraphRect r, double w);
+  void DrawTruePeakColorBackground(DrawContext& ctx, GraphRect r);
   // The relative gate level in LUFS (-120 without gated blocks).
   double GateLevel() const;
   void DrawDashedLevelLine(DrawContext& ctx, GraphRect r, double level, double span, double top, double lineWidth);

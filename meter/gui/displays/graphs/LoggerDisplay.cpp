@@ -149,19 +149,27 @@ void LoggerDisplay::OnMouseDrag(float x, float y, float dx, float dy, const Mous
       SetParam(GraphFollowsInput, 0);
     }
     else if (mVertical && t.B - t.T > 0)
-    {
-      mTopAtPress += static_cast<double>(mSpan) / (t.B - t.T) * dy;
-      mTopAtPress = std::max(std::min(mTopAtPress, 30.0), static_cast<double>(mSpan) - 70.0);
-      IParam* p = mMeter.GetParam(LoudnessGraphOffset);
-      if (p)
-      {
-        p->Set(mTopAtPress);
-        mMeter.Plug().HostParamChanged(LoudnessGraphOffset, p->GetNormalized());
-        mMeter.Plug().ParamChanged(LoudnessGraphOffset, 2);
-      }
-    }
+      DragScale(dy, t.B - t.T);
   }
   mView.RequestRedraw();
+}
+
+void LoggerDisplay::MoveScaleParameter(int index, double value)
+{
+  IParam* p = mMeter.GetParam(index);
+  if (!p)
+    return;
+  p->Set(value);
+  mMeter.Plug().HostParamChanged(index, p->GetNormalized());
+  mMeter.Plug().ParamChanged(index, 2);
+}
+
+void LoggerDisplay::DragScale(float dy, double height)
+{
+  // The loudness scale never leaves -70 .. 30.
+  mTopAtPress += static_cast<double>(mSpan) / height * dy;
+  mTopAtPress = std::max(std::min(mTopAtPress, 30.0), static_cast<double>(mSpan) - 70.0);
+  MoveScaleParameter(LoudnessGraphOffset, mTopAtPress);
 }
 
 void LoggerDisplay::OnMouseUp(float, float, const MouseMod&)
@@ -244,32 +252,44 @@ void LoggerDisplay::ReadHoverValues(double xs, double xe, int32_t a, int32_t b)
   hoverTruePeak = at(mView.truePeak);
 }
 
-void LoggerDisplay::Draw(IGraphics* graphics)
+bool LoggerDisplay::BeginFrame(IGraphics* graphics, Frame& f)
 {
   DrawContext* context = GetDrawContext();
   if (!context || !graphics)
-    return;
-  DrawContext& ctx = *context;
+    return false;
   graphics->SetMouseOverEvents(true);
-  const Rect& R = GetDrawRect();
-  ctx.ResetClip();
-  ctx.Clip(R.L, R.T, R.R - R.L, R.B - R.T);
+  f.r = GetDrawRect();
+  context->ResetClip();
+  context->Clip(f.r.L, f.r.T, f.r.R - f.r.L, f.r.B - f.r.T);
+  mFollow = POn(GraphFollowsInput);
+  f.timeCode = mMeter.GetTransport().mode == kHistogramTimeCode;
+  f.g = ComputeHistoryGeometry(mView, mView.GetScrollPosition(), f.timeCode, f.r.L, f.r.R);
+  f.a = mView.view.first;
+  f.b = mView.view.count;
+  mSelection.SetView(GraphRect{f.g.xs, f.r.T, f.g.xe, f.r.B}, f.a, f.b + mView.view.firstRemainder);
+  return true;
+}
+
+void LoggerDisplay::Draw(IGraphics* graphics)
+{
+  Frame f;
+  if (!BeginFrame(graphics, f))
+    return;
+  DrawContext& ctx = *GetDrawContext();
   mTop = PInt(LoudnessGraphOffset);
   mSpan = PInt(LoudnessGraphRange);
+  DrawContent(graphics, ctx, f);
+  DrawPlayheadSelectionAndHover(graphics, ctx, f, true);
+}
+
+void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
+{
+  const Rect& R = f.r;
+  const HistoryGeometry& g = f.g;
+  const int32_t a = f.a, b = f.b;
   const bool shortTermOn = POn(ShowShortTermGraph), momentaryOn = POn(ShowMomentaryGraph);
-  const bool clipMarks = POn(ShowTruePeakClipping);
-  mFollow = POn(GraphFollowsInput);
-  const HostTransportTracker& transport = mMeter.GetTransport();
-  const bool timeCode = transport.mode == kHistogramTimeCode;
-
-  const int32_t pos = mView.GetScrollPosition();
-  const HistoryGeometry g = ComputeHistoryGeometry(mView, pos, timeCode, R.L, R.R);
-  const int32_t a = mView.view.first, b = mView.view.count;
-  mSelection.SetView(GraphRect{g.xs, R.T, g.xe, R.B}, a, b + mView.view.firstRemainder);
-
-  const GraphRect full{R.L, R.T, R.R, R.B};
   if (POn(LoudnessColoredBackground))
-    DrawLoudnessColorBackground(ctx, full);
+    DrawLoudnessColorBackground(ctx, GraphRect{R.L, R.T, R.R, R.B});
 
   ctx.Save();
   ctx.Clip(g.xs, R.T, g.clipEnd - g.xs, R.B - R.T);
@@ -298,26 +318,33 @@ void LoggerDisplay::Draw(IGraphics* graphics)
         DrawMomentaryGraph(ctx, a, b, curves, 2, kResampleNone);
     }
   }
-  if (clipMarks)
+  if (POn(ShowTruePeakClipping))
     DrawTruePeakGraph(ctx, a, b, curves, 2, kResampleNone, true, false, false);
   if (POn(ShowDialogDetection))
-    DrawDialogueBar(ctx, a, b, curves, kResampleNone, pos);
+    DrawDialogueBar(ctx, a, b, curves, kResampleNone, g.pos);
   ctx.Restore();
 
   if (POn(ShowGateBar))
     DrawGateLevelBar(ctx, GraphRect{R.L + 45, R.T, R.R, R.B}, 1.5);
   DrawFlagShading(ctx, a, b, curves, kResampleNone, false);
-  if (timeCode)
+  if (f.timeCode)
     DrawUnmeasuredShading(ctx, a, b, curves, kResampleNone);
   DrawLoudnessScaleLines(&ctx, Color(20, 255, 255, 255), 1, Rect(R.L + 45, R.T, R.R, R.B), true,
                          POn(LoudnessTargetAccent), POn(LoudnessColoredLines));
+}
 
-  // Playhead.
+void LoggerDisplay::DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawContext& ctx, const Frame& f,
+                                                  bool writePlayhead)
+{
+  const Rect& R = f.r;
+  const HistoryGeometry& g = f.g;
   const double w = R.R - R.L;
-  mView.view.playheadFraction = w > 0 ? (g.xp - R.L) / w : 1.0;
-  if (pos != 0 && g.xp < R.R)
+  if (writePlayhead)
+    mView.view.playheadFraction = w > 0 ? (g.xp - R.L) / w : 1.0;
+  if (g.pos != 0 && g.xp < R.R)
   {
-    const Color c = !timeCode || transport.IsPlaying() ? Color(255, 246, 182, 64) : Color(255, 200, 25, 25);
+    const bool playing = mMeter.GetTransport().IsPlaying();
+    const Color c = !f.timeCode || playing ? Color(255, 246, 182, 64) : Color(255, 200, 25, 25);
     ctx.NewPath();
     ctx.MoveTo(g.xp, R.B);
     ctx.LineTo(g.xp, R.T);
@@ -326,8 +353,8 @@ void LoggerDisplay::Draw(IGraphics* graphics)
     ctx.Stroke();
   }
 
-  // Selected range.
-  const GraphRect s = mSelection.SelectionRect(GraphRect{g.xs, R.T, g.xe, R.B}, a, b + mView.view.firstRemainder);
+  const GraphRect s =
+      mSelection.SelectionRect(GraphRect{g.xs, R.T, g.xe, R.B}, f.a, f.b + mView.view.firstRemainder);
   if (s.x0 != 0 || s.x1 != 0 || s.y0 != 0 || s.y1 != 0)
   {
     ctx.NewPath();
@@ -347,16 +374,13 @@ void LoggerDisplay::Draw(IGraphics* graphics)
     displays::SetSource(&ctx, Color(25, 255, 255, 255));
     displays::SetLineWidth(&ctx, 2);
     ctx.Stroke();
-    ReadHoverValues(g.xs, g.xe, a, b);
-    DrawReadoutBox(graphics, ctx, R, pos);
+    ReadHoverValues(g.xs, g.xe, f.a, f.b);
+    DrawReadoutBox(graphics, ctx, R, g.pos);
   }
 }
 
-void LoggerDisplay::DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const Rect& R, int32_t pos)
+void LoggerDisplay::DrawBoxFrame(DrawContext& ctx, const Rect& R, double height, double& x0, double& x1)
 {
-  const bool momentaryOn = POn(ShowMomentaryGraph), shortTermOn = POn(ShowShortTermGraph);
-  const bool clipMarks = POn(ShowTruePeakClipping);
-  double x0, x1;
   if (hoverX - 125 > R.L + 45)
   {
     x0 = hoverX - 125;
@@ -368,14 +392,43 @@ void LoggerDisplay::DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const 
     x1 = x0 + 120;
   }
   const double y0 = R.T + 5;
-  const double y1 = R.T + 95 - 20.0 * (!momentaryOn + !shortTermOn + !clipMarks);
   ctx.NewPath();
-  ctx.RoundedRectangle(x0, y0, x1 - x0, y1 - y0, 2, 2, 2, 2);
+  ctx.RoundedRectangle(x0, y0, x1 - x0, height, 2, 2, 2, 2);
   displays::SetSource(&ctx, Color(127, 54, 60, 69));
   ctx.FillPreserve();
   displays::SetSource(&ctx, Color(191, 54, 60, 69));
   displays::SetLineWidth(&ctx, 1);
   ctx.Stroke();
+}
+
+void LoggerDisplay::DrawBoxRow(IGraphics* graphics, double x0, double x1, double& row, const char* label,
+                               const std::string& value, const Color& c)
+{
+  const TextStyle left = displays::Style("OpenSans-SemiBold", 13, c, kHAlignLeft, kVAlignMiddle);
+  const TextStyle right = displays::Style("OpenSans-SemiBold", 13, c, kHAlignRight, kVAlignMiddle);
+  graphics->DrawText(left, label, Rect(static_cast<float>(x0 + 5), static_cast<float>(row), static_cast<float>(x0 + 25),
+                                       static_cast<float>(row + 20)));
+  graphics->DrawText(right, value.c_str(), Rect(static_cast<float>(x0 + 35), static_cast<float>(row),
+                                                static_cast<float>(x1 - 5), static_cast<float>(row + 20)));
+  row += 20;
+}
+
+std::string LoggerDisplay::PointerTimeText(const Rect& R, int32_t pos)
+{
+  const GraphViewState& v = mView.view;
+  const double width = std::max(1.0f, R.R - R.L);
+  const int32_t k = static_cast<int32_t>(std::trunc(pos + (R.R - hoverX) * v.window / width));
+  const HostTransportTracker& transport = mMeter.GetTransport();
+  return HoverTimeText(transport.mode, POn(InvertTimeCount), k, v.liveEdge, v.length, mView.historyStart,
+                       transport.startTimeOfDay);
+}
+
+void LoggerDisplay::DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const Rect& R, int32_t pos)
+{
+  const bool momentaryOn = POn(ShowMomentaryGraph), shortTermOn = POn(ShowShortTermGraph);
+  const bool clipMarks = POn(ShowTruePeakClipping);
+  double x0 = 0, x1 = 0;
+  DrawBoxFrame(ctx, R, 90 - 20.0 * (!momentaryOn + !shortTermOn + !clipMarks), x0, x1);
 
   const bool relative = POn(RelativeScale), lkfs = POn(LkfsUnit);
   const std::string loudnessUnit = lkfs ? (relative ? " LK" : " LKFS") : (relative ? " LU" : " LUFS");
@@ -387,33 +440,17 @@ void LoggerDisplay::DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const 
     std::snprintf(t, sizeof t, "%0.1f", loudness && relative ? v - P(LoudnessTarget) : v);
     return t + unit;
   };
-  double row = y0 + 5;
-  auto line = [&](const char* label, const std::string& value, const Color& c) {
-    const TextStyle left = displays::Style("OpenSans-SemiBold", 13, c, kHAlignLeft, kVAlignMiddle);
-    const TextStyle right = displays::Style("OpenSans-SemiBold", 13, c, kHAlignRight, kVAlignMiddle);
-    graphics->DrawText(left, label, Rect(static_cast<float>(x0 + 5), static_cast<float>(row),
-                                         static_cast<float>(x0 + 25), static_cast<float>(row + 20)));
-    graphics->DrawText(right, value.c_str(), Rect(static_cast<float>(x0 + 35), static_cast<float>(row),
-                                                  static_cast<float>(x1 - 5), static_cast<float>(row + 20)));
-    row += 20;
-  };
-  const Rect& t = GetTargetRect();
-  const GraphViewState& v = mView.view;
-  const double width = std::max(1.0f, R.R - R.L);
-  const int32_t k = static_cast<int32_t>(std::trunc(pos + (R.R - hoverX) * v.window / width));
-  const HostTransportTracker& transport = mMeter.GetTransport();
-  (void)t;
-  line("POS", HoverTimeText(transport.mode, POn(InvertTimeCount), k, v.liveEdge, v.length, mView.historyStart,
-                            transport.startTimeOfDay),
-       kText);
+  double row = R.T + 10;
+  DrawBoxRow(graphics, x0, x1, row, "POS", PointerTimeText(R, pos), kText);
   if (momentaryOn)
-    line("M", valueText(hoverMomentary, true), kText);
+    DrawBoxRow(graphics, x0, x1, row, "M", valueText(hoverMomentary, true), kText);
   if (shortTermOn)
   {
     const HoverRowState s = ShortTermHoverState(hoverShortTerm, P(ShortTermAlertMax), P(ShortTermAlertMin));
-    line("S", valueText(hoverShortTerm, true), s == kHoverRowRed ? kRed : s == kHoverRowOrange ? kOrange : kText);
+    DrawBoxRow(graphics, x0, x1, row, "S", valueText(hoverShortTerm, true),
+               s == kHoverRowRed ? kRed : s == kHoverRowOrange ? kOrange : kText);
   }
   if (clipMarks)
-    line("TP", valueText(hoverTruePeak, false),
-         RoundToTenth(hoverTruePeak) > RoundToTenth(P(TruePeakMaxTarget)) ? kRed : kText);
+    DrawBoxRow(graphics, x0, x1, row, "TP", valueText(hoverTruePeak, false),
+               RoundToTenth(hoverTruePeak) > RoundToTenth(P(TruePeakMaxTarget)) ? kRed : kText);
 }

@@ -64,10 +64,31 @@ public:
   float hoverX = 0, hoverY = 0;
   bool hovering = false;
 
-private:
+protected:
+  // The frame shared by the history graphs: clip, geometry and selection view; then the
+  // graph's own content (`content`), then playhead, selected range and hover line.
+  struct Frame
+  {
+    Rect r;
+    HistoryGeometry g;
+    int32_t a = 0, b = 0;
+    bool timeCode = false;
+  };
+  bool BeginFrame(IGraphics* graphics, Frame& f);
+  void DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawContext& ctx, const Frame& f, bool writePlayhead);
+  virtual void DrawContent(IGraphics* graphics, DrawContext& ctx, const Frame& f);
+  virtual void DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const Rect& r, int32_t pos);
+  // Draws a row (label left, value right) of a readout box and moves to the next.
+  void DrawBoxRow(IGraphics* graphics, double x0, double x1, double& row, const char* label, const std::string& value,
+                  const Color& c);
+  // The box's frame; returns its left and right.
+  void DrawBoxFrame(DrawContext& ctx, const Rect& r, double height, double& x0, double& x1);
+  std::string PointerTimeText(const Rect& r, int32_t pos);
+  // A vertical drag of dy over a target `height` high moves the graph's scale.
+  virtual void DragScale(float dy, double height);
+  void MoveScaleParameter(int index, double value);
   void SetParam(int index, double value);
   void ReadHoverValues(double xs, double xe, int32_t a, int32_t b);
-  void DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const Rect& r, int32_t pos);
 
   MeterAccess& mMeter;
   DisplayProperties& mView;

@@ -16,6 +16,7 @@
 #include "meter/engine/EngineTestHarness.h"
 #include "meter/gui/displays/graphs/DisplayProperties.h"
 #include "meter/gui/displays/graphs/GraphSelection.h"
+#include "meter/gui/displays/graphs/TruePeakDisplay.h"
 #include "resources/EmbeddedFonts.h"
 #include "tests/kit/FakeMeterAccess.h"
 #include "tests/kit/GuiTestFixtures.h"
@@ -48,7 +49,7 @@ struct GraphWindow
   GraphSelection selection{access};
   LoggerDisplay* graph = nullptr;
 
-  explicit GraphWindow(float scale)
+  explicit GraphWindow(float scale, bool truePeak = false)
   {
     InitParameterTable(window.plug);
     int count = 0;
@@ -60,8 +61,9 @@ struct GraphWindow
     Set(CustomGraphWindowSeconds, 30);  // the whole programme fills the graph
     Set(GraphRefreshRateIndex, 6);
     view = static_cast<DisplayProperties*>(window.gui->AttachControl(new DisplayProperties(access, nullptr)));
-    graph = static_cast<LoggerDisplay*>(
-        window.gui->AttachControl(new LoggerDisplay(access, *view, selection, Rect(0, 0, kW, kH))));
+    graph = static_cast<LoggerDisplay*>(window.gui->AttachControl(
+        truePeak ? new TruePeakDisplay(access, *view, selection, Rect(0, 0, kW, kH))
+                 : new LoggerDisplay(access, *view, selection, Rect(0, 0, kW, kH))));
     window.gui->SetGUIScale(scale);
     window.gui->Resize(static_cast<int>(kW * scale), static_cast<int>(kH * scale));
     window.gui->OpenWindow(nullptr);
@@ -233,4 +235,46 @@ TEST(LoggerDisplay, WheelZoomAtTheLeftEdgeShiftsByTheWholeChange)
   const int32_t after = w.view->view.window;
   EXPECT_NE(after, window);
   EXPECT_EQ(w.view->GetScrollPosition(), before - (after - window));
+}
+
+TEST_P(LoggerDisplayRender, TruePeakGraphShowsThePeaksOnThePeakScale)
+{
+  GraphWindow w(GetParam(), true);
+  w.Set(TruePeakGraphColors, 0);  // one colour, 180, 180, 180
+  w.Set(TruePeakFillGraph, 0);
+  w.Render();
+  w.Write(GetParam() == 1.0f ? "true_peak_graph_x1" : "true_peak_graph_x2");
+  const double top = w.graph->PInt(PeakMeterTop), span = w.graph->PInt(PeakMeterRange);
+  const struct
+  {
+    float x;
+    double db;
+  } steps[] = {{150, -33}, {350, -23}, {550, -13}};
+  for (const auto& s : steps)
+  {
+    const float y = static_cast<float>((top - s.db) / span * kH);
+    if (y < 2 || y > kH - 2)
+      continue;
+    const auto on = w.At(s.x, y);
+    EXPECT_NEAR(on.r, 180, 40) << s.x << " y " << y;
+    EXPECT_NEAR(on.g, 180, 40) << s.x << " y " << y;
+  }
+}
+
+TEST(TruePeakDisplay, ScaleDragStopsAtItsLimitsWhateverTheSpan)
+{
+  GraphWindow w(1.0f, true);
+  w.Render();
+  MouseMod left;
+  left.L = true;
+  w.graph->OnMouseDown(300, 100, left);
+  for (int i = 0; i < 50; ++i)
+    w.graph->OnMouseDrag(300, 100 + 4.0f * (i + 1), 0, 40, left);  // far down: the top rises
+  EXPECT_EQ(w.graph->P(PeakMeterTop), 30);
+  w.graph->OnMouseUp(300, 100, left);
+  w.Render();
+  w.graph->OnMouseDown(300, 100, left);
+  for (int i = 0; i < 50; ++i)
+    w.graph->OnMouseDrag(300, 100 - 4.0f * (i + 1), 0, -40, left);
+  EXPECT_EQ(w.graph->P(PeakMeterTop), -70);
 }
