@@ -72,6 +72,11 @@ public:
   void PaintCurveVerticalZones(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
                                double vmin, double vmax, double stripWidth, double lineWidth,
                                GraphImageRenderer& renderer, bool fill, double fillOpacity);
+  // The dynamics band: the curve over the upper half (value minimum on the middle line) joined
+  // with its mirror image below, filled and stroked with the dynamics renderer's column strip.
+  template <typename S>
+  void PaintMirroredBand(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
+                         double vmin, double vmax, double stripWidth, double lineWidth, double fillOpacity);
   template <typename S>
   void PaintClipMarks(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
                       float threshold, const Color& color);
@@ -111,6 +116,8 @@ public:
   // The relative gate of the integrated measurement, dashed, on the loudness scale.
   void DrawGateLevelBar(DrawContext& ctx, GraphRect r, double w);
   void DrawTruePeakColorBackground(DrawContext& ctx, GraphRect r);
+  // The dynamics (PSR) history as the mirrored band over 0 .. parameter 2.
+  void DrawPlrGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double stripWidth, double w, int32_t type);
   // The relative gate level in LUFS (-120 without gated blocks).
   double GateLevel() const;
   void DrawDashedLevelLine(DrawContext& ctx, GraphRect r, double level, double span, double top, double lineWidth);

@@ -114,6 +114,20 @@ void GraphsDraw::DrawTruePeakColorBackground(DrawContext& ctx, GraphRect r)
   ctx.Restore();
 }
 
+void GraphsDraw::DrawPlrGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double stripWidth, double w,
+                              int32_t type)
+{
+  if (!buffers)
+    return;
+  ToBuffer(*buffers, a, b);
+  ctx.Save();
+  dynamicsBandRenderer.ClearStops();
+  SetupDynamicsZoneRenderer(ctx, dynamicsBandRenderer, true);
+  PaintMirroredBand(ctx, buffers->dynamics, a, b, r, type, 0.0, P(DynamicsGraphRange), stripWidth, w,
+                    P(GraphFillOpacity) / 100.0);
+  ctx.Restore();
+}
+
 double GraphsDraw::GateLevel() const
 {
   if (!results)

@@ -241,7 +241,7 @@ void LoggerDisplay::ReadHoverValues(double xs, double xe, int32_t a, int32_t b)
     return;
   mLastReadX = hoverX;
   const double f = xs < hoverX && xs < xe ? (hoverX - xs) / (xe - xs) : 0.0;
-  hoverMomentary = hoverShortTerm = hoverTruePeak = -120;
+  hoverMomentary = hoverShortTerm = hoverTruePeak = hoverDynamics = -120;
   if (f < 0 || f > 1 || b <= 0)
     return;
   const int64_t i = static_cast<int64_t>(std::trunc((b - 1) * f));
@@ -250,6 +250,7 @@ void LoggerDisplay::ReadHoverValues(double xs, double xe, int32_t a, int32_t b)
   hoverMomentary = at(mView.momentary);
   hoverShortTerm = at(mView.shortTerm);
   hoverTruePeak = at(mView.truePeak);
+  hoverDynamics = at(mView.dynamics);
 }
 
 bool LoggerDisplay::BeginFrame(IGraphics* graphics, Frame& f)

@@ -60,7 +60,7 @@ public:
   void OnScaleChanged(float scale) override;
 
   // The values read at the pointer (-120 outside the drawn range).
-  float hoverMomentary = -120, hoverShortTerm = -120, hoverTruePeak = -120;
+  float hoverMomentary = -120, hoverShortTerm = -120, hoverTruePeak = -120, hoverDynamics = -120;
   float hoverX = 0, hoverY = 0;
   bool hovering = false;
 

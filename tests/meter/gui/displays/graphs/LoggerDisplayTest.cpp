@@ -17,6 +17,7 @@
 #include "meter/gui/displays/graphs/DisplayProperties.h"
 #include "meter/gui/displays/graphs/GraphSelection.h"
 #include "meter/gui/displays/graphs/TruePeakDisplay.h"
+#include "meter/gui/displays/graphs/PLRDisplayHorizontal.h"
 #include "resources/EmbeddedFonts.h"
 #include "tests/kit/FakeMeterAccess.h"
 #include "tests/kit/GuiTestFixtures.h"
@@ -49,21 +50,31 @@ struct GraphWindow
   GraphSelection selection{access};
   LoggerDisplay* graph = nullptr;
 
-  explicit GraphWindow(float scale, bool truePeak = false)
+  enum Kind
+  {
+    kLoudness,
+    kTruePeak,
+    kDynamics
+  };
+  explicit GraphWindow(float scale, Kind kind = kLoudness)
   {
     InitParameterTable(window.plug);
     int count = 0;
     const vtr_resources::EmbeddedFont* fonts = vtr_resources::EmbeddedFontList(&count);
     for (int i = 0; i < count; ++i)
       window.gui->AddFontFromMemory(fonts[i].name, fonts[i].data, fonts[i].size);
-    rig.Feed(vtrtest::ToneSequence(48000.0, 2, 1000.0, {{10, -33}, {10, -23}, {10, -13}}));
+    if (kind == kDynamics)
+      rig.Feed(vtrtest::ProgrammeNoise(48000.0, 2, 30, 7));
+    else
+      rig.Feed(vtrtest::ToneSequence(48000.0, 2, 1000.0, {{10, -33}, {10, -23}, {10, -13}}));
     Set(GraphTimeRangeIndex, -1);
     Set(CustomGraphWindowSeconds, 30);  // the whole programme fills the graph
     Set(GraphRefreshRateIndex, 6);
     view = static_cast<DisplayProperties*>(window.gui->AttachControl(new DisplayProperties(access, nullptr)));
     graph = static_cast<LoggerDisplay*>(window.gui->AttachControl(
-        truePeak ? new TruePeakDisplay(access, *view, selection, Rect(0, 0, kW, kH))
-                 : new LoggerDisplay(access, *view, selection, Rect(0, 0, kW, kH))));
+        kind == kTruePeak   ? new TruePeakDisplay(access, *view, selection, Rect(0, 0, kW, kH))
+        : kind == kDynamics ? static_cast<LoggerDisplay*>(new PLRDisplayHorizontal(access, *view, selection, Rect(0, 0, kW, kH)))
+                            : new LoggerDisplay(access, *view, selection, Rect(0, 0, kW, kH))));
     window.gui->SetGUIScale(scale);
     window.gui->Resize(static_cast<int>(kW * scale), static_cast<int>(kH * scale));
     window.gui->OpenWindow(nullptr);
@@ -239,7 +250,7 @@ TEST(LoggerDisplay, WheelZoomAtTheLeftEdgeShiftsByTheWholeChange)
 
 TEST_P(LoggerDisplayRender, TruePeakGraphShowsThePeaksOnThePeakScale)
 {
-  GraphWindow w(GetParam(), true);
+  GraphWindow w(GetParam(), GraphWindow::kTruePeak);
   w.Set(TruePeakGraphColors, 0);  // one colour, 180, 180, 180
   w.Set(TruePeakFillGraph, 0);
   w.Render();
@@ -263,7 +274,7 @@ TEST_P(LoggerDisplayRender, TruePeakGraphShowsThePeaksOnThePeakScale)
 
 TEST(TruePeakDisplay, ScaleDragStopsAtItsLimitsWhateverTheSpan)
 {
-  GraphWindow w(1.0f, true);
+  GraphWindow w(1.0f, GraphWindow::kTruePeak);
   w.Render();
   MouseMod left;
   left.L = true;
@@ -277,4 +288,48 @@ TEST(TruePeakDisplay, ScaleDragStopsAtItsLimitsWhateverTheSpan)
   for (int i = 0; i < 50; ++i)
     w.graph->OnMouseDrag(300, 100 - 4.0f * (i + 1), 0, -40, left);
   EXPECT_EQ(w.graph->P(PeakMeterTop), -70);
+}
+
+TEST_P(LoggerDisplayRender, DynamicsBandIsMirroredAboutTheMiddle)
+{
+  GraphWindow w(GetParam(), GraphWindow::kDynamics);
+  w.Render();
+  w.Write(GetParam() == 1.0f ? "dynamics_graph_x1" : "dynamics_graph_x2");
+  w.Set(ShowDynamicRangeTargets, 0);  // the dashes are not pixel-symmetric
+  w.Render();
+  // Away from the start (the windows fill), rows at the same distance above and below the
+  // middle line show the same band; the band has some height.
+  // Band pixels are coloured; the grey scale lines are not compared.
+  auto coloured = [](const GraphWindow::Px& p) { return std::abs(p.r - p.g) + std::abs(p.g - p.b) > 40; };
+  int inside = 0;
+  for (float x = 200; x < 590; x += 37)
+    for (float d = 4; d < 90; d += 9)
+    {
+      // Device row r mirrors onto row 2 m s - 1 - r.
+      const auto up = w.At(x, kH / 2 - d), down = w.At(x, kH / 2 + d - 1.0f / GetParam());
+      if (!coloured(up) && !coloured(down))
+        continue;
+      ++inside;
+      EXPECT_TRUE(coloured(up) && coloured(down)) << x << " " << d;
+      EXPECT_NEAR(up.r, down.r, 40) << x << " " << d;
+      EXPECT_NEAR(up.g, down.g, 40) << x << " " << d;
+    }
+  EXPECT_GT(inside, 10);
+}
+
+TEST(PLRDisplayHorizontal, RangeDragStaysWithinTenToSeventy)
+{
+  GraphWindow w(1.0f, GraphWindow::kDynamics);
+  w.Render();
+  MouseMod left;
+  left.L = true;
+  w.graph->OnMouseDown(300, 100, left);
+  for (int i = 0; i < 80; ++i)
+    w.graph->OnMouseDrag(300, 100 + 2.0f * (i + 1), 0, 20, left);
+  EXPECT_EQ(w.graph->P(DynamicsGraphRange), 70);
+  w.graph->OnMouseUp(300, 100, left);
+  w.graph->OnMouseDown(300, 100, left);
+  for (int i = 0; i < 80; ++i)
+    w.graph->OnMouseDrag(300, 100 - 2.0f * (i + 1), 0, -20, left);
+  EXPECT_EQ(w.graph->P(DynamicsGraphRange), 10);
 }
