@@ -68,9 +68,11 @@ TEST(GraphSelection, DragRules)
       {200, 202, -1, -1},      // 3 px or less: no selection
       {200, 200.05f, -1, -1},  // one point: no selection
   };
+  SelectionRig r;  // one measured history for every case
   for (const auto& c : cases)
   {
-    SelectionRig r;
+    r.selection.Clear();
+    r.selection.SetView(GraphRect{0, 0, 600, 200}, 0, 6000);
     r.Drag(c.from, c.to);
     EXPECT_EQ(static_cast<int>(r.P(SelectionStart)), c.start) << c.from << " " << c.to;
     EXPECT_EQ(static_cast<int>(r.P(SelectionEnd)), c.end) << c.from << " " << c.to;
