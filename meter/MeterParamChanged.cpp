@@ -467,6 +467,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     {
       mGraphView.rebuildRequested.store(true);
       mGraphView.viewResetRequested.store(true);
+      mGraphView.abSwitchRequested.store(true);
       QueueGuiReaction(-1, source);
     }
     mLastAbState = ab;

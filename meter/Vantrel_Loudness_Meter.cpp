@@ -263,6 +263,17 @@ void Vantrel_Loudness_Meter::ReserveHistoryMemory()
   }
 }
 
+void Vantrel_Loudness_Meter::SwitchMeasurementSlot(int selected)
+{
+  PlugMutexLock lock(GetMutex());
+  StateChunk& leaving = selected == 0 ? mSlotB : mSlotA;
+  StateChunk& entering = selected == 0 ? mSlotA : mSlotB;
+  leaving.Clear();
+  WriteStateFields(leaving, true);
+  ResetMeasurements();
+  ReadStateFields(entering, 0);
+}
+
 void Vantrel_Loudness_Meter::ResetMeasurements()
 {
   PlugMutexLock lock(GetMutex());

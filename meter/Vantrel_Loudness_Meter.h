@@ -221,6 +221,7 @@ public:
   // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
   // or the audio thread for a pending transport reset.
   void ResetMeasurements() override;
+  void SwitchMeasurementSlot(int selected) override;
   uint64_t NonFiniteSampleCount() const override { return mNonFiniteSamples.load(std::memory_order_relaxed); }
   // Reserves history memory for the hours of parameter RamUsageHours (1..24): the engine's histories and
   // the graph view's display buffers. Reserving commits no memory: pages are committed as the

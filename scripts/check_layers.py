@@ -28,7 +28,8 @@ ALLOWED = {
     "meter/extras": SHARED,
     "meter/presets": SHARED,
     "meter/gui/displays": SHARED + GUI,
-    "meter/gui/displays/graphs": SHARED + GUI,
+    # The history graphs draw their scales and texts with the displays library.
+    "meter/gui/displays/graphs": SHARED + GUI + ["meter/gui/displays"],
     "meter/gui/controls": SHARED + GUI + ["meter/gui/displays"],
     "meter/gui/menus": SHARED + GUI + ["meter/presets", "meter/gui/controls"],
     "meter/analysis": SHARED,

@@ -59,6 +59,10 @@ public:
   // NaN and infinite input samples that FeedMeter measured as 0 since the last measurement
   // reset. Any thread.
   virtual uint64_t NonFiniteSampleCount() const = 0;
+  // The A/B switch of the whole measurement: under the plug lock, stores the current measurement
+  // (graphs included) into the slot being left, resets every measurement and restores the slot
+  // `selected` (AbState: 0 = A, 1 = B). GUI thread.
+  virtual void SwitchMeasurementSlot(int selected) = 0;
   // Readers of the histories outside the plug lock (the report writers format long histories
   // without holding it; the histories never move in memory). A measurement reset off the audio
   // thread waits until no reader is left. Begin while holding the plug lock. Any thread.

@@ -39,6 +39,7 @@ public:
   VantrelRecalculate& GetRecalculate() override { std::abort(); }
   void FeedMeter(double**, int, int) override { std::abort(); }
   void ResetMeasurements() override { std::abort(); }
+  void SwitchMeasurementSlot(int) override { std::abort(); }
   std::atomic<uint8_t>& AudioProcessingFlag() override { std::abort(); }
   std::atomic<uint8_t>& AnalysisHoldsMeterFlag() override { std::abort(); }
   DistributionModel& GetLoudnessDistribution() override { std::abort(); }

@@ -36,6 +36,7 @@ void GraphsDraw::BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, in
   path.ResetBounds();
   path.SetExtensions(static_cast<float>(2 * lineWidth));
   path.skipTolerance = skipTolerance;
+  UseCurveAntialias(ctx);
   ctx.NewPath();
   if (type == kResampleNone)
     path.AddSeriesPath(ctx, series, a, n, n);
@@ -160,6 +161,70 @@ void GraphsDraw::PaintCurveVerticalZones(DrawContext& ctx, const S& series, int6
   else
     ctx.NewPath();
   ctx.Restore();
+}
+
+template <typename S>
+void GraphsDraw::PaintMirroredBand(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
+                                   double vmin, double vmax, double stripWidth, double lineWidth, double fillOpacity)
+{
+  int64_t n = 0;
+  if (!Prepare(series, a, b, r, type, n))
+    return;
+  const double m = std::floor((r.y0 + r.y1) / 2);
+  const float* values = nullptr;
+  int64_t count = 0;
+  std::vector<float> direct;
+  if (type == kResampleNone)
+  {
+    direct.resize(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i)
+      direct[static_cast<size_t>(i)] = static_cast<float>(series[a + i]);
+    values = direct.data();
+    count = n;
+  }
+  else
+  {
+    values = pathBuffer.data();
+    count = static_cast<int64_t>(pathBuffer.size());
+  }
+  GraphImageRenderer& renderer = dynamicsBandRenderer;
+  DrawSurface* strip = renderer.BuildColumnStrip(ctx, values, count, r.x0, r.y0, r.x1, r.y1, std::ceil(stripWidth));
+  ctx.Save();
+  ctx.Clip(r.x0, r.y0, (r.x1 - r.x0) + lineWidth / 2, r.y1 - r.y0);
+  vg_array_path path;
+  path.SetRect(r.x0, r.y0, r.x1, m);
+  path.valueMin = vmin;
+  path.valueMax = vmax;
+  path.ResetBounds();
+  path.SetExtensions(static_cast<float>(2 * lineWidth));
+  path.skipTolerance = skipTolerance;
+  UseCurveAntialias(ctx);
+  ctx.NewPath();
+  if (type == kResampleNone)
+    path.AddSeriesPath(ctx, series, a, n, n);
+  else
+    path.AddPath(ctx, pathBuffer.data(), count, count);
+  lastPathPoints = static_cast<int64_t>(ctx.path.size());
+  // The lower edge: the same points mirrored about the middle line, back to the start, so that
+  // the band is one closed outline.
+  const std::vector<PathCommand> upper = ctx.path;
+  for (auto it = upper.rbegin(); it != upper.rend(); ++it)
+    if (it->kind == kPathMoveTo || it->kind == kPathLineTo)
+      ctx.LineTo(it->v[0], 2 * m - it->v[1]);
+  ctx.ClosePath();
+  if (strip)
+  {
+    ctx.SetSourceSurface(strip, r.x0, r.y0);
+    FillWithOpacity(ctx, fillOpacity);
+    if (strokeEnabled)
+      StrokeWithSettings(ctx, lineWidth, true);
+    else
+      ctx.NewPath();
+  }
+  else
+    ctx.NewPath();
+  ctx.Restore();
+  renderer.ClearStops();
 }
 
 template <typename S>

@@ -211,6 +211,12 @@ void GraphsDraw::StrokeWithSettings(DrawContext& ctx, double lineWidth, bool but
   ctx.Stroke();
 }
 
+void GraphsDraw::UseCurveAntialias(DrawContext& ctx)
+{
+  if (ctx.cairo)
+    cairo_set_antialias(ctx.cairo, CAIRO_ANTIALIAS_FAST);
+}
+
 void GraphsDraw::FillWithOpacity(DrawContext& ctx, double opacity)
 {
   // A surface paint carries no alpha of its own: fill through the path as a clip.

@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <vector>
 
+class LoudnessEngine;
+
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/displays/graphs/ArrayPath.h"
 #include "meter/gui/displays/graphs/ArraySmooth.h"
+#include "meter/gui/displays/graphs/DisplayBuffers.h"
 #include "meter/gui/displays/graphs/GraphImageRenderer.h"
 #include "meter/gui/displays/graphs/SeriesSampler.h"
 
@@ -69,6 +72,11 @@ public:
   void PaintCurveVerticalZones(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
                                double vmin, double vmax, double stripWidth, double lineWidth,
                                GraphImageRenderer& renderer, bool fill, double fillOpacity);
+  // The dynamics band: the curve over the upper half (value minimum on the middle line) joined
+  // with its mirror image below, filled and stroked with the dynamics renderer's column strip.
+  template <typename S>
+  void PaintMirroredBand(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
+                         double vmin, double vmax, double stripWidth, double lineWidth, double fillOpacity);
   template <typename S>
   void PaintClipMarks(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
                       float threshold, const Color& color);
@@ -91,6 +99,27 @@ public:
   void DrawTruePeakGraph(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, double lineWidth,
                          int32_t type, bool marks, bool curve, bool light);
   void DrawLoudnessColorBackground(DrawContext& ctx, GraphRect r);
+
+  // ---- history operations over the view's display buffers (a, b in history points; T the
+  // painter's resampling) ----
+  void DrawShortTermGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type);
+  void DrawMomentaryGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type);
+  void DrawShortTermOverlay(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type, bool light);
+  void DrawMomentaryOverlay(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type, bool light);
+  void DrawTruePeakGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type, bool marks,
+                           bool curve, bool light);
+  void DrawFlagShading(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type, bool light);
+  void DrawUnmeasuredShading(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type);
+  // Speech flags in a thin bar under the clip marks, read 2.05 s ahead: the newest points carry
+  // no speech decision yet and are left out at the live edge.
+  void DrawDialogueBar(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type, int32_t scroll);
+  // The relative gate of the integrated measurement, dashed, on the loudness scale.
+  void DrawGateLevelBar(DrawContext& ctx, GraphRect r, double w);
+  void DrawTruePeakColorBackground(DrawContext& ctx, GraphRect r);
+  // The dynamics (PSR) history as the mirrored band over 0 .. parameter 2.
+  void DrawPlrGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double stripWidth, double w, int32_t type);
+  // The relative gate level in LUFS (-120 without gated blocks).
+  double GateLevel() const;
   void DrawDashedLevelLine(DrawContext& ctx, GraphRect r, double level, double span, double top, double lineWidth);
 
   // ---- distributions ----
@@ -110,6 +139,9 @@ public:
   bool POn(ParameterIndex::Index index) const { return P(index) >= 0.5; }
 
   IPlugBase& plug;
+  // The view's display buffers (live graphs) and the engine (gate level); set by the owner.
+  const DisplayBuffers* buffers = nullptr;
+  const LoudnessEngine* results = nullptr;
   Color background{255, 26, 28, 32};
   GraphImageRenderer dynamicsMeterRenderer, zoneRenderer, dynamicsBandRenderer, distributionRenderer;
 
@@ -137,6 +169,11 @@ private:
   void BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, int64_t n, const GraphRect& r, int32_t type,
                       double vmin, double vmax, double lineWidth, vg_array_path& path);
   void StrokeWithSettings(DrawContext& ctx, double lineWidth, bool buttCaps);
+  // History curves run at about one point per pixel column and swing over much of the graph
+  // height; the outline of such a curve is long, and the default rasteriser walks every edge
+  // on each of its fifteen sub-rows per pixel. The coarser rasteriser costs a quarter of that
+  // and looks the same at these densities. Applies until the caller's Restore.
+  static void UseCurveAntialias(DrawContext& ctx);
   void FillWithOpacity(DrawContext& ctx, double opacity);
   void AddZoneStops(DrawPattern* gradient, const std::vector<Color>& colors, const std::vector<double>& boundaries,
                     double transition) const;

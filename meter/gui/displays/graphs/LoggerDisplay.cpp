@@ -1,0 +1,457 @@
+#include "meter/gui/displays/graphs/LoggerDisplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/util/TextHelpers.h"
+#include "meter/core/ExportTextHelpers.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/gui/displays/DisplayCommon.h"
+#include "meter/gui/displays/graphs/DisplayProperties.h"
+#include "meter/gui/displays/graphs/GraphSelection.h"
+
+using namespace ParameterIndex;
+
+namespace
+{
+const Color kText(255, 250, 250, 250);
+const Color kRed(255, 255, 0, 0);
+const Color kOrange(255, 255, 127, 0);
+} // namespace
+
+HistoryGeometry ComputeHistoryGeometry(const DisplayProperties& view, int32_t pos, bool timeCode, double left,
+                                       double right)
+{
+  const GraphViewState& v = view.view;
+  HistoryGeometry g;
+  g.pos = pos;
+  const double w = right - left;
+  const double e = static_cast<double>(pos) + v.first - v.liveEdge;
+  const double l = v.window > 1 ? w / (v.window - 1) : w;
+  g.xs = (e + v.window) * l + left;
+  g.xe = (v.count + e) * l + right + (timeCode ? 0.0 : 3.0 * l);
+  const double W = std::max(1, v.window);
+  if (timeCode)
+  {
+    g.xp = right + pos * w / W;
+    g.clipEnd = g.xe;
+  }
+  else
+  {
+    g.xp = right + (pos + v.liveEdge - std::max(0, v.length - view.historyStart)) * w / W;
+    g.clipEnd = g.xp;
+  }
+  return g;
+}
+
+HoverRowState ShortTermHoverState(double value, double alertMax, double alertMin)
+{
+  const double v = RoundToTenth(value);
+  if (v >= RoundToTenth(alertMax))
+    return kHoverRowRed;
+  // Of the readings the orange state allows, the short-term readout's: a value above the
+  // -70 floor at or below the minimum alert.
+  if (v > -70.0 && v <= RoundToTenth(alertMin))
+    return kHoverRowOrange;
+  return kHoverRowNormal;
+}
+
+std::string HoverTimeText(int32_t mode, bool inv, int32_t k, int32_t p, int32_t length, int32_t h0,
+                          int32_t timeOfDayStart)
+{
+  const int32_t measured = std::max(0, length - h0);
+  int64_t seconds = 0;
+  switch (mode)
+  {
+  case kHistogramElapsed:
+  case kHistogramContinuous: seconds = inv ? (p - k) / 100 : (k + p - measured) / 100; break;
+  case kHistogramTimeCode: seconds = (p - k) / 100; break;
+  case kHistogramSystemTime: seconds = (static_cast<int64_t>(p) - k + 100LL * timeOfDayStart) / 100; break;
+  default: seconds = inv ? -k / 100 : k / 100; break;
+  }
+  if (mode == kHistogramTimeCode || mode == kHistogramSystemTime)
+    return SignedClockText(seconds);
+  return FormatShortDuration(static_cast<double>(seconds));
+}
+
+LoggerDisplay::LoggerDisplay(MeterAccess& meter, DisplayProperties& view, GraphSelection& selection, const Rect& rect)
+    : IControl(rect, -1), GraphsDraw(meter.Plug()), ScaleDraw(meter), mMeter(meter), mView(view),
+      mSelection(selection)
+{
+  buffers = &view;
+  results = &meter.GetEngine();
+}
+
+LoggerDisplay::~LoggerDisplay() = default;
+
+bool LoggerDisplay::IsDirty() { return mView.Dirty(); }
+
+void LoggerDisplay::OnScaleChanged(float) { mView.RequestRedraw(); }
+
+void LoggerDisplay::SetParam(int index, double value)
+{
+  IParam* p = mMeter.GetParam(index);
+  if (!p)
+    return;
+  p->Set(value);
+  if (IGraphics* g = GetGUI())
+    g->SetControlsFromGui(index, p->GetNormalized());
+}
+
+void LoggerDisplay::OnMouseDown(float x, float y, const MouseMod& mod)
+{
+  if (!mod.L)
+    return;
+  if (mod.C || mod.R)
+  {
+    mSelection.BeginDrag(x, y);
+    SetParam(GraphFollowsInput, 0);
+    return;
+  }
+  mPressed = true;
+  mPressX = x;
+  mPressY = y;
+  mTopAtPress = mTop;
+}
+
+void LoggerDisplay::OnMouseDrag(float x, float y, float dx, float dy, const MouseMod& mod)
+{
+  hoverX = x;
+  hoverY = y;
+  if (!mod.L)
+    return;
+  const Rect& t = GetTargetRect();
+  if (mod.C || mod.R)
+    mSelection.Select(x);
+  else
+  {
+    const int32_t pos = mView.GetScrollPosition();
+    if (!mDecided)
+    {
+      const float ex = std::fabs(mPressX - x), ey = std::fabs(mPressY - y);
+      if (ex > 1 && ex > ey)
+      {
+        mDecided = mHorizontal = true;
+        mView.SetScrollPosition(pos - 1);
+      }
+      else if (ey > 1 && ey > ex)
+        mDecided = mVertical = true;
+    }
+    if (mHorizontal && t.R - t.L > 0)
+    {
+      mView.SetScrollPosition(mView.GetScrollPosition() +
+                              static_cast<int32_t>(std::trunc(mView.view.window / (t.R - t.L) * dx)));
+      SetParam(GraphFollowsInput, 0);
+    }
+    else if (mVertical && t.B - t.T > 0)
+      DragScale(dy, t.B - t.T);
+  }
+  mView.RequestRedraw();
+}
+
+void LoggerDisplay::MoveScaleParameter(int index, double value)
+{
+  IParam* p = mMeter.GetParam(index);
+  if (!p)
+    return;
+  p->Set(value);
+  mMeter.Plug().HostParamChanged(index, p->GetNormalized());
+  mMeter.Plug().ParamChanged(index, 2);
+}
+
+void LoggerDisplay::DragScale(float dy, double height)
+{
+  // The loudness scale never leaves -70 .. 30.
+  mTopAtPress += static_cast<double>(mSpan) / height * dy;
+  mTopAtPress = std::max(std::min(mTopAtPress, 30.0), static_cast<double>(mSpan) - 70.0);
+  MoveScaleParameter(LoudnessGraphOffset, mTopAtPress);
+}
+
+void LoggerDisplay::OnMouseUp(float, float, const MouseMod&)
+{
+  mPressed = mDecided = mHorizontal = mVertical = false;
+  mSelection.EndDrag();
+  if (!mSelection.HasSelection() && mSelection.restoreFollow)
+    SetParam(GraphFollowsInput, 1);
+  mSelection.restoreFollow = false;
+  mMeter.Plug().HostUpdateDisplay();
+}
+
+void LoggerDisplay::OnMouseDblClick(float, float, const MouseMod& mod)
+{
+  mSelection.Clear();
+  if (mod.L)
+    SetParam(GraphFollowsInput, 1);
+  mView.ResetView();
+  mView.RequestRedraw();
+}
+
+void LoggerDisplay::OnMouseWheel(float x, float, const MouseMod& mod, float d)
+{
+  const int32_t pos = mView.GetScrollPosition();
+  const int32_t w = mView.view.window;
+  if (mod.C)
+  {
+    mView.SetScrollPosition(pos + static_cast<int32_t>(std::trunc(w / 10.0 * d)));
+    SetParam(GraphFollowsInput, 0);
+  }
+  else
+  {
+    const double step = mMeter.ParamValue(ReverseMouseWheel) >= 0.5 ? d : -d;
+    SetParam(GraphTimeRangeIndex, std::trunc(mMeter.ParamValue(GraphTimeRangeIndex)) + step);
+    const int32_t w2 = GraphTimeRangeLength(static_cast<int>(mMeter.ParamValue(GraphTimeRangeIndex)),
+                                            static_cast<int>(mMeter.ParamValue(CustomGraphWindowSeconds)));
+    if (mFollow)
+    {
+      mView.view.window = w2;
+      if (pos < 0 && w > 0)
+        mView.SetScrollPosition(static_cast<int32_t>(std::trunc(static_cast<double>(pos) * w2 / w)));
+    }
+    else
+    {
+      // Zoom about the pointer: the point under it stays in place.
+      const Rect& r = GetDrawRect();
+      const double f = x > r.L && r.R - r.L > 0 ? (x - r.L) / (r.R - r.L) : 0.0;
+      mView.SetScrollPosition(pos - static_cast<int32_t>(std::trunc((w2 - w) * (1.0 - f))));
+      mView.view.window = w2;
+    }
+  }
+  mView.RequestRedraw();
+}
+
+void LoggerDisplay::OnMouseOver(float x, float y, const MouseMod&)
+{
+  hoverX = x;
+  hoverY = y;
+  const Rect& r = GetDrawRect();
+  hovering = !r.Empty() && x >= r.L && x < r.R && y >= r.T && y < r.B;
+  mView.RequestRedraw();
+}
+
+void LoggerDisplay::OnMouseOut() { hovering = false; }
+
+void LoggerDisplay::ReadHoverValues(double xs, double xe, int32_t a, int32_t b)
+{
+  if (!mFollow && hoverX == mLastReadX)
+    return;
+  mLastReadX = hoverX;
+  const double f = xs < hoverX && xs < xe ? (hoverX - xs) / (xe - xs) : 0.0;
+  hoverMomentary = hoverShortTerm = hoverTruePeak = hoverDynamics = -120;
+  if (f < 0 || f > 1 || b <= 0)
+    return;
+  const int64_t i = static_cast<int64_t>(std::trunc((b - 1) * f));
+  const int64_t k = static_cast<int64_t>(std::trunc(static_cast<double>(i + a) * mView.displayRatio));
+  auto at = [k](const std::vector<float>& v) { return k >= 0 && k < static_cast<int64_t>(v.size()) ? v[k] : -120.0f; };
+  hoverMomentary = at(mView.momentary);
+  hoverShortTerm = at(mView.shortTerm);
+  hoverTruePeak = at(mView.truePeak);
+  hoverDynamics = at(mView.dynamics);
+}
+
+bool LoggerDisplay::BeginFrame(IGraphics* graphics, Frame& f)
+{
+  DrawContext* context = GetDrawContext();
+  if (!context || !graphics)
+    return false;
+  graphics->SetMouseOverEvents(true);
+  f.r = GetDrawRect();
+  context->ResetClip();
+  context->Clip(f.r.L, f.r.T, f.r.R - f.r.L, f.r.B - f.r.T);
+  mFollow = POn(GraphFollowsInput);
+  f.timeCode = mMeter.GetTransport().mode == kHistogramTimeCode;
+  f.g = ComputeHistoryGeometry(mView, mView.GetScrollPosition(), f.timeCode, f.r.L, f.r.R);
+  f.a = mView.view.first;
+  f.b = mView.view.count;
+  mSelection.SetView(GraphRect{f.g.xs, f.r.T, f.g.xe, f.r.B}, f.a, f.b + mView.view.firstRemainder);
+  return true;
+}
+
+void LoggerDisplay::Draw(IGraphics* graphics)
+{
+  Frame f;
+  if (!BeginFrame(graphics, f))
+    return;
+  DrawContext& ctx = *GetDrawContext();
+  mTop = PInt(LoudnessGraphOffset);
+  mSpan = PInt(LoudnessGraphRange);
+  DrawContent(graphics, ctx, f);
+  DrawPlayheadSelectionAndHover(graphics, ctx, f, true);
+}
+
+void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
+{
+  const Rect& R = f.r;
+  const HistoryGeometry& g = f.g;
+  const int32_t a = f.a, b = f.b;
+  const bool shortTermOn = POn(ShowShortTermGraph), momentaryOn = POn(ShowMomentaryGraph);
+  if (POn(LoudnessColoredBackground))
+    DrawLoudnessColorBackground(ctx, GraphRect{R.L, R.T, R.R, R.B});
+
+  ctx.Save();
+  ctx.Clip(g.xs, R.T, g.clipEnd - g.xs, R.B - R.T);
+  const GraphRect curves{g.xs, R.T, g.xe, R.B};
+  if (POn(LoudnessGraphMomentaryPriority))
+  {
+    if (momentaryOn)
+      DrawMomentaryGraph(ctx, a, b, curves, 2, kResampleNone);
+    if (shortTermOn)
+    {
+      if (momentaryOn)
+        DrawShortTermOverlay(ctx, a, b, curves, 2, kResampleNone, false);
+      else
+        DrawShortTermGraph(ctx, a, b, curves, 2, kResampleNone);
+    }
+  }
+  else
+  {
+    if (shortTermOn)
+      DrawShortTermGraph(ctx, a, b, curves, 2, kResampleNone);
+    if (momentaryOn)
+    {
+      if (shortTermOn)
+        DrawMomentaryOverlay(ctx, a, b, curves, 2, kResampleNone, false);
+      else
+        DrawMomentaryGraph(ctx, a, b, curves, 2, kResampleNone);
+    }
+  }
+  if (POn(ShowTruePeakClipping))
+    DrawTruePeakGraph(ctx, a, b, curves, 2, kResampleNone, true, false, false);
+  if (POn(ShowDialogDetection))
+    DrawDialogueBar(ctx, a, b, curves, kResampleNone, g.pos);
+  ctx.Restore();
+
+  if (POn(ShowGateBar))
+    DrawGateLevelBar(ctx, GraphRect{R.L + 45, R.T, R.R, R.B}, 1.5);
+  DrawFlagShading(ctx, a, b, curves, kResampleNone, false);
+  if (f.timeCode)
+    DrawUnmeasuredShading(ctx, a, b, curves, kResampleNone);
+  DrawLoudnessScaleLines(&ctx, Color(20, 255, 255, 255), 1, Rect(R.L + 45, R.T, R.R, R.B), true,
+                         POn(LoudnessTargetAccent), POn(LoudnessColoredLines));
+}
+
+void LoggerDisplay::DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawContext& ctx, const Frame& f,
+                                                  bool writePlayhead)
+{
+  const Rect& R = f.r;
+  const HistoryGeometry& g = f.g;
+  const double w = R.R - R.L;
+  if (writePlayhead)
+    mView.view.playheadFraction = w > 0 ? (g.xp - R.L) / w : 1.0;
+  if (g.pos != 0 && g.xp < R.R)
+  {
+    const bool playing = mMeter.GetTransport().IsPlaying();
+    const Color c = !f.timeCode || playing ? Color(255, 246, 182, 64) : Color(255, 200, 25, 25);
+    ctx.NewPath();
+    ctx.MoveTo(g.xp, R.B);
+    ctx.LineTo(g.xp, R.T);
+    displays::SetSource(&ctx, c);
+    displays::SetLineWidth(&ctx, 2);
+    ctx.Stroke();
+  }
+
+  const GraphRect s =
+      mSelection.SelectionRect(GraphRect{g.xs, R.T, g.xe, R.B}, f.a, f.b + mView.view.firstRemainder);
+  if (s.x0 != 0 || s.x1 != 0 || s.y0 != 0 || s.y1 != 0)
+  {
+    ctx.NewPath();
+    ctx.Rectangle(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
+    displays::SetSource(&ctx, Color(76, 120, 152, 203));
+    ctx.FillPreserve();
+    displays::SetSource(&ctx, Color(178, 120, 152, 203));
+    displays::SetLineWidth(&ctx, 1);
+    ctx.Stroke();
+  }
+
+  if (hovering && !mPressed)
+  {
+    ctx.NewPath();
+    ctx.MoveTo(hoverX, R.B);
+    ctx.LineTo(hoverX, R.T);
+    displays::SetSource(&ctx, Color(25, 255, 255, 255));
+    displays::SetLineWidth(&ctx, 2);
+    ctx.Stroke();
+    ReadHoverValues(g.xs, g.xe, f.a, f.b);
+    DrawReadoutBox(graphics, ctx, R, g.pos);
+  }
+}
+
+void LoggerDisplay::DrawBoxFrame(DrawContext& ctx, const Rect& R, double height, double& x0, double& x1)
+{
+  if (hoverX - 125 > R.L + 45)
+  {
+    x0 = hoverX - 125;
+    x1 = hoverX - 5;
+  }
+  else
+  {
+    x0 = hoverX < R.L + 40 ? R.L + 45 : hoverX + 5;
+    x1 = x0 + 120;
+  }
+  const double y0 = R.T + 5;
+  ctx.NewPath();
+  ctx.RoundedRectangle(x0, y0, x1 - x0, height, 2, 2, 2, 2);
+  displays::SetSource(&ctx, Color(127, 54, 60, 69));
+  ctx.FillPreserve();
+  displays::SetSource(&ctx, Color(191, 54, 60, 69));
+  displays::SetLineWidth(&ctx, 1);
+  ctx.Stroke();
+}
+
+void LoggerDisplay::DrawBoxRow(IGraphics* graphics, double x0, double x1, double& row, const char* label,
+                               const std::string& value, const Color& c)
+{
+  const TextStyle left = displays::Style("OpenSans-SemiBold", 13, c, kHAlignLeft, kVAlignMiddle);
+  const TextStyle right = displays::Style("OpenSans-SemiBold", 13, c, kHAlignRight, kVAlignMiddle);
+  graphics->DrawText(left, label, Rect(static_cast<float>(x0 + 5), static_cast<float>(row), static_cast<float>(x0 + 25),
+                                       static_cast<float>(row + 20)));
+  graphics->DrawText(right, value.c_str(), Rect(static_cast<float>(x0 + 35), static_cast<float>(row),
+                                                static_cast<float>(x1 - 5), static_cast<float>(row + 20)));
+  row += 20;
+}
+
+std::string LoggerDisplay::PointerTimeText(const Rect& R, int32_t pos)
+{
+  const GraphViewState& v = mView.view;
+  const double width = std::max(1.0f, R.R - R.L);
+  const int32_t k = static_cast<int32_t>(std::trunc(pos + (R.R - hoverX) * v.window / width));
+  const HostTransportTracker& transport = mMeter.GetTransport();
+  return HoverTimeText(transport.mode, POn(InvertTimeCount), k, v.liveEdge, v.length, mView.historyStart,
+                       transport.startTimeOfDay);
+}
+
+void LoggerDisplay::DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const Rect& R, int32_t pos)
+{
+  const bool momentaryOn = POn(ShowMomentaryGraph), shortTermOn = POn(ShowShortTermGraph);
+  const bool clipMarks = POn(ShowTruePeakClipping);
+  double x0 = 0, x1 = 0;
+  DrawBoxFrame(ctx, R, 90 - 20.0 * (!momentaryOn + !shortTermOn + !clipMarks), x0, x1);
+
+  const bool relative = POn(RelativeScale), lkfs = POn(LkfsUnit);
+  const std::string loudnessUnit = lkfs ? (relative ? " LK" : " LKFS") : (relative ? " LU" : " LUFS");
+  auto valueText = [&](double v, bool loudness) {
+    const std::string unit = loudness ? loudnessUnit : " dB";
+    if (RoundToTenth(v) <= -70)
+      return "-" + unit;
+    char t[32];
+    std::snprintf(t, sizeof t, "%0.1f", loudness && relative ? v - P(LoudnessTarget) : v);
+    return t + unit;
+  };
+  double row = R.T + 10;
+  DrawBoxRow(graphics, x0, x1, row, "POS", PointerTimeText(R, pos), kText);
+  if (momentaryOn)
+    DrawBoxRow(graphics, x0, x1, row, "M", valueText(hoverMomentary, true), kText);
+  if (shortTermOn)
+  {
+    const HoverRowState s = ShortTermHoverState(hoverShortTerm, P(ShortTermAlertMax), P(ShortTermAlertMin));
+    DrawBoxRow(graphics, x0, x1, row, "S", valueText(hoverShortTerm, true),
+               s == kHoverRowRed ? kRed : s == kHoverRowOrange ? kOrange : kText);
+  }
+  if (clipMarks)
+    DrawBoxRow(graphics, x0, x1, row, "TP", valueText(hoverTruePeak, false),
+               RoundToTenth(hoverTruePeak) > RoundToTenth(P(TruePeakMaxTarget)) ? kRed : kText);
+}

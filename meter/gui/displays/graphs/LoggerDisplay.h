@@ -1,0 +1,101 @@
+#pragma once
+// The scrolling loudness history graph: short-term and momentary loudness over the view's
+// window, with the colour-zone background, true-peak clip marks, dialogue bar, relative-gate
+// line, paused shading, the loudness scale, the playhead, the selected range and a hover line
+// with a readout box. Drag to scroll (or, vertically, to move the scale), wheel to zoom about
+// the pointer (with control: to scroll), control- or right-drag to select a range, double click
+// to return to the live edge. Draws from the view's display buffers. GUI thread.
+#include <string>
+
+#include "WDL/IPlug/gui/IControl.h"
+#include "meter/gui/displays/ScaleDraw.h"
+#include "meter/gui/displays/graphs/GraphsDraw.h"
+
+class DisplayProperties;
+class GraphSelection;
+class MeterAccess;
+
+// The drawn extent of a history graph over R for the view (first point, end of the range,
+// playhead and the clip end of the curves).
+struct HistoryGeometry
+{
+  double xs = 0, xe = 0, xp = 0, clipEnd = 0;
+  int32_t pos = 0;
+};
+HistoryGeometry ComputeHistoryGeometry(const DisplayProperties& view, int32_t pos, bool timeCode, double left,
+                                       double right);
+
+// The hover row colours of a value.
+enum HoverRowState : int32_t
+{
+  kHoverRowNormal = 0,
+  kHoverRowOrange = 1,
+  kHoverRowRed = 2,
+};
+// The "S" row: red at or above the short-term maximum alert; otherwise orange at or below the
+// minimum alert while the value is above -70, the rule of the short-term readout, so a silent
+// stretch ("-") never shows as an alert.
+HoverRowState ShortTermHoverState(double value, double alertMax, double alertMin);
+
+// The pointer time text of the hover box (seconds from the points k back from the live edge).
+std::string HoverTimeText(int32_t mode, bool invert, int32_t k, int32_t liveEdge, int32_t length,
+                          int32_t historyStart, int32_t timeOfDayStart);
+
+class LoggerDisplay : public IControl, public GraphsDraw, public ScaleDraw
+{
+public:
+  LoggerDisplay(MeterAccess& meter, DisplayProperties& view, GraphSelection& selection, const Rect& rect);
+  ~LoggerDisplay() override;
+
+  void OnMouseDown(float x, float y, const MouseMod& mod) override;
+  void OnMouseUp(float x, float y, const MouseMod& mod) override;
+  void OnMouseDrag(float x, float y, float dx, float dy, const MouseMod& mod) override;
+  void OnMouseDblClick(float x, float y, const MouseMod& mod) override;
+  void OnMouseWheel(float x, float y, const MouseMod& mod, float d) override;
+  void OnMouseOver(float x, float y, const MouseMod& mod) override;
+  void OnMouseOut() override;
+  bool IsDirty() override;
+  void Draw(IGraphics* graphics) override;
+  void OnWindowClose() override { ReleaseCachedSurfaces(); }
+  void OnScaleChanged(float scale) override;
+
+  // The values read at the pointer (-120 outside the drawn range).
+  float hoverMomentary = -120, hoverShortTerm = -120, hoverTruePeak = -120, hoverDynamics = -120;
+  float hoverX = 0, hoverY = 0;
+  bool hovering = false;
+
+protected:
+  // The frame shared by the history graphs: clip, geometry and selection view; then the
+  // graph's own content (`content`), then playhead, selected range and hover line.
+  struct Frame
+  {
+    Rect r;
+    HistoryGeometry g;
+    int32_t a = 0, b = 0;
+    bool timeCode = false;
+  };
+  bool BeginFrame(IGraphics* graphics, Frame& f);
+  void DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawContext& ctx, const Frame& f, bool writePlayhead);
+  virtual void DrawContent(IGraphics* graphics, DrawContext& ctx, const Frame& f);
+  virtual void DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const Rect& r, int32_t pos);
+  // Draws a row (label left, value right) of a readout box and moves to the next.
+  void DrawBoxRow(IGraphics* graphics, double x0, double x1, double& row, const char* label, const std::string& value,
+                  const Color& c);
+  // The box's frame; returns its left and right.
+  void DrawBoxFrame(DrawContext& ctx, const Rect& r, double height, double& x0, double& x1);
+  std::string PointerTimeText(const Rect& r, int32_t pos);
+  // A vertical drag of dy over a target `height` high moves the graph's scale.
+  virtual void DragScale(float dy, double height);
+  void MoveScaleParameter(int index, double value);
+  void SetParam(int index, double value);
+  void ReadHoverValues(double xs, double xe, int32_t a, int32_t b);
+
+  MeterAccess& mMeter;
+  DisplayProperties& mView;
+  GraphSelection& mSelection;
+  int32_t mTop = 0, mSpan = 60;
+  bool mFollow = true;
+  bool mPressed = false, mDecided = false, mHorizontal = false, mVertical = false;
+  float mPressX = 0, mPressY = 0, mLastReadX = -1;
+  double mTopAtPress = 0;
+};

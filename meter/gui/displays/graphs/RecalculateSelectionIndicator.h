@@ -1,0 +1,34 @@
+#pragma once
+// The pill that shows the selected time range ("hh:mm:ss - hh:mm:ss", cross-fading into
+// "DISMISS" under the pointer) and removes the selection when clicked. Its timer tick is what
+// hands a new or changed range to the engine's range recalculation, whose results the readouts
+// then show. GUI thread.
+#include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/gui/IControl.h"
+
+class GraphSelection;
+class MeterAccess;
+
+class RecalculateSelectionIndicator : public IControl
+{
+public:
+  RecalculateSelectionIndicator(MeterAccess& meter, GraphSelection& selection, const Rect& rect);
+  ~RecalculateSelectionIndicator() override;
+
+  void OnMouseDown(float x, float y, const MouseMod& mod) override;
+  void OnMouseOver(float x, float y, const MouseMod& mod) override;
+  void OnMouseOut() override;
+  bool IsHit(float x, float y) override;
+  void OnTimerTick() override;
+  void Draw(IGraphics* graphics) override;
+  void OnInit() override;
+
+  // The range text of two history indices ("%02i:%02i:%02i - %02i:%02i:%02i").
+  static std::string RangeText(int32_t start, int32_t end);
+
+  AnimationNode visibility, hover;
+
+private:
+  MeterAccess& mMeter;
+  GraphSelection& mSelection;
+};
