@@ -1,0 +1,328 @@
+// vantrel-loudness-meter-2: the meter in its own window, metering a live audio input.
+//
+// Start-up order: single-instance lock, settings (with the crash counter), audio object and
+// device lists, MIDI clients, the meter, MIDI ports, the stream, the window. The GUI thread runs
+// the window's loop and everything that touches the audio object; device changes are found by
+// polling from that loop. Shutdown closes the audio before the meter is destroyed.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "WDL/IPlug/platform/CrashReport.h"
+#include "WDL/IPlug/platform/IGraphicsX11.h"
+#include "WDL/IPlug/util/UserFolders.h"
+#include "WDL/IPlug/util/WDL_String.h"
+#include "app/AppState.h"
+#include "app/AudioHost.h"
+#include "app/MainMenuBar.h"
+#include "app/MidiPorts.h"
+#include "app/ProjectFiles.h"
+#include "app/SingleInstance.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/ParameterTable.h"
+
+#ifndef VTR_BUILD_DATE
+#define VTR_BUILD_DATE "Sep 25 2026"
+#endif
+
+namespace {
+
+constexpr const char* kSetupQuestion =
+  "The audio driver has not been configured.\nWould you like to proceed with the configuration now?\n\n"
+  "This may be performed at a later time by accessing the\n\"File\" menu and selecting \"Preferences\".";
+
+class Program
+{
+public:
+  int Run();
+
+private:
+  void ShowMessage(const std::string& text, const std::string& caption, MessageBoxType type = kMBOk,
+                   MessageBoxCallback callback = {});
+  void OnCommand(int command);
+  void WriteSettings();
+  void SetTitle();
+  void ApplyAlwaysOnTop();
+  void PlaceWindow();
+  void About();
+
+  std::string mProductFolder;
+  AppState mState;
+  std::unique_ptr<AppSettingsFile> mSettings;
+  std::unique_ptr<AudioHost> mAudio;
+  std::unique_ptr<MidiPorts> mMidi;
+  std::unique_ptr<Vantrel_Loudness_Meter> mMeter;
+  IGraphicsX11* mWindow = nullptr;
+  bool mQuit = false;
+  int16_t mAppliedOnTop = 0;
+};
+
+void Program::ShowMessage(const std::string& text, const std::string& caption, MessageBoxType type,
+                          MessageBoxCallback callback)
+{
+  if (mWindow && mWindow->GetXWindow())
+    mWindow->ShowMessageBox(text.c_str(), caption.c_str(), type, std::move(callback));
+  else
+  {
+    const MessageBoxResult r = ShowHeadlessMessageBox(text.c_str(), caption.c_str(), type);
+    if (callback)
+      callback(r);
+  }
+}
+
+void Program::WriteSettings()
+{
+  bool hasPosition = false;
+  if (mWindow && mWindow->GetXWindow())
+  {
+    const Rect r = mWindow->GetTopLevelWindowBounds(false);
+    mState.windowLeft = static_cast<int32_t>(r.L);
+    mState.windowTop = static_cast<int32_t>(r.T);
+    hasPosition = true;
+  }
+  mSettings->Write(mState, mMeter ? mMeter->GetStateVersion() : 2503, hasPosition);
+}
+
+void Program::SetTitle()
+{
+  Display* d = mWindow->GetDisplay();
+  const Window w = mWindow->GetXWindow();
+  XStoreName(d, w, kMainWindowTitle);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(kMainWindowTitle),
+                  static_cast<int>(std::strlen(kMainWindowTitle)));
+  XClassHint hint;
+  hint.res_name = const_cast<char*>("vantrel-loudness-meter-2");
+  hint.res_class = const_cast<char*>("vantrel-loudness-meter-2");
+  XSetClassHint(d, w, &hint);
+  XFlush(d);
+}
+
+void Program::ApplyAlwaysOnTop()
+{
+  if (!mWindow || !mWindow->GetXWindow() || mState.alwaysOnTop == mAppliedOnTop)
+    return;
+  mAppliedOnTop = mState.alwaysOnTop;
+  Display* d = mWindow->GetDisplay();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = mWindow->GetXWindow();
+  e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = mAppliedOnTop ? 1 : 0;  // add / remove
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
+  e.xclient.data.l[3] = 1;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+}
+
+void Program::PlaceWindow()
+{
+  const Rect size(0, 0, static_cast<float>(mWindow->Width()), static_cast<float>(mWindow->Height()));
+  Rect r = mState.centerWindow != 0
+             ? mWindow->CenterInWorkArea(size, false)
+             : Rect(static_cast<float>(mState.windowLeft), static_cast<float>(mState.windowTop),
+                    static_cast<float>(mState.windowLeft) + size.R, static_cast<float>(mState.windowTop) + size.B);
+  r = mWindow->KeepOnScreen(r, 0.5f, 0.5f, false);
+  XMoveWindow(mWindow->GetDisplay(), mWindow->GetXWindow(), static_cast<int>(r.L), static_cast<int>(r.T));
+  XFlush(mWindow->GetDisplay());
+}
+
+void Program::About()
+{
+  if (mMeter->OfferAboutBox())
+    return;
+  std::string line = std::string("V") + kPlugVersionText + " - BUILD: " + VTR_BUILD_DATE;
+  for (char& c : line)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string text = line + "\n\nhttps://www.vantrel.com\nCopyright (C) Vantrel " +
+                           std::to_string(1900 + local.tm_year) + ". All rights reserved.";
+  ShowMessage(text, "Vantrel Loudness Meter 2");
+}
+
+void Program::OnCommand(int command)
+{
+  const auto message = [this](const char* text, const char* caption) { ShowMessage(text, caption); };
+  WDL_String file(mState.lastFileName.c_str());
+  WDL_String folder(mState.lastFolder.c_str());
+  const auto remember = [this, &file, &folder]() {
+    mState.lastFileName = file.Get();
+    mState.lastFolder = folder.Get();
+  };
+  switch (command)
+  {
+    case kCmdOpenProject:
+      mWindow->PromptForFile(file, folder, 0, kProjectExtension, nullptr);
+      remember();
+      if (!mState.lastFileName.empty())
+        LoadProject(*mMeter, mState.lastFileName, message);
+      break;
+    case kCmdSaveProject:
+    case kCmdSaveProjectAs:
+      mWindow->PromptForFile(file, folder, 1, kProjectExtension, nullptr);
+      remember();
+      if (!mState.lastFileName.empty())
+        SaveProject(*mMeter, mState.lastFileName, message);
+      break;
+    case kCmdAnalyzeFile:
+    case kCmdNormalizeFile:
+      mWindow->PromptForFile(file, folder, 0, "", nullptr);
+      remember();
+      if (!mState.lastFileName.empty())
+        mWindow->OnFilesDropped(mWindow->GetDesignWidth() / 2, mWindow->GetDesignHeight() / 2,
+                                {mState.lastFileName}, {0});
+      break;
+    case kCmdAppSettings:
+      ShowMessage("Audio devices are set in \"" + mSettings->Path() + "\" while the program is closed.",
+                  "App Settings");
+      break;
+    case kCmdQuit:
+      WriteSettings();
+      mQuit = true;
+      break;
+    case kCmdAbout:
+      About();
+      break;
+    default:
+      break;
+  }
+}
+
+std::mutex& ConstructionLock()
+{
+  static std::mutex* lock = new std::mutex;  // never destroyed before exit
+  return *lock;
+}
+
+int Program::Run()
+{
+  mProductFolder = GetProductFolder(true);
+  SingleInstanceLock instance(mProductFolder);
+  if (!instance.Held())
+  {
+    RaiseRunningInstance();
+    return 0;
+  }
+  // Without a display there is no window to show: end instead of running invisibly.
+  if (Display* probe = XOpenDisplay(nullptr))
+    XCloseDisplay(probe);
+  else
+  {
+    std::fprintf(stderr, "vantrel-loudness-meter-2: cannot open the X display\n");
+    return 1;
+  }
+
+  mSettings = std::make_unique<AppSettingsFile>(mProductFolder);
+  mSettings->Read(mState);
+
+  mAudio = std::make_unique<AudioHost>(mState, [this](const std::string& t, const std::string& c) { ShowMessage(t, c); });
+  mAudio->CreateAudioApi();
+  mAudio->ProbeAudioDevices();
+  mMidi = std::make_unique<MidiPorts>(mState);
+  const bool midi = mMidi->CreateMidiClients();
+
+  {
+    std::lock_guard<std::mutex> lock(ConstructionLock());
+    IPlugStandaloneInstanceInfo info;
+    info.midiOutput = midi && mMidi->HasOutput() ? mMidi.get() : nullptr;
+    info.midiOutputChannel = &mState.midiOutputChannel;
+    mMeter = std::make_unique<Vantrel_Loudness_Meter>(info);
+  }
+  mMidi->SetMeter(mMeter.get());
+  mMidi->ChooseMidiInput(mState.midiInput);
+  mMidi->ChooseMidiOutput(mState.midiOutput);
+  mAudio->SetMeter(mMeter.get());
+  mAudio->OpenAudioFromState();
+
+  mWindow = dynamic_cast<IGraphicsX11*>(mMeter->GetGUI());
+  if (!mWindow)
+  {
+    std::fprintf(stderr, "couldn't attach gui\n");
+    return 1;
+  }
+  mWindow->AttachControl(new MainMenuBar([this](int c) { OnCommand(c); }));
+  if (!mWindow->OpenWindow(nullptr))
+  {
+    std::fprintf(stderr, "vantrel-loudness-meter-2: the main window cannot be created\n");
+    mAudio->CloseAudio();
+    return 1;
+  }
+  SetTitle();
+  mMeter->GuiOpened();
+  if (IGraphicsResize* resize = mMeter->GetResizeControl())
+    resize->RestoreWindowSize();
+  if (mState.audioSetupMessageState == 2)
+  {
+    ShowMessage(kCrashWarningText, "WARNING");
+    mState.audioSetupMessageState = 1;
+  }
+  if (mState.audioSetupMessageState == 0)
+  {
+    ShowMessage(kSetupQuestion, "AUDIO SETUP", kMBYesNo, [this](MessageBoxResult r) {
+      if (r == kMBResultYes)
+        OnCommand(kCmdAppSettings);
+    });
+    mState.audioSetupMessageState = 1;
+  }
+  PlaceWindow();
+  mMeter->SetWindowMaximized(mState.maximized != 0);
+  if (mState.maximized)
+    mState.restoreSizePending = 1;
+
+  auto lastPoll = std::chrono::steady_clock::now();
+  while (!mQuit && mWindow->RunOnce(100))
+  {
+    for (uint32_t n = mAudio->Callback().TakeUnderflowCount(); n > 0; --n)
+      std::printf("Stream underflow detected!\n");
+    std::fflush(stdout);
+    ApplyAlwaysOnTop();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPoll > std::chrono::seconds(2))
+    {
+      lastPoll = now;
+      mAudio->PollDevices();
+    }
+  }
+  // The window closed by the user is a clean end as well as Quit.
+  if (!mQuit)
+    WriteSettings();
+
+  mAudio->CloseAudio();
+  mMidi->Close();
+  mMeter.reset();
+  mMidi.reset();
+  return 0;
+}
+
+}  // namespace
+
+int main()
+{
+  InstallCrashReportHandler();
+  try
+  {
+    Program program;
+    return program.Run();
+  }
+  catch (const std::exception& e)
+  {
+    std::fprintf(stderr, "vantrel-loudness-meter-2: %s\n", e.what());
+    return 1;
+  }
+  catch (...)
+  {
+    std::fprintf(stderr, "vantrel-loudness-meter-2: unexpected error\n");
+    return 1;
+  }
+}
