@@ -1,0 +1,368 @@
+// The built program under an Xvfb server and a JACK dummy server of this suite's own: it meters
+// a tone fed by a JACK client of the test, saves a project through the File menu (the file
+// chooser answered by a stand-in that prints the chosen path), and plays the input through at
+// a quarter of its level only with pass-through on. Also: a second start raises the first and
+// exits 0; a clean quit clears the crash counter.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WDL/IPlug/plugin/StateChunk.h"
+#include "kit/TemporaryHome.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/engine/LoudnessEngine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProgram = std::string(VTR_BINARY_DIR) + "/app/vantrel-loudness-meter-2";
+constexpr const char* kJackServer = "vtr-app-tests";
+constexpr double kToneAmplitude = 0.0707946;  // -23 dBFS: a stereo 1 kHz tone of -23 LUFS
+
+bool OnPath(const char* program)
+{
+  const std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& log, int displayFdOut = -1)
+{
+  const pid_t pid = fork();
+  if (pid == 0)
+  {
+    setpgid(0, 0);
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0)
+    {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    if (displayFdOut >= 0)
+      dup2(displayFdOut, 3);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for pid to end within timeout; its exit status, or -1 (then it is killed).
+int WaitFor(pid_t pid, std::chrono::milliseconds timeout)
+{
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end)
+  {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Capture(const std::string& cmd)
+{
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r"))
+  {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+      out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+// The test's own JACK client: a stereo tone on two outputs, and two inputs whose peak is kept.
+struct ToneClient
+{
+  jack_client_t* client = nullptr;
+  jack_port_t* out[2]{};
+  jack_port_t* in[2]{};
+  double phase = 0.0;
+  double rate = 48000.0;
+  std::atomic<float> peak[2];
+  std::atomic<bool> playing{true};
+
+  bool Open()
+  {
+    client = jack_client_open("vtrtone", JackNoStartServer, nullptr);
+    if (!client)
+      return false;
+    rate = jack_get_sample_rate(client);
+    out[0] = jack_port_register(client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    out[1] = jack_port_register(client, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    in[0] = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    in[1] = jack_port_register(client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    peak[0] = peak[1] = 0.0f;
+    jack_set_process_callback(client, &ToneClient::Process, this);
+    return jack_activate(client) == 0;
+  }
+  ~ToneClient() { Close(); }
+  void Close()
+  {
+    if (client)
+      jack_client_close(client);
+    client = nullptr;
+  }
+  static int Process(jack_nframes_t n, void* user)
+  {
+    auto* self = static_cast<ToneClient*>(user);
+    auto* a = static_cast<float*>(jack_port_get_buffer(self->out[0], n));
+    auto* b = static_cast<float*>(jack_port_get_buffer(self->out[1], n));
+    const double step = 2.0 * M_PI * 1000.0 / self->rate;
+    for (jack_nframes_t i = 0; i < n; ++i)
+    {
+      const float v = self->playing ? static_cast<float>(kToneAmplitude * std::sin(self->phase)) : 0.0f;
+      self->phase = std::fmod(self->phase + step, 2.0 * M_PI);
+      a[i] = b[i] = v;
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+      const auto* x = static_cast<const float*>(jack_port_get_buffer(self->in[c], n));
+      float p = self->peak[c].load();
+      for (jack_nframes_t i = 0; i < n; ++i)
+        p = std::max(p, std::fabs(x[i]));
+      self->peak[c].store(p);
+    }
+    return 0;
+  }
+  void Connect(const char* from, const char* to) { jack_connect(client, from, to); }
+  bool HasPort(const char* name) { return jack_port_by_name(client, name) != nullptr; }
+};
+
+class StandaloneProgram : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    if (access(kProgram.c_str(), X_OK) != 0)
+    {
+      sSkip = "the program is not built: " + kProgram;
+      return;
+    }
+    for (const char* tool : {"Xvfb", "jackd", "xdotool"})
+      if (!OnPath(tool))
+      {
+        sSkip = std::string(tool) + " is not installed";
+        return;
+      }
+    // CTest runs each test in a process of its own, in parallel: one JACK server name and one
+    // program instance at a time, so the processes of this suite take turns (the lock ends with
+    // the process).
+    const int lock = open((std::string(VTR_BINARY_DIR) + "/standalone-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0)
+      flock(lock, LOCK_EX);
+    sDir = vtrtest::MakeTempDir("standalone");
+    setenv("JACK_DEFAULT_SERVER", kJackServer, 1);
+    setenv("XDG_RUNTIME_DIR", (sDir).c_str(), 1);
+    int fds[2];
+    if (pipe(fds) != 0)
+      return;
+    sXvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, sDir + "/xvfb.log", fds[1]);
+    close(fds[1]);
+    // The display number ends with a line break once the server accepts connections.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    close(fds[0]);
+    if (c != '\n' || number.empty())
+    {
+      sSkip = "Xvfb did not start";
+      return;
+    }
+    sDisplay = ":" + number;
+    setenv("DISPLAY", sDisplay.c_str(), 1);
+    sJack = Spawn({"jackd", "-r", "-d", "dummy", "-r", "48000", "-p", "512"}, sDir + "/jackd.log");
+    if (std::system("jack_wait -w -t 10 >/dev/null 2>&1") != 0)
+      sSkip = "the JACK dummy server did not start";
+    // The file chooser's stand-in: prints the path the test chose.
+    const std::string bin = sDir + "/bin";
+    mkdir(bin.c_str(), 0755);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\ncat \"$VTR_TEST_CHOICE_FILE\"\n";
+    chmod((bin + "/zenity").c_str(), 0755);
+    setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  }
+
+  static void TearDownTestSuite()
+  {
+    if (sJack > 0)
+    {
+      kill(sJack, SIGTERM);
+      WaitFor(sJack, 5000ms);
+    }
+    if (sXvfb > 0)
+    {
+      kill(sXvfb, SIGTERM);
+      WaitFor(sXvfb, 5000ms);
+    }
+  }
+
+  void SetUp() override
+  {
+    if (!sSkip.empty())
+      GTEST_SKIP() << sSkip;
+    mHome = vtrtest::MakeTempDir("standalone-home");
+    setenv("XDG_DATA_HOME", mHome.c_str(), 1);
+    mProduct = mHome + "/Vantrel/Vantrel Loudness Meter 2";
+    setenv("VTR_TEST_CHOICE_FILE", (mHome + "/choice").c_str(), 1);
+    std::system(("mkdir -p '" + mProduct + "'").c_str());
+  }
+
+  void WriteSettings(int driver, int passThrough, int crashed = 0)
+  {
+    std::ofstream(mProduct + "/App Settings.ini")
+      << "[audio]\ndriver=" << driver << "\npassaudio=" << passThrough
+      << "\n[gui]\nversion=20515\naudioSetupMessageShown=1\n[app]\ncrashed=" << crashed << "\n";
+  }
+
+  pid_t StartProgram(const std::string& log) { return Spawn({kProgram}, mHome + "/" + log); }
+
+  // The main window's id, waiting for it to be mapped.
+  std::string WaitForWindow()
+  {
+    for (int i = 0; i < 100; ++i)
+    {
+      const std::string id = Capture("xdotool search --name '^Vantrel Loudness Meter 2$' 2>/dev/null | head -1");
+      if (!id.empty())
+        return id.substr(0, id.find('\n'));
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::string();
+  }
+
+  void Click(const std::string& window, int x, int y)
+  {
+    Capture("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1 >/dev/null 2>&1");
+    std::this_thread::sleep_for(300ms);
+  }
+
+  // File menu rows at the window's scale 1: titles 20 high, rows 24 high from 24, separators 9.
+  void FileMenu(const std::string& window, int row)
+  {
+    static const int kRowTop[] = {24, 48, 72, 105, 129, 162, 195};  // Open, Save, Save As, Analyze, Normalize, App Settings, Quit
+    Click(window, 20, 10);
+    Click(window, 60, kRowTop[row] + 12);
+  }
+
+  static inline std::string sSkip, sDir, sDisplay;
+  static inline pid_t sXvfb = -1, sJack = -1;
+  std::string mHome, mProduct;
+};
+
+TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
+{
+  WriteSettings(2, 0);
+  ToneClient tone;
+  ASSERT_TRUE(tone.Open());
+  const pid_t app = StartProgram("app.log");
+  bool ports = false;
+  for (int i = 0; i < 100 && !ports; ++i, std::this_thread::sleep_for(50ms))
+    ports = tone.HasPort("RtApiJack:inport 1") && tone.HasPort("RtApiJack:outport 1");
+  ASSERT_TRUE(ports) << ReadText(mHome + "/app.log");
+  tone.Connect("vtrtone:out_1", "RtApiJack:inport 0");
+  tone.Connect("vtrtone:out_2", "RtApiJack:inport 1");
+  tone.Connect("RtApiJack:outport 0", "vtrtone:in_1");
+  tone.Connect("RtApiJack:outport 1", "vtrtone:in_2");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(tone.peak[0].load(), 0.0f) << "pass-through off: the outputs stay silent";
+
+  const std::string project = mHome + "/tone.vtrp";
+  std::ofstream(mHome + "/choice") << project << "\n";
+  FileMenu(window, 1);
+  for (int i = 0; i < 100 && access(project.c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
+  tone.Close();
+
+  const std::string bytes = ReadText(project);
+  ASSERT_FALSE(bytes.empty()) << "no project file was saved";
+  StateChunk chunk;
+  chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+  Vantrel_Loudness_Meter meter;
+  ASSERT_GE(meter.LoadState(chunk, 0), 0);
+  EXPECT_NEAR(meter.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+  EXPECT_NE(ReadText(mProduct + "/App Settings.ini").find("crashed=0"), std::string::npos);
+}
+
+TEST_F(StandaloneProgram, PassThroughPlaysTheInputAtAQuarterOfItsLevel)
+{
+  WriteSettings(2, 1);
+  ToneClient tone;
+  ASSERT_TRUE(tone.Open());
+  const pid_t app = StartProgram("pass.log");
+  bool ports = false;
+  for (int i = 0; i < 100 && !ports; ++i, std::this_thread::sleep_for(50ms))
+    ports = tone.HasPort("RtApiJack:inport 1") && tone.HasPort("RtApiJack:outport 1");
+  ASSERT_TRUE(ports);
+  tone.Connect("vtrtone:out_1", "RtApiJack:inport 0");
+  tone.Connect("vtrtone:out_2", "RtApiJack:inport 1");
+  tone.Connect("RtApiJack:outport 0", "vtrtone:in_1");
+  tone.Connect("RtApiJack:outport 1", "vtrtone:in_2");
+  std::this_thread::sleep_for(2s);
+  EXPECT_NEAR(tone.peak[0].load(), kToneAmplitude * 0.25, 0.002);
+  EXPECT_NEAR(tone.peak[1].load(), kToneAmplitude * 0.25, 0.002);
+  kill(app, SIGTERM);
+  WaitFor(app, 5000ms);
+  tone.Close();
+}
+
+TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
+{
+  WriteSettings(0, 0);
+  const pid_t first = StartProgram("first.log");
+  ASSERT_FALSE(WaitForWindow().empty());
+  const pid_t second = StartProgram("second.log");
+  EXPECT_EQ(WaitFor(second, 10000ms), 0);
+  kill(first, SIGKILL);  // an unclean end: the counter stays raised
+  WaitFor(first, 5000ms);
+  EXPECT_NE(ReadText(mProduct + "/App Settings.ini").find("crashed=1"), std::string::npos);
+}
+
+TEST_F(StandaloneProgram, WithoutADisplayTheProgramEndsWithAnError)
+{
+  const std::string display = sDisplay;
+  setenv("DISPLAY", ":987", 1);
+  const pid_t app = StartProgram("nodisplay.log");
+  const int status = WaitFor(app, 10000ms);
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(ReadText(mHome + "/nodisplay.log").find("cannot open the X display"), std::string::npos);
+}
+
+}  // namespace
