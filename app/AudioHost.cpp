@@ -456,3 +456,25 @@ bool AudioHost::PollDevices()
   RestartAudio();
   return true;
 }
+
+bool AudioHost::CheckStreamAlive()
+{
+  if (!IsStreamRunning())
+  {
+    mStalledChecks = 0;
+    return false;
+  }
+  const uint32_t count = mCallback.CallbackCount();
+  if (count != mLastCallbackCount)
+  {
+    mLastCallbackCount = count;
+    mStalledChecks = 0;
+    return false;
+  }
+  if (++mStalledChecks < 2)
+    return false;
+  mStalledChecks = 0;
+  mLastCallbackCount = 0;
+  RestartAudio();
+  return true;
+}

@@ -45,6 +45,10 @@ public:
   // a row, restarts the stream. Returns true when it restarted.
   bool PollDevices();
   int FindDeviceIndexByName(const std::string& name) const;
+  // Called about every 250 ms from the GUI loop: a running stream whose callback has not run
+  // for two calls in a row is reopened. The JACK API stops calling back when the server's
+  // period changes; reopening takes the new period as the block size. True when it reopened.
+  bool CheckStreamAlive();
 
   bool HasAudio() const { return mAudio != nullptr; }
   bool IsStreamRunning() const;
@@ -95,4 +99,6 @@ private:
   AudioStreamCallback mCallback;
   int mStreamRate = 0;
   int mPendingChanges = 0;
+  uint32_t mLastCallbackCount = 0;
+  int mStalledChecks = 0;
 };

@@ -281,6 +281,7 @@ int Program::Run()
     mState.restoreSizePending = 1;
 
   auto lastPoll = std::chrono::steady_clock::now();
+  auto lastAliveCheck = lastPoll;
   while (!mQuit && mWindow->RunOnce(100))
   {
     for (uint32_t n = mAudio->Callback().TakeUnderflowCount(); n > 0; --n)
@@ -288,6 +289,11 @@ int Program::Run()
     std::fflush(stdout);
     ApplyAlwaysOnTop();
     const auto now = std::chrono::steady_clock::now();
+    if (now - lastAliveCheck > std::chrono::milliseconds(250))
+    {
+      lastAliveCheck = now;
+      mAudio->CheckStreamAlive();
+    }
     if (now - lastPoll > std::chrono::seconds(2))
     {
       lastPoll = now;

@@ -240,11 +240,46 @@ protected:
     std::system(("mkdir -p '" + mProduct + "'").c_str());
   }
 
-  void WriteSettings(int driver, int passThrough, int crashed = 0)
+  void WriteSettings(int driver, int passThrough, int crashed = 0, const std::string& extra = "")
   {
     std::ofstream(mProduct + "/App Settings.ini")
-      << "[audio]\ndriver=" << driver << "\npassaudio=" << passThrough
-      << "\n[gui]\nversion=20515\naudioSetupMessageShown=1\n[app]\ncrashed=" << crashed << "\n";
+      << "[audio]\ndriver=" << driver << "\npassaudio=" << passThrough << "\n" << extra
+      << "[gui]\nversion=20515\naudioSetupMessageShown=1\n[app]\ncrashed=" << crashed << "\n";
+  }
+
+  // Starts the program and feeds the tone to its inputs, its outputs to the tone client's
+  // inputs; false when its ports did not appear.
+  bool StartWithTone(ToneClient& tone, pid_t& app, const std::string& log)
+  {
+    if (!tone.Open())
+      return false;
+    app = StartProgram(log);
+    bool ports = false;
+    for (int i = 0; i < 100 && !ports; ++i, std::this_thread::sleep_for(50ms))
+      ports = tone.HasPort("RtApiJack:inport 1") && tone.HasPort("RtApiJack:outport 1");
+    if (!ports)
+      return false;
+    ConnectTone(tone);
+    return true;
+  }
+
+  static void ConnectTone(ToneClient& tone)
+  {
+    tone.Connect("vtrtone:out_1", "RtApiJack:inport 0");
+    tone.Connect("vtrtone:out_2", "RtApiJack:inport 1");
+    tone.Connect("RtApiJack:outport 0", "vtrtone:in_1");
+    tone.Connect("RtApiJack:outport 1", "vtrtone:in_2");
+  }
+
+  // Saves a project through the File menu and quits; the meter state loaded from it.
+  void SaveAndQuit(const std::string& window, pid_t app, const std::string& project, const std::string& log)
+  {
+    std::ofstream(mHome + "/choice") << project << "\n";
+    FileMenu(window, 1);
+    for (int i = 0; i < 100 && access(project.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    FileMenu(window, 6);
+    EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/" + log);
   }
 
   pid_t StartProgram(const std::string& log) { return Spawn({kProgram}, mHome + "/" + log); }
@@ -340,6 +375,65 @@ TEST_F(StandaloneProgram, PassThroughPlaysTheInputAtAQuarterOfItsLevel)
   kill(app, SIGTERM);
   WaitFor(app, 5000ms);
   tone.Close();
+}
+
+TEST_F(StandaloneProgram, EveryJackPeriodIsMeteredAndOutputsTheMeterDoesNotWriteStaySilent)
+{
+  // Device output 2 has no meter channel; pass-through on plays input 1 on output 1.
+  WriteSettings(2, 1, 0, "out2=0\n");
+  ToneClient tone;
+  pid_t app = -1;
+  ASSERT_TRUE(StartWithTone(tone, app, "periods.log"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1200ms);
+  for (int period : {256, 1024, 64, 2048, 512})
+  {
+    ASSERT_EQ(std::system(("jack_bufsize " + std::to_string(period) + " >/dev/null 2>&1").c_str()), 0);
+    // A new period reopens the stream with new ports (then 51 silent callbacks): connect the
+    // new ports and wait until the output plays.
+    tone.peak[0] = 0.0f;
+    for (int i = 0; i < 80 && tone.peak[0].load() == 0.0f; ++i)
+    {
+      ConnectTone(tone);
+      std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    tone.peak[0] = 0.0f;
+    tone.peak[1] = 0.0f;
+    std::this_thread::sleep_for(500ms);
+    EXPECT_NEAR(tone.peak[0].load(), kToneAmplitude * 0.25, 0.002) << "period " << period;
+    EXPECT_EQ(tone.peak[1].load(), 0.0f) << "period " << period;
+  }
+  const std::string project = mHome + "/periods.vtrp";
+  SaveAndQuit(window, app, project, "periods.log");
+  tone.Close();
+  const std::string bytes = ReadText(project);
+  ASSERT_FALSE(bytes.empty());
+  StateChunk chunk;
+  chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+  Vantrel_Loudness_Meter meter;
+  ASSERT_GE(meter.LoadState(chunk, 0), 0);
+  EXPECT_NEAR(meter.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+}
+
+TEST_F(StandaloneProgram, ThreeUncleanEndsResetTheAudioSettingsAndACleanQuitClearsTheCounter)
+{
+  WriteSettings(2, 0, 3);
+  const pid_t app = StartProgram("crash.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_NE(ReadText(mHome + "/crash.log").find("WARNING: The application detected a crash in previous runs.\n"
+                                                "The audio device settings have now been reset."),
+            std::string::npos);
+  EXPECT_EQ(Capture("jack_lsp 2>/dev/null | grep -c '^RtApiJack:'"), "0\n") << "no device is opened";
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+  const std::string ini = ReadText(mProduct + "/App Settings.ini");
+  EXPECT_NE(ini.find("crashed=0"), std::string::npos);
+  EXPECT_NE(ini.find("driver=0"), std::string::npos);
+  EXPECT_NE(ini.find("audioSetupMessageShown=1"), std::string::npos);
 }
 
 TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
