@@ -45,6 +45,7 @@ bool MidiPorts::CreateMidiClients()
   if (!mOut)
     return false;
   mIn->setCallback(&MidiPorts::InputCallback, this);
+  mCallbackSet = true;
   mIn->ignoreTypes(true, true, true);
   return true;
 }
@@ -109,7 +110,9 @@ void MidiPorts::Close()
   {
     if (mIn)
     {
-      mIn->cancelCallback();
+      if (mCallbackSet)
+        mIn->cancelCallback();
+      mCallbackSet = false;
       mIn->closePort();
     }
     if (mOut)

@@ -38,4 +38,5 @@ private:
   IPlugBase* mMeter = nullptr;
   std::unique_ptr<RtMidiIn> mIn;
   std::unique_ptr<RtMidiOut> mOut;
+  bool mCallbackSet = false;
 };

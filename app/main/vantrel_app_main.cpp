@@ -20,6 +20,8 @@
 #include "WDL/IPlug/platform/IGraphicsX11.h"
 #include "WDL/IPlug/util/UserFolders.h"
 #include "WDL/IPlug/util/WDL_String.h"
+#include "app/AppSettingsDialog.h"
+#include "app/AppSettingsModel.h"
 #include "app/AppState.h"
 #include "app/AudioHost.h"
 #include "app/MainMenuBar.h"
@@ -60,6 +62,8 @@ private:
   std::unique_ptr<AudioHost> mAudio;
   std::unique_ptr<MidiPorts> mMidi;
   std::unique_ptr<Vantrel_Loudness_Meter> mMeter;
+  std::unique_ptr<AppSettingsModel> mSettingsModel;
+  AppSettingsDialog* mSettingsDialog = nullptr;
   IGraphicsX11* mWindow = nullptr;
   bool mQuit = false;
   int16_t mAppliedOnTop = 0;
@@ -184,8 +188,8 @@ void Program::OnCommand(int command)
                                 {mState.lastFileName}, {0});
       break;
     case kCmdAppSettings:
-      ShowMessage("Audio devices are set in \"" + mSettings->Path() + "\" while the program is closed.",
-                  "App Settings");
+      if (mSettingsDialog)
+        mSettingsDialog->Show();
       break;
     case kCmdQuit:
       WriteSettings();
@@ -252,6 +256,8 @@ int Program::Run()
     return 1;
   }
   mWindow->AttachControl(new MainMenuBar([this](int c) { OnCommand(c); }));
+  mSettingsModel = std::make_unique<AppSettingsModel>(mState, *mAudio, [this]() { WriteSettings(); });
+  mSettingsDialog = static_cast<AppSettingsDialog*>(mWindow->AttachControl(new AppSettingsDialog(*mSettingsModel)));
   if (!mWindow->OpenWindow(nullptr))
   {
     std::fprintf(stderr, "vantrel-loudness-meter-2: the main window cannot be created\n");
@@ -306,6 +312,7 @@ int Program::Run()
 
   mAudio->CloseAudio();
   mMidi->Close();
+  mSettingsDialog = nullptr;
   mMeter.reset();
   mMidi.reset();
   return 0;

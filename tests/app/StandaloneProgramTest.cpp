@@ -436,6 +436,34 @@ TEST_F(StandaloneProgram, ThreeUncleanEndsResetTheAudioSettingsAndACleanQuitClea
   EXPECT_NE(ini.find("audioSetupMessageShown=1"), std::string::npos);
 }
 
+TEST_F(StandaloneProgram, TheAppSettingsDialogSwitchesPassThroughOnAndOkStoresIt)
+{
+  WriteSettings(2, 0);
+  ToneClient tone;
+  pid_t app = -1;
+  ASSERT_TRUE(StartWithTone(tone, app, "dialog.log"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(tone.peak[0].load(), 0.0f);
+  FileMenu(window, 5);       // App Settings
+  Click(window, 128, 306);   // Audio Pass-Through
+  Click(window, 792, 568);   // OK: the record differs from the opened one, so the device reopens
+  tone.peak[0] = 0.0f;
+  for (int i = 0; i < 60 && tone.peak[0].load() == 0.0f; ++i)
+  {
+    ConnectTone(tone);
+    std::this_thread::sleep_for(50ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  tone.peak[0] = 0.0f;
+  std::this_thread::sleep_for(400ms);
+  EXPECT_NEAR(tone.peak[0].load(), kToneAmplitude * 0.25, 0.002) << "pass-through plays at a quarter";
+  EXPECT_NE(ReadText(mProduct + "/App Settings.ini").find("passaudio=1"), std::string::npos) << "OK writes the file";
+  kill(app, SIGKILL);
+  WaitFor(app, 5000ms);
+}
+
 TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
 {
   WriteSettings(0, 0);
