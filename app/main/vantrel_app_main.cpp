@@ -6,7 +6,10 @@
 // polling from that loop. Shutdown closes the audio before the meter is destroyed.
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -41,6 +44,192 @@ constexpr const char* kSetupQuestion =
   "The audio driver has not been configured.\nWould you like to proceed with the configuration now?\n\n"
   "This may be performed at a later time by accessing the\n\"File\" menu and selecting \"Preferences\".";
 
+// The main window's size handling: the window layer leaves the top-level window's size to its
+// owner, so the loop reads the window's size and state (normal, minimised, maximised) and turns
+// every change into the GUI's logical size, keeps the maximised flag in the record and tells the
+// window manager the GUI's size limits.
+class MainWindowSizing
+{
+public:
+  enum Type { kRestored = 0, kMinimized = 1, kMaximized = 2 };
+
+  void Attach(IGraphicsX11* window, Vantrel_Loudness_Meter* meter, AppState* state)
+  {
+    mWindow = window;
+    mMeter = meter;
+    mState = state;
+    mSkip = true;  // the size the window was opened with is the GUI's own
+    ReadWindow(mLastType, mLastWidth, mLastHeight);
+    UpdateLimits();
+  }
+
+  // Called from the loop: a changed size or state is handled as the window's size message.
+  void Poll()
+  {
+    int type = 0, w = 0, h = 0;
+    if (!mWindow || !ReadWindow(type, w, h))
+      return;
+    if (type == mSeenType && w == mSeenWidth && h == mSeenHeight)
+      return;
+    mSeenType = type;
+    mSeenWidth = w;
+    mSeenHeight = h;
+    OnSize(type, w, h);
+  }
+
+  void OnSize(int type, int w, int h)
+  {
+    if (mSkip)
+    {
+      mSkip = false;
+      return;
+    }
+    IGraphicsResize* resize = mMeter ? mMeter->GetResizeControl() : nullptr;
+    if (!mMeter || !mMeter->GetGUI() || !resize || resize->IsResizing())
+      return;
+    mWindow->Invalidate();
+    if (type == kMaximized)
+    {
+      if (mLastType != kMaximized)
+      {
+        mState->maximized = 1;
+        mMeter->SetWindowMaximized(true);
+      }
+    }
+    else if (type == kRestored)
+    {
+      if (mLastType == kMaximized)
+      {
+        mState->maximized = 0;
+        mMeter->SetWindowMaximized(false);
+      }
+      if (mLastType == kMinimized)
+      {
+        // Back from being minimised: centred on the primary screen at the GUI's size.
+        Display* d = mWindow->GetDisplay();
+        const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+        XMoveResizeWindow(d, mWindow->GetXWindow(), sw / 2 - mWindow->Width() / 2, sh / 2 - mWindow->Height() / 2,
+                          static_cast<unsigned>(mWindow->Width()), static_cast<unsigned>(mWindow->Height()));
+        resize->ApplyWindowSize();
+        mLastType = type;
+        return;
+      }
+    }
+    else if (type == kMinimized && mLastType != kMinimized)
+    {
+      resize->ApplyWindowSize();
+      mLastType = type;
+      return;
+    }
+    if (w < 1 || h < 1)
+    {
+      resize->ApplyWindowSize();
+      mLastType = type;
+      return;
+    }
+    mLastType = type;
+    const double t = IGraphicsX11::ScreenScaleOf(mWindow->GetDisplay()) * mWindow->GetGUIScale();
+    const double stored = mWindow->GetGUIScale() * mWindow->GetScreenScale();
+    if (std::fabs(stored - t) > 1e-6)
+      return;  // the screen scale changed; it is applied on its own
+    resize->SetWindowSize(static_cast<float>(w / t), static_cast<float>(h / t));
+    mMeter->SetWindowResizing(true);
+    resize->ApplyWindowSize();
+    mMeter->SetWindowResizing(false);
+    if (type == kRestored && mState->restoreSizePending)
+    {
+      resize->SetWindowSize(mState->defaultWidth, mState->defaultHeight);
+      resize->ApplyWindowSize();
+      mState->restoreSizePending = 0;
+    }
+    mMeter->ArrangeLayout(true);
+    UpdateLimits();
+  }
+
+  // The window manager's size limits: the GUI's logical limits at the current scale.
+  void UpdateLimits()
+  {
+    IGraphicsResize* resize = mMeter ? mMeter->GetResizeControl() : nullptr;
+    if (!resize || !mWindow->GetXWindow())
+      return;
+    const float scale = mWindow->GetScreenScale() * mWindow->GetGUIScale();
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = static_cast<int>(resize->GetMinWidth() * scale);
+    hints.min_height = static_cast<int>(resize->GetMinHeight() * scale);
+    hints.max_width = static_cast<int>(resize->GetMaxWidth() * scale);
+    hints.max_height = static_cast<int>(resize->GetMaxHeight() * scale);
+    if (hints.max_width < hints.min_width || hints.max_height < hints.min_height || hints.min_width < 1)
+      return;
+    XSetWMNormalHints(mWindow->GetDisplay(), mWindow->GetXWindow(), &hints);
+  }
+
+  // Asks the window manager to maximise the window.
+  void Maximize()
+  {
+    Display* d = mWindow->GetDisplay();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = mWindow->GetXWindow();
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+  }
+
+private:
+  bool ReadWindow(int& type, int& w, int& h)
+  {
+    Display* d = mWindow->GetDisplay();
+    const Window win = mWindow->GetXWindow();
+    if (!d || !win)
+      return false;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, win, &a))
+      return false;
+    w = a.width;
+    h = a.height;
+    type = kRestored;
+    Atom actual;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    int maxFlags = 0;
+    bool hidden = false;
+    if (XGetWindowProperty(d, win, state, 0, 32, False, XA_ATOM, &actual, &format, &count, &after, &data) == Success && data)
+    {
+      const Atom* atoms = reinterpret_cast<const Atom*>(data);
+      const Atom vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+      const Atom horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+      const Atom hid = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+      for (unsigned long i = 0; i < count; ++i)
+      {
+        maxFlags |= atoms[i] == vert ? 1 : (atoms[i] == horz ? 2 : 0);
+        hidden = hidden || atoms[i] == hid;
+      }
+      XFree(data);
+    }
+    if (hidden)
+      type = kMinimized;
+    else if (maxFlags == 3)
+      type = kMaximized;
+    return true;
+  }
+
+  IGraphicsX11* mWindow = nullptr;
+  Vantrel_Loudness_Meter* mMeter = nullptr;
+  AppState* mState = nullptr;
+  bool mSkip = false;
+  int mLastType = kRestored;
+  int mLastWidth = 0, mLastHeight = 0;
+  int mSeenType = -1, mSeenWidth = -1, mSeenHeight = -1;
+};
+
 class Program
 {
 public:
@@ -64,6 +253,7 @@ private:
   std::unique_ptr<Vantrel_Loudness_Meter> mMeter;
   std::unique_ptr<AppSettingsModel> mSettingsModel;
   AppSettingsDialog* mSettingsDialog = nullptr;
+  MainWindowSizing mSizing;
   IGraphicsX11* mWindow = nullptr;
   bool mQuit = false;
   int16_t mAppliedOnTop = 0;
@@ -282,9 +472,13 @@ int Program::Run()
     mState.audioSetupMessageState = 1;
   }
   PlaceWindow();
+  mSizing.Attach(mWindow, mMeter.get(), &mState);
   mMeter->SetWindowMaximized(mState.maximized != 0);
   if (mState.maximized)
+  {
+    mSizing.Maximize();
     mState.restoreSizePending = 1;
+  }
 
   auto lastPoll = std::chrono::steady_clock::now();
   auto lastAliveCheck = lastPoll;
@@ -294,6 +488,7 @@ int Program::Run()
       std::printf("Stream underflow detected!\n");
     std::fflush(stdout);
     ApplyAlwaysOnTop();
+    mSizing.Poll();
     const auto now = std::chrono::steady_clock::now();
     if (now - lastAliveCheck > std::chrono::milliseconds(250))
     {
