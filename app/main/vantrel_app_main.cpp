@@ -198,15 +198,20 @@ private:
     int format;
     unsigned long count = 0, after;
     unsigned char* data = nullptr;
-    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    if (!mAtomState)
+    {
+      mAtomState = XInternAtom(d, "_NET_WM_STATE", False);
+      mAtomVert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+      mAtomHorz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+      mAtomHidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+    }
+    const Atom state = mAtomState;
     int maxFlags = 0;
     bool hidden = false;
     if (XGetWindowProperty(d, win, state, 0, 32, False, XA_ATOM, &actual, &format, &count, &after, &data) == Success && data)
     {
       const Atom* atoms = reinterpret_cast<const Atom*>(data);
-      const Atom vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-      const Atom horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-      const Atom hid = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+      const Atom vert = mAtomVert, horz = mAtomHorz, hid = mAtomHidden;
       for (unsigned long i = 0; i < count; ++i)
       {
         maxFlags |= atoms[i] == vert ? 1 : (atoms[i] == horz ? 2 : 0);
@@ -228,6 +233,7 @@ private:
   int mLastType = kRestored;
   int mLastWidth = 0, mLastHeight = 0;
   int mSeenType = -1, mSeenWidth = -1, mSeenHeight = -1;
+  Atom mAtomState = 0, mAtomVert = 0, mAtomHorz = 0, mAtomHidden = 0;
 };
 
 class Program
@@ -488,14 +494,14 @@ int Program::Run()
       std::printf("Stream underflow detected!\n");
     std::fflush(stdout);
     ApplyAlwaysOnTop();
-    mSizing.Poll();
     const auto now = std::chrono::steady_clock::now();
     if (now - lastAliveCheck > std::chrono::milliseconds(250))
     {
       lastAliveCheck = now;
       mAudio->CheckStreamAlive();
+      mSizing.Poll();
     }
-    if (now - lastPoll > std::chrono::seconds(2))
+    if (now - lastPoll > std::chrono::seconds(3))
     {
       lastPoll = now;
       mAudio->PollDevices();
