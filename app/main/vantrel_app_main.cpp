@@ -6,6 +6,9 @@
 // polling from that loop. Shutdown closes the audio before the meter is destroyed.
 #include <unistd.h>
 
+// Before the X11 headers, whose macros (Status) clash with its names.
+#include "meter/analysis/panel/DragAndDrop.h"
+
 #include <X11/Xatom.h>
 
 #include <chrono>
@@ -380,8 +383,14 @@ void Program::OnCommand(int command)
       mWindow->PromptForFile(file, folder, 0, "", nullptr);
       remember();
       if (!mState.lastFileName.empty())
-        mWindow->OnFilesDropped(mWindow->GetDesignWidth() / 2, mWindow->GetDesignHeight() / 2,
-                                {mState.lastFileName}, {0});
+        for (int i = 0; i < mWindow->GetControlCount(); ++i)
+          if (auto* panel = dynamic_cast<DragAndDrop*>(mWindow->GetControl(i)))
+          {
+            const IParam* layout = mMeter->GetParam(static_cast<int>(ParameterIndex::ChannelLayout));
+            panel->AnalyzeFiles({mState.lastFileName}, static_cast<ChannelLayoutId>(layout ? layout->Int() : 0),
+                                command == kCmdNormalizeFile, false);
+            break;
+          }
       break;
     case kCmdAppSettings:
       if (mSettingsDialog)

@@ -464,6 +464,21 @@ TEST_F(StandaloneProgram, TheAppSettingsDialogSwitchesPassThroughOnAndOkStoresIt
   WaitFor(app, 5000ms);
 }
 
+TEST_F(StandaloneProgram, TheAboutBoxNamesTheVersionAndTheBuildDate)
+{
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("about.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  Click(window, 62, 10);  // Help
+  Click(window, 90, 36);  // About
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+  EXPECT_NE(ReadText(mHome + "/about.log").find("Vantrel Loudness Meter 2: V2.5.15 - BUILD: SEP 25 2026\n\n"),
+            std::string::npos)
+    << ReadText(mHome + "/about.log");
+}
+
 TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
 {
   WriteSettings(0, 0);
