@@ -171,10 +171,10 @@ protected:
       sSkip = "the program is not built: " + kProgram;
       return;
     }
-    for (const char* tool : {"Xvfb", "jackd", "xdotool"})
+    for (const char* tool : {"Xvfb", "jackd", "jack_wait", "jack_bufsize", "xdotool"})
       if (!OnPath(tool))
       {
-        sSkip = std::string(tool) + " is not installed";
+        sFailure = std::string(tool) + " is missing (scripts/debian-packages.txt installs it)";
         return;
       }
     // CTest runs each test in a process of its own, in parallel: one JACK server name and one
@@ -199,14 +199,14 @@ protected:
     close(fds[0]);
     if (c != '\n' || number.empty())
     {
-      sSkip = "Xvfb did not start";
+      sFailure = "Xvfb did not start";
       return;
     }
     sDisplay = ":" + number;
     setenv("DISPLAY", sDisplay.c_str(), 1);
     sJack = Spawn({"jackd", "-r", "-d", "dummy", "-r", "48000", "-p", "512"}, sDir + "/jackd.log");
     if (std::system("jack_wait -w -t 10 >/dev/null 2>&1") != 0)
-      sSkip = "the JACK dummy server did not start";
+      sFailure = "the JACK dummy server did not start";
     // The file chooser's stand-in: prints the path the test chose.
     const std::string bin = sDir + "/bin";
     mkdir(bin.c_str(), 0755);
@@ -233,6 +233,7 @@ protected:
   {
     if (!sSkip.empty())
       GTEST_SKIP() << sSkip;
+    ASSERT_TRUE(sFailure.empty()) << sFailure;
     mHome = vtrtest::MakeTempDir("standalone-home");
     setenv("XDG_DATA_HOME", mHome.c_str(), 1);
     mProduct = mHome + "/Vantrel/Vantrel Loudness Meter 2";
@@ -312,7 +313,7 @@ protected:
     Click(window, 60, kRowTop[row] + 12);
   }
 
-  static inline std::string sSkip, sDir, sDisplay;
+  static inline std::string sSkip, sFailure, sDir, sDisplay;
   static inline pid_t sXvfb = -1, sJack = -1;
   std::string mHome, mProduct;
 };
