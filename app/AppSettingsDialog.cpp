@@ -14,7 +14,7 @@ const Color kShade(170, 0, 0, 0);
 const Color kPanel(255, 36, 39, 45);
 const Color kPanelBorder(255, 70, 76, 86);
 const Color kPill(255, 54, 60, 69);
-const Color kPillDisabled(255, 44, 48, 55);
+const Color kPillDisabled(255, 41, 44, 50);
 const Color kAccent(255, 251, 198, 72);
 const Color kListBack(255, 30, 32, 37);
 const Color kRowSelected(255, 70, 78, 90);
@@ -122,13 +122,13 @@ void AppSettingsDialog::OnMouseDown(float x, float y, const MouseMod&)
   {
     const int list = mOpenList;
     const int n = static_cast<int>(mModel.List(list).items.size());
-    mOpenList = -1;
-    for (int row = 0; row < n; ++row)
+    int chosen = -1;
+    for (int row = 0; row < n && chosen < 0; ++row)
       if (Inside(OpenRowRect(row), x, y))
-      {
-        mModel.Select(list, row);
-        break;
-      }
+        chosen = row;
+    mOpenList = -1;
+    if (chosen >= 0)
+      mModel.Select(list, chosen);
     Redraw();
     return;
   }

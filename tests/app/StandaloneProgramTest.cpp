@@ -465,6 +465,28 @@ TEST_F(StandaloneProgram, TheAppSettingsDialogSwitchesPassThroughOnAndOkStoresIt
   WaitFor(app, 5000ms);
 }
 
+TEST_F(StandaloneProgram, JackChosenInTheAppSettingsDialogOpensOnOk)
+{
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("choose.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  FileMenu(window, 5);      // App Settings
+  Click(window, 300, 110);  // the driver list
+  Click(window, 300, 174);  // "JACK", third row: listed, not opened yet
+  EXPECT_EQ(Capture("jack_lsp 2>/dev/null | grep -c '^RtApiJack:'"), "0\n");
+  Click(window, 792, 568);  // OK
+  std::string ports;
+  for (int i = 0; i < 60 && ports != "4\n"; ++i, std::this_thread::sleep_for(50ms))
+    ports = Capture("jack_lsp 2>/dev/null | grep -c '^RtApiJack:'");
+  EXPECT_EQ(ports, "4\n") << "two inputs and two outputs of the JACK device";
+  const std::string ini = ReadText(mProduct + "/App Settings.ini");
+  EXPECT_NE(ini.find("driver=2"), std::string::npos);
+  EXPECT_NE(ini.find("in3=0"), std::string::npos) << "channels beyond the device's two are off";
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
 TEST_F(StandaloneProgram, TheAboutBoxNamesTheVersionAndTheBuildDate)
 {
   WriteSettings(0, 0);
