@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "WDL/IPlug/plugin/StateChunk.h"
+#include "app/AppSettingsModel.h"
+#include "app/AudioHost.h"
 #include "kit/TemporaryHome.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -485,6 +487,67 @@ TEST_F(StandaloneProgram, JackChosenInTheAppSettingsDialogOpensOnOk)
   EXPECT_NE(ini.find("in3=0"), std::string::npos) << "channels beyond the device's two are off";
   FileMenu(window, 6);
   EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
+// The dialog's lists and commands against the audio host on the suite's JACK server, in this
+// process (no meter: the stream runs without one).
+TEST_F(StandaloneProgram, TheDialogListsTheJackDeviceAndCancelRestoresWhatItCompares)
+{
+  AppState state;
+  state.driver = kDriverJack;
+  std::vector<std::string> messages;
+  AudioHost host(state, [&](const std::string& t, const std::string& c) { messages.push_back(c + ": " + t); });
+  ASSERT_TRUE(host.CreateAudioApi());
+  host.ProbeAudioDevices();
+  ASSERT_TRUE(host.OpenAudioFromState()) << (messages.empty() ? "" : messages[0]);
+  int writes = 0;
+  AppSettingsModel model(state, host, [&] { ++writes; });
+  model.Open();
+  using M = AppSettingsModel;
+  EXPECT_EQ(model.List(M::kDriverList).Text(), "JACK");
+  EXPECT_FALSE(model.List(M::kInputList).enabled) << "one device for input and output";
+  EXPECT_EQ(model.List(M::kInputList).Text(), model.List(M::kOutputList).Text());
+  const SettingsList& first = model.List(M::kFirstChannelList);
+  ASSERT_EQ(first.items.size(), 3u);
+  EXPECT_EQ(first.items[0], "off");
+  EXPECT_EQ(first.items[1].rfind("Input 1 - ", 0), 0u);
+  EXPECT_EQ(state.inputMap[2].Get(), 0) << "an entry beyond the device's inputs becomes off";
+  EXPECT_EQ(model.List(M::kBufferList).Text(), "512");
+
+  // Apply without a change keeps the stream: its callbacks keep counting. (The first Apply
+  // opens the device again: the refresh turned the entries beyond two inputs off.)
+  model.Apply();
+  std::this_thread::sleep_for(200ms);
+  const uint32_t before = host.Callback().CallbackCount();
+  model.Apply();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_GT(host.Callback().CallbackCount(), before);
+
+  // Cancel after pass-through alone keeps it; after a buffer change restores and reopens.
+  model.SetPassThrough(true);
+  model.Cancel();
+  EXPECT_EQ(state.passThrough.Get(), 1);
+  model.Open();
+  const int item256 = 2;
+  model.Select(M::kBufferList, item256);
+  EXPECT_EQ(state.bufferSize, "256");
+  model.Cancel();
+  EXPECT_EQ(state.bufferSize, "512");
+  EXPECT_EQ(host.AppliedState().bufferSize, "512");
+  EXPECT_TRUE(host.IsStreamRunning());
+
+  // Driver "None": no audio, every device control off and empty.
+  model.Open();
+  model.Select(M::kDriverList, kDriverNone);
+  EXPECT_FALSE(host.HasAudio());
+  for (int id = M::kInputList; id < M::kListCount; ++id)
+  {
+    EXPECT_FALSE(model.List(id).enabled) << id;
+    EXPECT_TRUE(model.List(id).items.empty()) << id;
+  }
+  model.Ok();
+  EXPECT_EQ(writes, 1);
+  EXPECT_TRUE(messages.empty()) << messages[0];
 }
 
 TEST_F(StandaloneProgram, TheAboutBoxNamesTheVersionAndTheBuildDate)
