@@ -11,7 +11,10 @@
 
 #include <X11/Xatom.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +45,15 @@
 #endif
 
 namespace {
+
+// SIGTERM, SIGINT and SIGHUP (a session that ends, Ctrl+C in a terminal) close the window as the
+// user would: the settings are written and the crash counter cleared.
+volatile std::sig_atomic_t gCloseRequested = 0;
+
+void RequestClose(int)
+{
+  gCloseRequested = 1;
+}
 
 constexpr const char* kSetupQuestion =
   "The audio driver has not been configured.\nWould you like to proceed with the configuration now?\n\n"
@@ -497,7 +509,12 @@ int Program::Run()
 
   auto lastPoll = std::chrono::steady_clock::now();
   auto lastAliveCheck = lastPoll;
-  while (!mQuit && mWindow->RunOnce(100))
+  struct sigaction close {};
+  close.sa_handler = &RequestClose;
+  sigemptyset(&close.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(sig, &close, nullptr);
+  while (!mQuit && !gCloseRequested && mWindow->RunOnce(100))
   {
     for (uint32_t n = mAudio->Callback().TakeUnderflowCount(); n > 0; --n)
       std::printf("Stream underflow detected!\n");

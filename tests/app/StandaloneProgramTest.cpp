@@ -375,8 +375,10 @@ TEST_F(StandaloneProgram, PassThroughPlaysTheInputAtAQuarterOfItsLevel)
   std::this_thread::sleep_for(2s);
   EXPECT_NEAR(tone.peak[0].load(), kToneAmplitude * 0.25, 0.002);
   EXPECT_NEAR(tone.peak[1].load(), kToneAmplitude * 0.25, 0.002);
+  // The end of a session (SIGTERM) closes the program cleanly.
   kill(app, SIGTERM);
-  WaitFor(app, 5000ms);
+  EXPECT_EQ(WaitFor(app, 5000ms), 0);
+  EXPECT_NE(ReadText(mProduct + "/App Settings.ini").find("crashed=0"), std::string::npos);
   tone.Close();
 }
 
