@@ -27,6 +27,7 @@
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/platform/CrashReport.h"
 #include "WDL/IPlug/platform/IGraphicsX11.h"
+#include "WDL/IPlug/platform/ScreenGeometry.h"
 #include "WDL/IPlug/util/UserFolders.h"
 #include "WDL/IPlug/util/WDL_String.h"
 #include "app/AppSettingsDialog.h"
@@ -143,7 +144,7 @@ public:
       return;
     }
     mLastType = type;
-    const double t = IGraphicsX11::ScreenScaleOf(mWindow->GetDisplay()) * mWindow->GetGUIScale();
+    const double t = CurrentScreenScale() * mWindow->GetGUIScale();
     const double stored = mWindow->GetGUIScale() * mWindow->GetScreenScale();
     if (std::fabs(stored - t) > 1e-6)
       return;  // the screen scale changed; it is applied on its own
@@ -158,6 +159,41 @@ public:
       mState->restoreSizePending = 0;
     }
     mMeter->ArrangeLayout(true);
+    UpdateLimits();
+  }
+
+  // The screen scale as the X resources say now (Xft.dpi / 96, 1..8): the server's resource
+  // property is read anew, since the connection keeps the one it started with.
+  double CurrentScreenScale()
+  {
+    Display* d = mWindow->GetDisplay();
+    Atom actual;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::string resources;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, 0, 1 << 16, False, XA_STRING, &actual,
+                           &format, &count, &after, &data) == Success && data)
+    {
+      resources.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+    return ScreenScaleFromResources(resources.c_str());
+  }
+
+  // Called from the loop: a new screen scale is stored and the GUI's size applied again (the
+  // size change that follows is the GUI's own and is skipped).
+  void PollScreenScale()
+  {
+    IGraphicsResize* resize = mMeter ? mMeter->GetResizeControl() : nullptr;
+    if (!mWindow || !mWindow->GetXWindow() || !resize || resize->IsResizing())
+      return;
+    const float scale = static_cast<float>(CurrentScreenScale());
+    if (std::fabs(scale - mWindow->GetScreenScale()) < 1e-6f)
+      return;
+    mSkip = true;
+    mWindow->SetScreenScale(scale);
+    resize->ApplyWindowSize();
     UpdateLimits();
   }
 
@@ -530,6 +566,7 @@ int Program::Run()
     if (now - lastPoll > std::chrono::seconds(3))
     {
       lastPoll = now;
+      mSizing.PollScreenScale();
       mAudio->PollDevices();
     }
   }

@@ -552,6 +552,32 @@ TEST_F(StandaloneProgram, TheDialogListsTheJackDeviceAndCancelRestoresWhatItComp
   EXPECT_TRUE(messages.empty()) << messages[0];
 }
 
+TEST_F(StandaloneProgram, ANewScreenScaleResizesTheWindowToTheGuiAtThatScale)
+{
+  if (!OnPath("xrdb"))
+    FAIL() << "xrdb is missing (scripts/debian-packages.txt installs it)";
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("scale.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  const auto geometry = [&] {
+    const std::string g = Capture("xdotool getwindowgeometry " + window + " | grep Geometry");
+    return g.substr(g.find(':') + 2, g.find('\n') - g.find(':') - 2);
+  };
+  EXPECT_EQ(geometry(), "1050x630");
+  std::system("echo 'Xft.dpi: 144' | xrdb -merge");
+  std::string seen;
+  for (int i = 0; i < 120 && seen != "1575x945"; ++i, std::this_thread::sleep_for(50ms))
+    seen = geometry();
+  EXPECT_EQ(seen, "1575x945");
+  std::system("echo 'Xft.dpi: 96' | xrdb -merge");
+  for (int i = 0; i < 120 && seen != "1050x630"; ++i, std::this_thread::sleep_for(50ms))
+    seen = geometry();
+  EXPECT_EQ(seen, "1050x630");
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
 TEST_F(StandaloneProgram, TheAboutBoxNamesTheVersionAndTheBuildDate)
 {
   WriteSettings(0, 0);
