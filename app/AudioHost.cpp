@@ -417,6 +417,11 @@ bool AudioHost::PollDevices()
   ReportPendingErrors();
   if (!mAudio || mState.driver == kDriverNone)
     return false;
+  // JACK's devices are the server's clients: the one the stream opened goes only with the
+  // server, which stops the stream (CheckStreamAlive reopens it). Reading the JACK device list
+  // opens a client each time, so it is not polled.
+  if (mState.driver == kDriverJack)
+    return false;
   int defIn = 0, defOut = 0;
   const std::vector<DeviceEntry> now = ReadDevices(defIn, defOut);
   // Only what the open stream depends on counts: the devices it opened (by name and channel

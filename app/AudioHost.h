@@ -40,9 +40,9 @@ public:
   bool TryToChangeAudio(int inputId, int outputId, int rate, int frames);
   void CloseAudio();
   bool RestartAudio();
-  // Called about every second from the GUI loop: re-reads the device lists; a change that
-  // touches the open devices (or the default device the record follows), seen on two polls in
-  // a row, restarts the stream. Returns true when it restarted.
+  // Called every few seconds from the GUI loop: re-reads the device lists (ALSA, PulseAudio); a
+  // change that touches the open devices (or the default device the record follows), seen on
+  // two polls in a row, restarts the stream. Returns true when it restarted.
   bool PollDevices();
   int FindDeviceIndexByName(const std::string& name) const;
   // Called about every 250 ms from the GUI loop: a running stream whose callback has not run
