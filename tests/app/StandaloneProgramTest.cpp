@@ -564,9 +564,12 @@ TEST_F(StandaloneProgram, ANewScreenScaleResizesTheWindowToTheGuiAtThatScale)
     const std::string g = Capture("xdotool getwindowgeometry " + window + " | grep Geometry");
     return g.substr(g.find(':') + 2, g.find('\n') - g.find(':') - 2);
   };
-  EXPECT_EQ(geometry(), "1050x630");
-  std::system("echo 'Xft.dpi: 144' | xrdb -merge");
+  // The window opens at the design size and takes the GUI's restored size right after.
   std::string seen;
+  for (int i = 0; i < 60 && seen != "1050x630"; ++i, std::this_thread::sleep_for(50ms))
+    seen = geometry();
+  ASSERT_EQ(seen, "1050x630");
+  std::system("echo 'Xft.dpi: 144' | xrdb -merge");
   for (int i = 0; i < 120 && seen != "1575x945"; ++i, std::this_thread::sleep_for(50ms))
     seen = geometry();
   EXPECT_EQ(seen, "1575x945");
