@@ -33,7 +33,7 @@ public:
   void Sync(const FloatHistorySeries& series, int64_t first) noexcept;
 
   // Counted elements above x (compared as float), with their sum; and all of them.
-  SortedPowerSet::Tally Above(float x) const noexcept { return set.Above(x); }
+  SortedPowerSet::Tally TallyAbove(float x) const noexcept { return set.TallyAbove(x); }
   SortedPowerSet::Tally All() const noexcept { return set.All(); }
 
 private:

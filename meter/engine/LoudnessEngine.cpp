@@ -374,7 +374,7 @@ void LoudnessEngine::UpdateIntegrated(double p400) {
 
   // Mean of every block above both gates, from the history start to the end.
   gatedMomentary.Sync(momentaryPowerHistory, historyStart100);
-  const SortedPowerSet::Tally gated = gatedMomentary.Above(static_cast<float>(gate));
+  const SortedPowerSet::Tally gated = gatedMomentary.TallyAbove(static_cast<float>(gate));
   const double total = gated.sum;
   const int64_t count = gated.count;
   const float mean = count > 0 ? static_cast<float>(total / static_cast<double>(count)) : 0.0f;

@@ -384,7 +384,7 @@ double SortedPowerSet::ToDouble(const Sum128& s) const noexcept
   return std::ldexp(static_cast<double>(w), -kFractionBits);
 }
 
-SortedPowerSet::Tally SortedPowerSet::Above(float x) const noexcept
+SortedPowerSet::Tally SortedPowerSet::TallyAbove(float x) const noexcept
 {
   Tally r;
   if (std::isnan(x))

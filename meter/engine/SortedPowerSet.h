@@ -65,7 +65,7 @@ public:
     double sum = 0.0;
   };
   // Elements above x (x compared as float; NaN counts nothing).
-  Tally Above(float x) const noexcept;
+  Tally TallyAbove(float x) const noexcept;
   // Every element.
   Tally All() const noexcept;
 

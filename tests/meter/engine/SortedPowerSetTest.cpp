@@ -48,7 +48,7 @@ TEST(SortedPowerSetOrder, QueriesMatchASortedArrayThroughInsertsAndErases) {
       const auto above = std::upper_bound(ref.begin(), ref.end(), x);
       double sum = 0.0;
       for (auto it = above; it != ref.end(); ++it) sum += *it;
-      const SortedPowerSet::Tally t = set.Above(x);
+      const SortedPowerSet::Tally t = set.TallyAbove(x);
       ASSERT_EQ(t.count, ref.end() - above) << x;
       ASSERT_NEAR(t.sum, sum, 1e-12 * std::max(1.0, sum)) << x;
     }
@@ -79,8 +79,8 @@ TEST(SortedPowerSetOrder, SumsDoNotDependOnTheOrderOfArrival) {
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(b.Insert(static_cast<float>(i) * 0.25f + 7.0f));
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(b.Erase(static_cast<float>(i) * 0.25f + 7.0f));
   for (float x : {1e-7f, 1e-4f, 0.01f, 0.5f}) {
-    EXPECT_EQ(a.Above(x).sum, b.Above(x).sum) << x;
-    EXPECT_EQ(a.Above(x).count, b.Above(x).count) << x;
+    EXPECT_EQ(a.TallyAbove(x).sum, b.TallyAbove(x).sum) << x;
+    EXPECT_EQ(a.TallyAbove(x).count, b.TallyAbove(x).count) << x;
   }
   // Against a sum that is exact for these values: every float here is a multiple of 2^-50
   // (the smallest is above 1e-7) and below 1, so the integer sum in those units fits 64 bits.

@@ -1,0 +1,56 @@
+#pragma once
+// The App Settings dialog drawn in the main window: a modal panel over the meter with the
+// driver, device, buffer and rate lists, pass-through, Restart Device and Stop Device, Always
+// On Top, the 24 meter input channel lists, and Apply, OK and Cancel. While it is open every
+// click belongs to it. GUI thread.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WDL/IPlug/gui/IControl.h"
+#include "app/AppSettingsModel.h"
+
+class AppSettingsDialog : public IControl
+{
+public:
+  // The controls of the panel a click can reach.
+  enum Part {
+    kNone = -1,
+    kPassThroughBox = 1000,
+    kRestartButton,
+    kStopButton,
+    kAlwaysOnTopBox,
+    kApplyButton,
+    kOkButton,
+    kCancelButton,
+  };
+
+  explicit AppSettingsDialog(AppSettingsModel& model);
+
+  void Show();
+  void Close();
+  bool IsOpen() const { return mOpen; }
+
+  void Draw(IGraphics* g) override;
+  bool IsHit(float x, float y) override { return mOpen; }
+  void OnMouseDown(float x, float y, const MouseMod& mod) override;
+
+  // Where list id and the other parts are (GUI units), for drawing and for tests.
+  Rect ListRect(int id) const;
+  Rect PartRect(int part) const;
+  // The open list (-1: none) and the rectangle of its row.
+  int OpenList() const { return mOpenList; }
+  Rect OpenRowRect(int row) const;
+
+  static Rect PanelRect() { return Rect(95, 30, 955, 600); }
+
+private:
+  void DrawList(IGraphics* g, int id);
+  void DrawButton(IGraphics* g, int part, const char* text);
+  void DrawCheck(IGraphics* g, int part, const char* text, bool on, bool enabled);
+  void Redraw();
+
+  AppSettingsModel& mModel;
+  bool mOpen = false;
+  int mOpenList = -1;
+};

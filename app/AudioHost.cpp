@@ -1,0 +1,485 @@
+// The audio device host over RtAudio 5.
+#include "app/AudioHost.h"
+
+#include <RtAudio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "WDL/IPlug/plugin/IPlugBase.h"
+
+namespace {
+
+// The stream's error callback has no user data and may run on an audio library thread: its
+// texts wait here until the GUI thread reports them.
+std::mutex gErrorMutex;
+std::vector<std::string> gPendingErrors;
+
+void QueueAudioError(RtAudioError::Type type, const std::string& text)
+{
+  if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING)
+    return;
+  std::lock_guard<std::mutex> lock(gErrorMutex);
+  if (gPendingErrors.size() < 16)
+    gPendingErrors.push_back(text);
+}
+
+RtAudio::Api ApiOfDriver(int32_t driver)
+{
+  switch (driver)
+  {
+    case kDriverAlsa: return RtAudio::LINUX_ALSA;
+    case kDriverJack: return RtAudio::UNIX_JACK;
+    case kDriverPulseMonitor: return RtAudio::LINUX_PULSE;
+    default: return RtAudio::UNSPECIFIED;
+  }
+}
+
+int ParseLeadingInt(const std::string& text)
+{
+  const char* p = text.c_str();
+  char* end = nullptr;
+  const long v = std::strtol(p, &end, 10);
+  if (end == p)
+    return 0;
+  if (v > 1 << 30)
+    return 1 << 30;
+  if (v < -(1 << 30))
+    return -(1 << 30);
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+AudioHost::AudioHost(AppState& state, MessageSink messages)
+  : mState(state), mMessages(std::move(messages)), mCallback(nullptr, &state)
+{
+}
+
+AudioHost::~AudioHost()
+{
+  CloseAudio();
+}
+
+void AudioHost::SetMeter(IPlugBase* meter)
+{
+  mMeter = meter;
+  mCallback.SetPlug(meter);
+}
+
+void AudioHost::Report(const std::string& text, const std::string& caption)
+{
+  if (mMessages)
+    mMessages(text, caption);
+  else
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+bool AudioHost::IsStreamRunning() const
+{
+  return mAudio && mAudio->isStreamOpen() && mAudio->isStreamRunning();
+}
+
+void AudioHost::SetUpWithoutAudio()
+{
+  if (!mMeter)
+    return;
+  mMeter->SetChannelBufferCounts(kAppMeterChannels, kAppMeterChannels);
+  mMeter->SetMaxBlockSize(2048);
+  mMeter->SetSampleRate(44100.0);
+  mMeter->SetConnectedInputs(-1);
+  mMeter->SetConnectedOutputs(-1);
+  mMeter->ResetDsp();
+}
+
+bool AudioHost::CreateAudioApi()
+{
+  CloseAudio();
+  if (mState.driver == kDriverNone || mState.driver < 0 || mState.driver > 3)
+  {
+    SetUpWithoutAudio();
+    return false;
+  }
+  try
+  {
+    mAudio = std::make_unique<RtAudio>(ApiOfDriver(mState.driver));
+    mAudio->showWarnings(false);
+    if (mAudio->getCurrentApi() != ApiOfDriver(mState.driver))
+    {
+      mAudio.reset();
+      Report(std::string("The audio driver \"") + AppDriverName(mState.driver) + "\" is not available.");
+      return false;
+    }
+  }
+  catch (const RtAudioError& e)
+  {
+    mAudio.reset();
+    Report(e.getMessage());
+    return false;
+  }
+  mCallback.SetPassThroughAllowed(mState.driver != kDriverPulseMonitor);
+  return true;
+}
+
+std::vector<AudioHost::DeviceEntry> AudioHost::ReadDevices(int& defaultIn, int& defaultOut)
+{
+  std::vector<DeviceEntry> list;
+  defaultIn = defaultOut = 0;
+  if (!mAudio)
+    return list;
+  try
+  {
+    defaultIn = static_cast<int>(mAudio->getDefaultInputDevice());
+    defaultOut = static_cast<int>(mAudio->getDefaultOutputDevice());
+    const unsigned int count = mAudio->getDeviceCount();
+    for (unsigned int i = 0; i < count; ++i)
+    {
+      const RtAudio::DeviceInfo info = mAudio->getDeviceInfo(i);
+      DeviceEntry d;
+      d.name = info.name;
+      d.probed = info.probed;
+      d.inputs = static_cast<int>(info.inputChannels);
+      d.outputs = static_cast<int>(info.outputChannels);
+      d.preferredRate = info.preferredSampleRate;
+      d.rates = info.sampleRates;
+      list.push_back(d);
+    }
+  }
+  catch (const RtAudioError& e)
+  {
+    Report(e.getMessage());
+  }
+  return list;
+}
+
+void AudioHost::ProbeAudioDevices()
+{
+  if (!mAudio)
+    return;
+  mNames.clear();
+  mInputIds.clear();
+  mOutputIds.clear();
+  if (mAudio->isStreamOpen())
+    mAudio->closeStream();
+  mDevices = ReadDevices(mDefaultIn, mDefaultOut);
+  for (size_t i = 0; i < mDevices.size(); ++i)
+  {
+    const DeviceEntry& d = mDevices[i];
+    mNames.push_back(d.name);
+    if (d.probed)
+    {
+      if (d.inputs > 0)
+        mInputIds.push_back(static_cast<int>(i));
+      if (d.outputs > 0)
+        mOutputIds.push_back(static_cast<int>(i));
+    }
+    else
+    {
+      std::printf("%s: Probe Status = Unsuccessful\n", d.name.c_str());
+    }
+  }
+  mPendingChanges = 0;
+}
+
+int AudioHost::FindDeviceIndexByName(const std::string& name) const
+{
+  int i = -1;
+  for (size_t k = 0; k < mNames.size(); ++k)
+    if (mNames[k] == name)
+    {
+      i = static_cast<int>(k);
+      break;
+    }
+  int result = i;
+  if (name == kDefaultOutputDeviceName)
+    result = mDefaultOut;
+  else if (name == kDefaultInputDeviceName)
+    result = mDefaultIn;
+  if (result == -1 && !mNames.empty())
+    result = 0;
+  return result;
+}
+
+int AudioHost::InputChannelsOf(int id) const
+{
+  return id >= 0 && id < static_cast<int>(mDevices.size()) ? mDevices[id].inputs : 0;
+}
+
+int AudioHost::OutputChannelsOf(int id) const
+{
+  return id >= 0 && id < static_cast<int>(mDevices.size()) ? mDevices[id].outputs : 0;
+}
+
+std::vector<unsigned int> AudioHost::RatesOf(int id) const
+{
+  return id >= 0 && id < static_cast<int>(mDevices.size()) ? mDevices[id].rates : std::vector<unsigned int>();
+}
+
+unsigned int AudioHost::PreferredRateOf(int id) const
+{
+  return id >= 0 && id < static_cast<int>(mDevices.size()) ? mDevices[id].preferredRate : 0;
+}
+
+bool AudioHost::OpenAudioFromState()
+{
+  if (!mAudio)
+  {
+    SetUpWithoutAudio();
+    return false;
+  }
+  mState.resolvedInput = mState.resolvedOutput = -1;
+  const int outId = FindDeviceIndexByName(mState.outputDevice);
+  const int inId = mState.driver == kDriverAlsa ? FindDeviceIndexByName(mState.inputDevice) : outId;
+  mState.resolvedInput = inId;
+  mState.resolvedOutput = outId;
+
+  int frames = ParseLeadingInt(mState.bufferSize);
+  frames = std::max(0, std::min(frames, 8192));
+
+  unsigned int preferred = 0;
+  for (int id : mOutputIds)
+    if (id == outId)
+      preferred = PreferredRateOf(outId);
+  if (mState.driver == kDriverPulseMonitor && preferred == 0)
+    preferred = PreferredRateOf(inId);
+  int rate = 0;
+  if (mState.sampleRate == kSystemDefaultRateText)
+    rate = static_cast<int>(preferred);  // the default output's own rate
+  else
+    rate = ParseLeadingInt(mState.sampleRate);
+  if (rate < 22050 || rate > 384000)
+    rate = preferred != 0 ? static_cast<int>(preferred) : 44100;
+  return TryToChangeAudio(inId, outId, rate, frames);
+}
+
+int AudioHost::StreamCallbackThunk(void* out, void* in, unsigned int frames, double, unsigned int status, void* user)
+{
+  auto* self = static_cast<AudioHost*>(user);
+  return self->mCallback.Process(static_cast<double*>(out), static_cast<double*>(in), frames, status != 0);
+}
+
+bool AudioHost::TryToChangeAudio(int inputId, int outputId, int rate, int frames)
+{
+  if (!mAudio)
+    return false;
+  mCallback.Prepare();
+  try
+  {
+    if (mAudio->isStreamOpen())
+    {
+      if (mAudio->isStreamRunning())
+        mAudio->abortStream();
+      mAudio->closeStream();
+    }
+    const auto contains = [](const std::vector<int>& ids, int id) {
+      for (int i : ids)
+        if (i == id)
+          return true;
+      return false;
+    };
+    int inCount = 0;
+    if (mState.driver == kDriverAlsa)
+      inCount = contains(mInputIds, inputId) ? InputChannelsOf(inputId) : 0;
+    else if (mState.driver == kDriverJack)
+      inCount = contains(mOutputIds, inputId) ? InputChannelsOf(inputId) : 0;
+    else  // the monitor of the default output has as many channels as the output
+      inCount = contains(mOutputIds, inputId) ? OutputChannelsOf(inputId) : 0;
+    // Measuring what the computer plays opens no output (pass-through is off there).
+    int outCount = mState.driver == kDriverPulseMonitor ? 0
+                   : (contains(mOutputIds, outputId) ? OutputChannelsOf(outputId) : 0);
+
+    int meterIns = 0, meterOuts = 0;
+    for (int k = 0; k < kAppMeterChannels; ++k)
+    {
+      if (mState.inputMap[k].Get() != 0)
+        meterIns = k + 1;
+      if (mState.outputMap[k].Get() != 0)
+        meterOuts = k + 1;
+    }
+    if (mMeter)
+    {
+      mMeter->SetConnectedInputs(meterIns);
+      mMeter->SetConnectedOutputs(std::min(meterOuts, meterIns));
+      mMeter->SetChannelBufferCounts(meterIns, std::min(meterOuts, meterIns));
+      mMeter->SetMaxBlockSize(frames > 0 ? frames : 1024);
+      mMeter->SetSampleRate(rate);
+      mMeter->ResetDsp();
+    }
+
+    RtAudio::StreamParameters inParams, outParams;
+    const bool hasIn = inputId != -1 && inCount != 0;
+    const bool hasOut = outputId != -1 && outCount != 0;
+    if (hasIn)
+    {
+      inParams.deviceId = static_cast<unsigned int>(inputId);
+      inParams.nChannels = static_cast<unsigned int>(inCount);
+    }
+    if (hasOut)
+    {
+      outParams.deviceId = static_cast<unsigned int>(outputId);
+      outParams.nChannels = static_cast<unsigned int>(outCount);
+    }
+    if (!hasIn && !hasOut)
+    {
+      Report("Couldn't set audio device");
+      return false;
+    }
+    if (mState.driver == kDriverPulseMonitor)
+      setenv("PULSE_SOURCE", "@DEFAULT_MONITOR@", 1);
+    RtAudio::StreamOptions options;
+    options.flags = RTAUDIO_NONINTERLEAVED;
+    unsigned int bufferFrames = static_cast<unsigned int>(frames);
+    mCallback.Start(hasIn ? inCount : 0, hasOut ? outCount : 0, bufferFrames);
+    mAudio->openStream(hasOut ? &outParams : nullptr, hasIn ? &inParams : nullptr, RTAUDIO_FLOAT64,
+                       static_cast<unsigned int>(rate), &bufferFrames, &StreamCallbackThunk, this, &options,
+                       &QueueAudioError);
+    if (!mAudio->isStreamOpen())
+    {
+      ReportPendingErrors();
+      return false;
+    }
+    mCallback.Start(hasIn ? inCount : 0, hasOut ? outCount : 0, bufferFrames);
+    if (bufferFrames != static_cast<unsigned int>(frames) && mMeter)
+    {
+      mMeter->SetMaxBlockSize(static_cast<int>(bufferFrames));
+      mMeter->ResetDsp();
+    }
+    mStreamRate = static_cast<int>(mAudio->getStreamSampleRate());
+    if (mMeter && mStreamRate > 0 && mStreamRate != rate)
+    {
+      mMeter->SetSampleRate(mStreamRate);
+      mMeter->ResetDsp();
+    }
+    mAudio->startStream();
+    if (!mAudio->isStreamRunning())
+    {
+      ReportPendingErrors();
+      return false;
+    }
+    mApplied = mState;
+    return true;
+  }
+  catch (const RtAudioError& e)
+  {
+    Report(e.getMessage());
+    return false;
+  }
+}
+
+void AudioHost::ReportPendingErrors()
+{
+  std::vector<std::string> errors;
+  {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    errors.swap(gPendingErrors);
+  }
+  for (const std::string& e : errors)
+    Report(e);
+}
+
+void AudioHost::CloseAudio()
+{
+  if (!mAudio)
+    return;
+  try
+  {
+    if (mAudio->isStreamOpen())
+      mAudio->closeStream();
+  }
+  catch (const RtAudioError& e)
+  {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  mAudio.reset();
+}
+
+bool AudioHost::RestartAudio()
+{
+  if (mState.driver == kDriverNone)
+    return false;
+  try
+  {
+    CloseAudio();
+    CreateAudioApi();
+    ProbeAudioDevices();
+    return OpenAudioFromState();
+  }
+  catch (const std::exception& e)
+  {
+    Report(e.what());
+    return false;
+  }
+}
+
+bool AudioHost::PollDevices()
+{
+  ReportPendingErrors();
+  if (!mAudio || mState.driver == kDriverNone)
+    return false;
+  // JACK's devices are the server's clients: the one the stream opened goes only with the
+  // server, which stops the stream (CheckStreamAlive reopens it). Reading the JACK device list
+  // opens a client each time, so it is not polled.
+  if (mState.driver == kDriverJack)
+    return false;
+  int defIn = 0, defOut = 0;
+  const std::vector<DeviceEntry> now = ReadDevices(defIn, defOut);
+  // Only what the open stream depends on counts: the devices it opened (by name and channel
+  // count) and, when the record follows a default device, which device that is.
+  const auto entryOf = [](const std::vector<DeviceEntry>& list, int id) {
+    return id >= 0 && id < static_cast<int>(list.size()) ? list[id] : DeviceEntry();
+  };
+  const auto findByName = [](const std::vector<DeviceEntry>& list, const std::string& name) {
+    for (const DeviceEntry& d : list)
+      if (d.name == name)
+        return d;
+    return DeviceEntry();
+  };
+  bool touched = false;
+  for (int id : {mState.resolvedInput, mState.resolvedOutput})
+  {
+    if (id < 0)
+      continue;
+    const DeviceEntry was = entryOf(mDevices, id);
+    if (!(findByName(now, was.name) == was))
+      touched = true;
+  }
+  if (mState.outputDevice == kDefaultOutputDeviceName && entryOf(now, defOut).name != entryOf(mDevices, mDefaultOut).name)
+    touched = true;
+  if (mState.driver == kDriverAlsa && mState.inputDevice == kDefaultInputDeviceName &&
+      entryOf(now, defIn).name != entryOf(mDevices, mDefaultIn).name)
+    touched = true;
+  if (!touched)
+  {
+    mPendingChanges = 0;
+    return false;
+  }
+  // Debounce: the change must still be there at the next poll.
+  if (++mPendingChanges < 2)
+    return false;
+  mPendingChanges = 0;
+  RestartAudio();
+  return true;
+}
+
+bool AudioHost::CheckStreamAlive()
+{
+  if (!IsStreamRunning())
+  {
+    mStalledChecks = 0;
+    return false;
+  }
+  const uint32_t count = mCallback.CallbackCount();
+  if (count != mLastCallbackCount)
+  {
+    mLastCallbackCount = count;
+    mStalledChecks = 0;
+    return false;
+  }
+  if (++mStalledChecks < 2)
+    return false;
+  mStalledChecks = 0;
+  mLastCallbackCount = 0;
+  RestartAudio();
+  return true;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The audio device host: the RtAudio object of the chosen driver, the device lists the settings
+// offer, the resolution of the stored names, rate and buffer size into an open stream, and the
+// restart after a device change.
+//
+// Drivers keep their stored numbers: 0 none, 1 ALSA (separate input and output devices), 2 JACK
+// (one device for both), 3 PulseAudio capturing the default output's monitor (what the
+// computer plays; pass-through off).
+//
+// Threads: everything runs on the GUI thread. Device changes are found by polling the device
+// lists from the GUI loop (PollDevices), so no other thread ever touches the audio object.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/AudioStreamCallback.h"
+
+class IPlugBase;
+class RtAudio;
+
+class AudioHost
+{
+public:
+  // Shows a message (text, caption) to the user.
+  using MessageSink = std::function<void(const std::string& text, const std::string& caption)>;
+
+  // meter: the plug-in the stream feeds (its channel counts, block size and rate are set here);
+  // may be null until the meter exists. state: the current record.
+  AudioHost(AppState& state, MessageSink messages);
+  ~AudioHost();
+
+  void SetMeter(IPlugBase* meter);
+
+  bool CreateAudioApi();
+  void ProbeAudioDevices();
+  bool OpenAudioFromState();
+  bool TryToChangeAudio(int inputId, int outputId, int rate, int frames);
+  void CloseAudio();
+  bool RestartAudio();
+  // Called every few seconds from the GUI loop: re-reads the device lists (ALSA, PulseAudio); a
+  // change that touches the open devices (or the default device the record follows), seen on
+  // two polls in a row, restarts the stream. Returns true when it restarted.
+  bool PollDevices();
+  int FindDeviceIndexByName(const std::string& name) const;
+  // Called about every 250 ms from the GUI loop: a running stream whose callback has not run
+  // for two calls in a row is reopened. The JACK API stops calling back when the server's
+  // period changes; reopening takes the new period as the block size. True when it reopened.
+  bool CheckStreamAlive();
+
+  bool HasAudio() const { return mAudio != nullptr; }
+  bool IsStreamRunning() const;
+  const std::vector<std::string>& DeviceNames() const { return mNames; }
+  const std::vector<int>& InputIds() const { return mInputIds; }
+  const std::vector<int>& OutputIds() const { return mOutputIds; }
+  int DefaultInputId() const { return mDefaultIn; }
+  int DefaultOutputId() const { return mDefaultOut; }
+  // Channels of a device (0 when unknown), and its sample rates.
+  int InputChannelsOf(int id) const;
+  int OutputChannelsOf(int id) const;
+  std::vector<unsigned int> RatesOf(int id) const;
+  unsigned int PreferredRateOf(int id) const;
+  AudioStreamCallback& Callback() { return mCallback; }
+  const AppState& AppliedState() const { return mApplied; }
+  int StreamRate() const { return mStreamRate; }
+
+private:
+  struct DeviceEntry
+  {
+    std::string name;
+    int inputs = 0;
+    int outputs = 0;
+    bool probed = false;
+    unsigned int preferredRate = 0;
+    std::vector<unsigned int> rates;
+    bool operator==(const DeviceEntry& o) const
+    {
+      return name == o.name && inputs == o.inputs && outputs == o.outputs && probed == o.probed;
+    }
+  };
+  void SetUpWithoutAudio();
+  void ReportPendingErrors();
+  void Report(const std::string& text, const std::string& caption = "Error");
+  std::vector<DeviceEntry> ReadDevices(int& defaultIn, int& defaultOut);
+  static int StreamCallbackThunk(void* out, void* in, unsigned int frames, double time,
+                                 unsigned int status, void* user);
+
+  AppState& mState;
+  AppState mApplied;
+  MessageSink mMessages;
+  IPlugBase* mMeter = nullptr;
+  std::unique_ptr<RtAudio> mAudio;
+  std::vector<DeviceEntry> mDevices;
+  std::vector<std::string> mNames;
+  std::vector<int> mInputIds, mOutputIds;
+  int mDefaultIn = 0, mDefaultOut = 0;
+  AudioStreamCallback mCallback;
+  int mStreamRate = 0;
+  int mPendingChanges = 0;
+  uint32_t mLastCallbackCount = 0;
+  int mStalledChecks = 0;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The program's main menu (File, Help) drawn in the window's top-left corner. A click on a
+// title opens its list below it; a click on an item closes the list and hands the item's
+// command to the program; a click anywhere else closes it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WDL/IPlug/gui/IControl.h"
+
+enum MainMenuCommand : int {
+  kCmdAbout = 40005,
+  kCmdAppSettings = 40006,
+  kCmdQuit = 40007,
+  kCmdSaveProject = 40044,
+  kCmdSaveProjectAs = 40045,
+  kCmdOpenProject = 40046,
+  kCmdAnalyzeFile = 40047,
+  kCmdNormalizeFile = 40048,
+};
+
+class MainMenuBar : public IControl
+{
+public:
+  struct Item
+  {
+    std::string label;  // empty: a separator
+    int command = 0;
+  };
+  struct Menu
+  {
+    std::string title;
+    std::vector<Item> items;
+  };
+
+  // The File and Help menus; onCommand runs on the GUI thread after the list has closed.
+  explicit MainMenuBar(std::function<void(int)> onCommand);
+
+  void Draw(IGraphics* g) override;
+  void OnMouseDown(float x, float y, const MouseMod& mod) override;
+  void OnMouseOver(float x, float y, const MouseMod& mod) override;
+  void OnMouseOut() override;
+  bool IsHit(float x, float y) override;
+
+  // Opens menu index (0 File, 1 Help), or closes with -1.
+  void Open(int index);
+  int OpenMenu() const { return mOpen; }
+  // The rectangle of a title and of the rows of the open menu (GUI units).
+  Rect TitleRect(int index) const;
+  Rect RowRect(int row) const;
+  const std::vector<Menu>& Menus() const { return mMenus; }
+
+  static constexpr float kBarHeight = 20.0f;
+  static constexpr float kRowHeight = 24.0f;
+  static constexpr float kSeparatorHeight = 9.0f;
+  static constexpr float kListWidth = 190.0f;
+
+private:
+  Rect ListRect() const;
+  int RowAt(float x, float y) const;
+  std::vector<Menu> mMenus;
+  std::function<void(int)> mOnCommand;
+  int mOpen = -1;
+  int mHoverRow = -1;
+  int mHoverTitle = -1;
+};

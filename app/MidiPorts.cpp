@@ -1,0 +1,162 @@
+// The program's MIDI ports over RtMidi 5.
+#include "app/MidiPorts.h"
+
+#include <RtMidi.h>
+
+#include <cstdio>
+
+#include "WDL/IPlug/plugin/IPlugBase.h"
+
+MidiPorts::MidiPorts(AppState& state) : mState(state) {}
+
+MidiPorts::~MidiPorts()
+{
+  Close();
+}
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T> MakeClient(const char* clientName)
+{
+  // The default API first (the ALSA sequencer), then JACK where the sequencer is missing.
+  for (RtMidi::Api api : {RtMidi::UNSPECIFIED, RtMidi::UNIX_JACK})
+  {
+    try
+    {
+      return std::make_unique<T>(api, clientName);
+    }
+    catch (const RtMidiError& e)
+    {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool MidiPorts::CreateMidiClients()
+{
+  mIn = MakeClient<RtMidiIn>("RtMidi Input Client");
+  if (!mIn)
+    return false;
+  mOut = MakeClient<RtMidiOut>("RtMidi Output Client");
+  if (!mOut)
+    return false;
+  mIn->setCallback(&MidiPorts::InputCallback, this);
+  mCallbackSet = true;
+  mIn->ignoreTypes(true, true, true);
+  return true;
+}
+
+bool MidiPorts::ChooseMidiInput(const std::string& name)
+{
+  if (!mIn)
+    return false;
+  int wanted = -1;
+  try
+  {
+    if (name != "off")
+    {
+      const unsigned int n = mIn->getPortCount();
+      for (unsigned int i = 0; i < n && wanted < 0; ++i)
+        if (mIn->getPortName(i) == name)
+          wanted = static_cast<int>(i);
+      if (wanted < 0)
+        mState.midiInput = "off";
+    }
+    mIn->closePort();
+    if (wanted >= 0)
+      mIn->openPort(static_cast<unsigned int>(wanted), "RtMidi Input");
+  }
+  catch (const RtMidiError& e)
+  {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  return true;
+}
+
+bool MidiPorts::ChooseMidiOutput(const std::string& name)
+{
+  if (!mOut)
+    return false;
+  int wanted = -1;
+  try
+  {
+    if (name != "off")
+    {
+      const unsigned int n = mOut->getPortCount();
+      for (unsigned int i = 0; i < n && wanted < 0; ++i)
+        if (mOut->getPortName(i) == name)
+          wanted = static_cast<int>(i);
+      if (wanted < 0)
+        mState.midiOutput = "off";
+    }
+    mOut->closePort();
+    if (wanted >= 0)
+      mOut->openPort(static_cast<unsigned int>(wanted), "RtMidi Output");
+  }
+  catch (const RtMidiError& e)
+  {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  return true;
+}
+
+void MidiPorts::Close()
+{
+  try
+  {
+    if (mIn)
+    {
+      if (mCallbackSet)
+        mIn->cancelCallback();
+      mCallbackSet = false;
+      mIn->closePort();
+    }
+    if (mOut)
+      mOut->closePort();
+  }
+  catch (const RtMidiError& e)
+  {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+}
+
+void MidiPorts::SendMessage(const std::vector<uint8_t>& bytes)
+{
+  if (!mOut || bytes.empty())
+    return;
+  try
+  {
+    mOut->sendMessage(&bytes);
+  }
+  catch (const RtMidiError& e)
+  {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+}
+
+void MidiPorts::Deliver(IPlugBase* meter, const AppState& state, const std::vector<unsigned char>& bytes)
+{
+  if (bytes.empty() || bytes.size() > 3)
+    return;
+  MidiMessage m;
+  m.offset = 0;
+  m.status = bytes[0];
+  m.data1 = bytes.size() > 1 ? bytes[1] : 0;
+  m.data2 = bytes.size() > 2 ? bytes[2] : 0;
+  const uint16_t channel = state.midiInputChannel.Get();
+  if (channel != 0 && channel != (m.status & 0x0F) + 1)
+    return;
+  if (meter)
+    meter->ProcessMidiMessage(m);
+}
+
+void MidiPorts::InputCallback(double, std::vector<unsigned char>* bytes, void* user)
+{
+  auto* self = static_cast<MidiPorts*>(user);
+  if (bytes)
+    Deliver(self->mMeter, self->mState, *bytes);
+}

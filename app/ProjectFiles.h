@@ -1,0 +1,25 @@
+#pragma once
+// Project files ("vtrp"): the meter's complete saved state, graph history included, as raw
+// bytes with no header of their own. GUI thread; the plug lock is held while the meter's state
+// is read or replaced.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class IPlugBase;
+
+inline constexpr const char* kProjectExtension = "vtrp";
+inline constexpr const char* kProjectSaveError = "Error saving the project.";
+inline constexpr const char* kProjectLoadError = "The file cannot be loaded.";
+// The largest file a state chunk can hold.
+inline constexpr int64_t kMaxProjectFileSize = 0x7FFFFFFF;
+
+using ProjectMessage = std::function<void(const char* text, const char* caption)>;
+
+// Writes the meter's state with graph saving forced on (parameter 49 is restored afterwards)
+// into path, through a temporary file and a rename: a failed save reports kProjectSaveError and
+// leaves any old file as it was. An empty path does nothing. True when the file was written.
+bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message);
+// Reads path into the meter. A file that cannot be opened, is larger than a state chunk can
+// hold, or that the meter refuses reports kProjectLoadError. An empty path does nothing.
+bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message);

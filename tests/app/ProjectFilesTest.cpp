@@ -1,0 +1,105 @@
+// Project files: a saved measurement loads back with its history and parameter 49 restored;
+// files that cannot be written, read or accepted are reported and lose nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ProjectFiles.h"
+#include "kit/TemporaryHome.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/engine/LoudnessEngine.h"
+
+namespace {
+
+struct Messages
+{
+  std::vector<std::string> texts;
+  ProjectMessage sink()
+  {
+    return [this](const char* text, const char* caption) { texts.push_back(std::string(caption) + ": " + text); };
+  }
+};
+
+// Five seconds of a stereo 1 kHz tone at -23 dBFS.
+void FeedTone(Vantrel_Loudness_Meter& meter)
+{
+  meter.SetSampleRate(48000);
+  meter.ResetDsp();
+  std::vector<double> a(4800), b(4800);
+  double* in[2] = {a.data(), b.data()};
+  for (int block = 0; block < 50; ++block)
+  {
+    for (int i = 0; i < 4800; ++i)
+      a[i] = b[i] = 0.0707946 * std::sin(2 * M_PI * 1000.0 * (block * 4800 + i) / 48000.0);
+    PlugMutexLock lock(meter.GetMutex());
+    meter.FeedMeter(in, 4800, 2);
+  }
+}
+
+const int kGraphSaving = static_cast<int>(ParameterIndex::GraphSaving);
+
+}  // namespace
+
+TEST(ProjectFiles, AMeasurementSavedWithGraphSavingOffLoadsBackAndTheParameterIsRestored)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-save");
+  Vantrel_Loudness_Meter meter;
+  meter.GetParam(kGraphSaving)->Set(0.0);
+  FeedTone(meter);
+  Messages m;
+  ASSERT_TRUE(SaveProject(meter, dir + "/a.vtrp", m.sink()));
+  EXPECT_TRUE(m.texts.empty());
+  EXPECT_EQ(meter.GetParam(kGraphSaving)->Int(), 0);
+
+  Vantrel_Loudness_Meter other;
+  ASSERT_TRUE(LoadProject(other, dir + "/a.vtrp", m.sink()));
+  EXPECT_NEAR(other.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+  EXPECT_GT(other.GetEngine().GetReadout(kReadoutIntegrated), -70.0);
+}
+
+TEST(ProjectFiles, AFileThatCannotBeWrittenIsReportedAndWhatWasThereIsKept)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-fail");
+  Vantrel_Loudness_Meter meter;
+  Messages m;
+  EXPECT_FALSE(SaveProject(meter, dir + "/missing-folder/a.vtrp", m.sink()));
+  // A folder in the file's place cannot be replaced; its contents stay.
+  mkdir((dir + "/taken.vtrp").c_str(), 0755);
+  std::ofstream(dir + "/taken.vtrp/keep") << "x";
+  EXPECT_FALSE(SaveProject(meter, dir + "/taken.vtrp", m.sink()));
+  EXPECT_EQ(access((dir + "/taken.vtrp/keep").c_str(), F_OK), 0);
+  EXPECT_EQ(m.texts, std::vector<std::string>(2, "Error: Error saving the project."));
+  EXPECT_FALSE(SaveProject(meter, "", m.sink()));  // an empty path does nothing
+  EXPECT_EQ(m.texts.size(), 2u);
+}
+
+TEST(ProjectFiles, FilesThatCannotBeLoadedAreReported)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-load");
+  std::ofstream(dir + "/empty.vtrp");
+  std::ofstream(dir + "/junk.vtrp") << "this is not a saved state";
+  {
+    // Larger than a state chunk can hold: refused before anything is read.
+    const std::string big = dir + "/big.vtrp";
+    std::ofstream(big).close();
+    ASSERT_EQ(truncate(big.c_str(), 0x80000000ll), 0);
+  }
+  for (const char* name : {"missing.vtrp", "empty.vtrp", "junk.vtrp", "big.vtrp"})
+  {
+    Vantrel_Loudness_Meter meter;
+    Messages m;
+    EXPECT_FALSE(LoadProject(meter, dir + "/" + name, m.sink())) << name;
+    EXPECT_EQ(m.texts, std::vector<std::string>{"Error: The file cannot be loaded."}) << name;
+  }
+  Vantrel_Loudness_Meter meter;
+  Messages m;
+  EXPECT_FALSE(LoadProject(meter, "", m.sink()));
+  EXPECT_TRUE(m.texts.empty());
+}
