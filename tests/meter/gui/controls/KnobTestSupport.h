@@ -18,10 +18,13 @@ namespace knobtest {
 
 class SettingsFileWatch {
 public:
-  explicit SettingsFileWatch(IPlugBase& plug) : mPath(GlobalSettings(plug).GetPath()), mLink(mPath + ".watch") {
+  explicit SettingsFileWatch(IPlugBase& plug) : SettingsFileWatch(GlobalSettings(plug).GetPath(), true) {}
+  // Watches any file (removed first when fresh is set).
+  SettingsFileWatch(const std::string& path, bool fresh) : mPath(path), mLink(path + ".watch") {
     std::error_code ec;
-    std::filesystem::remove(mPath, ec);
+    if (fresh) std::filesystem::remove(mPath, ec);
     std::filesystem::remove(mLink, ec);
+    if (!fresh) Rewrites();
   }
   ~SettingsFileWatch() {
     std::error_code ec;
