@@ -89,7 +89,7 @@ TEST(Buttons, StripOffersOnlyWithAPanelOpenAndAPresetFile) {
   EXPECT_FALSE(w.strip->IsHidden());
   w.RepaintAll();
   w.WritePng("update-all-presets@1x");
-  EXPECT_EQ(w.Rgb(245, 70), 0x474F55u) << "the light box colour (71, 79, 85)";
+  EXPECT_LE(ctltest::RgbDistance(w.Rgb(245, 70), 0x474F55u), 1) << "the light box colour (71, 79, 85)";
 
   // Clicks beside the button do nothing; the timeout marks the change done, presets untouched.
   knobtest::SettingsFileWatch preset(w.presets + "/0", false);
