@@ -648,7 +648,8 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
   {
     const int count = index == SettingsPage ? 8 : index == ViewPage ? 3 : 4;
     int32_t& current = index == SettingsPage ? mSettingsPage : index == ViewPage ? mViewPage : mExportPage;
-    const int page = IntOf(*this, index);
+    // Hosts, states and presets can hold a value outside the pages: the nearest page shows.
+    const int page = std::clamp(IntOf(*this, index), 0, count - 1);
     if (!refresh)
       StartPageAnimation(index, page == (current + 1) % count, source);
     for (int p = 0; p < count; ++p)
