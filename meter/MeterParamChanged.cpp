@@ -452,6 +452,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     const int ab = IntOf(*this, AbState);
     if (!refresh && ab != mLastAbState)
     {
+      mAbSwapPending.store(ab);
       mGraphView.rebuildRequested.store(true);
       mGraphView.viewResetRequested.store(true);
       QueueGuiReaction(-1, source);

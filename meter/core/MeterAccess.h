@@ -66,6 +66,16 @@ public:
   virtual std::atomic<uint8_t>& AudioProcessingFlag() = 0;
   virtual std::atomic<uint8_t>& AnalysisHoldsMeterFlag() = 0;
 
+  // ---- A/B measurements ----
+
+  // The stored-measurement slot A (0) or B (1). GUI thread.
+  virtual StateChunk& GetSlotState(int slot) = 0;
+  // Runs the swap that a GUI change of AbState asked for (a restore never asks): under the plug
+  // lock the running measurement with its graphs goes into the slot being left, every
+  // measurement is reset and the other slot's measurement is read back (an empty slot leaves
+  // the meter reset). Returns true when a swap ran. GUI thread.
+  virtual bool RunPendingAbSwap() = 0;
+
   // ---- Shared models (plug lock) ----
 
   virtual DistributionModel& GetLoudnessDistribution() = 0;

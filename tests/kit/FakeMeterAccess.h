@@ -8,6 +8,7 @@
 
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "meter/core/GlobalDrawingState.h"
 #include "meter/core/MeterAccess.h"
@@ -53,9 +54,13 @@ public:
   GlobalDrawingStateStack& GetDrawingStates() override { return mDrawingStates; }
   void BeginHistoryRead() override {}
   void EndHistoryRead() override {}
+  StateChunk& GetSlotState(int slot) override { return slot == 0 ? mSlotA : mSlotB; }
+  bool RunPendingAbSwap() override { return false; }
 
 private:
   GlobalDrawingStateStack mDrawingStates;
+  StateChunk mSlotA;
+  StateChunk mSlotB;
   IPlugBase& mPlug;
   EngineOwner& mOwner;
   LoudnessEngine& mEngine;
