@@ -465,9 +465,9 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     const int ab = IntOf(*this, AbState);
     if (!refresh && ab != mLastAbState)
     {
+      mAbSwapPending.store(ab);
       mGraphView.rebuildRequested.store(true);
       mGraphView.viewResetRequested.store(true);
-      mGraphView.abSwitchRequested.store(true);
       QueueGuiReaction(-1, source);
     }
     mLastAbState = ab;
@@ -664,7 +664,8 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
   {
     const int count = index == SettingsPage ? 8 : index == ViewPage ? 3 : 4;
     int32_t& current = index == SettingsPage ? mSettingsPage : index == ViewPage ? mViewPage : mExportPage;
-    const int page = IntOf(*this, index);
+    // Hosts, states and presets can hold a value outside the pages: the nearest page shows.
+    const int page = std::clamp(IntOf(*this, index), 0, count - 1);
     if (!refresh)
       StartPageAnimation(index, page == (current + 1) % count, source);
     for (int p = 0; p < count; ++p)

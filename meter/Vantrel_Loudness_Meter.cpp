@@ -263,17 +263,6 @@ void Vantrel_Loudness_Meter::ReserveHistoryMemory()
   }
 }
 
-void Vantrel_Loudness_Meter::SwitchMeasurementSlot(int selected)
-{
-  PlugMutexLock lock(GetMutex());
-  StateChunk& leaving = selected == 0 ? mSlotB : mSlotA;
-  StateChunk& entering = selected == 0 ? mSlotA : mSlotB;
-  leaving.Clear();
-  WriteStateFields(leaving, true);
-  ResetMeasurements();
-  ReadStateFields(entering, 0);
-}
-
 void Vantrel_Loudness_Meter::ResetMeasurements()
 {
   PlugMutexLock lock(GetMutex());
@@ -294,6 +283,24 @@ void Vantrel_Loudness_Meter::ResetMeasurements()
   SetParameterValue(ParameterIndex::SelectionStart, -1.0);
   SetParameterValue(ParameterIndex::SelectionEnd, -1.0);
   UpdateDistributions();
+}
+
+bool Vantrel_Loudness_Meter::RunPendingAbSwap()
+{
+  const int32_t selected = mAbSwapPending.exchange(-1);
+  if (selected < 0)
+    return false;
+  PlugMutexLock lock(GetMutex());
+  StateChunk& leaving = selected == 1 ? mSlotA : mSlotB;
+  StateChunk& entering = selected == 1 ? mSlotB : mSlotA;
+  leaving.Clear();
+  WriteStateFields(leaving, true);
+  ResetMeasurements();
+  if (entering.Size() > 0)
+    ReadStateFields(entering, 0);
+  mGraphView.rebuildRequested.store(true);
+  mGraphView.viewResetRequested.store(true);
+  return true;
 }
 
 int32_t Vantrel_Loudness_Meter::GetSavedStateSize()

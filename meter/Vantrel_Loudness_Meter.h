@@ -221,7 +221,6 @@ public:
   // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
   // or the audio thread for a pending transport reset.
   void ResetMeasurements() override;
-  void SwitchMeasurementSlot(int selected) override;
   uint64_t NonFiniteSampleCount() const override { return mNonFiniteSamples.load(std::memory_order_relaxed); }
   // Reserves history memory for the hours of parameter RamUsageHours (1..24): the engine's histories and
   // the graph view's display buffers. Reserving commits no memory: pages are committed as the
@@ -300,7 +299,8 @@ public:
   NormalizationPathSelection* GetNormalizationPathMenu() { return mNormalizationPathMenu; }
   SetGUIScaleDropDownMenu* GetGuiScaleMenu() { return mGuiScaleMenu; }
   MeterViewControls& GetViewControls() { return mViewControls; }
-  StateChunk& GetSlotState(int slot) { return slot == 0 ? mSlotA : mSlotB; }
+  StateChunk& GetSlotState(int slot) override { return slot == 0 ? mSlotA : mSlotB; }
+  bool RunPendingAbSwap() override;
   double GetInputGain() const { return mInputGain; }
   bool IsMeasuringEnabled() const { return mMeasuring.load(std::memory_order_relaxed) != 0; }
   bool GetCompressGraphs() const { return mCompressGraphs; }
@@ -445,6 +445,8 @@ protected:
   int64_t mBlockOutputs = 0;
   int32_t mLayoutChannels = 0;
   int32_t mLastAbState = 0;
+  // The selection a pending A/B swap goes to (-1: none); set by the handler, taken on the GUI.
+  std::atomic<int32_t> mAbSwapPending{-1};
   // The stored states of the A and B slots.
   StateChunk mSlotA{HeapBuffer::kPageGrowthStep};
   StateChunk mSlotB{HeapBuffer::kPageGrowthStep};

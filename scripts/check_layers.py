@@ -21,7 +21,7 @@ ALLOWED = {
     "WDL/IPlug/plugin": ["WDL/IPlug/util"],
     "WDL/IPlug/drawing": ["WDL/IPlug/util", "resources"],
     "WDL/IPlug/gui": ["WDL/IPlug/util", "WDL/IPlug/plugin", "WDL/IPlug/drawing", "resources"],
-    "WDL/IPlug/headless": GUI,
+    "WDL/IPlug/headless": GUI + ["WDL/IPlug/platform"],  # the text-entry editor it shares with the window
     "WDL/IPlug/platform": GUI,
     "meter/engine": ["WDL/IPlug/util", "WDL/IPlug/plugin"],
     "meter/core": ["WDL/IPlug/util", "WDL/IPlug/plugin", "meter/engine"],
@@ -30,7 +30,7 @@ ALLOWED = {
     "meter/gui/displays": SHARED + GUI,
     # The history graphs draw their scales and texts with the displays library.
     "meter/gui/displays/graphs": SHARED + GUI + ["meter/gui/displays"],
-    "meter/gui/controls": SHARED + GUI + ["meter/gui/displays"],
+    "meter/gui/controls": SHARED + GUI + ["meter/gui/displays", "meter/presets"],
     "meter/gui/menus": SHARED + GUI + ["meter/presets", "meter/gui/controls"],
     "meter/analysis": SHARED,
     "meter/analysis/panel": SHARED + GUI + ANALYSIS + ["meter/export", "meter/export/writers"],

@@ -59,10 +59,6 @@ public:
   // NaN and infinite input samples that FeedMeter measured as 0 since the last measurement
   // reset. Any thread.
   virtual uint64_t NonFiniteSampleCount() const = 0;
-  // The A/B switch of the whole measurement: under the plug lock, stores the current measurement
-  // (graphs included) into the slot being left, resets every measurement and restores the slot
-  // `selected` (AbState: 0 = A, 1 = B). GUI thread.
-  virtual void SwitchMeasurementSlot(int selected) = 0;
   // Readers of the histories outside the plug lock (the report writers format long histories
   // without holding it; the histories never move in memory). A measurement reset off the audio
   // thread waits until no reader is left. Begin while holding the plug lock. Any thread.
@@ -72,6 +68,16 @@ public:
   // audio block then only zeroes its outputs). Any thread.
   virtual std::atomic<uint8_t>& AudioProcessingFlag() = 0;
   virtual std::atomic<uint8_t>& AnalysisHoldsMeterFlag() = 0;
+
+  // ---- A/B measurements ----
+
+  // The stored-measurement slot A (0) or B (1). GUI thread.
+  virtual StateChunk& GetSlotState(int slot) = 0;
+  // Runs the swap that a GUI change of AbState asked for (a restore never asks): under the plug
+  // lock the running measurement with its graphs goes into the slot being left, every
+  // measurement is reset and the other slot's measurement is read back (an empty slot leaves
+  // the meter reset). Returns true when a swap ran. GUI thread.
+  virtual bool RunPendingAbSwap() = 0;
 
   // ---- Shared models (plug lock) ----
 

@@ -72,8 +72,6 @@ struct GraphViewModel
   std::atomic<bool> rebuildRequested{false};
   std::atomic<bool> viewResetRequested{false};
   std::atomic<bool> redrawRequested{false};
-  // Parameter 80 changed from the GUI: the tick stores the slot being left and restores the other.
-  std::atomic<bool> abSwitchRequested{false};
   // Fewer than 31 100 ms blocks measured since the last reset (the graphs draw a start hint).
   std::atomic<bool> measurementStarting{true};
 };

@@ -278,7 +278,7 @@ enum Index : int32_t
   SpareParam205 = 205,  // spare: initialised, read nowhere
   SpareParam206 = 206,  // spare: initialised, read nowhere
   SpareParam207 = 207,  // spare: initialised, read nowhere
-  SpareParam208 = 208,  // set to 1 when a button of the paused overlay is clicked; read nowhere
+  SpareParam208 = 208,  // incoming-audio warning dismissed: set by the paused overlay's DISMISS and SWITCH, read by its audio test
   CustomGraphWindowSeconds = 209,  // custom graph window length in seconds; used together with 3
   AutoGraphWindowSize = 210,  // set the graph window length from the length of the analysed audio
   ReverseMouseWheel = 211,  // reverse the mouse-wheel zoom direction

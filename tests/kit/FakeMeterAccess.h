@@ -8,6 +8,7 @@
 
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/plugin/StateChunk.h"
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "meter/core/GlobalDrawingState.h"
 #include "meter/core/MeterAccess.h"
@@ -39,7 +40,6 @@ public:
   VantrelRecalculate& GetRecalculate() override { std::abort(); }
   void FeedMeter(double**, int, int) override { std::abort(); }
   void ResetMeasurements() override { std::abort(); }
-  void SwitchMeasurementSlot(int) override { std::abort(); }
   std::atomic<uint8_t>& AudioProcessingFlag() override { std::abort(); }
   std::atomic<uint8_t>& AnalysisHoldsMeterFlag() override { std::abort(); }
   DistributionModel& GetLoudnessDistribution() override { std::abort(); }
@@ -55,9 +55,13 @@ public:
   uint64_t NonFiniteSampleCount() const override { return 0; }
   void BeginHistoryRead() override {}
   void EndHistoryRead() override {}
+  StateChunk& GetSlotState(int slot) override { return slot == 0 ? mSlotA : mSlotB; }
+  bool RunPendingAbSwap() override { return false; }
 
 private:
   GlobalDrawingStateStack mDrawingStates;
+  StateChunk mSlotA;
+  StateChunk mSlotB;
   IPlugBase& mPlug;
   EngineOwner& mOwner;
   LoudnessEngine& mEngine;

@@ -21,20 +21,6 @@ std::string ExecutablePath() {
   return ec ? std::string() : p.string();
 }
 
-// Cuts text to at most maxChars UTF-8 characters (never inside a character).
-std::string CutToCharacters(const std::string& text, int maxChars) {
-  if (maxChars <= 0) return text;
-  int chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) != 0x80) {
-      if (chars == maxChars) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 IGraphicsHeadless::IGraphicsHeadless(IPlugBase* plug)
@@ -56,10 +42,10 @@ bool IGraphicsHeadless::Tick() {
     if (mEntryState == kEntryFocused) return false;  // the entry has the keyboard: no tick
     IControl* control = mEntryControl;
     const int state = mEntryState;
-    const std::string text = mEntryText;
+    const std::string text = mEntry.Text();
     mEntryControl = nullptr;
     mEntryState = kEntryNone;
-    mEntryText.clear();
+    mEntry.Reset("", 0, "", false);
     if (state == kEntryCommit) control->OnTextEntryCompleted(text.c_str());
     return false;
   }
@@ -153,18 +139,27 @@ void IGraphicsHeadless::ShowPlatformMessageBox(const char* text, const char* cap
   if (callback) callback(result);
 }
 
-void IGraphicsHeadless::CreateTextEntry(IControl* control, const TextStyle&, const Rect&, int maxLength,
+void IGraphicsHeadless::CreateTextEntry(IControl* control, const TextStyle& style, const Rect& rect, int maxLength,
                                         const char* text) {
   if (!control || mEntryControl) return;
   mEntryControl = control;
-  mEntryMaxLength = maxLength;
-  mEntryText = CutToCharacters(text ? text : "", maxLength);
+  mEntryStyle = style;
+  mEntryRect = rect;
+  mEntry.Reset(text ? text : "", maxLength, control->GetTextEntryFilterChars() ? control->GetTextEntryFilterChars() : "",
+               control->GetTextEntryFilterDeny());
   mEntryState = kEntryFocused;
 }
 
 void IGraphicsHeadless::SetTextEntryText(const char* text) {
   if (!mEntryControl) return;
-  mEntryText = CutToCharacters(text ? text : "", mEntryMaxLength);
+  mEntry.SelectAll();
+  mEntry.Delete();
+  mEntry.Insert(text ? text : "");
+}
+
+void IGraphicsHeadless::TypeTextEntry(const char* typed) {
+  if (!mEntryControl) return;
+  mEntry.Insert(typed ? typed : "");
 }
 
 void IGraphicsHeadless::EndTextEntry() {

@@ -18,6 +18,7 @@
 #include <cairo/cairo.h>
 
 #include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/platform/TextEntryEditor.h"
 
 class WindowRenderTarget;
 
@@ -46,12 +47,24 @@ public:
   cairo_surface_t* GetSurface() const;
 
   // ---- Text entry (the window's in-window entry) ----
+  // The entry edits through the same editor as the X window's: it opens with all text
+  // selected, typed characters pass the control's filter and stop at its maximum length.
   bool HasTextEntry() const { return mEntryControl != nullptr; }
   int GetTextEntryState() const { return mEntryState; }
-  const std::string& GetTextEntryText() const { return mEntryText; }
+  const std::string& GetTextEntryText() const { return mEntry.Text(); }
   IControl* GetTextEntryControl() const { return mEntryControl; }
-  // The user typed: replaces the entry's text (cut to the control's maximum length).
+  const TextEntryEditor& GetTextEntryEditor() const { return mEntry; }
+  const TextStyle& GetTextEntryStyle() const { return mEntryStyle; }
+  const Rect& GetTextEntryRect() const { return mEntryRect; }
+  // The user replaced the whole text (select all, then typed or pasted text).
   void SetTextEntryText(const char* text);
+  // The user typed UTF-8 text at the caret (in place of the selection), as a key press does.
+  void TypeTextEntry(const char* typed);
+  // Backspace, Delete, and the caret keys Home and End (shift extends the selection).
+  void TextEntryBackspace() { if (mEntryControl) mEntry.Backspace(); }
+  void TextEntryDelete() { if (mEntryControl) mEntry.Delete(); }
+  void TextEntryHome(bool extend = false) { if (mEntryControl) mEntry.Home(extend); }
+  void TextEntryEnd(bool extend = false) { if (mEntryControl) mEntry.End(extend); }
   // The user pressed Enter / Escape: resolved on the next tick.
   void CommitTextEntry() { if (mEntryControl) mEntryState = kEntryCommit; }
   void CancelTextEntry() { if (mEntryControl) mEntryState = kEntryCancel; }
@@ -122,6 +135,7 @@ private:
   Rect mMonitor{0.0f, 0.0f, 1920.0f, 1080.0f};
   IControl* mEntryControl = nullptr;
   int32_t mEntryState = kEntryNone;
-  int32_t mEntryMaxLength = 0;
-  std::string mEntryText;
+  TextEntryEditor mEntry;
+  TextStyle mEntryStyle;
+  Rect mEntryRect;
 };

@@ -137,9 +137,9 @@ void DisplayProperties::Tick()
   windowLength = view.window;
   UpdateVisibleRange();
 
-  if (model.abSwitchRequested.exchange(false))
+  // The A/B switch runs here or on the A/B tabs' tick, whichever comes first, exactly once.
+  if (mMeter.RunPendingAbSwap())
   {
-    mMeter.SwitchMeasurementSlot(static_cast<int>(P(AbState)));
     rebuild = true;
     mSwitched = true;
   }

@@ -144,3 +144,26 @@ TEST(IGraphicsHeadless, KeepOnScreenAllowsHalfOffTheSidesButKeepsTheTopOnScreen)
             h.gui->CenterInWorkArea(Rect(0, 0, 1000, 600), false));
   EXPECT_EQ(h.gui->CenterInWorkArea(Rect(0, 0, 1000, 600), false), Rect(460, 240, 1460, 840));
 }
+
+TEST(IGraphicsHeadless, TypedTextPassesTheControlsFilterAndLengthAsInTheWindow) {
+  HeadlessGui h;
+  LogControl* a = h.Add("a", Rect(0, 0, 10, 10));
+  a->SetTextEntryFilter("-0123456789.", false);
+  TextStyle style;
+  style.size = 15;
+  h.gui->CreateTextEntry(a, style, Rect(1, 2, 3, 4), 7, "-23.0");
+  EXPECT_TRUE(h.gui->GetTextEntryEditor().HasSelection()) << "the entry opens with all text selected";
+  EXPECT_EQ(h.gui->GetTextEntryRect().R, 3.0f);
+  EXPECT_EQ(h.gui->GetTextEntryStyle().size, 15.0f);
+  h.gui->TypeTextEntry("1a2b.5x");  // replaces the selection; letters are refused
+  EXPECT_EQ(h.gui->GetTextEntryText(), "12.5");
+  h.gui->TypeTextEntry("123456789");
+  EXPECT_EQ(h.gui->GetTextEntryText(), "12.5123") << "7 characters at most";
+  h.gui->TextEntryBackspace();
+  EXPECT_EQ(h.gui->GetTextEntryText(), "12.512");
+  h.gui->SetTextEntryText("abc-4");
+  EXPECT_EQ(h.gui->GetTextEntryText(), "-4");
+  h.gui->CommitTextEntry();
+  h.gui->Tick();
+  EXPECT_EQ(h.log, (std::vector<std::string>{"entry(-4):a"}));
+}

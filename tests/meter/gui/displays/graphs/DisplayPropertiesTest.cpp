@@ -47,7 +47,14 @@ public:
         : FakeMeterAccess(p, o, e, s), meter(m) {}
     HostTransportTracker& GetTransport() override { return meter.transport; }
     GraphViewModel& GetGraphView() override { return meter.model; }
-    void SwitchMeasurementSlot(int selected) override { meter.switches.push_back(selected); }
+    bool RunPendingAbSwap() override
+    {
+      if (meter.pendingSwap < 0)
+        return false;
+      meter.switches.push_back(meter.pendingSwap);
+      meter.pendingSwap = -1;
+      return true;
+    }
     ViewMeter& meter;
   };
 
@@ -55,6 +62,7 @@ public:
   HostTransportTracker transport;
   GraphViewModel model;
   std::vector<int> switches;
+  int pendingSwap = -1;  // the selection an A/B switch asked for, -1: none
   Access access;
 };
 } // namespace
@@ -89,13 +97,13 @@ TEST(DisplayProperties, AbSwitchRunsOnTheTickAndRedrawsTheGraphs)
   view.Tick();
   EXPECT_TRUE(m.switches.empty());
   m.GetParam(AbState)->Set(1);
-  m.model.abSwitchRequested.store(true);
+  m.pendingSwap = 1;
   view.view.redrawRequest = false;
   view.Tick();
   ASSERT_EQ(m.switches.size(), 1u);
   EXPECT_EQ(m.switches[0], 1);
   EXPECT_TRUE(view.Dirty());
-  EXPECT_FALSE(m.model.abSwitchRequested.load());
+  EXPECT_EQ(m.pendingSwap, -1);
 }
 
 TEST(DisplayProperties, ResetRequestInTimeCodeModePutsTheLiveEdgeAtNinetyPercent)

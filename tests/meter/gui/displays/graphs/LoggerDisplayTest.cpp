@@ -42,7 +42,6 @@ struct GraphWindow
     HostTransportTracker& GetTransport() override { return g.transport; }
     GraphViewModel& GetGraphView() override { return g.model; }
     VantrelRecalculate& GetRecalculate() override { return g.rig.recalc; }
-    void SwitchMeasurementSlot(int) override {}
     GraphWindow& g;
   };
   Access access{*this};

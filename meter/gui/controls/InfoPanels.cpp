@@ -1,0 +1,360 @@
+#include "meter/gui/controls/InfoPanels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/DrawSurface.h"
+#include "WDL/IPlug/gui/DrawingHelpers.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/engine/ChannelLayouts.h"
+#include "meter/gui/controls/ControlDrawing.h"
+#include "meter/gui/controls/VKnobDesignVG.h"
+
+using namespace ParameterIndex;
+
+namespace {
+
+double ValueOf(IPlugBase& plug, int index)
+{
+  const IParam* p = plug.GetParam(index);
+  return p ? p->Value() : 0.0;
+}
+
+bool AtMin(IPlugBase& plug, int index)
+{
+  const IParam* p = plug.GetParam(index);
+  return !p || std::fabs(p->Value() - p->GetMin()) < 0.001;
+}
+
+bool AtMax(IPlugBase& plug, int index)
+{
+  const IParam* p = plug.GetParam(index);
+  return !p || std::fabs(p->Value() - p->GetMax()) < 0.001;
+}
+
+bool IsDecibel(int index) { return index == TruePeakMaxTarget || index == TruePeakMaxAlertMin; }
+bool IsRange(int index) { return (index >= 38 && index <= 43) || index == 94 || index == 95; }
+
+std::string ValueText(IPlugBase& plug, int index)
+{
+  double v = ValueOf(plug, index);
+  if (ValueOf(plug, RelativeScale) >= 0.5 && !IsDecibel(index) && !IsRange(index)) v -= ValueOf(plug, LoudnessTarget);
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%.1f", std::round(v * 10.0) / 10.0);  // half away from zero
+  return buffer;
+}
+
+std::string UnitText(IPlugBase& plug, int index)
+{
+  if (IsDecibel(index)) return "dB";
+  if (IsRange(index) || ValueOf(plug, RelativeScale) >= 0.5) return "LU";
+  return ValueOf(plug, LkfsUnit) >= 0.5 ? "LKFS" : "LUFS";
+}
+
+int ConnectedCount(IPlugBase& plug, bool inputs)
+{
+  const int n = inputs ? plug.NInChannels() : plug.NOutChannels();
+  auto connected = [&](int i) { return inputs ? plug.IsInChannelConnected(i) : plug.IsOutChannelConnected(i); };
+  if (n > 0 && !connected(0)) return n;
+  int count = 0;
+  while (count < n && connected(count)) ++count;
+  return count;
+}
+
+void Follow(AnimationNode& node, bool condition)
+{
+  if (condition)
+    StartInIfOut(node);
+  else
+    StartOutIfIn(node);
+}
+
+void Setup(AnimationNode& node, IControl& owner, double in, double out)
+{
+  AttachNodeTo(node, owner);
+  node.SetRange(0.0, 1.0);
+  node.SetEasing(kEaseQuintOut);
+  node.SetInDuration(in);
+  node.SetOutDuration(out);
+}
+
+}  // namespace
+
+std::array<PresetInfoGroup, 2> BuildPresetInfoGroups(IPlugBase& plug)
+{
+  struct Row { int group; const char* label; int minParam; int maxParam; };
+  static const Row kRows[] = {
+      {0, "INTEGRATED", IntegratedAlertMin, IntegratedAlertMax},
+      {0, "INTEGRATED DIAL", IntegratedDialAlertMin, IntegratedDialAlertMax},
+      {0, "LOUDNESS RANGE", LoudnessRangeAlertMin, LoudnessRangeAlertMax},
+      {0, "LOUDNESS RANGE DIAL", LoudnessRangeDialAlertMin, LoudnessRangeDialAlertMax},
+      {0, "AVERAGE DYNAMICS (PLR)", PlrAlertMin, PlrAlertMax},
+      {0, "MOMENTARY HOLD", MomentaryMaxAlertMin, MomentaryMaxAlertMax},
+      {0, "SHORT TERM HOLD", ShortTermMaxAlertMin, ShortTermMaxAlertMax},
+      {0, "TRUE PEAK HOLD", TruePeakMaxAlertMin, TruePeakMaxTarget},
+      {1, "SHORT TERM", ShortTermAlertMin, ShortTermAlertMax},
+      {1, "REALTIME DYNAMICS", PsrAlertMin, PsrAlertMax},
+  };
+  std::array<PresetInfoGroup, 2> groups;
+  for (const Row& row : kRows) {
+    const bool minOff = AtMin(plug, row.minParam), maxOff = AtMax(plug, row.maxParam);
+    if (minOff && maxOff) continue;
+    PresetInfoGroup& g = groups[static_cast<size_t>(row.group)];
+    // Every column gets its line break once the group has a row, also where the row above left
+    // a value empty, so that each value stays on its label's line.
+    if (!g.labels.empty())
+      for (std::string* text : {&g.labels, &g.minValues, &g.maxValues, &g.minUnits, &g.maxUnits}) *text += "\n";
+    g.labels += row.label;
+    if (!minOff) {
+      g.minValues += ValueText(plug, row.minParam);
+      g.minUnits += UnitText(plug, row.minParam);
+    }
+    if (!maxOff) {
+      g.maxValues += ValueText(plug, row.maxParam);
+      g.maxUnits += UnitText(plug, row.maxParam);
+    }
+  }
+  return groups;
+}
+
+std::string DebugInfoText(IPlugBase& plug, const DrawContext* ctx, const DrawSurface* surface)
+{
+  std::string text = "HELPER INFORMATION:\n\nLinux ";
+  switch (plug.GetAPI()) {
+    case kAPIVST2: text += "VST2 64 Bit"; break;
+    case kAPIVST3: text += "VST3 64 Bit"; break;
+    case kAPIAU: text += "AU 64 Bit"; break;
+    case kAPIAAX: text += "AAX 64 Bit"; break;
+    case kAPIStandalone: text += "Application 64 Bit"; break;
+    default: break;
+  }
+  text += "\n";
+  const bool gl = ctx && ctx->backend == kDrawBackendNanoVG && surface;
+  if (gl && surface->kind == kDrawSurfaceGL) text += "Hardware GUI Rendering - OpenGL";
+  else if (gl && surface->kind == kDrawSurfaceMetal) text += "Hardware GUI Rendering - Apple Metal";
+  else text += "Software GUI Rendering";
+  text += "\n\nBus Configuration: ";
+  const int layout = plug.AutoLayoutId(plug.GetHostLayout());
+  text += layout >= 0 ? ResolvedLayoutDisplayName(static_cast<ChannelLayoutId>(layout)) : std::string("Unknown");
+  text += "\nInput Channels: " + std::to_string(ConnectedCount(plug, true));
+  text += "\nOutput Channels: " + std::to_string(ConnectedCount(plug, false));
+  return text;
+}
+
+// ---- Preset targets ----
+
+PresetTargetsInfo::PresetTargetsInfo(IPlugBase*, const Rect& rect) : IControl(rect, -1), mPanel(0, 0, 0, 0) {}
+
+void PresetTargetsInfo::Prepare()
+{
+  Setup(mHover, *this, 0.3, 0.6);
+  Setup(mSlide, *this, 0.45, 0.45);
+}
+
+void PresetTargetsInfo::OnMouseOver(float, float, const MouseMod&)
+{
+  Prepare();
+  StartInIfOut(mHover);
+}
+
+void PresetTargetsInfo::OnMouseOut()
+{
+  Prepare();
+  StartOutIfIn(mHover);
+}
+
+void PresetTargetsInfo::OnTimerTick()
+{
+  const bool dark = mPlug && ValueOf(*mPlug, DarkTheme) >= 0.5;
+  mSymbol = dark ? Color(255, 210, 210, 210) : Color(255, 29, 31, 35);
+  mPanelColor = dark ? Color(255, 49, 51, 53) : Color(255, 250, 250, 250);
+  mText = dark ? Color(255, 250, 250, 250) : Color(255, 29, 31, 35);
+}
+
+void PresetTargetsInfo::Draw(IGraphics* graphics)
+{
+  if (!mDrawContext || !mPlug || !graphics) return;
+  DrawContext& ctx = *mDrawContext;
+  Prepare();
+  Follow(mSlide, ValueOf(*mPlug, ViewPanelOpen) >= 0.5);
+  const double hover = mHover.GetValue(), slide = mSlide.GetValue();
+
+  // The symbol, its left part hidden under an opening view panel.
+  const Rect t = mTargetRect;
+  const double L = t.L + 2, T = t.T + 2, R = t.R - 2, B = t.B - 2, x = (L + R) / 2, g = (B - T) * 0.1;
+  ctx.Save();
+  const double clipLeft = 304 + 16 * slide;
+  ctx.Clip(clipLeft, -1e6, 2e6, 2e6);
+  vtrdraw::SetSourceAlpha(ctx, mSymbol, 0.5 + 0.5 * hover);
+  vtrdraw::SetLine(ctx, 1.5);
+  ctx.NewPath();
+  ctx.Arc(x, (T + B) / 2, (R - L) / 2, 0, 6.283185307179586);
+  ctx.Stroke();
+  vtrdraw::SetLine(ctx, 2.0);
+  ctx.NewPath();
+  ctx.MoveTo(x, T + 2 * g);
+  ctx.LineTo(x, T + 3 * g);
+  ctx.MoveTo(x, T + 4 * g);
+  ctx.LineTo(x, B - 2 * g);
+  ctx.Stroke();
+  ctx.Restore();
+
+  if (!(hover > 0.0)) {
+    mDrawRect = mTargetRect;
+    mPanel = Rect(0, 0, 0, 0);
+    return;
+  }
+  PushState();
+  if (GlobalDrawingState* s = MutableTopState()) s->opacity *= hover;
+  const auto groups = BuildPresetInfoGroups(*mPlug);
+  const int heading = ctx.fonts.Find("OpenSans-ExtraBold"), body = ctx.fonts.Find("OpenSans-SemiBold");
+  auto measure = [&](const std::string& text, int font, double size) {
+    SetFontId(font);
+    ::TextExtents e;
+    if (!ApplyFont(&ctx)) return 0.0;
+    SetFontSize(&ctx, size);
+    TextExtents(&ctx, text, e);
+    return e.xAdvance;
+  };
+  auto widest = [&](const std::string& lines, int font, double size) {
+    double w = 0;
+    size_t start = 0;
+    while (start <= lines.size()) {
+      const size_t end = lines.find('\n', start);
+      w = std::max(w, measure(lines.substr(start, end == std::string::npos ? std::string::npos : end - start), font, size));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return w;
+  };
+  const double F = measure("-LUFS-", body, 10), G = measure("-99.9999", body, 15);
+  double width = measure("LOUDNESS TARGET", body, 15) + 30 + G + 10 + F;
+  for (const auto& grp : groups)
+    if (!grp.Empty()) width = std::max(width, widest(grp.labels, body, 15) + 2 * (G + 30) + 2 * (F + 10));
+  const double line = 15 * 1.215, spacing = 1.5 * line;
+  double height = line + 16 + line;
+  for (const auto& grp : groups)
+    if (!grp.Empty()) {
+      int rows = 1;
+      for (char c : grp.labels) rows += c == '\n';
+      height += 16 + 16 + line + 16 + rows * spacing;
+    }
+  double left = (t.L + t.R) / 2 - width / 2;
+  const double bottom = t.T - 32, top = bottom - height;
+  const double windowWidth = vtrdraw::WindowGuiRect(graphics).W();
+  if (left + width > windowWidth) left -= left + width - windowWidth + 40;
+  mPanel = Rect(static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + width), static_cast<float>(bottom));
+  mDrawRect = Rect(mPanel.L - 36, mPanel.T - 36, std::max(mPanel.R, t.R) + 36, t.B + 36);
+
+  const Rect box(mPanel.L - 16, mPanel.T - 16, mPanel.R + 16, mPanel.B + 16);
+  mShadowOpacity = 0.3 * hover;
+  mShadowBlur = 20;
+  mShadowDistance = 0;
+  mShadowAngle = 135;
+  DrawShadow(*this, &ctx, box, 3);
+  ctx.NewPath();
+  ctx.RoundedRectangle(box.L, box.T, box.W(), box.H(), 3, 3, 3, 3);
+  vtrdraw::SetSource(ctx, ApplyToColor(mPanelColor));
+  ctx.Fill();
+
+  const Color text = ApplyToColor(mText);
+  auto textAt = [&](const std::string& s, int font, double size, double l, double tp, double r, double b, int align) {
+    SetFontId(font);
+    DrawTextWrapped(&ctx, s, size, text, Rect(static_cast<float>(l), static_cast<float>(tp), static_cast<float>(r), static_cast<float>(b)), align, 0);
+  };
+  const double unit2R = mPanel.R, unit2L = unit2R - F, value2R = unit2L - 10, value2L = value2R - G;
+  const double unit1R = value2L, unit1L = unit1R - F, value1R = unit1L - 10, value1L = value1R - G;
+  double y = mPanel.T;
+  textAt("PRESET INFO", heading, 15, mPanel.L, y, mPanel.R, y + line, kHAlignCenter);
+  y += line + 16;
+  textAt("LOUDNESS TARGET", body, 15, mPanel.L, y, value2L, y + line, kHAlignLeft);
+  char target[32];
+  std::snprintf(target, sizeof(target), "%.1f", ValueOf(*mPlug, LoudnessTarget));
+  textAt(target, body, 15, value2L, y, value2R, y + line, kHAlignRight);
+  textAt(ValueOf(*mPlug, LkfsUnit) >= 0.5 ? "LKFS" : "LUFS", body, 10, unit2L, y, unit2R, y + line, kHAlignLeft);
+  y += line;
+  for (int gi = 0; gi < 2; ++gi) {
+    const PresetInfoGroup& grp = groups[static_cast<size_t>(gi)];
+    if (grp.Empty()) continue;
+    y += 16;
+    ctx.NewPath();
+    ctx.MoveTo(mPanel.L, y);
+    ctx.LineTo(mPanel.R, y);
+    vtrdraw::SetLine(ctx, 2.0);
+    vtrdraw::SetSource(ctx, text);
+    ctx.Stroke();
+    y += 16;
+    textAt(gi == 0 ? "ALERTS / TARGETS" : "ALERTS", heading, 15, mPanel.L, y, value1L, y + line, kHAlignLeft);
+    textAt("MIN", heading, 15, value1L, y, value1R, y + line, kHAlignRight);
+    textAt("MAX", heading, 15, value2L, y, value2R, y + line, kHAlignRight);
+    y += line + 16;
+    int rows = 1;
+    for (char c : grp.labels) rows += c == '\n';
+    // One line per row at 1.5 x the line height; units sit on the value lines.
+    size_t starts[5] = {0, 0, 0, 0, 0};
+    const std::string* cols[5] = {&grp.labels, &grp.minValues, &grp.maxValues, &grp.minUnits, &grp.maxUnits};
+    for (int r = 0; r < rows; ++r) {
+      std::string cell[5];
+      for (int c = 0; c < 5; ++c) {
+        const size_t end = cols[c]->find('\n', starts[c]);
+        cell[c] = cols[c]->substr(starts[c], end == std::string::npos ? std::string::npos : end - starts[c]);
+        starts[c] = end == std::string::npos ? cols[c]->size() : end + 1;
+      }
+      const double ry = y + r * spacing;
+      textAt(cell[0], body, 15, mPanel.L, ry, value1L, ry + line, kHAlignLeft);
+      textAt(cell[1], body, 15, value1L, ry, value1R, ry + line, kHAlignRight);
+      textAt(cell[2], body, 15, value2L, ry, value2R, ry + line, kHAlignRight);
+      textAt(cell[3], body, 10, unit1L + 2, ry + 5, unit1R, ry + line, kHAlignLeft);
+      textAt(cell[4], body, 10, unit2L + 2, ry + 5, unit2R, ry + line, kHAlignLeft);
+    }
+    y += rows * spacing;
+  }
+  PopState();
+}
+
+// ---- Debug information ----
+
+DebugInfo::DebugInfo(IPlugBase*, const Rect& rect) : IControl(rect, -1) {}
+
+void DebugInfo::Draw(IGraphics*)
+{
+  if (!mDrawContext || !mPlug) return;
+  DrawContext& ctx = *mDrawContext;
+  ctx.NewPath();
+  ctx.RoundedRectangle(mDrawRect.L, mDrawRect.T, mDrawRect.W(), mDrawRect.H(), 2, 2, 2, 2);
+  ctx.SetSourceRGBA(20 / 255.0, 20 / 255.0, 20 / 255.0, 38 / 255.0);
+  ctx.Fill();
+  DrawTextWrapped(&ctx, DebugInfoText(*mPlug, mDrawContext, mDrawSurface), 13, Color(255, 250, 250, 250),
+                  Rect(mDrawRect.L + 10, mDrawRect.T + 10, mDrawRect.R - 10, mDrawRect.B - 10), kHAlignLeft, 1);
+}
+
+// ---- Recalculation tint ----
+
+RecalculateReadoutsBackground::RecalculateReadoutsBackground(IPlugBase*, const Rect& rect) : IControl(rect, -1) {}
+
+void RecalculateReadoutsBackground::OnInit() { Setup(mTint, *this, 0.3, 0.6); }
+
+void RecalculateReadoutsBackground::Draw(IGraphics*)
+{
+  if (!mDrawContext || !mPlug) return;
+  DrawContext& ctx = *mDrawContext;
+  Setup(mTint, *this, 0.3, 0.6);
+  Follow(mTint, ValueOf(*mPlug, SelectionStart) != -1.0 || ValueOf(*mPlug, SelectionEnd) != -1.0);
+  const double v = mTint.GetValue();
+  if (v < 0.001) return;
+  const int fill = static_cast<int>(std::min(1.0, 0.05 * v) * 255), line = static_cast<int>(std::min(1.0, 0.2 * v) * 255);
+  ctx.NewPath();
+  ctx.Rectangle(mDrawRect.L, mDrawRect.T, mDrawRect.W(), mDrawRect.H());
+  vtrdraw::SetSource(ctx, ApplyToColor(Color(fill, 101, 148, 245)));
+  ctx.Fill();
+  ctx.NewPath();
+  ctx.Rectangle(mDrawRect.L + 0.5, mDrawRect.T + 0.5, mDrawRect.W() - 1, mDrawRect.H() - 1);
+  vtrdraw::SetLine(ctx, 1.0);
+  vtrdraw::SetSource(ctx, ApplyToColor(Color(line, 101, 148, 245)));
+  ctx.Stroke();
+}
