@@ -4,13 +4,17 @@
 // measured values so that bars, curves and numbers are drawn.
 #include <benchmark/benchmark.h>
 
+#include "kit/TemporaryHome.h"
+
 #include <memory>
 
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
-#include "meter/Vantrel_Loudness_Meter.h"
-#include "meter/core/ParameterTable.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/MeterFactory.h"
+#include "meter/core/MeterModels.h"
 #include "meter/engine/LoudnessEngine.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/displays/DistributionDisplays.h"
 #include "meter/gui/displays/LoudnessMeterBars.h"
 #include "meter/gui/displays/MeterScaleControls.h"
@@ -22,11 +26,14 @@
 
 namespace {
 
+// The meter's stores stay out of the user's home.
+vtrtest::TemporaryHome gHome("vtr-bench-displays");
+
 using namespace ParameterIndex;
 
 struct DisplayWindow
 {
-  std::unique_ptr<Vantrel_Loudness_Meter> meter = std::make_unique<Vantrel_Loudness_Meter>();
+  MeterHandle meter = CreateMeter();
   IGraphicsHeadless* gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
 
   explicit DisplayWindow(float scale)
@@ -91,7 +98,7 @@ struct DisplayWindow
     }
     gui->OpenWindow(nullptr);
     gui->Tick();
-    if (IGraphicsResize* resize = meter->GetResizeControl())
+    if (IGraphicsResize* resize = meter->Plug().GetResizeControl())
     {
       resize->SetGuiScale(scale);
       resize->ApplyWindowSize();
@@ -119,7 +126,7 @@ BENCHMARK(BM_DisplayFrameAllDirty)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 void BM_DisplayFrameWhileMeasuring(benchmark::State& state)
 {
   DisplayWindow w(static_cast<float>(state.range(0)));
-  Vantrel_Loudness_Meter& m = *w.meter;
+  MeterAccess& m = *w.meter;
   for (auto _ : state)
   {
     m.GetLoudnessDistribution().redraw.store(true);

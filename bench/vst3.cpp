@@ -2,6 +2,8 @@
 // stereo at 48 kHz in 64-sample blocks, 32-bit samples, transport playing, editor closed.
 // The counter "core_percent" is the share of one core that real-time processing takes.
 #include <benchmark/benchmark.h>
+
+#include "kit/TemporaryHome.h"
 #include <dlfcn.h>
 
 #include <cmath>
@@ -14,6 +16,9 @@
 #include "formats/vst3/Vst3Abi.h"
 
 namespace {
+
+// The meter's stores stay out of the user's home.
+vtrtest::TemporaryHome gHome("vtr-bench-vst3");
 
 using namespace vst3;
 
