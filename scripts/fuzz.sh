@@ -10,9 +10,6 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-300}"
 shift || true
 out="${VTR_FUZZ_BUILD_DIR:-$top/build-fuzz}"
-CC=clang CXX=clang++ cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVTR_FUZZ=ON >/dev/null
-cmake --build "$out" --parallel "$(nproc)"
-
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for src in "$top"/tests/fuzz/fuzz_*.cpp; do
@@ -20,6 +17,13 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets+=("${n#fuzz_}")
   done
 fi
+
+# Only the fuzz programs are built: the deliverables (plug-in modules, the program) are not
+# made for a fuzzing build.
+CC=clang CXX=clang++ cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVTR_FUZZ=ON >/dev/null
+build_targets=()
+for t in "${targets[@]}"; do build_targets+=("fuzz_$t"); done
+cmake --build "$out" --parallel "$(nproc)" --target "${build_targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
