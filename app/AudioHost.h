@@ -28,7 +28,7 @@ public:
   using MessageSink = std::function<void(const std::string& text, const std::string& caption)>;
 
   // meter: the plug-in the stream feeds (its channel counts, block size and rate are set here);
-  // may be null until the meter exists. state: the current record.
+  // null while no meter is attached. state: the current record.
   AudioHost(AppState& state, MessageSink messages);
   ~AudioHost();
 

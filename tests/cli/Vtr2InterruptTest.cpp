@@ -129,8 +129,8 @@ TEST_F(Vtr2Interrupt, CtrlCAndTerminationLeaveNothing)
 
 TEST_F(Vtr2Interrupt, AKilledRunLeavesOnlyATemporaryNameThatTheNextRunRemoves)
 {
-  // A kill that lands once the file is already complete leaves the complete file: tried again
-  // until one lands during the write.
+  // A kill that lands once the file is already complete leaves the complete file: the run is
+  // repeated as often as needed for one kill to land during the write.
   std::vector<std::string> left;
   pid_t pid = -1;
   for (int attempt = 0; attempt < 5 && left.size() != 1; ++attempt)

@@ -12,7 +12,7 @@ inline constexpr int kChildTimedOut = -2;  // killed after the time ran out
 inline constexpr int kChildSignalled = -1; // ended by a signal (a crash)
 
 // Forks count children that all start body(i) at the same moment (they wait on a shared
-// barrier until every one exists) and end with its return value as exit status. Waits for them
+// barrier for all of them to be forked) and end with its return value as exit status. Waits for them
 // for at most timeout, killing any that is still running then (with every process it started:
 // each child leads a process group of its own). Returns each child's exit status
 // (0..255), kChildSignalled or kChildTimedOut, in child order. Call it from a test's main thread

@@ -21,56 +21,20 @@ uint64_t Le64(const unsigned char* b)
 
 }  // namespace
 
-bool WavFileShorterThanDeclared(const std::string& path)
+namespace {
+
+// What the header of a RIFF / RF64 WAV says about its audio data.
+struct WavDataChunk
 {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in)
-    return false;
-  const std::streamoff end = in.tellg();
-  if (end < 12)
-    return false;
-  const uint64_t fileSize = static_cast<uint64_t>(end);
-  in.seekg(0);
-  unsigned char head[12];
-  if (!in.read(reinterpret_cast<char*>(head), 12))
-    return false;
-  const bool riff = std::memcmp(head, "RIFF", 4) == 0;
-  const bool rf64 = std::memcmp(head, "RF64", 4) == 0;
-  if ((!riff && !rf64) || std::memcmp(head + 8, "WAVE", 4) != 0)
-    return false;
+  uint64_t fileSize = 0;
+  uint64_t start = 0;      // first byte of the audio data
+  uint64_t declared = 0;   // bytes the header declares
+  uint32_t blockAlign = 0; // bytes per frame from the format chunk (0: none read)
+};
 
-  uint64_t ds64Data = 0;
-  uint64_t at = 12;
-  // A bounded walk: a real header has a handful of chunks before the audio.
-  for (int chunks = 0; chunks < 4096 && at + 8 <= fileSize; ++chunks)
-  {
-    unsigned char chunk[8];
-    in.seekg(static_cast<std::streamoff>(at));
-    if (!in.read(reinterpret_cast<char*>(chunk), 8))
-      return false;
-    const uint32_t size = Le32(chunk + 4);
-    if (std::memcmp(chunk, "ds64", 4) == 0 && size >= 16)
-    {
-      unsigned char ds[16];
-      if (!in.read(reinterpret_cast<char*>(ds), 16))
-        return false;
-      ds64Data = Le64(ds + 8);
-    }
-    if (std::memcmp(chunk, "data", 4) == 0)
-    {
-      uint64_t declared = size;
-      if (rf64 && size == 0xFFFFFFFFu)
-        declared = ds64Data;
-      if (declared == 0 || (riff && size == 0xFFFFFFFFu))
-        return false;
-      return at + 8 + declared > fileSize;
-    }
-    at += 8 + static_cast<uint64_t>(size) + (size & 1u);
-  }
-  return false;
-}
-
-bool FindWavShortfall(const std::string& path, WavShortfall& shortfall)
+// Walks the chunks of a WAV up to its data chunk. False for a file that is not a RIFF / RF64
+// WAV, a header that cannot be read, or a data length the header leaves unknown.
+bool ReadWavDataChunk(const std::string& path, WavDataChunk& out)
 {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in)
@@ -91,6 +55,7 @@ bool FindWavShortfall(const std::string& path, WavShortfall& shortfall)
   uint64_t ds64Data = 0;
   uint32_t blockAlign = 0;
   uint64_t at = 12;
+  // A bounded walk: a real header has a handful of chunks before the audio.
   for (int chunks = 0; chunks < 4096 && at + 8 <= fileSize; ++chunks)
   {
     unsigned char chunk[8];
@@ -117,18 +82,35 @@ bool FindWavShortfall(const std::string& path, WavShortfall& shortfall)
       uint64_t declared = size;
       if (rf64 && size == 0xFFFFFFFFu)
         declared = ds64Data;
-      if (declared == 0 || (riff && size == 0xFFFFFFFFu) || blockAlign == 0)
+      if (declared == 0 || (riff && size == 0xFFFFFFFFu))
         return false;
-      const uint64_t start = at + 8;
-      if (start + declared <= fileSize)
-        return false;
-      shortfall.declaredFrames = declared / blockAlign;
-      shortfall.presentFrames = (fileSize - start) / blockAlign;
+      out.fileSize = fileSize;
+      out.start = at + 8;
+      out.declared = declared;
+      out.blockAlign = blockAlign;
       return true;
     }
     at += 8 + static_cast<uint64_t>(size) + (size & 1u);
   }
   return false;
+}
+
+}  // namespace
+
+bool WavFileShorterThanDeclared(const std::string& path)
+{
+  WavDataChunk data;
+  return ReadWavDataChunk(path, data) && data.start + data.declared > data.fileSize;
+}
+
+bool FindWavShortfall(const std::string& path, WavShortfall& shortfall)
+{
+  WavDataChunk data;
+  if (!ReadWavDataChunk(path, data) || data.blockAlign == 0 || data.start + data.declared <= data.fileSize)
+    return false;
+  shortfall.declaredFrames = data.declared / data.blockAlign;
+  shortfall.presentFrames = (data.fileSize - data.start) / data.blockAlign;
+  return true;
 }
 
 bool DecodedLengthFallsShort(uint64_t declaredFrames, uint64_t decodedFrames, int sampleRate)

@@ -116,7 +116,7 @@ TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
   // With the sanitiser runtime preloaded, the host's own exit handlers dead-lock (in its TLS
   // library's finaliser), so the real host drives the module of the plain build only.
   GTEST_SKIP() << "the module is built with the sanitisers, which Ardour is not: the real-host "
-                  "test runs in the plain build";
+                  "test belongs to the plain build";
 #endif
 
   // A private home: the host's configuration (Dummy backend shown), caches and the session.
