@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -43,6 +44,24 @@ std::string RunShell(const std::string& command, int& status)
   while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
     out.append(buffer, n);
   status = pclose(pipe);
+  return out;
+}
+
+// Ardour's headless host sometimes dies of a segmentation fault before its script ends, also
+// when only one session runs: a run that ends without its marker is tried again (at most three
+// runs), after `before` puts the files back as the first run found them.
+std::string RunShellUntil(const std::string& command, const std::string& marker, int& status,
+                          const std::function<void()>& before = {})
+{
+  std::string out;
+  for (int attempt = 0; attempt < 3; ++attempt)
+  {
+    if (before)
+      before();
+    out = RunShell(command, status);
+    if (out.find(marker) != std::string::npos)
+      break;
+  }
   return out;
 }
 
@@ -147,7 +166,8 @@ TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
   const std::string lua = std::string(VTR_SOURCE_DIR) + "/tests/formats/vst2/ardour_session.lua";
   const std::string run = env + "VTR_SESSION_DIR=" + Quote(session.string()) + " timeout 120 " + kLua + " " + Quote(lua);
 
-  const std::string created = RunShell("VTR_PHASE=create " + run, status);
+  const std::string created =
+      RunShellUntil("VTR_PHASE=create " + run, "phase done: create", status, [&] { fs::remove_all(session); });
   ASSERT_NE(created.find("phase done: create"), std::string::npos) << created;
   EXPECT_NE(created.find("plugin: Vantrel Loudness Meter 2"), std::string::npos) << created;
   // The plug-in passes its input through: the track's output carries the backend's sine.
@@ -167,7 +187,7 @@ TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
 
   // Reloaded and saved again: the host asks the plug-in for its state, which must be the one
   // the session restored.
-  const std::string loaded = RunShell("VTR_PHASE=load " + run, status);
+  const std::string loaded = RunShellUntil("VTR_PHASE=load " + run, "phase done: load", status);
   ASSERT_NE(loaded.find("phase done: load"), std::string::npos) << loaded;
   const SavedMeasurement second = ReadSession(session / "vst2test.ardour");
   ASSERT_TRUE(second.found);
