@@ -134,7 +134,7 @@ TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
 #ifdef VTR_SANITIZED_MODULE
   // With the sanitiser runtime preloaded, the host's own exit handlers dead-lock (in its TLS
   // library's finaliser), so the real host drives the module of the plain build only.
-  GTEST_SKIP() << "the module is built with the sanitisers, which Ardour is not: the real-host "
+  GTEST_SKIP() << "the module carries the sanitisers and Ardour does not: the real-host "
                   "test belongs to the plain build";
 #endif
 
