@@ -117,7 +117,7 @@ void Vantrel_Loudness_Meter::ParamChanged(int index, int source)
   {
     ApplyParamToMeter(index, source);
     // A preset-controlled change puts the "*" on the preset menu's caption (a window reaction).
-    const bool marksPreset = mPresetMenu && source != kParamChangeRefresh && IsPresetControlledParameter(index);
+    const bool marksPreset = mControls.presetMenu && source != kParamChangeRefresh && IsPresetControlledParameter(index);
     if (HasGuiReaction(index) || marksPreset)
     {
       if (IsGuiThread())
@@ -581,8 +581,8 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
   const bool refresh = source == kParamChangeRefresh;
   IGraphics* gui = GetGUI();
 
-  if (mPresetMenu && !refresh && IsPresetControlledParameter(index))
-    mPresetMenu->MarkPresetModified();
+  if (mControls.presetMenu && !refresh && IsPresetControlledParameter(index))
+    mControls.presetMenu->MarkPresetModified();
 
   // The check boxes whose value lives in the "Settings" store re-read it (the store's mutex
   // is taken here, on the GUI thread, never on the audio thread).

@@ -302,8 +302,8 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
   mStateVersion = version;
   ser.SetVersion(version);
   mMenus.histogramStateVersion = version;
-  if (mHistogramMenu)
-    mHistogramMenu->SetStateVersion(version);
+  if (mControls.histogramMenu)
+    mControls.histogramMenu->SetStateVersion(version);
   c.SetLegacy(version <= kStateVersionLastLegacyArrays);
   ser.SetLegacyByteSeries(version <= kStateVersionLastByteFlags32);
 

@@ -4,6 +4,7 @@
 // function that the meter calls at its point of the construction or of a parameter change.
 // Steps whose controls the window does not hold yet do only what the meter itself needs.
 #include <algorithm>
+#include <utility>
 
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/FontTable.h"
@@ -17,6 +18,7 @@
 #include <thread>
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
+#include "meter/layout/GuiLayoutBuilder.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/presets/PresetCatalogue.h"
 #include "meter/presets/AppSession.h"
@@ -47,9 +49,13 @@ void Vantrel_Loudness_Meter::AttachBackground()
 
 void Vantrel_Loudness_Meter::BuildGui()
 {
-  // The window holds the drop-down menus; the groups and the view controls stay empty (null),
-  // which every step that uses them accepts.
-  BuildMenus();
+  IGraphics* gui = GetGUI();
+  if (!gui)
+    return;
+  MeterLayoutActions actions;
+  GuiLayoutBuilder builder(*this, *gui, mGroups, mViewControls, mControls, std::move(actions),
+                           VantrelMeterFormatBase::kIsCommandLine);
+  builder.Build();
 }
 
 void Vantrel_Loudness_Meter::SetAbTabsStateSize(int32_t)
@@ -66,10 +72,10 @@ void Vantrel_Loudness_Meter::ApplyHistogramHostDefault()
   // thread: nothing here allocates).
   if (mMenus.histogramHostDefaultApplied)
     return;
-  if (mHistogramMenu)
+  if (mControls.histogramMenu)
   {
-    mHistogramMenu->ApplyHostDefault();
-    mMenus.histogramHostDefaultApplied = mHistogramMenu->IsHostDefaultApplied();
+    mControls.histogramMenu->ApplyHostDefault();
+    mMenus.histogramHostDefaultApplied = mControls.histogramMenu->IsHostDefaultApplied();
   }
   else if (GetHost() != kHostUninit)
     mMenus.histogramHostDefaultApplied = true;
@@ -136,7 +142,7 @@ std::string Vantrel_Loudness_Meter::NormalizationPathText()
     return "***SUBDIR***";
   default:
     // The folder the normalisation path menu holds (desktop, documents or the chosen one).
-    return mNormalizationPathMenu ? mNormalizationPathMenu->GetExportPath() : std::string();
+    return mControls.normalizationPathMenu ? mControls.normalizationPathMenu->GetExportPath() : std::string();
   }
 }
 

@@ -117,8 +117,8 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
 
   // The histogram-mode menu's state version.
   mMenus.histogramStateVersion = GetVersionNumber();
-  if (mHistogramMenu)
-    mHistogramMenu->SetStateVersion(StateVersion);
+  if (mControls.histogramMenu)
+    mControls.histogramMenu->SetStateVersion(StateVersion);
 
   // The window joins the plug-in base.
   AttachGui(GetGUI());
@@ -194,12 +194,12 @@ Vantrel_Loudness_Meter::~Vantrel_Loudness_Meter()
   // The controls hold pointers into the meter's members and the window's animation list
   // holds the bars animation: the window goes first, then the members in reverse order, then
   // the plug-in base. The recalculation stops and joins its worker in its destructor.
-  mPresetMenu = nullptr;
-  mChannelMenu = nullptr;
-  mAnalysisChannelMenu = nullptr;
-  mHistogramMenu = nullptr;
-  mNormalizationPathMenu = nullptr;
-  mGuiScaleMenu = nullptr;
+  mControls.presetMenu = nullptr;
+  mControls.channelMenu = nullptr;
+  mControls.analysisChannelMenu = nullptr;
+  mControls.histogramMenu = nullptr;
+  mControls.normalizationPathMenu = nullptr;
+  mControls.guiScaleMenu = nullptr;
   SetResizeControl(nullptr);
   SetGUI(nullptr);
   mRecalculate.WaitForWorker();

@@ -55,6 +55,7 @@ using VantrelMeterFormatBase = VTR_METER_FORMAT_CLASS;
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 #include "meter/extras/WhatsNewText.h"
+#include "meter/layout/MeterLayout.h"
 
 class ChannelDropDownMenu;
 class ControlGroup;
@@ -73,54 +74,6 @@ struct MeterTextStyle
   std::string font = "Roboto-Regular";
   int32_t size = 14;
   Color colors[3] = {Color{255, 250, 250, 250}, Color{255, 250, 250, 250}, Color{255, 250, 250, 250}};
-};
-
-// The control groups the parameter-change handler and the window arrangement show, hide and
-// grey, by role. Filled by the GUI builder; owned by the graphics object; null until built.
-struct MeterGroups
-{
-  ControlGroup* root = nullptr;
-  ControlGroup* tooltipBar = nullptr;
-  ControlGroup* peakMeters = nullptr;
-  ControlGroup* readouts = nullptr;
-  ControlGroup* distribution = nullptr;
-  ControlGroup* historyGraph = nullptr;
-  ControlGroup* channelMenu = nullptr;
-  ControlGroup* windowSizeOptions = nullptr;
-  ControlGroup* settingsWindow = nullptr;
-  ControlGroup* viewWindow = nullptr;
-  ControlGroup* exportWindow = nullptr;
-  ControlGroup* settingsButtons = nullptr;   // the settings and export buttons of the top bar
-  ControlGroup* viewButton = nullptr;
-  std::array<ControlGroup*, 8> settingsPages{};
-  std::array<ControlGroup*, 3> viewPages{};
-  std::array<ControlGroup*, 4> exportPages{};
-  std::array<ControlGroup*, 3> alertTabs{};       // parameter AlertsTab
-  std::array<ControlGroup*, 2> dolbyWarningTabs{};  // parameter DolbyCsvWarningTab: DIAL, EBU
-  std::array<ControlGroup*, 3> loudnessTabs{};    // parameter LoudnessSettingsTab
-  std::array<ControlGroup*, 2> truePeakTabs{};    // parameter TruePeakSettingsTab
-  std::array<ControlGroup*, 5> meterBarTypes{};   // parameter MeterBarType
-  ControlGroup* normalReadouts = nullptr;
-  ControlGroup* dialReadouts = nullptr;
-  ControlGroup* dialSettings = nullptr;
-  ControlGroup* shortTermReadout = nullptr;
-  ControlGroup* integratedReadout = nullptr;
-  ControlGroup* graphSavingOptions = nullptr;
-  ControlGroup* dynamicsTargetOptions = nullptr;
-  ControlGroup* imageExportOptions = nullptr;
-  ControlGroup* csvExportOptions = nullptr;
-  ControlGroup* normalizationHitRange = nullptr;
-  std::array<ControlGroup*, 6> dolbyWarningOptions{};  // parameters DolbyCsvWarning1Enabled, DolbyCsvWarning2Enabled, DolbyCsvWarning3Enabled, DolbyCsvWarning4Enabled, DolbyCsvWarning5Enabled, DolbyCsvWarning6Enabled
-  ControlGroup* customRange = nullptr;
-  ControlGroup* whatsNewWindow = nullptr;
-};
-
-// The views of the history graph area (parameter HistogramView): graph control and distribution control
-// of each view. Filled by the GUI builder.
-struct MeterViewControls
-{
-  std::array<IControl*, 3> graphs{};         // LoggerDisplay, PLRDisplayHorizontal, TruePeakDisplay
-  std::array<IControl*, 3> distributions{};  // loudness, dynamics, true-peak distribution displays
 };
 
 class Vantrel_Loudness_Meter : public VantrelMeterFormatBase, public EngineOwner, public MeterAccess
@@ -292,12 +245,12 @@ public:
   // The presets (list, rules, application); the preset menu is a view over them.
   PresetCatalogue& GetPresetCatalogue() override { return *mPresets; }
   // The drop-down menus the meter drives (owned by the graphics object; null without a GUI).
-  StandardDropDownMenu* GetPresetMenu() { return mPresetMenu; }
-  ChannelDropDownMenu* GetChannelMenu() { return mChannelMenu; }
-  ChannelDropDownMenu* GetAnalysisChannelMenu() { return mAnalysisChannelMenu; }
-  HistogramModeDropDownMenu* GetHistogramMenu() { return mHistogramMenu; }
-  NormalizationPathSelection* GetNormalizationPathMenu() { return mNormalizationPathMenu; }
-  SetGUIScaleDropDownMenu* GetGuiScaleMenu() { return mGuiScaleMenu; }
+  StandardDropDownMenu* GetPresetMenu() { return mControls.presetMenu; }
+  ChannelDropDownMenu* GetChannelMenu() { return mControls.channelMenu; }
+  ChannelDropDownMenu* GetAnalysisChannelMenu() { return mControls.analysisChannelMenu; }
+  HistogramModeDropDownMenu* GetHistogramMenu() { return mControls.histogramMenu; }
+  NormalizationPathSelection* GetNormalizationPathMenu() { return mControls.normalizationPathMenu; }
+  SetGUIScaleDropDownMenu* GetGuiScaleMenu() { return mControls.guiScaleMenu; }
   MeterViewControls& GetViewControls() { return mViewControls; }
   StateChunk& GetSlotState(int slot) override { return slot == 0 ? mSlotA : mSlotB; }
   bool RunPendingAbSwap() override;
@@ -384,10 +337,6 @@ protected:
   void AttachBackground();
   // Builds every control of the window and fills the groups and control pointers.
   void BuildGui();
-  // Creates and attaches every drop-down menu of the window and keeps the pointers of the
-  // preset, channel, histogram-mode, normalisation-path and GUI-scaling menus
-  // (MeterMenus.cpp). Constructing thread, inside BuildGui.
-  void BuildMenus();
   // Copies the group states of the preset and channel menus into the menu record the saved
   // state reads, so that a state saved on another thread never walks a menu's items while the
   // GUI rebuilds them. GUI thread (the GUI tick, and WriteStateFields on the GUI thread).
@@ -455,12 +404,8 @@ protected:
   MeterViewControls mViewControls;
   // The presets; made before the window's controls, so the preset menu outlives none of it.
   std::unique_ptr<PresetCatalogue> mPresets;
-  StandardDropDownMenu* mPresetMenu = nullptr;
-  ChannelDropDownMenu* mChannelMenu = nullptr;          // parameter ChannelLayout, bottom bar
-  ChannelDropDownMenu* mAnalysisChannelMenu = nullptr;  // parameter FileAnalysisChannelLayout, file-analysis panel
-  HistogramModeDropDownMenu* mHistogramMenu = nullptr;
-  NormalizationPathSelection* mNormalizationPathMenu = nullptr;
-  SetGUIScaleDropDownMenu* mGuiScaleMenu = nullptr;
+  // The other controls the meter drives (menus ...), kept by the GUI builder.
+  MeterLayoutControls mControls;
   ControlValueModel mControlValues;
   DistributionModel mLoudnessDistribution{DistributionModel::kLoudness};
   DistributionModel mDynamicsDistribution{DistributionModel::kDynamics};

@@ -37,6 +37,10 @@ ALLOWED = {
     "meter/export/writers": SHARED + ANALYSIS + ["WDL/IPlug/drawing", "resources"],
     "meter/export": SHARED + GUI + ANALYSIS + ["meter/export/writers"],
     "cli": SHARED + ANALYSIS + ["meter/presets", "meter/export/writers"],
+    # The window's layout places the controls of every GUI library.
+    "meter/layout": SHARED + GUI + ANALYSIS + [
+        "meter/gui/displays", "meter/gui/displays/graphs", "meter/gui/controls", "meter/gui/menus",
+        "meter/presets", "meter/analysis/panel", "meter/export", "meter/export/writers", "meter/extras"],
     # The meter class and the deliverables (their entry points) sit on top of everything.
     "meter": ["*"],
     "cli/main": ["*"],

@@ -1,0 +1,90 @@
+#pragma once
+// The GUI layout builder: fills the meter's window with every control it will ever show, in the
+// attach order that decides drawing order (later draws over earlier) and mouse order (the last
+// attached visible, ungreyed control under the pointer takes the event). It builds the tree of
+// control groups and hands the groups and controls the meter drives back through MeterLayout.h.
+//
+// Each region of the window is one step in a file of its own:
+//   GuiLayoutBuilder.cpp         the order of construction and the shared placing mechanics
+//   LayoutTopBottomPeak.cpp      top bar, bottom bar, peak-meter column, hide-bars button
+//   LayoutMetersReadouts.cpp     loudness meter bars, focus rectangle, readouts, measurement buttons
+//   LayoutDistributionGraphs.cpp distribution column, A/B tabs, history-graph area
+//   LayoutSettingsPanel.cpp      settings panel frame and LOUDNESS page
+//   LayoutSettingsDynamicsPeak.cpp DYNAMICS and PEAK METER pages
+//   LayoutSettingsTargets.cpp    TARGETS page
+//   LayoutSettingsAnalyzeNormalizeAdvanced.cpp ANALYZE, NORMALIZE and ADVANCED pages
+//   LayoutSettingsHelp.cpp       HELP page and the end of the settings panel
+//   LayoutExportPanel.cpp        export panel frame, EXPORT, RANGE, CONTENT pages
+//   LayoutDolbyWarnings.cpp      DOLBY CSV warnings page and the end of the export panel
+//   LayoutViewPanel.cpp          view panel
+//   LayoutFloatingWindows.cpp    preset-targets information, file analysis, changelog, what's new
+//   LayoutFullWindow.cpp         news panel and game, shared drop-down list, drop panel, tooltip
+//                                bar, message box, shared drawing states, final steps
+//
+// Runs once, on the thread that constructs the meter, before any other thread sees a control.
+#include <initializer_list>
+
+#include "meter/layout/MeterLayout.h"
+
+class ControlGroup;
+class IControl;
+class IGraphics;
+class MeterAccess;
+
+class GuiLayoutBuilder
+{
+public:
+  // commandLine: the command-line tool builds the window's controls but never shows them.
+  GuiLayoutBuilder(MeterAccess& meter, IGraphics& gui, MeterGroups& groups, MeterViewControls& views,
+                   MeterLayoutControls& controls, MeterLayoutActions actions, bool commandLine);
+
+  // Builds every control and group into the graphics object. Throws what a control's
+  // constructor throws (the controls attached before stay owned by the graphics object).
+  void Build();
+
+private:
+  // ---- Region steps, in the order Build calls them ----
+  void BuildTopBar();
+  void BuildBottomBar();
+  void BuildPeakMeterColumn();
+  void BuildMetersReadouts();
+  void BuildDistributionColumn();
+  void BuildGraphArea();
+  void BuildHideBarsButton();
+  void BuildSettingsPanelFrameAndLoudnessPage();
+  void BuildSettingsDynamicsAndPeakPages();
+  void BuildSettingsTargetsPage();
+  void BuildSettingsAnalyzeNormalizeAdvancedPages();
+  void BuildSettingsHelpPageAndEnd();
+  void BuildExportPanel();
+  void BuildDolbyWarningsPageAndEnd();
+  void BuildViewPanel();
+  void BuildFloatingWindows();
+  void BuildFullWindowLayers();
+
+  // ---- Shared mechanics ----
+
+  // Attaches control (it joins the innermost open group), adds the control anchors to that
+  // group's entry for it, and sets the tooltip on the last control of the list. Returns control.
+  template <class Control>
+  Control* Attach(Control* control, std::initializer_list<int> anchors = {}, const char* tooltip = nullptr)
+  {
+    AttachControl(control, anchors, tooltip);
+    return control;
+  }
+  void AttachControl(IControl* control, std::initializer_list<int> anchors, const char* tooltip);
+  // Makes a child group of parent with the group anchors and opens it.
+  ControlGroup* BeginGroup(ControlGroup* parent, std::initializer_list<int> anchors);
+  // Closes group; hidden: hides it afterwards (groups that start invisible).
+  void EndGroup(ControlGroup* group, bool hidden = false);
+  // The version footer every settings page ends with.
+  void AttachVersionFooter();
+
+  MeterAccess& mMeter;
+  IGraphics& mGui;
+  MeterGroups& mGroups;
+  MeterViewControls& mViews;
+  MeterLayoutControls& mControls;
+  MeterLayoutActions mActions;
+  bool mCommandLine;
+};

@@ -1,0 +1,13 @@
+// The settings panel's TARGETS page.
+#include "meter/layout/GuiLayoutBuilder.h"
+
+#include "WDL/IPlug/gui/ControlGroup.h"
+#include "WDL/IPlug/gui/IGraphics.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/ParameterTable.h"
+
+using namespace ParameterIndex;
+
+void GuiLayoutBuilder::BuildSettingsTargetsPage()
+{
+}
