@@ -4,7 +4,6 @@
 // function that the meter calls at its point of the construction or of a parameter change.
 // Steps whose controls the window does not hold yet do only what the meter itself needs.
 #include <algorithm>
-#include <utility>
 
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/FontTable.h"
@@ -52,8 +51,7 @@ void Vantrel_Loudness_Meter::BuildGui()
   IGraphics* gui = GetGUI();
   if (!gui)
     return;
-  MeterLayoutActions actions;
-  GuiLayoutBuilder builder(*this, *gui, mGroups, mViewControls, mControls, std::move(actions),
+  GuiLayoutBuilder builder(*this, *gui, mGroups, mViewControls, mControls, MakeLayoutActions(),
                            VantrelMeterFormatBase::kIsCommandLine);
   builder.Build();
 }

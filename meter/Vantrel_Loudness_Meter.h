@@ -337,6 +337,8 @@ protected:
   void AttachBackground();
   // Builds every control of the window and fills the groups and control pointers.
   void BuildGui();
+  // The meter's operations the window's buttons call (MeterLayoutActions.cpp).
+  MeterLayoutActions MakeLayoutActions();
   // Copies the group states of the preset and channel menus into the menu record the saved
   // state reads, so that a state saved on another thread never walks a menu's items while the
   // GUI rebuilds them. GUI thread (the GUI tick, and WriteStateFields on the GUI thread).

@@ -41,10 +41,6 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
 
-#ifndef VTR_BUILD_DATE
-#define VTR_BUILD_DATE "Sep 25 2026"
-#endif
-
 namespace {
 
 // SIGTERM, SIGINT and SIGHUP (a session that ends, Ctrl+C in a terminal) close the window as the
@@ -391,7 +387,7 @@ void Program::About()
 {
   if (mMeter->OfferAboutBox())
     return;
-  std::string line = std::string("V") + kPlugVersionText + " - BUILD: " + VTR_BUILD_DATE;
+  std::string line = std::string("V") + kPlugVersionText + " - BUILD: " + kPlugBuildDateText;
   for (char& c : line)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::time_t now = std::time(nullptr);
