@@ -18,6 +18,7 @@
 #include "meter/gui/displays/graphs/LoggerText.h"
 #include "meter/gui/displays/graphs/RecalculateLoadingAnimation.h"
 #include "resources/EmbeddedFonts.h"
+#include "tests/kit/DrawTestCanvas.h"
 #include "tests/kit/FakeMeterAccess.h"
 #include "tests/kit/GuiTestFixtures.h"
 
@@ -381,4 +382,47 @@ TEST_P(OverviewStripRender, VerticalColourZonesMatchTheColumnStripPaint)
   const std::string name = GetParam() == 1.0f ? "vertical_zones_x1" : "vertical_zones_x2";
   const std::string written = w.Write(name);
   EXPECT_LT(w.DifferenceFromReference(name, 1), 0.0005) << written;
+}
+
+TEST(GraphsDrawPainters, MirroredDistributionIsSymmetricAboutItsMiddle)
+{
+  StripWindow w(1.0f);
+  GraphsDraw draw(w.access);
+  drawtest::Canvas canvas(100, 201);
+  std::vector<float> bins(300, 0.0f);
+  bins[100] = 50;  // one occupied bin at 10 LU of a 30 LU range
+  draw.PaintMirroredDistribution(*canvas.context, bins, 300, 0, 30, GraphRect{0, 0, 100, 201}, 2, 1.0);
+  const int m = 100;  // floor((0 + 201) / 2)
+  int ink = 0;
+  for (int y = 0; y < m; ++y)
+    for (int x = 0; x < 100; x += 3)
+    {
+      const drawtest::Px up = canvas.At(x, y), down = canvas.At(x, 2 * m - 1 - y);
+      EXPECT_NEAR(up.a, down.a, 2) << x << "," << y;
+      EXPECT_NEAR(up.r, down.r, 2) << x << "," << y;
+      ink += up.a > 0;
+    }
+  EXPECT_GT(ink, 0);
+  // The bump spreads over neighbouring bins (a smooth curve, not a spike) and reaches the left
+  // edge (the maximum) at its bin: 10 / 30 of the half height above the middle.
+  const int bumpRow = m - static_cast<int>(m * 10.0 / 30.0);
+  EXPECT_GT(canvas.At(3, bumpRow).a, 0);
+  EXPECT_GT(canvas.At(60, bumpRow - 3).a, 0);
+  EXPECT_EQ(canvas.At(3, 10).a, 0);
+}
+
+TEST(GraphsDrawPainters, MeterBarsDrawThroughTheMeterBoundMixIn)
+{
+  StripWindow w(1.0f);
+  GraphsDraw draw(w.access);
+  drawtest::Canvas canvas(20, 200);
+  // -30 LUFS on the 0 .. -60 scale: the bar fills the lower half.
+  draw.DrawLoudnessMeterBar(*canvas.context, Rect(0, 0, 20, 200), -30);
+  EXPECT_EQ(canvas.At(10, 50).a, 0);
+  EXPECT_EQ(canvas.At(10, 150).a, 255);
+  // Without the meter the mix-in has no meter bars.
+  GraphsDraw plain(w.window.plug);
+  drawtest::Canvas empty(20, 200);
+  plain.DrawLoudnessMeterBar(*empty.context, Rect(0, 0, 20, 200), -30);
+  EXPECT_EQ(empty.At(10, 150).a, 0);
 }
