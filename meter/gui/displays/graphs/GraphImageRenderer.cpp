@@ -12,6 +12,46 @@ void GraphImageRenderer::ReleaseSurface()
   if (surface)
     DrawSurface::Destroy(nullptr, surface);
   surface = nullptr;
+  if (tileSurface)
+    DrawSurface::Destroy(nullptr, tileSurface);
+  tileSurface = nullptr;
+  tileWidth = tileRows = tileMargin = 0;
+}
+
+DrawSurface* GraphImageRenderer::BuildColumnTile(DrawContext& ctx, int32_t rows, int32_t margin)
+{
+  if (!surface || stripColumns <= 0 || stripScale != 1.0 || rows <= 0 || margin < 0 || ctx.backend != kDrawBackendCairo)
+    return nullptr;
+  const int32_t width = stripColumns + 2 * margin;
+  const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const size_t words = static_cast<size_t>(stride / 4);
+  const uint32_t* row = pixels.data();
+  if (tileSurface && (tileWidth != width || tileRows != rows || tileMargin != margin))
+  {
+    DrawSurface::Destroy(nullptr, tileSurface);
+    tileSurface = nullptr;
+  }
+  const bool same = tileSurface && std::equal(row, row + stripColumns, tilePixels.data() + margin);
+  if (!same)
+  {
+    tilePixels.resize(words * static_cast<size_t>(rows));
+    uint32_t* first = tilePixels.data();
+    std::fill(first, first + margin, row[0]);
+    std::copy(row, row + stripColumns, first + margin);
+    std::fill(first + margin + stripColumns, first + width, row[stripColumns - 1]);
+    for (int32_t y = 1; y < rows; ++y)
+      std::copy(first, first + width, first + static_cast<size_t>(y) * words);
+  }
+  if (!tileSurface)
+  {
+    tileSurface = DrawSurface::CreateForPixels(&ctx, tilePixels.data(), width, rows, stride, 1.0);
+    tileWidth = width;
+    tileRows = rows;
+    tileMargin = margin;
+  }
+  else if (!same && tileSurface->cairoSurface)
+    cairo_surface_mark_dirty(tileSurface->cairoSurface);
+  return tileSurface;
 }
 
 void GraphImageRenderer::AddStop(double position, const Color& color)
@@ -169,6 +209,8 @@ DrawSurface* GraphImageRenderer::BuildColumnStrip(DrawContext& ctx, const float*
     }
     pixels[static_cast<size_t>(u)] = px;
   }
+  stripColumns = stripWidth;
+  stripScale = scale;
   return Refresh(ctx, stripWidth, 1, stride, scale);
 }
 
@@ -191,5 +233,6 @@ DrawSurface* GraphImageRenderer::BuildRowStrip(DrawContext& ctx, double rangeMax
     const double v = rows > 1 ? static_cast<double>(i) / (rows - 1) * rangeMaximum : 0.0;
     pixels[static_cast<size_t>(i) * static_cast<size_t>(stride / 4)] = ColorAt(ctx, Lookup(RoundToTenth(v)));
   }
+  stripColumns = 0;
   return Refresh(ctx, 1, rows, stride, 1.0);
 }

@@ -26,6 +26,11 @@ public:
   std::vector<Color> previousColors;
   std::vector<uint32_t> pixels;
   DrawSurface* surface = nullptr;  // owned
+  std::vector<uint32_t> tilePixels;
+  DrawSurface* tileSurface = nullptr;  // owned
+  int32_t tileWidth = 0, tileRows = 0, tileMargin = 0;
+  int32_t stripColumns = 0;   // width of the last column strip in pixels
+  double stripScale = 1.0;    // its scale (above 1 only for strips wider than the maximum)
   int32_t maxStripWidth = kMaxStripWidth;
   int32_t lookupSize = kLookupSize;
   bool normalise = false;
@@ -55,7 +60,13 @@ public:
   // i / (rows - 1) x rangeMaximum (a single row takes the colour of 0).
   DrawSurface* BuildRowStrip(DrawContext& ctx, double rangeMaximum, double left, double top, double right,
                              double bottom);
-  // Destroys the strip surface (the pixels stay).
+  // The last column strip repeated over `rows` rows and `margin` extra columns on each side
+  // (the outer columns repeat the strip's first and last pixel, as the strip's padding does), to
+  // be placed at (left - margin, top - margin): the same paint as the one-row strip, but one the
+  // compositor can copy row by row instead of resampling every pixel. Built again only when the
+  // strip changed. nullptr when there is no strip or it is scaled (wider than the maximum).
+  DrawSurface* BuildColumnTile(DrawContext& ctx, int32_t rows, int32_t margin);
+  // Destroys the strip and tile surfaces (the pixels stay).
   void ReleaseSurface();
 
   // Packs a colour for a back end: cairo A R G B, GPU A B G R, none 0.

@@ -148,11 +148,18 @@ void GraphsDraw::PaintCurveVerticalZones(DrawContext& ctx, const S& series, int6
     count = static_cast<int64_t>(groupBuffer.size());
   }
   DrawSurface* strip = renderer.BuildColumnStrip(ctx, values, count, r.x0, r.y0, r.x1, r.y1, std::ceil(stripWidth));
+  // The strip repeated down the whole clip (with a margin around it) paints the same pixels
+  // as the padded one-row strip, at a fraction of the compositing cost.
+  const int32_t margin = static_cast<int32_t>(std::ceil(lineWidth / 2)) + 2;
+  DrawSurface* tile =
+      strip ? renderer.BuildColumnTile(ctx, static_cast<int32_t>(std::ceil(r.y1 - r.y0)) + 2 * margin, margin) : nullptr;
   ctx.Save();
   ctx.Clip(r.x0, r.y0, (r.x1 - r.x0) + lineWidth / 2, r.y1 - r.y0);
   vg_array_path path;
   BuildCurvePath(ctx, series, a, n, r, type, vmin, vmax, lineWidth, path);
-  if (strip)
+  if (tile)
+    ctx.SetSourceSurface(tile, r.x0 - margin, r.y0 - margin);
+  else if (strip)
     ctx.SetSourceSurface(strip, r.x0, r.y0);
   if (fill && strip)
     FillWithOpacity(ctx, fillOpacity);

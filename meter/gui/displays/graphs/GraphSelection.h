@@ -30,6 +30,7 @@ public:
   // without a selection.
   GraphRect SelectionRect(const GraphRect& r, int32_t first, int32_t count) const;
   bool HasSelection() const;
+  MeterAccess& Meter() const { return mMeter; }
 
   GraphRect rect;
   float startX = 0, startY = 0, currentX = 0, currentY = 0;

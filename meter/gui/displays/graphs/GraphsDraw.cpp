@@ -6,7 +6,9 @@
 #include <cairo/cairo.h>
 
 #include "WDL/IPlug/plugin/IParam.h"
+#include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/displays/MeterBarPainter.h"
 
 using namespace ParameterIndex;
 
@@ -25,6 +27,8 @@ int32_t Clamp255(double v) { return static_cast<int32_t>(std::clamp(v, 0.0, 255.
 } // namespace
 
 GraphsDraw::GraphsDraw(IPlugBase& p) : plug(p) {}
+
+GraphsDraw::GraphsDraw(MeterAccess& meter) : plug(meter.Plug()), meterAccess(&meter) {}
 
 GraphsDraw::~GraphsDraw() { ReleaseCachedSurfaces(); }
 
@@ -283,15 +287,9 @@ void GraphsDraw::PaintLoudnessDistribution(DrawContext& ctx, const std::vector<f
   ctx.Restore();
 }
 
-void GraphsDraw::PaintDistributionCurve(DrawContext& ctx, const std::vector<float>& bins, int64_t a, int64_t b,
-                                        double vmin, double vmax, GraphRect r, const std::vector<Color>& colors,
-                                        const std::vector<double>& boundaries, double transition, double lineWidth,
-                                        bool fill, double fillOpacity)
+double GraphsDraw::SmoothHistogram(const std::vector<float>& bins, int64_t a, int64_t n, double vmax)
 {
   const int64_t total = static_cast<int64_t>(bins.size());
-  const int64_t n = std::min(total - a, b);
-  if (a < 0 || n < 1 || r.x1 - r.x0 < 1 || r.y1 - r.y0 < 1 || total < 3)
-    return;
   // Maximum of every three bins, upsampled back to the bin resolution by a smooth 6-point
   // kernel, then reduced to 300 points over the shown bins.
   const int64_t third = total / 3;
@@ -310,6 +308,19 @@ void GraphsDraw::PaintDistributionCurve(DrawContext& ctx, const std::vector<floa
     curveMax = std::max(curveMax, static_cast<double>(v));
   pathBuffer.assign(300, 0.0f);
   SeriesSampler::ResampleRange(Sampler(), groupBuffer, pathBuffer, a, n, 300, 2, kSpanMaximum, 0.0f);
+  return curveMax;
+}
+
+void GraphsDraw::PaintDistributionCurve(DrawContext& ctx, const std::vector<float>& bins, int64_t a, int64_t b,
+                                        double vmin, double vmax, GraphRect r, const std::vector<Color>& colors,
+                                        const std::vector<double>& boundaries, double transition, double lineWidth,
+                                        bool fill, double fillOpacity)
+{
+  const int64_t total = static_cast<int64_t>(bins.size());
+  const int64_t n = std::min(total - a, b);
+  if (a < 0 || n < 1 || r.x1 - r.x0 < 1 || r.y1 - r.y0 < 1 || total < 3)
+    return;
+  const double curveMax = SmoothHistogram(bins, a, n, vmax);
 
   ctx.Save();
   ctx.Clip(r.x0, r.y0, r.x1 + lineWidth / 2 - r.x0, r.y1 - r.y0);
@@ -350,4 +361,125 @@ void GraphsDraw::PaintDistributionCurve(DrawContext& ctx, const std::vector<floa
   else
     ctx.NewPath();
   ctx.Restore();
+}
+
+void GraphsDraw::PaintTruePeakDistribution(DrawContext& ctx, const std::vector<float>& bins, int64_t a, int64_t b,
+                                           GraphRect r, double lineWidth)
+{
+  std::vector<double> bounds;
+  std::vector<Color> colors;
+  TruePeakZoneStops(bounds, colors, false);
+  ctx.Save();
+  PaintDistributionCurve(ctx, bins, a, b, 0, 0, r, colors, bounds, 0.0, lineWidth, POn(TruePeakFillGraph),
+                         P(GraphFillOpacity) / 100.0);
+  ctx.Restore();
+}
+
+void GraphsDraw::PaintMirroredDistribution(DrawContext& ctx, const std::vector<float>& bins, int64_t b, double vmin,
+                                           double rowRange, GraphRect r, double lineWidth, double fillOpacity)
+{
+  const int64_t total = static_cast<int64_t>(bins.size());
+  const int64_t n = std::min(total, b);
+  if (n < 1 || r.x1 - r.x0 < 1 || r.y1 - r.y0 < 1 || total < 3)
+    return;
+  const double curveMax = SmoothHistogram(bins, 0, n, 0.0);
+  const double m = std::floor((r.y0 + r.y1) / 2);
+  GraphImageRenderer& renderer = distributionRenderer;
+  SetupDynamicsZoneRenderer(ctx, renderer, true);
+  DrawSurface* strip = renderer.BuildRowStrip(ctx, rowRange, r.x0, r.y0, r.x1, m);
+
+  ctx.Save();
+  // The band's closing edge lies right of the count-0 side; only the curve shows.
+  ctx.Clip(r.x0, r.y0, r.x1 + lineWidth / 2 - r.x0, r.y1 - r.y0);
+  vg_array_path path;
+  path.vertical = true;
+  path.SetRect(r.x1 - lineWidth / 2, m, r.x0 + lineWidth / 2, r.y0);
+  path.valueMin = vmin;
+  path.valueMax = curveMax;
+  path.ResetBounds();
+  path.reversedX = path.reversedY = true;
+  path.leftExtension = static_cast<float>(2 * lineWidth);
+  path.topExtension = 0;
+  path.rightExtension = static_cast<float>(2 * lineWidth);
+  path.bottomExtension = static_cast<float>(-2 * lineWidth);
+  path.skipTolerance = skipTolerance;
+  ctx.NewPath();
+  path.AddPath(ctx, pathBuffer.data(), 300, 300);
+  ctx.LineTo(path.x0 + path.leftExtension, path.y1 + path.bottomExtension);
+  ctx.LineTo(path.x0 + path.leftExtension, path.y0 - path.topExtension);
+  ctx.ClosePath();
+  const std::vector<PathCommand> upper = ctx.path;
+
+  auto paintHalf = [&](double stripY, bool rotated) {
+    if (!strip)
+    {
+      ctx.NewPath();
+      return;
+    }
+    if (rotated && ctx.cairo)
+    {
+      // Row 0 of the strip on the middle line, values growing upwards: the strip turned by
+      // half a turn about the centre of the upper half.
+      cairo_matrix_t saved;
+      cairo_get_matrix(ctx.cairo, &saved);
+      const double cx = (r.x0 + r.x1) / 2, cy = (r.y0 + m) / 2;
+      cairo_translate(ctx.cairo, cx, cy);
+      cairo_rotate(ctx.cairo, M_PI);
+      cairo_translate(ctx.cairo, -cx, -cy);
+      ctx.SetSourceSurface(strip, r.x0, stripY);
+      cairo_set_matrix(ctx.cairo, &saved);
+    }
+    else
+      ctx.SetSourceSurface(strip, r.x0, stripY);
+    FillWithOpacity(ctx, fillOpacity);
+    if (strokeEnabled)
+      StrokeWithSettings(ctx, lineWidth, true);
+    else
+      ctx.NewPath();
+  };
+  ctx.Save();
+  paintHalf(r.y0, true);
+  ctx.Restore();
+
+  // The lower half: the same outline mirrored about the middle line, the strip unturned below it.
+  ctx.Save();
+  ctx.NewPath();
+  for (const PathCommand& c : upper)
+  {
+    if (c.kind == kPathMoveTo)
+      ctx.MoveTo(c.v[0], 2 * m - c.v[1]);
+    else if (c.kind == kPathLineTo)
+      ctx.LineTo(c.v[0], 2 * m - c.v[1]);
+    else if (c.kind == kPathClose)
+      ctx.ClosePath();
+  }
+  paintHalf(m, false);
+  ctx.Restore();
+  ctx.Restore();
+  renderer.ClearStops();
+}
+
+void GraphsDraw::DrawLoudnessMeterBar(DrawContext& ctx, const Rect& r, double value)
+{
+  if (meterAccess)
+    MeterBarPainter(*meterAccess).DrawLoudnessMeterBar(&ctx, r, value);
+}
+
+void GraphsDraw::DrawPeakMeterBar(DrawContext& ctx, const Rect& r, double level, double maximum)
+{
+  if (meterAccess)
+    MeterBarPainter(*meterAccess).DrawPeakMeterBar(&ctx, r, level, maximum);
+}
+
+void GraphsDraw::DrawDynamicsMeterBar(DrawContext& ctx, const Rect& r, double psr, double shortTerm)
+{
+  if (meterAccess)
+    MeterBarPainter(*meterAccess).DrawDynamicsMeterBar(&ctx, r, psr, shortTerm);
+}
+
+void GraphsDraw::DrawLoudnessRangeBrackets(DrawContext& ctx, const Rect& r, const Color& colour, double topFraction,
+                                           double bottomFraction)
+{
+  if (meterAccess)
+    MeterBarPainter(*meterAccess).DrawLoudnessRangeBrackets(&ctx, r, colour, topFraction, bottomFraction);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class LoudnessEngine;
+class MeterAccess;
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
@@ -41,6 +42,8 @@ class GraphsDraw : public vantrel_array_smooth
 {
 public:
   explicit GraphsDraw(IPlugBase& plug);
+  // Bound to the meter: the meter-bar operations are available too.
+  explicit GraphsDraw(MeterAccess& meter);
   ~GraphsDraw();
 
   // Destroys the cached strip surfaces of the four renderers (window close, other context).
@@ -133,12 +136,29 @@ public:
                               const std::vector<double>& boundaries, double transition, double lineWidth, bool fill,
                               double fillOpacity);
 
+  // The true-peak distribution in the true-peak zones (no transition).
+  void PaintTruePeakDistribution(DrawContext& ctx, const std::vector<float>& bins, int64_t a, int64_t b, GraphRect r,
+                                 double lineWidth);
+  // The dynamics distribution: bins 0 .. b - 1 as a band mirrored about floor((y0 + y1) / 2),
+  // bin 0 on the middle line, each row in the dynamics colour of the value it stands for (0 on
+  // the middle line, rowRange at the top and bottom edges).
+  void PaintMirroredDistribution(DrawContext& ctx, const std::vector<float>& bins, int64_t b, double vmin,
+                                 double rowRange, GraphRect r, double lineWidth, double fillOpacity);
+
+  // ---- meter bars (the live meters' painting; need the meter-bound constructor) ----
+  void DrawLoudnessMeterBar(DrawContext& ctx, const Rect& r, double value);
+  void DrawPeakMeterBar(DrawContext& ctx, const Rect& r, double level, double maximum);
+  void DrawDynamicsMeterBar(DrawContext& ctx, const Rect& r, double psr, double shortTerm);
+  void DrawLoudnessRangeBrackets(DrawContext& ctx, const Rect& r, const Color& colour, double topFraction,
+                                 double bottomFraction);
+
   // Parameter value (0 for a missing one).
   double P(ParameterIndex::Index index) const;
   int32_t PInt(ParameterIndex::Index index) const { return static_cast<int32_t>(P(index)); }
   bool POn(ParameterIndex::Index index) const { return P(index) >= 0.5; }
 
   IPlugBase& plug;
+  MeterAccess* meterAccess = nullptr;  // set by the meter-bound constructor
   // The view's display buffers (live graphs) and the engine (gate level); set by the owner.
   const DisplayBuffers* buffers = nullptr;
   const LoudnessEngine* results = nullptr;
@@ -160,6 +180,10 @@ public:
   int64_t lastPathPoints = 0;
 
 private:
+  // The histogram smoothing of the distributions: the maxima of every three bins interpolated
+  // back to the bin resolution (second buffer), then 300 maxima over bins a .. a + n - 1 (path
+  // buffer). Returns the curve maximum: the larger of vmax and the largest envelope value.
+  double SmoothHistogram(const std::vector<float>& bins, int64_t a, int64_t n, double vmax);
   SeriesSampler Sampler() const { return SeriesSampler{singleSample ? 1 : samplesPerSpan, true}; }
   // Resamples by type into the path buffer; returns false when the guards stop the painter.
   // On return n is the point count, x1 the (possibly shortened) right edge.
