@@ -28,8 +28,9 @@ ALLOWED = {
     "meter/extras": SHARED,
     "meter/presets": SHARED,
     "meter/gui/displays": SHARED + GUI,
-    # The history graphs draw their scales and texts with the displays library.
-    "meter/gui/displays/graphs": SHARED + GUI + ["meter/gui/displays"],
+    # The history graphs draw their scales and texts with the displays library; the recalculation
+    # spinner shares the controls' global look and spinner drawing (controls never include graphs).
+    "meter/gui/displays/graphs": SHARED + GUI + ["meter/gui/displays", "meter/gui/controls"],
     "meter/gui/controls": SHARED + GUI + ["meter/gui/displays", "meter/presets"],
     "meter/gui/menus": SHARED + GUI + ["meter/presets", "meter/gui/controls"],
     "meter/analysis": SHARED,
