@@ -117,10 +117,8 @@ void DragAndDrop::UpdateAnimations(int32_t s)
   const double v = mVisibility;
   auto in = [this](Node n) { StartInIfOut(mNodes[n]); };
   auto out = [this](Node n) { StartOutIfIn(mNodes[n]); };
-  auto inPhaseEnded = [this](Node n) {
-    const AnimationNode& node = mNodes[n];
-    return node.GetDirection() == 0 && node.GetInTween().Finished();
-  };
+  // The in tween keeps its end once the out phase has started.
+  auto inPhaseEnded = [this](Node n) { return mNodes[n].GetInTween().Finished(); };
   if (s == kAnalysisIdle)
   {
     mFinish = false;

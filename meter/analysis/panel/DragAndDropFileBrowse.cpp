@@ -64,6 +64,17 @@ void RestartIn(AnimationNode& node)
   node.StartIn();
 }
 
+// Plays node once from its from value: in, then out after its out delay.
+void PlayOnce(AnimationNode& node)
+{
+  node.StartOut();
+  node.OutTween().elapsedMs = node.OutTween().durationMs;
+  node.OutTween().delayRemainingMs = 0.0;
+  node.Update(false);
+  node.SetPhaseState(0);
+  node.Update(true);
+}
+
 }  // namespace
 
 // ---- The panel ----------------------------------------------------------------------------------
@@ -171,7 +182,7 @@ bool DragAndDropFileBrowse::ValidateSelection()
   if (!failure)
     return true;
   mErrorText = failure;
-  RestartIn(mErrorOverlay);
+  PlayOnce(mErrorOverlay);
   SetDirty(false);
   return false;
 }
@@ -180,7 +191,7 @@ void DragAndDropFileBrowse::ShowError(const std::string& text)
 {
   mErrorText = text;
   AttachNodeTo(mErrorOverlay, *this);
-  RestartIn(mErrorOverlay);
+  PlayOnce(mErrorOverlay);
   StartOutIfIn(mDropOverlay);
   SetDirty(false);
 }
@@ -326,7 +337,13 @@ void DragAndDropFileBrowse::OnTimerTick()
 
 bool DragAndDropFileBrowse::IsDirty()
 {
-  return IControl::IsDirty() || mDropOverlay.GetValue() > 0.001 || mErrorOverlay.GetValue() > 0.001;
+  if (IControl::IsDirty() || mDropOverlay.GetValue() > 0.001 || mErrorOverlay.GetValue() > 0.001)
+    return true;
+  // The rows are drawn by the panel: a row that fades needs the panel redrawn.
+  for (const auto& row : mRows)
+    if (row && row->VisibilityNode().IsRunning())
+      return true;
+  return mRowAnimation.IsRunning();
 }
 
 void DragAndDropFileBrowse::FollowConfiguration()
@@ -364,7 +381,7 @@ void DragAndDropFileBrowse::Draw(IGraphics* graphics)
   {
     BrowseAudioFilePanel& row = *mRows[static_cast<size_t>(h)];
     const bool show = h < visible;
-    if (show != (row.VisibilityNode().GetDirection() == 0))
+    if (!row.VisibilityNode().IsAttached() || show != (row.VisibilityNode().GetDirection() == 0))
       row.SetHidden(!show);
     const float top = mDrawRect.T + 30.f * h;
     row.SetTargetAndDrawRects(Rect(mDrawRect.L, top + 5, mDrawRect.R, top + 25));

@@ -145,7 +145,13 @@ void BrowseFileWithLabel::OnMouseOut()
 
 void BrowseFileWithLabel::SetHidden(bool hidden)
 {
-  PrepareNodes();
+  // The first visibility is taken at once; later changes fade.
+  if (!mVisibilityNode.IsAttached() && GetGUI())
+  {
+    mVisibilityNode.Attach(this, GetPlug(), !hidden);
+    SetDirty(false);
+    return;
+  }
   if (hidden)
     StartOutIfIn(mVisibilityNode);
   else
