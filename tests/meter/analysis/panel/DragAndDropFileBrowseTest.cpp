@@ -248,3 +248,29 @@ TEST(BrowsePanelRender, PanelAtGuiScaleTwo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrowseFileButton, OpensTheWindowAndFollowsTheTheme)
+{
+  MeterWindow w;
+  w.Backdrop();
+  auto* files = w.Attach(new BrowseFile(*w.meter, Rect(1215, 10, 1300, 40)));
+  EXPECT_STREQ(files->GetTooltip(), "Select an audio or video file for quick analysis.");
+  for (bool dark : {false, true})
+  {
+    w.meter->GetParam(DarkTheme)->Set(dark ? 1.0 : 0.0);
+    w.RepaintAll();
+    const Color ink = files->InkColor();
+    if (dark)
+      EXPECT_EQ(ink, Color(static_cast<int>(0.85 * 255), 250, 250, 250));
+    else
+      EXPECT_EQ(ink, Color(static_cast<int>(0.9 * 255), 29, 31, 35));
+  }
+  w.meter->SetParamAndNotify(FileAnalysisPanelOpen, 0, kParamChangeFromGui);
+  w.gui->OnMouseDown(1250, 25, MouseMod(true));
+  w.gui->OnMouseUp(1250, 25, MouseMod(true));
+  EXPECT_EQ(w.meter->GetParam(FileAnalysisPanelOpen)->Value(), 1.0);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "meter/analysis/AnalysisTestSupport.h"
@@ -79,6 +80,8 @@ TEST(DragAndDropPanel, ScreensFollowTheJobStateAtBothScales)
     const float ringX = 695 + 120 / 1.57f, ringY = 302.5f - 60;
     EXPECT_LE(RgbDistance(w.Rgb(ringX, ringY), Rgb(191, 86, 73)), 40) << std::hex << w.Rgb(ringX, ringY);
     w.WritePng("drop-failure");
+    if (scale == 1.0f)
+      EXPECT_LT(paneltest::ShareDifferingFromReference(w, "drop-failure@1x"), 0.01);
     w.RunMs(3000);
     EXPECT_NEAR(panel->GetNode(DragAndDrop::kNodeFailure).GetValue(), 1.0, 1e-6) << "held for 10 s";
     // The close button ends the hold: the screen fades out.
@@ -100,11 +103,12 @@ TEST(DragAndDropPanel, ScreensFollowTheJobStateAtBothScales)
     w.RepaintAll();
     const double success = panel->GetNode(DragAndDrop::kNodeSuccess).GetValue();
     EXPECT_GT(success, 0.8);
-    // While it rises the icon is larger (2 - value); the ring passes right of the centre.
-    int nearest = 255;
-    for (float x = 695 + 60; x < 695 + 110; x += 0.5f)
-      nearest = std::min(nearest, RgbDistance(w.Rgb(x, ringY), Rgb(128, 220, 126)));
-    EXPECT_LE(nearest, 40);
+    // While it rises the icon is larger (2 - value); the ring's arc ends at angle 0, so a point
+    // just above that end lies on it.
+    const double radius = 120 / 1.57 * (2.0 - success);
+    const float onRingX = 695 + static_cast<float>(radius * std::cos(-0.15));
+    const float onRingY = ringY + static_cast<float>(radius * std::sin(-0.15));
+    EXPECT_LE(RgbDistance(w.Rgb(onRingX, onRingY), Rgb(128, 220, 126)), 40) << std::hex << w.Rgb(onRingX, onRingY);
     w.WritePng("drop-success");
     w.RunMs(2000);
     EXPECT_EQ(panel->Visibility(), 0.0) << "no hold after success";

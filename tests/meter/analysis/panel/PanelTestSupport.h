@@ -84,10 +84,12 @@ struct MeterWindow
     clock.AdvanceMs(ms);
     gui->Tick();
   }
-  void RunMs(int ms)
+  // Frames of 24 ms: the animations are timed by the clock, and every visible frame of the drop
+  // panel repaints the whole window.
+  void RunMs(int ms, int step = 24)
   {
-    for (int t = 0; t < ms; t += 6)
-      Frame(6);
+    for (int t = 0; t < ms; t += step)
+      Frame(step);
   }
   void RepaintAll()
   {
@@ -131,6 +133,40 @@ struct MeterWindow
   }
   double Integrated() { return ReadMeasuredLoudness(meter->GetEngine()).integrated; }
 };
+
+// Share of the window's pixels that differ by more than tolerance in a channel from the
+// reference PNG tests/meter/analysis/panel/reference/<name>.png (1 when it is missing or has
+// another size).
+inline double ShareDifferingFromReference(MeterWindow& w, const std::string& name, int tolerance = 24)
+{
+  const std::string path = std::string(VTR_SOURCE_DIR) + "/tests/meter/analysis/panel/reference/" + name + ".png";
+  cairo_surface_t* ref = cairo_image_surface_create_from_png(path.c_str());
+  cairo_surface_t* now = w.gui->GetSurface();
+  cairo_surface_flush(now);
+  double share = 1.0;
+  if (cairo_surface_status(ref) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(ref) == cairo_image_surface_get_width(now) &&
+      cairo_image_surface_get_height(ref) == cairo_image_surface_get_height(now))
+  {
+    const int width = cairo_image_surface_get_width(now), height = cairo_image_surface_get_height(now);
+    long differing = 0;
+    for (int y = 0; y < height; ++y)
+    {
+      const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref));
+      const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(now) + y * cairo_image_surface_get_stride(now));
+      for (int x = 0; x < width; ++x)
+        for (int shift : {0, 8, 16})
+          if (std::abs(static_cast<int>((a[x] >> shift) & 0xFF) - static_cast<int>((b[x] >> shift) & 0xFF)) > tolerance)
+          {
+            ++differing;
+            break;
+          }
+    }
+    share = static_cast<double>(differing) / (static_cast<double>(width) * height);
+  }
+  cairo_surface_destroy(ref);
+  return share;
+}
 
 // Channel distance of two RGB values.
 inline int RgbDistance(uint32_t a, uint32_t b)
