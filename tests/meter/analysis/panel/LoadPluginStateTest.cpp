@@ -160,11 +160,15 @@ TEST_F(ImportButton, ACancelledDialogChangesNothing)
 {
   Measure(0.1);
   const double before = w->Integrated();
+  w->RunMs(2000);  // the drop panel's screen has faded and no longer takes the pointer
+  ASSERT_EQ(panel->Visibility(), 0.0);
   Messages().clear();
   // The window-less GUI's dialog answers as a cancelled one.
   w->gui->OnMouseDown(1150, 490, MouseMod(true));
   w->gui->OnMouseUp(1150, 490, MouseMod(true));
+  EXPECT_TRUE(button->RippleOpacity().IsStarted()) << "the click reached the button";
   EXPECT_EQ(button->GetPath(), "");
+  EXPECT_EQ(w->gui->GetMouseOverIdx(), -1) << "after the dialog nothing is under the pointer";
   EXPECT_TRUE(Messages().empty());
   EXPECT_NEAR(w->Integrated(), before, 1e-9);
   w->RepaintAll();
