@@ -213,6 +213,18 @@ TEST_F(BrowsePanel, RowsFollowTheConfigurationOneByOne)
   w->RepaintAll();
   EXPECT_EQ(browse->Row(1)->Visibility(), 1.0);
   EXPECT_EQ(browse->Row(5)->Visibility(), 0.0) << "faded out";
+  // A row fades out over 0.15 s and in over 0.3 s.
+  EXPECT_NEAR(browse->Row(5)->VisibilityNode().GetOutTween().durationMs, 150.0, 1e-9);
+  w->meter->SetParamAndNotify(FileAnalysisChannelLayout, 3, kParamChangeFromGui);
+  w->RepaintAll();
+  w->RunMs(600);
+  w->RepaintAll();
+  EXPECT_EQ(browse->Row(5)->Visibility(), 1.0);
+  EXPECT_NEAR(browse->Row(5)->VisibilityNode().GetInTween().durationMs, 300.0, 1e-9);
+  w->meter->SetParamAndNotify(FileAnalysisChannelLayout, kChannelLayoutStereo, kParamChangeFromGui);
+  w->RepaintAll();
+  w->RunMs(600);
+  w->RepaintAll();
   // The row layout: 30 units apart, 20 high, the label 60 wide.
   EXPECT_EQ(browse->Row(1)->GetDrawRect(), Rect(390, 115 + 30 + 5, 1000, 115 + 30 + 25));
   EXPECT_EQ(browse->Row(1)->PathRect().L, 390 + 60 + 5);

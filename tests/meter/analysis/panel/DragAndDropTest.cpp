@@ -52,6 +52,8 @@ TEST(DragAndDropPanel, ScreensFollowTheJobStateAtBothScales)
     EXPECT_DOUBLE_EQ(panel->GetNode(DragAndDrop::kNodeNormalizeHover).GetValue(), 1.0);
     EXPECT_DOUBLE_EQ(panel->GetNode(DragAndDrop::kNodeAnalyzeHover).GetValue(), 0.0);
     EXPECT_TRUE(IsBackdrop(w.Rgb(100, 590))) << std::hex << w.Rgb(100, 590);
+    EXPECT_TRUE(panel->Job().cancel.load()) << "a drag over the panel cancels a running job";
+    EXPECT_EQ(panel->Job().reader.stop.load(), 1);
     // The NORMALIZE half carries the green tint (alpha 0.1) over the backdrop.
     EXPECT_GT((w.Rgb(1300, 590) >> 8) & 0xFF, (w.Rgb(100, 590) >> 8) & 0xFF);
     w.WritePng("drop-prompt");
@@ -185,6 +187,22 @@ TEST(DragAndDropPanel, AFileDroppedOnTheWindowIsAnalysedAndShownAsTheCaption)
   w.RepaintAll();
   EXPECT_FALSE(caption->HasCaption());
   EXPECT_DOUBLE_EQ(caption->ShowValue(), 0.0);
+}
+
+TEST(DragAndDropPanel, ADropAtTheCentreIsAnalysedWithoutNormalising)
+{
+  MeterWindow w;
+  auto* panel = w.Attach(new DragAndDrop(*w.meter, kPanelRect));
+  w.meter->SetParamAndNotify(DragAndDropNormalize, 1, kParamChangeFromGui);
+  const std::string dir = vtrtest::MakeTempDir("drop-centre");
+  const std::string tone = dir + "/centre.wav";
+  ASSERT_TRUE(antest::WriteSndFile(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000, 0.25));
+  w.gui->OnFileDragOver(695, 100);
+  w.gui->OnFilesDropped(695, 100, {tone}, {0});
+  ASSERT_TRUE(w.WaitForJob(panel->Job()));
+  EXPECT_EQ(panel->Job().Status(), kAnalysisFinished);
+  EXPECT_EQ(panel->Job().Normalizing(), 0);
+  EXPECT_TRUE(panel->Job().OutputPaths().empty()) << "nothing written";
 }
 
 TEST(DragAndDropPanel, EveryDrawCountsForTheJobsPacing)

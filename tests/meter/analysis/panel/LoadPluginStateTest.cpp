@@ -126,6 +126,26 @@ TEST_F(ImportButton, RefusedFilesShowTheMessageAndKeepTheMeasurement)
   }
 }
 
+TEST_F(ImportButton, HostsThatRefuseSomeStateLoadsNeverRefuseAnImport)
+{
+  Measure(0.1);
+  StateChunk state;
+  ASSERT_TRUE(w->meter->SaveState(state));
+  const std::string file = dir + "/host.vtrs";
+  antest::WriteBytes(file, std::vector<uint8_t>(state.GetData(), state.GetData() + state.Size()));
+  for (HostId host : {kHostFinalCut, kHostAudacity})
+  {
+    SCOPED_TRACE(static_cast<int>(host));
+    w->meter->SetHost(host);
+    // The drop panel's load of a graph-memory file is in progress as well: the loader's refusing case.
+    w->meter->GetDropPanel().loadingGraphMemory.store(true);
+    Messages().clear();
+    EXPECT_TRUE(button->Import(file));
+    EXPECT_TRUE(Messages().empty());
+    w->meter->GetDropPanel().loadingGraphMemory.store(false);
+  }
+}
+
 TEST_F(ImportButton, NoAudioBlockSeesTheFilesParameters)
 {
   // The file carries a target of -16; the meter runs with -23.
