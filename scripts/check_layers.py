@@ -34,7 +34,7 @@ ALLOWED = {
     "meter/gui/controls": SHARED + GUI + ["meter/gui/displays", "meter/presets"],
     "meter/gui/menus": SHARED + GUI + ["meter/presets", "meter/gui/controls"],
     "meter/analysis": SHARED,
-    "meter/analysis/panel": SHARED + GUI + ANALYSIS + ["meter/export", "meter/export/writers"],
+    "meter/analysis/panel": SHARED + GUI + ANALYSIS + ["meter/export", "meter/export/writers", "meter/gui/controls"],
     "meter/export/writers": SHARED + ANALYSIS + ["WDL/IPlug/drawing", "resources"],
     "meter/export": SHARED + GUI + ANALYSIS + ["meter/export/writers"],
     "cli": SHARED + ANALYSIS + ["meter/presets", "meter/export/writers"],

@@ -173,7 +173,7 @@ bool FileAnalysisJob::AnalyzeFiles(const std::vector<std::string>& paths, Channe
     // the job's own state so that nobody waits for it.
     mTasksQueued.fetch_sub(1);
     error.store(kAnalysisErrorUnexpected);
-    reader.status.store(kAnalysisFailed);
+    reader.status.store(kAnalysisFailed, std::memory_order_release);
   }
 
   return queued;

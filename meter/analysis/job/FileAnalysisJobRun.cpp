@@ -78,7 +78,7 @@ void FileAnalysisJob::AnalysisTask(const AnalysisJobSettings& settings)
   {
     if (error.load() == kAnalysisErrorNone)
       error.store(kAnalysisErrorUnexpected);
-    reader.status.store(kAnalysisFailed);
+    reader.status.store(kAnalysisFailed, std::memory_order_release);
   }
   const int32_t final = Status();
   if ((final == kAnalysisFinished || final == kAnalysisCancelled) && mJob.id == mLatestJob.load() &&
@@ -544,7 +544,7 @@ void FileAnalysisJob::EndEarly(int32_t status, int32_t code)
     reader.Close();
     error.store(code);
   }
-  reader.status.store(status);
+  reader.status.store(status, std::memory_order_release);
 }
 
 void FileAnalysisJob::FailJob(int32_t status, int32_t code, const std::string& title, const std::string& statusText,
@@ -574,7 +574,8 @@ void FileAnalysisJob::FailJob(int32_t status, int32_t code, const std::string& t
       QueueTimeCodeSync();
     mPendingAllDirty.store(true);
   }
-  reader.status.store(status);
+  // Release: whoever reads the failed state with acquire sees the error code and texts above.
+  reader.status.store(status, std::memory_order_release);
 }
 
 void FileAnalysisJob::FinishJob()
@@ -630,5 +631,5 @@ void FileAnalysisJob::RecoverFromException(int32_t code) noexcept
   if (mPrepared)
     resultsAvailable.store(1);
   error.store(code);
-  reader.status.store(kAnalysisFailed);
+  reader.status.store(kAnalysisFailed, std::memory_order_release);
 }

@@ -30,15 +30,6 @@ int64_t MaxGraphMemoryFileBytes(const LoudnessEngine& engine)
   return std::min<int64_t>(2 * (limits.maxPackedRaw + kRecordExtras), StateChunk::kMaxSize);
 }
 
-namespace {
-
-void ShowLoadError(MeterAccess& meter)
-{
-  meter.ShowMessage(FileAnalysisJob::kMsgCannotLoad, "Error", kMBOk);
-}
-
-// The meter's whole measurement as a graph-memory export takes it (graphs always included).
-// Plug lock held.
 bool SaveCurrentMeasurement(MeterAccess& meter, StateChunk& chunk)
 {
   ExportModel& model = meter.GetExportModel();
@@ -51,6 +42,13 @@ bool SaveCurrentMeasurement(MeterAccess& meter, StateChunk& chunk)
                           kParamChangeFromGui);
   model.graphMemoryExport.store(false);
   return saved;
+}
+
+namespace {
+
+void ShowLoadError(MeterAccess& meter)
+{
+  meter.ShowMessage(FileAnalysisJob::kMsgCannotLoad, "Error", kMBOk);
 }
 
 // Sets the flag for the time of one load, whatever ends it.

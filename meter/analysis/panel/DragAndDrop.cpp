@@ -1,11 +1,15 @@
 #include "meter/analysis/panel/DragAndDrop.h"
 
+#include <algorithm>
+
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/export/ExportCreatePDF.h"
+#include "meter/gui/controls/ControlDrawing.h"
+#include "meter/gui/controls/VKnobDesignVG.h"
 
 using namespace ParameterIndex;
 
@@ -48,6 +52,9 @@ bool DragAndDrop::AnalyzeFiles(const std::vector<std::string>& paths, ChannelLay
   // The browse panel closes.
   if (gui)
     gui->SetControlsFromPlug(FileAnalysisPanelOpen, 0.0, false);
+  PrepareNodes();
+  StartOutIfIn(mNodes[kNodeAnalyzeHover]);
+  StartOutIfIn(mNodes[kNodeNormalizeHover]);
   if (!paths.empty())
   {
     mStageProgress[0] = mStageProgress[1] = mStageProgress[2] = 0;
@@ -103,9 +110,34 @@ void DragAndDrop::OnMouseDown(float x, float y, const MouseMod&)
 {
   if (IGraphics* gui = GetGUI())
     gui->SetMouseCursor(kCursorHand);
-  const Rect& r = mCloseRect;
-  if (!r.Empty() && x >= r.L && y >= r.T && x < r.R && y < r.B)
-    mJob->RequestCancel();
+  if (!vtrdraw::Contains(mCloseRect, x, y))
+    return;
+  // Cancels a running job; on the failure screen it ends the hold so that the screen fades.
+  mJob->RequestCancel();
+  PrepareNodes();
+  AnimationNode& failure = mNodes[kNodeFailure];
+  failure.InTween().delayRemainingMs = 0.0;
+  failure.OutTween().delayRemainingMs = 0.0;
+  failure.SetOutDelay(0.0);
+  failure.Update(true);
+}
+
+void DragAndDrop::OnMouseOver(float x, float y, const MouseMod&)
+{
+  PrepareNodes();
+  IGraphics* gui = GetGUI();
+  if (vtrdraw::Contains(mCloseRect, x, y) && N(kNodeClose) > 0.0)
+  {
+    if (gui)
+      gui->SetMouseCursor(kCursorHand);
+    StartInIfOut(mNodes[kNodeCloseHover]);
+  }
+  else
+  {
+    StartOutIfIn(mNodes[kNodeCloseHover]);
+    if (gui)
+      gui->SetMouseCursor(kCursorArrow);
+  }
 }
 
 void DragAndDrop::OnMouseUp(float, float, const MouseMod&)
@@ -114,10 +146,15 @@ void DragAndDrop::OnMouseUp(float, float, const MouseMod&)
     gui->SetMouseCursor(kCursorArrow);
 }
 
-void DragAndDrop::OnFileDragOver(float, float)
+void DragAndDrop::OnFileDragOver(float x, float)
 {
   if (mMeter.ParamValue(FileAnalysisPanelOpen) >= 0.5)
     return;
+  PrepareNodes();
+  const Rect& r = GetDrawRect();
+  const bool analyze = x < (r.L + r.R) / 2.f || mMeter.ParamValue(DragAndDropNormalize) < 0.5;
+  StartInIfOut(mNodes[analyze ? kNodeAnalyzeHover : kNodeNormalizeHover]);
+  StartOutIfIn(mNodes[analyze ? kNodeNormalizeHover : kNodeAnalyzeHover]);
   mShownState = kAnalysisFilesDraggedOver;
   mJob->reader.status.exchange(kAnalysisFilesDraggedOver);
   // Any new drag cancels a job that is still running.
@@ -137,6 +174,9 @@ void DragAndDrop::OnFileDragLeave()
   if (IGraphics* gui = GetGUI())
     gui->SetAllControlsDirty(mDragOver);
   mDragOver = false;
+  PrepareNodes();
+  StartOutIfIn(mNodes[kNodeAnalyzeHover]);
+  StartOutIfIn(mNodes[kNodeNormalizeHover]);
 }
 
 void DragAndDrop::OnFilesDropped(float x, float, const std::vector<std::string>& paths, const std::vector<int32_t>&)
@@ -150,7 +190,7 @@ void DragAndDrop::OnFilesDropped(float x, float, const std::vector<std::string>&
 
 bool DragAndDrop::IsHit(float, float)
 {
-  return mDrawn;
+  return mVisibility > 0.0;
 }
 
 void DragAndDrop::OnTimerTick()
@@ -158,48 +198,18 @@ void DragAndDrop::OnTimerTick()
   // Ticks come only while a window exists: from now on the measuring passes leave it time.
   mJob->SetPacing(true);
   ApplyPendingGuiUpdates();
-  // A new job state gets at least one frame.
-  if (mJob->reader.status.load() != mShownState)
+  UpdateAnimations(mShownState);
+  mOrbAlpha = mMeter.ParamValue(ShowHistogramGraph) >= 0.5 ? std::max(N(kNodePrompt), N(kNodeProgress))
+                                                           : N(kNodeProgress);
+  mVisibility = std::max({N(kNodeFailure), N(kNodeZoom), N(kNodeSuccess)});
+  if (mVisibility > 0.0)
+    mDrawn = true;
+  // A new job state gets at least one frame, so that Draw takes it for the screen.
+  if (mJob->reader.status.load(std::memory_order_acquire) != mShownState)
     mDrawn = true;
 }
 
 bool DragAndDrop::IsDirty()
 {
   return mDrawn;
-}
-
-void DragAndDrop::Draw(IGraphics*)
-{
-  // The screen's copy of the job; the overlay itself is drawn by the GUI's panel painter.
-  mShownProgress = mJob->reader.progress.load();
-  mShownState = mJob->reader.status.load();
-  int32_t* s = mStageProgress;
-  switch (mShownState)
-  {
-  case kAnalysisDecoding:
-    s[0] = mShownProgress;
-    s[1] = s[2] = s[3] = s[4] = 0;
-    break;
-  case kAnalysisMeasuring:
-    s[2] = mShownProgress;
-    s[3] = s[4] = 0;
-    s[0] = s[1] = 100;
-    break;
-  case kAnalysisNormalizing:
-    s[3] = mShownProgress;
-    s[4] = 0;
-    s[0] = s[1] = s[2] = 100;
-    break;
-  case kAnalysisWriting:
-    s[4] = mShownProgress;
-    s[0] = s[1] = s[2] = s[3] = 100;
-    break;
-  case kAnalysisFinished:
-    s[0] = s[1] = s[2] = s[3] = s[4] = 100;
-    break;
-  default:
-    break;
-  }
-  mDrawn = mShownState >= kAnalysisFilesDraggedOver && mShownState <= kAnalysisWriting;
-  mJob->drawCounter.fetch_add(1);
 }

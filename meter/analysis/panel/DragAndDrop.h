@@ -4,16 +4,20 @@
 // browse panel start and cancel jobs; the panel carries out on the GUI thread what the job's
 // worker left for the window, and takes the job's state for the screen.
 //
-// The panel's drawing and animations come with the GUI; Draw here only takes the job's state
-// for the screen and counts frames for the job's pacing.
+// Invisible while nothing happens; files dragged over the window fade in a dark backdrop with
+// the drop target(s) and a prompt; a running job shows a busy orb, its step, progress and
+// remaining time and a close button that cancels it; its end shows a success or an error screen
+// that fades out. Every animation is an AnimationNode advanced by the GUI's tick.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
 
+class DrawContext;
 class DragAndDropFileText;
 class ExportCreatePDF;
 class MeterAccess;
@@ -51,6 +55,7 @@ public:
 
   void OnMouseDown(float x, float y, const MouseMod& mod) override;
   void OnMouseUp(float x, float y, const MouseMod& mod) override;
+  void OnMouseOver(float x, float y, const MouseMod& mod) override;
   void OnFileDragOver(float x, float y) override;
   void OnFileDragLeave() override;
   void OnFilesDropped(float x, float y, const std::vector<std::string>& paths,
@@ -65,8 +70,44 @@ public:
   int32_t ShownState() const { return mShownState; }
   const int32_t* StageProgress() const { return mStageProgress; }
   const Rect& CloseButtonRect() const { return mCloseRect; }
+  // Visibility 0..1 (the panel takes the pointer while it is above 0).
+  double Visibility() const { return mVisibility; }
+  bool IsFinishStarted() const { return mFinish; }
+
+  // The panel's animations, for the window's tests.
+  enum Node
+  {
+    kNodePrompt,
+    kNodeProgress,
+    kNodeFailure,
+    kNodeSuccess,
+    kNodeWave,
+    kNodeZoom,
+    kNodeOrb,
+    kNodeClose,
+    kNodeCloseHover,
+    kNodeAnalyzeHover,
+    kNodeNormalizeHover,
+    kNodeCount
+  };
+  const AnimationNode& GetNode(Node node) const { return mNodes[node]; }
 
 private:
+  // Attaches the nodes to the GUI once it exists (they are advanced by its tick).
+  void PrepareNodes();
+  double N(Node node) const { return mNodes[node].GetValue(); }
+  // The screen's animations for a shown state.
+  void UpdateAnimations(int32_t shownState);
+  void ResetAnimations();
+  void HideAtOnce(AnimationNode& node);
+
+  // Drawing steps (visibility above 0); each returns nothing and draws in the panel's context.
+  double DrawDropTargets(DrawContext& ctx, bool twoTargets);
+  void DrawBusyOrb(DrawContext& ctx);
+  void DrawResultIcons(DrawContext& ctx);
+  void DrawCloseButton(DrawContext& ctx);
+  void DrawTexts(DrawContext& ctx, bool twoTargets);
+
   MeterAccess& mMeter;
   DragAndDropFileText* mFileText = nullptr;
   ExportCreatePDF* mExporter = nullptr;
@@ -78,7 +119,17 @@ private:
   Rect mCloseRect;
   bool mDragOver = false;
   bool mAnimationsReset = false;
+  bool mFinish = false;
   bool mDrawn = false;
+  bool mNodesAttached = false;
+  double mVisibility = 0.0;
+  double mOrbAlpha = 0.0;
+  double mWavePhase = 0.0;
+  double mRingPhase = 0.0;
+  // Boxes of the last Draw (empty while invisible).
+  Rect mTitleBand, mDescriptionBand, mProgressBox;
+  double mIconBottom = 0.0;
+  AnimationNode mNodes[kNodeCount];
 
   // Last member: destroyed first, so the job's worker has ended before the panel goes.
   std::unique_ptr<FileAnalysisJob> mJob;

@@ -322,3 +322,64 @@ TEST(KeyframeAnimation, TwoSegmentsRunOneAfterTheOtherForwardAndBackward) {
   EXPECT_NEAR(k.mValue, 0.0, 1e-9);
   EXPECT_EQ(k.mActiveSegment, 0);
 }
+
+namespace {
+
+// The start of an out phase in its cases: from where, over how much of the out duration.
+TEST(AnimationNode, OutPhaseStartTakesThePartOfTheDurationThatIsLeft) {
+  // Frames: 18 frames at f = 0.5 and at f = 0.55 are both 9 whole frames (0.15 s).
+  for (double at : {0.5, 0.55}) {
+    // The in tween (linear, 0..1) is run to the wanted fraction in steps of 1 ms.
+    SimulatedClock clock;
+    AnimationNode m;
+    m.SetDurationsInFrames(100.0, 18.0);
+    m.StartIn();
+    for (int i = 0; i < 3000 && m.GetValue() < at - 1e-9; ++i) {
+      clock.AdvanceMs(1);
+      m.Update(false);
+    }
+    ASSERT_NEAR(m.GetValue(), at, 0.02);
+    m.StartOut();
+    EXPECT_EQ(m.GetOutTween().durationFrames, 9) << at;
+    EXPECT_NEAR(m.GetOutTween().durationMs, 150.0, 1e-9) << at;
+    EXPECT_DOUBLE_EQ(m.GetOutTween().from, m.GetValue());
+  }
+
+  // Already out, at 0.1 on the way back: the whole out phase again from the to value.
+  SimulatedClock clock;
+  AnimationNode n;
+  n.SetInDuration(0.3);
+  n.SetOutDuration(0.6);
+  n.StartIn();
+  for (int i = 0; i < 100; ++i) {
+    clock.AdvanceMs(6);
+    n.Update(false);
+  }
+  n.StartOut();
+  AnimationNode* child = n.AddChild();
+  child->SetRange(0.0, 1.0);
+  child->SetOutDuration(0.2);
+  child->StartOut();  // the child is out already too
+  while (n.GetValue() > 0.1) {
+    clock.AdvanceMs(6);
+    n.Update(false);
+    child->Update(false);
+  }
+  ASSERT_GT(child->GetOutTween().elapsedMs, 0.0);
+  n.StartOut();
+  EXPECT_DOUBLE_EQ(n.GetOutTween().from, 1.0);
+  EXPECT_NEAR(n.GetOutTween().durationMs, 600.0, 1e-9);
+  EXPECT_EQ(child->GetOutTween().elapsedMs, 0.0) << "children restart, whatever their phase";
+  EXPECT_EQ(child->GetOutTween().hold, false);
+
+  // An out duration of 0 ends at the next update with the from value.
+  AnimationNode zero;
+  zero.SetRange(2.0, 5.0);
+  zero.SetOutDuration(0.0);
+  zero.StartIn();
+  zero.StartOut();
+  zero.Update(false);
+  EXPECT_EQ(zero.GetValue(), 2.0);
+}
+
+}  // namespace
