@@ -54,6 +54,7 @@ using VantrelMeterFormatBase = VTR_METER_FORMAT_CLASS;
 #include "meter/core/GlobalDrawingState.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
+#include "meter/extras/GameAudio.h"
 #include "meter/extras/WhatsNewText.h"
 
 class ChannelDropDownMenu;
@@ -327,6 +328,8 @@ public:
   std::atomic<uint8_t>& GameSoundsDecodedFlag() { return mSoundsDecoded; }
   std::array<std::atomic<uint8_t>, 3>& GameEffectTriggers() { return mGameEffectTriggers; }
   std::array<std::vector<double>, 4>& GameSounds() { return mGameSounds; }
+  // The game's sound player over that state (the GUI builder hands it to the game control).
+  GameAudio& GetGameAudio() { return mGameAudio; }
 
   // Meter version stored in the "Settings" store.
   static constexpr const char* kKeyMeterVersion = "Meter Version";
@@ -522,6 +525,8 @@ protected:
   std::atomic<uint8_t> mGameSoundOn{0};
   std::atomic<uint8_t> mSoundsDecoded{0};
   std::array<std::vector<double>, 4> mGameSounds;
+  // The player over the game sound state (declared after it, so it goes first).
+  GameAudio mGameAudio{GameSoundState{mGameEffectTriggers, mGameSoundOn, mSoundsDecoded, mGameSounds}, GetMutex()};
 
   // Reserved history counts (100 ms and 10 ms points).
   int64_t mReserved100 = 0;
