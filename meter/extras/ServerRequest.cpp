@@ -96,8 +96,6 @@ bool LinesAreWellFormed(const std::string& text, std::string& why)
       end = text.size();
     std::string line = text.substr(start, end - start);
     ++number;
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
     if (inBlock)
     {
       if (!line.empty() && line.back() == '}')
@@ -271,7 +269,8 @@ NewsReplyCheck CheckNewsReply(const std::string& text, long long maxBytes)
     r.reason = "reply too large";
     return r;
   }
-  if (!IsUtf8(text) || text.find('\0') != std::string::npos)
+  // The store's format ends lines with "\n" alone; a "\r" would stay in the values.
+  if (!IsUtf8(text) || text.find('\0') != std::string::npos || text.find('\r') != std::string::npos)
   {
     r.reason = "reply is not UTF-8 text";
     return r;
