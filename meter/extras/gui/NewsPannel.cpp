@@ -227,6 +227,8 @@ void NewsPannel::Draw(IGraphics* graphics)
   mTitleText.SetFontId(ctx->fonts.Find("OpenSans-ExtraBold"));
 
   ctx->Save();
+  // The backdrop and the shadow reach beyond the panel's rectangle.
+  ctx->ResetClip();
   ctx->Top().opacity *= mFade.GetValue();
 
   const Rect& r = mDrawRect;

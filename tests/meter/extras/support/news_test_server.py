@@ -21,11 +21,11 @@ GOOD = ("[News]\n"
         "Update from the download page.}\n"
         "News Button Text=DOWNLOAD\n"
         "News Skip Button Text=LATER\n"
-        "News Button URL=https://www.vantrel.com/loudness-meter-2/update?version=2.6.0\n")
+        "News Button URL={%https://www.vantrel.com/loudness-meter-2/update?version%3D2.6.0}\n")
 
 
 def reply_with_url(url):
-    return GOOD.replace("https://www.vantrel.com/loudness-meter-2/update?version=2.6.0", url)
+    return GOOD.replace("{%https://www.vantrel.com/loudness-meter-2/update?version%3D2.6.0}", url)
 
 
 REPLIES = {
