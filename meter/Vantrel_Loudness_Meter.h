@@ -55,6 +55,7 @@ using VantrelMeterFormatBase = VTR_METER_FORMAT_CLASS;
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 #include "meter/extras/GameAudio.h"
+#include "meter/extras/ServerRequest.h"
 #include "meter/extras/WhatsNewText.h"
 
 class ChannelDropDownMenu;
@@ -527,6 +528,8 @@ protected:
   std::array<std::vector<double>, 4> mGameSounds;
   // The player over the game sound state (declared after it, so it goes first).
   GameAudio mGameAudio{GameSoundState{mGameEffectTriggers, mGameSoundOn, mSoundsDecoded, mGameSounds}, GetMutex()};
+  // The last instance to go waits for running update requests (their code is this module's).
+  NewsRequestModuleUse mNewsRequestUse;
 
   // Reserved history counts (100 ms and 10 ms points).
   int64_t mReserved100 = 0;
