@@ -73,7 +73,7 @@ def main():
         if run.returncode != 0 or len(tarballs) != 1:
             detail = run.stderr.decode("utf-8", "replace").strip().splitlines()
             fail("cannot fetch the font %s with npm pack (exit code %d%s); the build needs the "
-                 "npm registry once per build folder" %
+                 "npm registry once per build folder (is it reachable?)" %
                  (spec, run.returncode, (": " + detail[-1]) if detail else ""))
         with tarfile.open(os.path.join(work, tarballs[0]), "r:gz") as tar:
             try:
