@@ -198,6 +198,13 @@ TEST_F(NewsPanelServerTest, AGoodReplyFadesThePanelInAndItsButtonOpensTheLink) {
     EXPECT_EQ(w.gui->opened[0], "https://www.vantrel.com/loudness-meter-2/update?version=2.6.0");
     w.Frames(60);
     EXPECT_TRUE(panel->IsHidden());
+
+    // The next build of the GUI shows the update notice, which opens the announced page.
+    UpdateNotice* notice = w.Attach(new UpdateNotice(w.meter, w.settings.get(), w.news.get(), Rect(1300, 560, 1325, 580)));
+    EXPECT_TRUE(notice->IsShown());
+    w.Click(1312, 570);
+    ASSERT_EQ(w.gui->opened.size(), 2u);
+    EXPECT_EQ(w.gui->opened[1], "https://www.vantrel.com/loudness-meter-2/update?version=2.6.0");
   }
 }
 
