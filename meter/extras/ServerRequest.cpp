@@ -386,8 +386,10 @@ void AsyncServerRequest::Start(const std::string& url, const std::string& target
     download = [settings](const std::string& u, const std::string& p) { return DownloadNewsReply(u, p, settings); };
   try
   {
-    std::thread([record = mRecord, download = std::move(download)]() mutable {
-      const bool ok = download(record->url, record->targetPath);
+    // The thread works on its own copies of the address and path: the owner may write the
+    // record's strings again for a later request while a hung one still runs.
+    std::thread([record = mRecord, download = std::move(download), url, targetPath]() mutable {
+      const bool ok = download(url, targetPath);
       if (ok)
       {
         record->state.store(2);
