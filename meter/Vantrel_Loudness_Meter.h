@@ -521,7 +521,7 @@ protected:
   // The default text style.
   MeterTextStyle mDefaultTextStyle;
   // Game sound: effect triggers, sound on, sounds decoded, the decoded sounds. The game
-  // control decodes on a worker and sets the decoded byte; the audio block only plays them.
+  // sound player decodes on a worker and sets the decoded byte; the audio block only plays them.
   std::array<std::atomic<uint8_t>, 3> mGameEffectTriggers{};
   std::atomic<uint8_t> mGameSoundOn{0};
   std::atomic<uint8_t> mSoundsDecoded{0};
