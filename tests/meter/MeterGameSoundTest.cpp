@@ -5,6 +5,8 @@
 // The program links the counting allocator (kit/CountingAllocator.h).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -48,12 +50,10 @@ TEST(MeterGameSound, PlaysIntoTheFirstTwoOutputsWithoutAllocating) {
   int64_t allocations = 0;
   double loudest = 0;
   bool same = true;
-  // About ten seconds of play with a flap every half second and a crash and a restart.
+  // About ten seconds of play; the game (this thread) flaps, crashes and restarts meanwhile.
+  std::atomic<bool> done{false};
   std::thread audioThread([&] {
     for (int b = 0; b < 940; ++b) {
-      if (b % 47 == 0) audio.StartEffect(kGameFlap);
-      if (b == 400) audio.StartEffect(kGameCrash);
-      if (b == 500) audio.StartEffect(kGameStart);
       for (auto& c : block.out) std::fill(c.begin(), c.end(), 0.5);
       vtrtest::BeginCountingAllocations();
       meter.ProcessAudioBlock(block.inP.data(), block.outP.data(), kFrames);
@@ -61,7 +61,12 @@ TEST(MeterGameSound, PlaysIntoTheFirstTwoOutputsWithoutAllocating) {
       loudest = std::max(loudest, Peak(block.out[0]));
       same = same && block.out[0] == block.out[1];
     }
+    done = true;
   });
+  for (int n = 0; !done.load(); ++n) {
+    audio.StartEffect(n % 10 == 9 ? kGameCrash : n % 10 == 5 ? kGameStart : kGameFlap);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   audioThread.join();
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(loudest, 0.1);
