@@ -70,7 +70,9 @@ TEST(MeterGameSound, PlaysIntoTheFirstTwoOutputsWithoutAllocating) {
   audioThread.join();
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(loudest, 0.1);
-  EXPECT_LT(loudest, 1.5);
+  // Never more than the four voices' peaks together at the block's gain.
+  const auto& sounds = meter.GameSounds();
+  EXPECT_LT(loudest, 0.9 * 1.1 * (Peak(sounds[0]) + Peak(sounds[1]) + Peak(sounds[2]) + 0.7 * Peak(sounds[3])));
   EXPECT_TRUE(same);
   // The third output is not the game's.
   EXPECT_NE(block.out[2], block.out[0]);
