@@ -82,6 +82,7 @@ TEST(NewsReplyCheck, AcceptsStoreTextAndRefusesEverythingElse) {
       "News Button URL=https://www.vantrel.com/x?a=1\n";
   EXPECT_TRUE(CheckNewsReply(good, 65536).ok) << CheckNewsReply(good, 65536).reason;
   EXPECT_TRUE(CheckNewsReply("[News]\nNews Title=only a title\n", 65536).ok);
+  EXPECT_TRUE(CheckNewsReply("[News]\nNews Title=Grüße, 日本語 🎧\n", 65536).ok);
 
   struct Case {
     const char* what;
@@ -97,6 +98,9 @@ TEST(NewsReplyCheck, AcceptsStoreTextAndRefusesEverythingElse) {
       {"version out of range", "[News]\nNews Version=123456789012\n"},
       {"invalid UTF-8", "[News]\nNews Title=\xC3\x28\n"},
       {"cut UTF-8", "[News]\nNews Title=caf\xC3"},
+      {"cut four-byte UTF-8", "[News]\nNews Title=\xF0\x9F\x8E"},
+      {"encoded surrogate", "[News]\nNews Title=\xED\xA0\x80\n"},
+      {"overlong form", "[News]\nNews Title=\xC0\xAF\n"},
       {"NUL byte", std::string("[News]\nNews Title=a\0b\n", 21)},
       {"control character in title", "[News]\nNews Title=a\x1b[31m\n"},
       {"javascript URL", "[News]\nNews Button URL=javascript:alert(1)\n"},
