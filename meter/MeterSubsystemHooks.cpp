@@ -175,26 +175,21 @@ void Vantrel_Loudness_Meter::ReserveDisplayBuffers(int64_t)
 
 // ---- Game sound -----------------------------------------------------------------------------
 
-void Vantrel_Loudness_Meter::ResetGameAudio(double)
+void Vantrel_Loudness_Meter::ResetGameAudio(double rate)
 {
-  for (auto& trigger : mGameEffectTriggers)
-    trigger.store(0);
+  mGameAudio.Reset(rate);
 }
 
-void Vantrel_Loudness_Meter::RenderGameSound(double*, int, double)
+void Vantrel_Loudness_Meter::RenderGameSound(double* out, int frames, double gain)
 {
-  // The game's sound player mixes its voices here (the output is already zeroed).
+  // The output is already zeroed; the player mixes its voices into it.
+  mGameAudio.Render(out, frames, gain);
 }
 
 void Vantrel_Loudness_Meter::ReleaseGameSounds()
 {
   // GUI thread: the audio block no longer plays the sounds once the decoded byte is clear.
-  if (mGameSoundOn.load() != 0)
-    return;
-  PlugMutexLock lock(GetMutex());
-  mSoundsDecoded.store(0, std::memory_order_release);
-  for (std::vector<double>& sound : mGameSounds)
-    std::vector<double>().swap(sound);
+  mGameAudio.ReleaseSounds();
 }
 
 // ---- Animations and window arrangement --------------------------------------------------------

@@ -54,6 +54,8 @@ using VantrelMeterFormatBase = VTR_METER_FORMAT_CLASS;
 #include "meter/core/GlobalDrawingState.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
+#include "meter/extras/GameAudio.h"
+#include "meter/extras/ServerRequest.h"
 #include "meter/extras/WhatsNewText.h"
 #include "meter/layout/MeterLayout.h"
 
@@ -280,6 +282,8 @@ public:
   std::atomic<uint8_t>& GameSoundsDecodedFlag() { return mSoundsDecoded; }
   std::array<std::atomic<uint8_t>, 3>& GameEffectTriggers() { return mGameEffectTriggers; }
   std::array<std::vector<double>, 4>& GameSounds() { return mGameSounds; }
+  // The game's sound player over that state (the GUI builder hands it to the game control).
+  GameAudio& GetGameAudio() { return mGameAudio; }
 
   // Meter version stored in the "Settings" store.
   static constexpr const char* kKeyMeterVersion = "Meter Version";
@@ -464,11 +468,15 @@ protected:
   // The default text style.
   MeterTextStyle mDefaultTextStyle;
   // Game sound: effect triggers, sound on, sounds decoded, the decoded sounds. The game
-  // control decodes on a worker and sets the decoded byte; the audio block only plays them.
+  // sound player decodes on a worker and sets the decoded byte; the audio block only plays them.
   std::array<std::atomic<uint8_t>, 3> mGameEffectTriggers{};
   std::atomic<uint8_t> mGameSoundOn{0};
   std::atomic<uint8_t> mSoundsDecoded{0};
   std::array<std::vector<double>, 4> mGameSounds;
+  // The player over the game sound state (declared after it, so it goes first).
+  GameAudio mGameAudio{GameSoundState{mGameEffectTriggers, mGameSoundOn, mSoundsDecoded, mGameSounds}, GetMutex()};
+  // The last instance to go waits for running update requests (their code is this module's).
+  NewsRequestModuleUse mNewsRequestUse;
 
   // Reserved history counts (100 ms and 10 ms points).
   int64_t mReserved100 = 0;

@@ -1,5 +1,7 @@
 #include "resources/EmbeddedFonts.h"
 
+#include "resources/EmbeddedGameData.h"
+
 #include <cstring>
 
 namespace vtr_resources {
@@ -10,7 +12,8 @@ const EmbeddedFont* FindEmbeddedFont(const char* name) {
   const EmbeddedFont* list = EmbeddedFontList(&count);
   for (int i = 0; i < count; ++i)
     if (std::strcmp(list[i].name, name) == 0) return &list[i];
-  return nullptr;
+  const EmbeddedFont* game = GameFont();
+  return std::strcmp(game->name, name) == 0 ? game : nullptr;
 }
 
 }  // namespace vtr_resources

@@ -15,7 +15,8 @@ struct EmbeddedFont {
 // receives their number. Any thread; the table is constant.
 const EmbeddedFont* EmbeddedFontList(int* count);
 
-// Returns the carried font registered under exactly this name, or nullptr. Any thread.
+// Returns the carried font registered under exactly this name (the Open Sans faces and the
+// game's "PressStart2P"), or nullptr. Any thread.
 const EmbeddedFont* FindEmbeddedFont(const char* name);
 
 }  // namespace vtr_resources

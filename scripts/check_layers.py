@@ -25,13 +25,18 @@ ALLOWED = {
     "WDL/IPlug/platform": GUI,
     "meter/engine": ["WDL/IPlug/util", "WDL/IPlug/plugin"],
     "meter/core": ["WDL/IPlug/util", "WDL/IPlug/plugin", "meter/engine"],
-    "meter/extras": SHARED,
+    "meter/extras": SHARED + ["resources"],
+    # The wrapped text box sits below the displays and controls that use it; the news panel,
+    # update notice and game sit on the controls.
+    "meter/extras/text": SHARED + GUI,
+    "meter/extras/gui": SHARED + GUI + ["meter/extras", "meter/extras/text", "meter/gui/controls",
+                                        "meter/gui/displays", "meter/presets"],
     "meter/presets": SHARED,
-    "meter/gui/displays": SHARED + GUI,
+    "meter/gui/displays": SHARED + GUI + ["meter/extras/text"],
     # The history graphs draw their scales and texts with the displays library; the recalculation
     # spinner shares the controls' global look and spinner drawing (controls never include graphs).
     "meter/gui/displays/graphs": SHARED + GUI + ["meter/gui/displays", "meter/gui/controls"],
-    "meter/gui/controls": SHARED + GUI + ["meter/gui/displays", "meter/presets"],
+    "meter/gui/controls": SHARED + GUI + ["meter/gui/displays", "meter/presets", "meter/extras/text"],
     "meter/gui/menus": SHARED + GUI + ["meter/presets", "meter/gui/controls"],
     "meter/analysis": SHARED,
     "meter/analysis/panel": SHARED + GUI + ANALYSIS + ["meter/export", "meter/export/writers", "meter/gui/controls"],
@@ -41,7 +46,8 @@ ALLOWED = {
     # The window's layout places the controls of every GUI library.
     "meter/layout": SHARED + GUI + ANALYSIS + [
         "meter/gui/displays", "meter/gui/displays/graphs", "meter/gui/controls", "meter/gui/menus",
-        "meter/presets", "meter/analysis/panel", "meter/export", "meter/export/writers", "meter/extras"],
+        "meter/presets", "meter/analysis/panel", "meter/export", "meter/export/writers", "meter/extras",
+        "meter/extras/text", "meter/extras/gui"],
     # The meter class and the deliverables (their entry points) sit on top of everything.
     "meter": ["*"],
     "cli/main": ["*"],
