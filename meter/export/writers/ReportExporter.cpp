@@ -193,16 +193,13 @@ bool ReportExporter::WriteExportFile()
   case kExportDolbyCsv:
     return ExportDolbyCSV();
   case kExportTextSummary:
-    return WriteTextFile(mExportPath, CreateTextSummary());
+    if (WriteTextFile(mExportPath, CreateTextSummary()))
+      return true;
+    ShowError(kMsgCannotSave);
+    return false;
   default:
     return false;
   }
-}
-
-bool ReportExporter::ExportImage()
-{
-  // No report page layout exists: the export is reported as failed and nothing is written.
-  return false;
 }
 
 // ---- Text helpers ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // and the links to the engine and to the analysis job's results, and dispatches on the export
 // kind (parameter ExportFileType):
 //
-//   0 PDF, 1 PNG, 2 SVG   report page images (no page layout: reported as a failed export)
+//   0 PDF, 1 PNG, 2 SVG   report page images               (page/ImageExport.cpp)
 //   3 CSV                 time series                       (CsvTimeSeriesExport.cpp)
 //   4 graph memory        the whole measurement, reloadable  (GraphMemoryExport.cpp)
 //   5 Dolby-style CSV     one-second loudness log            (DolbyCsvExport.cpp)
@@ -71,6 +71,7 @@ public:
   static constexpr const char* kMsgNoNewFile = "A new file could not be created. Please try again.";
   static constexpr const char* kMsgCannotSave = "The file cannot be saved.";
   static constexpr const char* kMsgStateNotSaved = "An error occurred while saving the state.";
+  static constexpr const char* kMsgImageError = "An error occurred while creating the image file.";
   static constexpr const char* kCaptionError = "Error";
   static constexpr const char* kCaptionWarning = "Warning";
 
@@ -113,6 +114,8 @@ public:
   bool ExportCSV();
   bool ExportDolbyCSV();
   bool ExportGraphMemory();
+  // The page image of kind PDF, PNG or SVG: true only when the whole file was written; every
+  // cairo failure shows "An error occurred while creating the image file." with cairo's reason.
   bool ExportImage();
 
   // ---- Text helpers of the writers ----
@@ -149,6 +152,8 @@ public:
   LoudnessEngine& GetEngine() const { return mEngine; }
   DisplayProperties* GetGraphView() const { return mGraphView; }
   FontFallbackList* GetFontFallbacks() const { return mFontFallbacks; }
+  // How long the last page image held the plug lock while it copied the page's data (seconds).
+  double GetLastImageLockSeconds() const { return mLastImageLockSeconds; }
 
 
 protected:
@@ -187,6 +192,11 @@ protected:
   // Custom range support shared by the writers: waits for the recalculation worker and clears
   // the selection when one is set.
   void ClearCustomRangeSelection();
+  // The number of 10 ms history points the graph view spans (the history without a view), for
+  // the automatic image widths.
+  int64_t ImagePointsSpanned();
+  // The image error box with cairo's status text.
+  void ReportImageError(const std::string& cairoStatus);
 
   LoudnessEngine& mEngine;
   MeterAccess& mMeter;
@@ -204,5 +214,6 @@ protected:
   int32_t mMaxImageWidth = 32000;
   std::string mExportPath;
   std::string mExtension;
+  double mLastImageLockSeconds = 0.0;
 
 };
