@@ -18,6 +18,8 @@ ExportCreatePDF::ExportCreatePDF(LoudnessEngine& engine, DisplayProperties* grap
   mCheckMark.SetEasing(kEaseQuintOut);
   mCheckMark.SetInDuration(0.9);
   mCheckMark.SetOutDuration(0.6);
+  // A file written after the replace question completes like any other export.
+  mExporter.SetWrittenHandler([this] { StartCompletionAnimation(); });
 }
 
 ExportCreatePDF::~ExportCreatePDF() = default;

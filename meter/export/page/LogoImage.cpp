@@ -57,7 +57,12 @@ void JpegFail(j_common_ptr info)
   std::longjmp(reinterpret_cast<JpegError*>(info->err)->exit, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// A warning means damaged data (a cut file is padded by the decoder): the image is refused.
+void JpegWarning(j_common_ptr info, int level)
+{
+  if (level < 0)
+    info->err->num_warnings++;
+}
 }  // namespace
 
 LogoImage::~LogoImage() { Clear(); }
@@ -122,7 +127,7 @@ bool LogoImage::DecodeJpeg(const std::string& bytes)
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegFail;
-  error.manager.emit_message = JpegQuiet;
+  error.manager.emit_message = JpegWarning;
   // Everything the decoder may leave behind on a long jump lives outside this frame.
   std::vector<unsigned char> row;
   cairo_surface_t* volatile surface = nullptr;
@@ -166,8 +171,15 @@ bool LogoImage::DecodeJpeg(const std::string& bytes)
       out[x] = 0xFF000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | uint32_t(row[3 * x + 2]);
   }
   cairo_surface_mark_dirty(surface);
+  const bool damaged = info.output_scanline < info.output_height;
   jpeg_finish_decompress(&info);
+  const bool warned = error.manager.num_warnings > 0;
   jpeg_destroy_decompress(&info);
+  if (damaged || warned)
+  {
+    cairo_surface_destroy(surface);
+    return false;
+  }
   mSurface = surface;
   mWidth = w;
   mHeight = h;

@@ -24,11 +24,13 @@
 // is formatted and written without the lock.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/analysis/job/ExportAnalysisSource.h"
 #include "meter/export/writers/TextTable.h"
@@ -92,12 +94,22 @@ public:
   // Exports the current measurement in the kind of parameter ExportFileType. With fromAnalysis, or while
   // parameter ExportAutoPath is on, the report goes into the folder of the last analysed file when the
   // panel reports a finished analysis and that folder exists; the chosen folder is restored
-  // afterwards. An existing file is never replaced: the next free " (N)" name is written
-  // (askBeforeReplace is taken as no: nothing is replaced, so nothing is asked). Returns true when a
-  // file was written; false for kind -1, an unknown kind, a failed write, or when no free name
-  // exists (then "A new file could not be created. Please try again." is shown). GUI thread
-  // or the command-line tool's main thread.
+  // afterwards. When a file of the name exists: with askBeforeReplace (a click) the user is asked
+  // "This file already exists. Do you want to replace the existing file?" ("Warning", YES / NO /
+  // CANCEL) and the answer decides later (AnswerReplaceQuestion); the result is then false.
+  // Without it (automatic exports, the command-line tool) nothing is replaced: the next free
+  // " (N)" name is written. Returns true when a file was written before the call returns; false
+  // for kind -1, an unknown kind, a failed write, a question asked, or when no free name exists
+  // (then "A new file could not be created. Please try again." is shown). GUI thread or the
+  // command-line tool's main thread.
   bool StartExport(bool askBeforeReplace, bool fromAnalysis);
+  // The answer to the replace question for the file at path: YES replaces it unless another
+  // program holds it ("The file is in use. ..."), NO writes the next free " (N)" name, anything
+  // else does nothing. Returns true when a file was written. GUI thread.
+  bool AnswerReplaceQuestion(const std::string& path, MessageBoxResult answer);
+  // Called after every file the exporter wrote on its own (the answer to the replace question);
+  // the EXPORT button starts its completion animation there.
+  void SetWrittenHandler(std::function<void()> handler) { mWrittenHandler = std::move(handler); }
   // Image size, graph density, extension and export path from the parameters. A kind of -1
   // leaves the export path as it was.
   void BuildExportPath();
@@ -215,5 +227,6 @@ protected:
   std::string mExportPath;
   std::string mExtension;
   double mLastImageLockSeconds = 0.0;
+  std::function<void()> mWrittenHandler;
 
 };
