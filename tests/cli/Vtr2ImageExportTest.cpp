@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -43,6 +45,19 @@ protected:
   {
     sDir = vtrtest::MakeTempDir("vtr2-images");
     ASSERT_FALSE(sDir.empty());
+    // The presets these runs import live in a home of their own, so that tests counting the
+    // presets of the shared home never see them.
+    for (const char* name : kHomeVariables)
+    {
+      const char* value = std::getenv(name);
+      sKeptHome.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    const std::string home = sDir + "/home";
+    fs::create_directories(home + "/.local/share");
+    fs::create_directories(home + "/.config");
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     sInput = sDir + "/programme.wav";
     ASSERT_TRUE(clitest::WriteWave(sInput, vtrtest::ProgrammeNoise(48000.0, 2, 40.0, 7)));
     // Two presets for the child runs: FULL HD pages in the dark and in the light theme.
@@ -63,6 +78,18 @@ protected:
     }
   }
 
+  static void TearDownTestSuite()
+  {
+    for (size_t i = 0; i < sKeptHome.size(); ++i)
+    {
+      if (sKeptHome[i])
+        ::setenv(kHomeVariables[i], sKeptHome[i]->c_str(), 1);
+      else
+        ::unsetenv(kHomeVariables[i]);
+    }
+    sKeptHome.clear();
+  }
+
   static ChildResult Export(const std::string& preset, const std::string& folder, const std::vector<std::string>& types)
   {
     std::vector<std::string> args = {"--input-file-path", sInput, "--preset-name", preset, "--export",
@@ -71,12 +98,15 @@ protected:
     return RunChild(Vtr2BinaryPath(), args);
   }
 
+  static constexpr const char* kHomeVariables[3] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
   static std::string sDir;
   static std::string sInput;
+  static std::vector<std::optional<std::string>> sKeptHome;
 };
 
 std::string Vtr2ImageExport::sDir;
 std::string Vtr2ImageExport::sInput;
+std::vector<std::optional<std::string>> Vtr2ImageExport::sKeptHome;
 
 TEST_F(Vtr2ImageExport, PdfIsOnePageOfTheStatedSizeWithTheSummarysReadouts)
 {
