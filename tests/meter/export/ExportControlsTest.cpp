@@ -1,0 +1,165 @@
+// The export page's controls around the exporter: COPY SUMMARY and its confirmation, the name
+// field and its forbidden characters, and the logo button with the files it refuses.
+#include "meter/export/ExportTestSupport.h"
+
+#include <cairo.h>
+
+#include "WDL/IPlug/util/SettingsStore.h"
+#include "meter/export/controls/ExportCopyToClipboardIcon.h"
+#include "meter/export/controls/ExportSelectors.h"
+
+namespace {
+
+using namespace exporttest;
+
+// The summary with its clock time masked, so that two summaries a second apart compare equal.
+std::string MaskTime(const std::string& summary)
+{
+  return std::regex_replace(summary, TimeRegex(), "hh:mm:ss");
+}
+
+// A window whose clipboard refuses every text.
+class RefusingClipboard : public IGraphicsHeadless
+{
+public:
+  using IGraphicsHeadless::IGraphicsHeadless;
+  bool SetClipboardText(const char*) override { return false; }
+};
+
+class ExportControls : public ExportFixture
+{
+protected:
+  void SetUp() override
+  {
+    ExportFixture::SetUp();
+    Feed(*meter, vtrtest::ToneSequence(kRate, 2, 1000.0, {{3.0, -20.0}}));
+    gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
+    ASSERT_NE(gui, nullptr);
+  }
+
+  // Runs the confirmation for `ticks` timer ticks and returns its largest value.
+  static double RunConfirmation(ExportCopyToClipboardIcon& copy, int ticks)
+  {
+    double largest = 0.0;
+    for (int i = 0; i < ticks; ++i)
+    {
+      copy.OnTimerTick();
+      largest = std::max(largest, copy.ConfirmationValue());
+    }
+    return largest;
+  }
+
+  IGraphicsHeadless* gui = nullptr;
+};
+
+TEST_F(ExportControls, CopySummaryPutsTheTextSummaryOnTheClipboardAndConfirmsOnlyThen)
+{
+  auto* copy = new ExportCopyToClipboardIcon(Rect(1210, 300, 1370, 330));
+  gui->AttachControl(copy);
+  copy->SetExporter(button.get());
+  copy->OnMouseDown(1300, 315, MouseMod());
+  EXPECT_TRUE(copy->LastCopySucceeded());
+  WDL_String clipboard;
+  ASSERT_TRUE(gui->GetClipboardText(clipboard));
+  const std::string expected = exporter->CreateTextSummary();
+  EXPECT_EQ(MaskTime(clipboard.Get()), MaskTime(expected));
+  EXPECT_NE(expected.find("Integrated = -20.0 LUFS"), std::string::npos) << expected;
+  // "COPIED" shows fully and the confirmation is back at rest after 2.1 s (60 ticks a second).
+  EXPECT_GT(RunConfirmation(*copy, 90), 0.99);
+  RunConfirmation(*copy, 60);
+  EXPECT_LT(copy->ConfirmationValue(), 0.001);
+
+  // Without an exporter nothing is copied and nothing is confirmed.
+  copy->SetExporter(nullptr);
+  copy->OnMouseDown(1300, 315, MouseMod());
+  EXPECT_FALSE(copy->LastCopySucceeded());
+  EXPECT_LT(RunConfirmation(*copy, 60), 0.001);
+}
+
+TEST_F(ExportControls, ARefusedClipboardShowsNoConfirmation)
+{
+  RefusingClipboard window(&meter->Plug());
+  auto* copy = new ExportCopyToClipboardIcon(Rect(1210, 300, 1370, 330));
+  window.AttachControl(copy);
+  copy->SetExporter(button.get());
+  copy->OnMouseDown(1300, 315, MouseMod());
+  EXPECT_FALSE(copy->LastCopySucceeded());
+  EXPECT_LT(RunConfirmation(*copy, 60), 0.001);
+}
+
+TEST_F(ExportControls, NameFieldKeepsForbiddenCharactersOutOfTheExportName)
+{
+  auto* field = new ExportFileNameSelector(*meter, Rect(1080, 410, 1380, 440), button.get());
+  gui->AttachControl(field);
+  gui->OpenWindow(nullptr);
+  EXPECT_EQ(exporter->GetExportName(), "Vantrel Loudness Meter Export");
+
+  // Typed colons and slashes never reach the field.
+  field->OnMouseDown(1100, 425, MouseMod());
+  ASSERT_TRUE(gui->HasTextEntry());
+  gui->SetTextEntryText("");
+  gui->TypeTextEntry("Mix: v2/final");
+  EXPECT_EQ(gui->GetTextEntryText(), "Mix v2final");
+  gui->CommitTextEntry();
+  gui->Tick();
+  EXPECT_EQ(exporter->GetExportName(), "Mix v2final");
+  EXPECT_FALSE(field->IsEditing());
+
+  // Text that arrives whole (a paste) loses them when the entry ends.
+  field->OnTextEntryCompleted("a<b>c|d\"e?f*g\\h");
+  EXPECT_EQ(exporter->GetExportName(), "abcdefgh");
+  field->OnTextEntryCompleted("");
+  EXPECT_EQ(exporter->GetExportName(), "");
+  field->SetFileName("");
+  EXPECT_EQ(exporter->GetExportName(), "Vantrel Loudness Meter Export");
+  field->SetFileName("take:1");
+  EXPECT_EQ(exporter->GetExportName(), "take1");
+}
+
+TEST_F(ExportControls, LogoButtonTakesReadableImagesOnlyAndRemembersThem)
+{
+  UserSettingsStore* store = meter->GetUserSettings();
+  ASSERT_NE(store, nullptr);
+  const std::string logo = folder + "/logo.png";
+  {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 32);
+    ASSERT_EQ(cairo_surface_write_to_png(s, logo.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+  }
+  const std::string text = folder + "/notes.png";
+  std::ofstream(text) << "not an image";
+
+  auto* button1 = new BrowseExportLogo(*meter, store, Rect(1250, 125, 1370, 155));
+  gui->AttachControl(button1);
+  button1->SetExporter(button.get());
+  EXPECT_EQ(exporter->GetLogoPath(), "");
+
+  button1->TakeChosenFile(logo);
+  EXPECT_EQ(exporter->GetLogoPath(), logo);
+  EXPECT_EQ(button1->GetDisplayName(), "logo.png");
+  EXPECT_EQ(store->Store().GetString(BrowseExportLogo::kStoreKey, "", kUserSettingsSection), logo);
+
+  // A new button (the next start) hands the stored logo to the exporter.
+  exporter->SetLogoPath("");
+  BrowseExportLogo restored(*meter, store, Rect(1250, 125, 1370, 155));
+  restored.SetExporter(button.get());
+  EXPECT_EQ(exporter->GetLogoPath(), logo);
+
+  // REMOVE: a click while a logo is set clears it everywhere without opening the chooser.
+  button1->OnMouseDown(1300, 140, MouseMod());
+  EXPECT_EQ(button1->GetLogoPath(), "");
+  EXPECT_EQ(exporter->GetLogoPath(), "");
+  EXPECT_EQ(store->Store().GetString(BrowseExportLogo::kStoreKey, "x", kUserSettingsSection), "");
+
+  // A file that is no image is refused and says why; so is a missing one.
+  for (const std::string& bad : {text, folder + "/gone.png"})
+  {
+    RecordedBoxes().clear();
+    button1->TakeChosenFile(bad);
+    EXPECT_EQ(button1->GetLogoPath(), "") << bad;
+    EXPECT_EQ(exporter->GetLogoPath(), "") << bad;
+    EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{std::string("Error: ") + BrowseExportLogo::kMsgUnreadableLogo});
+  }
+}
+
+}  // namespace
