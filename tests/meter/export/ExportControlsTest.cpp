@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/export/controls/ExportCopyToClipboardIcon.h"
 #include "meter/export/controls/ExportSelectors.h"
@@ -160,6 +161,91 @@ TEST_F(ExportControls, LogoButtonTakesReadableImagesOnlyAndRemembersThem)
     EXPECT_EQ(exporter->GetLogoPath(), "") << bad;
     EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{std::string("Error: ") + BrowseExportLogo::kMsgUnreadableLogo});
   }
+}
+
+// The export panel's dark background under the controls.
+class Backdrop : public IControl
+{
+public:
+  explicit Backdrop(const Rect& r) : IControl(r, -1) {}
+  void Draw(IGraphics*) override
+  {
+    DrawContext& ctx = *GetDrawContext();
+    ctx.SetSourceRGBA(38 / 255.0, 41 / 255.0, 46 / 255.0, 1.0);
+    ctx.NewPath();
+    ctx.Rectangle(GetDrawRect().L, GetDrawRect().T, GetDrawRect().W(), GetDrawRect().H());
+    ctx.Fill();
+  }
+};
+
+TEST_F(ExportControls, ControlsDrawTheirLookAtBothScales)
+{
+  gui->AttachControl(new Backdrop(Rect(1070, 100, 1390, 520)));
+  auto* copy = new ExportCopyToClipboardIcon(Rect(1210, 300, 1370, 330));
+  auto* field = new ExportFileNameSelector(*meter, Rect(1080, 410, 1380, 440), button.get());
+  auto* logo = new BrowseExportLogo(*meter, nullptr, Rect(1250, 125, 1370, 155));
+  gui->AttachControl(copy);
+  gui->AttachControl(field);
+  gui->AttachControl(logo);
+  copy->SetExporter(button.get());
+  field->SetFileName("Evening News 19-12");
+  gui->OpenWindow(nullptr);
+  gui->Tick();
+  for (const float scale : {1.0f, 2.0f})
+  {
+    gui->SetGUIScale(scale);
+    gui->Resize(static_cast<int>(1400 * scale), static_cast<int>(560 * scale));
+    gui->SetAllControlsDirty(false);
+    gui->Tick();
+    gui->Paint(Rect(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height())));
+    cairo_surface_t* surface = gui->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    cairo_surface_flush(surface);
+    auto at = [&](float x, float y) {
+      const int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
+      const uint32_t v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                           py * cairo_image_surface_get_stride(surface))[px];
+      return v & 0xFFFFFFu;
+    };
+    // The logo button's blue fill, the name field's faint box, and the backdrop between them.
+    EXPECT_EQ(at(1262, 131), 0x6594F5u) << scale;
+    EXPECT_EQ(at(1075, 105), 0x26292Eu) << scale;
+    const uint32_t fieldBox = at(1378, 436);
+    EXPECT_NE(fieldBox, 0x26292Eu) << scale;
+    // Crop and keep the page's controls for a look.
+    const std::string path = std::string(VTR_BINARY_DIR) + "/export_controls_x" + std::to_string(int(scale)) + ".png";
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(320 * scale), int(420 * scale));
+    cairo_t* cr = cairo_create(out);
+    double sx = 1.0, sy = 1.0;
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    cairo_scale(cr, sx, sy);  // device pixels one to one
+    cairo_set_source_surface(cr, surface, -1070 * scale / sx, -100 * scale / sy);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(out, path.c_str());
+    cairo_surface_destroy(out);
+  }
+  // While "COPIED" shows, the caption and the copy symbol are gone and the check mark is drawn
+  // in its light grey.
+  copy->OnMouseDown(1300, 315, MouseMod());
+  for (int i = 0; i < 60; ++i)
+    copy->OnTimerTick();
+  ASSERT_GT(copy->ConfirmationValue(), 0.99);
+  gui->SetAllControlsDirty(false);
+  gui->Tick();
+  gui->Paint(Rect(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height())));
+  cairo_surface_t* surface = gui->GetSurface();
+  cairo_surface_flush(surface);
+  int bright = 0;
+  for (int y = 300 * 2; y < 330 * 2; ++y)
+    for (int x = 1330 * 2; x < 1370 * 2; ++x)
+    {
+      const uint32_t v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                           y * cairo_image_surface_get_stride(surface))[x];
+      bright += ((v >> 16) & 255) > 200 ? 1 : 0;
+    }
+  EXPECT_GT(bright, 20);
+  cairo_surface_write_to_png(surface, (std::string(VTR_BINARY_DIR) + "/export_copied_x2.png").c_str());
 }
 
 }  // namespace
