@@ -187,6 +187,8 @@ TEST_F(ExportControls, ControlsDrawTheirLookAtBothScales)
   gui->AttachControl(copy);
   gui->AttachControl(field);
   gui->AttachControl(logo);
+  auto* exportButton = new ExportCreatePDF(meter->GetEngine(), nullptr, nullptr, *meter, Rect(1240, 470, 1380, 510));
+  gui->AttachControl(exportButton);
   copy->SetExporter(button.get());
   field->SetFileName("Evening News 19-12");
   gui->OpenWindow(nullptr);
@@ -209,6 +211,7 @@ TEST_F(ExportControls, ControlsDrawTheirLookAtBothScales)
     };
     // The logo button's blue fill, the name field's faint box, and the backdrop between them.
     EXPECT_EQ(at(1262, 131), 0x6594F5u) << scale;
+    EXPECT_EQ(at(1250, 490), 0x6594F5u) << scale;
     EXPECT_EQ(at(1075, 105), 0x26292Eu) << scale;
     const uint32_t fieldBox = at(1378, 436);
     EXPECT_NE(fieldBox, 0x26292Eu) << scale;
