@@ -169,13 +169,13 @@ void BrowseExportLogo::OnMouseDown(float x, float y, const MouseMod&)
   }
   else
   {
+    // The chooser returns when the user has chosen (an empty name: cancelled).
     WDL_String file, folder;
     folder.Set(mLastFolder.c_str());
-    gui->PromptForFile(file, folder, 0, "png jpg jpeg", [this](const WDL_String& chosen, const WDL_String& in) {
-      if (in.Get() && in.Get()[0])
-        mLastFolder = in.Get();
-      TakeChosenFile(chosen.Get() ? chosen.Get() : "");
-    });
+    gui->PromptForFile(file, folder, 0, "png jpg jpeg", nullptr);
+    if (folder.Get() && folder.Get()[0])
+      mLastFolder = folder.Get();
+    TakeChosenFile(file.Get() ? file.Get() : "");
   }
   if (gui)
     gui->SetMouseCursor(kCursorArrow);

@@ -7,7 +7,9 @@
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/export/controls/ExportCopyToClipboardIcon.h"
+#include "meter/export/controls/ExportPathSelection.h"
 #include "meter/export/controls/ExportSelectors.h"
+#include "WDL/IPlug/util/UserFolders.h"
 
 namespace {
 
@@ -161,6 +163,48 @@ TEST_F(ExportControls, LogoButtonTakesReadableImagesOnlyAndRemembersThem)
     EXPECT_EQ(exporter->GetLogoPath(), "") << bad;
     EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{std::string("Error: ") + BrowseExportLogo::kMsgUnreadableLogo});
   }
+}
+
+// A window whose folder dialogue is always cancelled.
+class CancelledFolderDialogue : public IGraphicsHeadless
+{
+public:
+  using IGraphicsHeadless::IGraphicsHeadless;
+  void PromptForDirectory(WDL_String& folder, FileChooserCallback) override { folder.Set(""); }
+};
+
+TEST_F(ExportControls, ExportFolderMenuFollowsTheChoiceAndFallsBackToTheDesktop)
+{
+  using namespace ParameterIndex;
+  UserSettingsStore* store = meter->GetUserSettings();
+  ASSERT_NE(store, nullptr);
+  store->Store().SetString(ExportPathSelection::kStoreKey, folder, kUserSettingsSection);
+  auto* menu = new ExportPathSelection(*meter, store, gui, Rect(1090, 125, 1370, 155), SpareParam28, button.get());
+  gui->AttachControl(menu);
+  EXPECT_EQ(exporter->GetExportFolder(), GetDesktopFolder());
+  EXPECT_EQ(menu->GetCustomFolder(), folder);
+
+  EXPECT_TRUE(menu->OnItemChosen(1));
+  EXPECT_EQ(exporter->GetExportFolder(), GetDocumentsFolder());
+  // CUSTOM restored at start-up: the stored folder is used at the next frame.
+  meter->SetParamAndNotify(SpareParam28, 2, kParamChangeFromGui);
+  menu->UpdateFrame();
+  EXPECT_EQ(exporter->GetExportFolder(), folder);
+  SetParam(SpareParam28, 0);
+  menu->UpdateFrame();
+  EXPECT_EQ(exporter->GetExportFolder(), folder);  // DESKTOP takes effect when it is chosen
+  EXPECT_TRUE(menu->OnItemChosen(0));
+  EXPECT_EQ(exporter->GetExportFolder(), GetDesktopFolder());
+
+  // A cancelled CUSTOM dialogue clears the stored folder and returns to DESKTOP.
+  CancelledFolderDialogue window(&meter->Plug());
+  ExportPathSelection cancelled(*meter, store, &window, Rect(1090, 125, 1370, 155), SpareParam28, button.get());
+  SetParam(SpareParam28, 2);
+  EXPECT_TRUE(cancelled.OnItemChosen(2));
+  EXPECT_EQ(store->Store().GetString(ExportPathSelection::kStoreKey, "x", kUserSettingsSection), "");
+  cancelled.UpdateFrame();
+  EXPECT_EQ(meter->ParamValue(SpareParam28), 0.0);
+  EXPECT_EQ(exporter->GetExportFolder(), GetDesktopFolder());
 }
 
 // The export panel's dark background under the controls.
