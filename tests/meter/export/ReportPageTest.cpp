@@ -11,6 +11,9 @@
 
 #include "meter/export/page/LogoImage.h"
 #include "meter/export/page/ReportPage.h"
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/SystemFonts.h"
+#include "WDL/IPlug/drawing/vgraphics_text.h"
 
 namespace {
 
@@ -388,6 +391,38 @@ TEST_F(ReportPageMeasured, LogoSitsAtTheRightOfTheTitleBand)
     ExpectColour(png.At(right + 3, mid), {26, 28, 32}, c.name);
     ExpectColour(png.At(static_cast<int>(right - width) - 3, mid), {26, 28, 32}, c.name);
   }
+}
+
+TEST(ReportFonts, ATitleInAScriptTheCarriedFontsLackIsDrawnWithASystemFont)
+{
+  bool haveFallback = false;
+  try
+  {
+    haveFallback = !LoadSystemFontFile("DejaVu Sans").bytes.empty();
+  }
+  catch (...)
+  {
+  }
+  if (!haveFallback)
+    GTEST_SKIP() << "no DejaVu Sans on this system";
+  const std::string hebrew = "\xD7\x93\xD7\x95\xD7\x97 \xD7\xA2\xD7\xA8\xD7\x91";  // a Hebrew title
+  auto drawTitle = [&](const std::string& registeredFor) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 80);
+    DrawContext* ctx = DrawContext::CreateForCairo(cairo_create(surface));
+    RegisterReportFonts(*ctx, registeredFor);
+    vgraphics_text text;
+    text.SetFontId(ctx->fonts.Find("OpenSans-ExtraBold"));
+    text.DrawText(ctx, hebrew, 40.8, Color(255, 250, 250, 250), Rect(0, 0, 400, 80), 0, 1);
+    const bool missing = ctx->missingGlyph;
+    DrawSurface* record = ctx->target;
+    DrawContext::Destroy(ctx);
+    DrawSurface::Destroy(nullptr, record);
+    cairo_surface_destroy(surface);
+    return missing;
+  };
+  // Registered for a Latin title only the carried fonts serve, and the Hebrew letters have none.
+  EXPECT_TRUE(drawTitle("Evening News"));
+  EXPECT_FALSE(drawTitle(hebrew));
 }
 
 TEST(LogoImage, ReadsPngAndJpegAndRefusesWhatItCannotTrust)
