@@ -221,32 +221,24 @@ private:
   const Theme& mTheme;
 };
 
+std::string AxisText(double seconds, bool timeCode)
+{
+  const int64_t s = static_cast<int64_t>(seconds);
+  return timeCode ? SignedClockText(s) : FormatShortDuration(static_cast<double>(s));
+}
+
 void DrawTimeAxis(MeterAccess& meter, PageText& text, const Rect& axis, const ReportPageSnapshot& page,
                   const ReportPageSettings& settings, const Color& colour)
 {
-  const double c = static_cast<double>(page.count);
-  const int64_t d = page.count / 100;
   const double widthFactor =
       settings.unexpandedWidth > 0 ? static_cast<double>(settings.width) / settings.unexpandedWidth : 1.0;
-  int64_t n = static_cast<int64_t>(widthFactor * static_cast<double>(std::min<int64_t>(d, 20)));
   const bool timeCode = Int(meter, HistogramMode) == 1;
-  auto label = [&](double seconds) {
-    const int64_t s = static_cast<int64_t>(seconds);
-    return timeCode ? SignedClockText(s) : FormatShortDuration(static_cast<double>(s));
-  };
-  if (timeCode)
-    n = static_cast<int64_t>(static_cast<double>(n) * 0.65);
   text.Font("OpenSans-SemiBold");
-  const double widest = text.Advance(label(timeCode ? static_cast<double>(d) : c / 100.0), 16.0);
-  const double step = n > 0 ? (axis.W() - widest) / static_cast<double>(n) : axis.W();
-  const double dt = n > 0 ? (c / static_cast<double>(n)) / 100.0 : 0.0;
-  double x = axis.L, t = page.axisStartSeconds;
-  do
-  {
-    text.Draw(label(t + 0.5), 16.0, colour, Rect(static_cast<float>(x), axis.T, axis.R + 200.0f, axis.B), 0, 1);
-    x += step;
-    t += dt;
-  } while (n > 0 && x < axis.R);
+  const double widest = text.Advance(ReportTimeAxisWidestLabel(page.count, timeCode), 16.0);
+  for (const ReportAxisLabel& label :
+       ReportTimeAxisLabels(page.count, page.axisStartSeconds, widthFactor, timeCode, axis.W(), widest))
+    text.Draw(label.text, 16.0, colour, Rect(static_cast<float>(axis.L + label.x), axis.T, axis.R + 200.0f, axis.B), 0,
+              1);
 }
 
 void DrawReadoutBand(MeterAccess& meter, DrawContext& ctx, PageText& text, const Rect& band,
@@ -306,6 +298,33 @@ void DrawLogo(DrawContext& ctx, const std::string& path, double right)
 }  // namespace
 
 // ---- Layout -----------------------------------------------------------------------------------
+
+std::string ReportTimeAxisWidestLabel(int64_t count, bool timeCode)
+{
+  return AxisText(timeCode ? static_cast<double>(count / 100) : static_cast<double>(count) / 100.0, timeCode);
+}
+
+std::vector<ReportAxisLabel> ReportTimeAxisLabels(int64_t count, double startSeconds, double widthFactor, bool timeCode,
+                                                  double axisWidth, double widestAdvance)
+{
+  const double c = static_cast<double>(count);
+  const int64_t d = count / 100;
+  int64_t n = static_cast<int64_t>(widthFactor * static_cast<double>(std::min<int64_t>(d, 20)));
+  if (timeCode)
+    n = static_cast<int64_t>(static_cast<double>(n) * 0.65);
+  // Less than a second (no step) gives the one label at the left edge.
+  const double step = n > 0 ? (axisWidth - widestAdvance) / static_cast<double>(n) : axisWidth;
+  const double dt = n > 0 ? (c / static_cast<double>(n)) / 100.0 : 0.0;
+  std::vector<ReportAxisLabel> labels;
+  double x = 0.0, t = startSeconds;
+  do
+  {
+    labels.push_back({x, AxisText(t + 0.5, timeCode)});
+    x += step;
+    t += dt;
+  } while (n > 0 && x < axisWidth && step > 0.0);
+  return labels;
+}
 
 ReportPageLayout MakeReportPageLayout(int32_t width, int32_t height, int32_t unexpandedWidth, int content)
 {

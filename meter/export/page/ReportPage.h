@@ -62,6 +62,20 @@ ReportPageLayout MakeReportPageLayout(int32_t width, int32_t height, int32_t une
 // history points the page spans; the result never exceeds maxWidth.
 int32_t ExpandedImageWidth(int32_t width, int expansion, int64_t points, int32_t maxWidth);
 
+// The labels of a time axis `axisWidth` units wide under a range of `count` 10 ms points from
+// startSeconds, on a page widened `widthFactor` times, in TIME CODE form (hours, minutes,
+// seconds) or as short durations; widestAdvance is the advance width of the widest label. Label
+// i sits at i x step from the axis's left edge.
+struct ReportAxisLabel
+{
+  double x = 0.0;  // from the axis's left edge
+  std::string text;
+};
+std::vector<ReportAxisLabel> ReportTimeAxisLabels(int64_t count, double startSeconds, double widthFactor, bool timeCode,
+                                                  double axisWidth, double widestAdvance);
+// The text of the widest label of such an axis (the range's length).
+std::string ReportTimeAxisWidestLabel(int64_t count, bool timeCode);
+
 // One readout box of the band: its label and its value text.
 struct ReportReadoutBox
 {

@@ -127,6 +127,30 @@ TEST(ReportPageLayout, ExpandedWidthsAndTheirLimit)
         << c.width << " expansion " << c.expansion << " points " << c.points;
 }
 
+TEST(ReportPageLayout, TimeAxisLabelsSpanTheRange)
+{
+  const int64_t minutes75 = 75 * 60 * 100;
+  // TIME CODE: 20 x 0.65 steps, labels of the form hh:mm:ss from the range's start to its end.
+  const auto tc = ReportTimeAxisLabels(minutes75, 0.0, 1.0, true, 1800.0, 60.0);
+  ASSERT_EQ(tc.size(), 14u);
+  EXPECT_EQ(tc.front().text, "00:00:00");
+  EXPECT_EQ(tc.back().text, "01:15:00");
+  EXPECT_NEAR(tc.back().x, 1800.0 - 60.0, 1e-6);  // the last label ends at the right edge
+  EXPECT_EQ(ReportTimeAxisWidestLabel(minutes75, true), "01:15:00");
+  // Durations: 20 steps; an axis starting later counts from its start.
+  const auto durations = ReportTimeAxisLabels(minutes75, 600.0, 1.0, false, 1800.0, 60.0);
+  ASSERT_EQ(durations.size(), 21u);
+  EXPECT_EQ(durations.front().text, "10m");
+  EXPECT_EQ(durations.back().text, "1h 25m");
+  // A page widened five times gets five times the labels; less than a second gets one.
+  EXPECT_EQ(ReportTimeAxisLabels(minutes75, 0.0, 5.0, false, 9000.0, 60.0).size(), 101u);
+  const auto shortRange = ReportTimeAxisLabels(50, 0.0, 1.0, false, 1800.0, 30.0);
+  ASSERT_EQ(shortRange.size(), 1u);
+  EXPECT_EQ(shortRange.front().text, "0s");
+  // Labels wider than the axis never make the steps run backwards.
+  EXPECT_EQ(ReportTimeAxisLabels(minutes75, 0.0, 1.0, false, 40.0, 60.0).size(), 1u);
+}
+
 // A steady 1 kHz tone at -23 dBFS on both channels: -23.0 LUFS integrated, no loudness range
 // (EBU Tech 3341 case 1).
 class ReportPageMeasured : public ExportFixture
