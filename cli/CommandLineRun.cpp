@@ -305,10 +305,8 @@ int ExportKindOfTypeWord(const std::string& word)
   return -1;
 }
 
-std::string ExportFailureCause(int kind, const std::string& folder)
+std::string ExportFailureCause(int /*kind*/, const std::string& folder)
 {
-  if (kind == 0 || kind == 1 || kind == 2)
-    return "not built yet";
   std::error_code ec;
   if (folder.empty() || !std::filesystem::exists(std::filesystem::path(folder), ec))
     return "folder not found: " + folder;

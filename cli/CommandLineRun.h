@@ -44,9 +44,8 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
 // asked for was written.
 bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
 
-// Why an export of kind into folder failed: "not built yet" (page images), "folder not found:
-// <folder>", "not a folder: <folder>", "permission denied: <folder>", else "the file could not
-// be written".
+// Why an export of kind into folder failed: "folder not found: <folder>", "not a folder:
+// <folder>", "permission denied: <folder>", else "the file could not be written".
 std::string ExportFailureCause(int kind, const std::string& folder);
 
 // The line that follows a failed analysis's error line and names the cause in the input: "File

@@ -12,11 +12,12 @@
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "meter/export/writers/ReportExporter.h"
+#include "meter/gui/controls/VKnobDesignVG.h"
 
 class DrawContext;
 class vgraphics_text;
 
-class ExportCreatePDF : public IControl
+class ExportCreatePDF : public IControl, public VKnobDesignVG
 {
 public:
   // The button over rect with the exporter of meter (see ReportExporter). GUI thread.
@@ -56,6 +57,9 @@ public:
   void Draw(IGraphics* graphics) override;
 
 private:
+  // The check mark that replaces the EXPORT label after a written file (progress and opacity p).
+  void DrawCheckMark(DrawContext& ctx, double p);
+
   ReportExporter mExporter;
   AnimationNode mCompletion;
   AnimationNode mCheckMark;

@@ -322,7 +322,7 @@ TEST(RunExportTest, KindOfThePresetAndFolders)
   options.exportFileName = "named";
   CapturedCommandLineOutput failOut;
   EXPECT_FALSE(RunExport(failing, options, failOut));
-  EXPECT_EQ(failOut.Text(), "Error exporting file (not built yet)\n");
+  EXPECT_EQ(failOut.Text(), "Error exporting file (folder not found: /reports)\n");
   EXPECT_EQ(failing.params[151], 0.0);
   EXPECT_EQ(failing.exportFolder, "/reports");
   EXPECT_EQ(failing.exportFileName, "named");
@@ -337,7 +337,7 @@ TEST(RunExportTest, TypeWordsInOrderStopAtAnInvalidOne)
   CapturedCommandLineOutput out;
   EXPECT_FALSE(RunExport(meter, options, out));
   EXPECT_EQ(out.Text(), "\nFinished exporting: CSV\n\nExport file path: /exports/a.csv\n"
-                        "Error exporting file: SVG (not built yet)\n"
+                        "Error exporting file: SVG (folder not found: /in)\n"
                         "\nFinished exporting: DOLBY_CSV\n\nExport file path: /exports/a.csv\n"
                         "\nFinished exporting: GRAPH_MEMORY\n\nExport file path: /exports/a.vtrs\n"
                         "\nFinished exporting: TEXT_SUMMARY\n\nExport file path: /exports/a.txt\n"
@@ -357,8 +357,9 @@ TEST(RunExportTest, FailureCauses)
   const std::string dir = vtrtest::MakeTempDir("cli-export");
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/file") << "x";
-  EXPECT_EQ(ExportFailureCause(0, dir), "not built yet");
-  EXPECT_EQ(ExportFailureCause(2, dir), "not built yet");
+  // Page images fail for the same causes as the other kinds.
+  EXPECT_EQ(ExportFailureCause(0, dir), "the file could not be written");
+  EXPECT_EQ(ExportFailureCause(2, dir + "/missing"), "folder not found: " + dir + "/missing");
   EXPECT_EQ(ExportFailureCause(3, dir + "/missing"), "folder not found: " + dir + "/missing");
   EXPECT_EQ(ExportFailureCause(3, ""), "folder not found: ");
   EXPECT_EQ(ExportFailureCause(6, dir + "/file"), "not a folder: " + dir + "/file");

@@ -189,7 +189,7 @@ TEST(CommandLineSessionTest, ExportFailureExitsWithOne)
   const SessionRun run = Session({"--input-file-path", "/in/a.wav", "--export-type", "PDF", "BOGUS"},
                           [](FakeCommandLineMeter& m) { m.exportSucceeds[0] = false; });
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.text.find("Error exporting file: PDF (not built yet)\n\nInvalid export file type: BOGUS\n"),
+  EXPECT_NE(run.text.find("Error exporting file: PDF (folder not found: /in)\n\nInvalid export file type: BOGUS\n"),
             std::string::npos)
       << run.text;
   EXPECT_EQ(Session({"--input-file-path", "/in/a.wav", "--export-type", "CSV", "BOGUS"}).code, 1);

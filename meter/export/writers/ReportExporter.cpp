@@ -120,9 +120,8 @@ void ReportExporter::ClearCustomRangeSelection()
 
 // ---- The export sequence --------------------------------------------------------------------
 
-bool ReportExporter::StartExport(bool /*askBeforeReplace*/, bool fromAnalysis)
+bool ReportExporter::StartExport(bool askBeforeReplace, bool fromAnalysis)
 {
-  // An existing report is never replaced, so there is nothing to ask before the write.
   const std::string keptFolder = mExportFolder;
 
   if (fromAnalysis || ParamOn(ParameterIndex::ExportAutoPath))
@@ -145,6 +144,16 @@ bool ReportExporter::StartExport(bool /*askBeforeReplace*/, bool fromAnalysis)
   if (ParamInt(ParameterIndex::ExportFileType) != kExportNone)
   {
     BuildExportPath();
+    std::error_code ec;
+    if (askBeforeReplace && std::filesystem::exists(std::filesystem::path(mExportPath), ec))
+    {
+      // The in-window box answers later; the path asked about is the one the answer applies to.
+      const std::string asked = mExportPath;
+      mMeter.ShowMessage(kMsgFileExists, kCaptionWarning, kMBYesNoCancel,
+                         [this, asked](MessageBoxResult answer) { AnswerReplaceQuestion(asked, answer); });
+      mExportFolder = keptFolder;
+      return false;
+    }
     // Another export of the same name may run at this moment: the free " (N)" name is taken by
     // creating the file exclusively, and the writer then replaces that empty file.
     const int reserved = CreateUniqueFileExclusively(mExportPath);
@@ -164,6 +173,39 @@ bool ReportExporter::StartExport(bool /*askBeforeReplace*/, bool fromAnalysis)
   // The analysed file's folder served this export only.
   mExportFolder = keptFolder;
   return result;
+}
+
+bool ReportExporter::AnswerReplaceQuestion(const std::string& path, MessageBoxResult answer)
+{
+  bool written = false;
+  if (answer == kMBResultYes)
+  {
+    if (IsFileInUse(path))
+    {
+      ShowError(kMsgFileInUse);
+      return false;
+    }
+    mExportPath = path;
+    written = WriteExportFile();
+  }
+  else if (answer == kMBResultNo)
+  {
+    std::string free = path;
+    const int reserved = CreateUniqueFileExclusively(free);
+    if (reserved < 0)
+    {
+      ShowError(kMsgNoNewFile);
+      return false;
+    }
+    ::close(reserved);
+    mExportPath = free;
+    written = WriteExportFile();
+    if (!written)
+      RemoveFile(mExportPath);
+  }
+  if (written && mWrittenHandler)
+    mWrittenHandler();
+  return written;
 }
 
 void ReportExporter::BuildExportPath()
@@ -193,16 +235,13 @@ bool ReportExporter::WriteExportFile()
   case kExportDolbyCsv:
     return ExportDolbyCSV();
   case kExportTextSummary:
-    return WriteTextFile(mExportPath, CreateTextSummary());
+    if (WriteTextFile(mExportPath, CreateTextSummary()))
+      return true;
+    ShowError(kMsgCannotSave);
+    return false;
   default:
     return false;
   }
-}
-
-bool ReportExporter::ExportImage()
-{
-  // No report page layout exists: the export is reported as failed and nothing is written.
-  return false;
 }
 
 // ---- Text helpers ---------------------------------------------------------------------------

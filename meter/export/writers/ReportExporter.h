@@ -4,7 +4,7 @@
 // and the links to the engine and to the analysis job's results, and dispatches on the export
 // kind (parameter ExportFileType):
 //
-//   0 PDF, 1 PNG, 2 SVG   report page images (no page layout: reported as a failed export)
+//   0 PDF, 1 PNG, 2 SVG   report page images               (page/ImageExport.cpp)
 //   3 CSV                 time series                       (CsvTimeSeriesExport.cpp)
 //   4 graph memory        the whole measurement, reloadable  (GraphMemoryExport.cpp)
 //   5 Dolby-style CSV     one-second loudness log            (DolbyCsvExport.cpp)
@@ -24,11 +24,13 @@
 // is formatted and written without the lock.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/analysis/job/ExportAnalysisSource.h"
 #include "meter/export/writers/TextTable.h"
@@ -71,6 +73,7 @@ public:
   static constexpr const char* kMsgNoNewFile = "A new file could not be created. Please try again.";
   static constexpr const char* kMsgCannotSave = "The file cannot be saved.";
   static constexpr const char* kMsgStateNotSaved = "An error occurred while saving the state.";
+  static constexpr const char* kMsgImageError = "An error occurred while creating the image file.";
   static constexpr const char* kCaptionError = "Error";
   static constexpr const char* kCaptionWarning = "Warning";
 
@@ -91,12 +94,22 @@ public:
   // Exports the current measurement in the kind of parameter ExportFileType. With fromAnalysis, or while
   // parameter ExportAutoPath is on, the report goes into the folder of the last analysed file when the
   // panel reports a finished analysis and that folder exists; the chosen folder is restored
-  // afterwards. An existing file is never replaced: the next free " (N)" name is written
-  // (askBeforeReplace is taken as no: nothing is replaced, so nothing is asked). Returns true when a
-  // file was written; false for kind -1, an unknown kind, a failed write, or when no free name
-  // exists (then "A new file could not be created. Please try again." is shown). GUI thread
-  // or the command-line tool's main thread.
+  // afterwards. When a file of the name exists: with askBeforeReplace (a click) the user is asked
+  // "This file already exists. Do you want to replace the existing file?" ("Warning", YES / NO /
+  // CANCEL) and the answer decides later (AnswerReplaceQuestion); the result is then false.
+  // Without it (automatic exports, the command-line tool) nothing is replaced: the next free
+  // " (N)" name is written. Returns true when a file was written before the call returns; false
+  // for kind -1, an unknown kind, a failed write, a question asked, or when no free name exists
+  // (then "A new file could not be created. Please try again." is shown). GUI thread or the
+  // command-line tool's main thread.
   bool StartExport(bool askBeforeReplace, bool fromAnalysis);
+  // The answer to the replace question for the file at path: YES replaces it unless another
+  // program holds it ("The file is in use. ..."), NO writes the next free " (N)" name, anything
+  // else does nothing. Returns true when a file was written. GUI thread.
+  bool AnswerReplaceQuestion(const std::string& path, MessageBoxResult answer);
+  // Called after every file the exporter wrote on its own (the answer to the replace question);
+  // the EXPORT button starts its completion animation there.
+  void SetWrittenHandler(std::function<void()> handler) { mWrittenHandler = std::move(handler); }
   // Image size, graph density, extension and export path from the parameters. A kind of -1
   // leaves the export path as it was.
   void BuildExportPath();
@@ -113,6 +126,8 @@ public:
   bool ExportCSV();
   bool ExportDolbyCSV();
   bool ExportGraphMemory();
+  // The page image of kind PDF, PNG or SVG: true only when the whole file was written; every
+  // cairo failure shows "An error occurred while creating the image file." with cairo's reason.
   bool ExportImage();
 
   // ---- Text helpers of the writers ----
@@ -149,6 +164,8 @@ public:
   LoudnessEngine& GetEngine() const { return mEngine; }
   DisplayProperties* GetGraphView() const { return mGraphView; }
   FontFallbackList* GetFontFallbacks() const { return mFontFallbacks; }
+  // How long the last page image held the plug lock while it copied the page's data (seconds).
+  double GetLastImageLockSeconds() const { return mLastImageLockSeconds; }
 
 
 protected:
@@ -187,6 +204,11 @@ protected:
   // Custom range support shared by the writers: waits for the recalculation worker and clears
   // the selection when one is set.
   void ClearCustomRangeSelection();
+  // The number of 10 ms history points the graph view spans (the history without a view), for
+  // the automatic image widths.
+  int64_t ImagePointsSpanned();
+  // The image error box with cairo's status text.
+  void ReportImageError(const std::string& cairoStatus);
 
   LoudnessEngine& mEngine;
   MeterAccess& mMeter;
@@ -204,5 +226,7 @@ protected:
   int32_t mMaxImageWidth = 32000;
   std::string mExportPath;
   std::string mExtension;
+  double mLastImageLockSeconds = 0.0;
+  std::function<void()> mWrittenHandler;
 
 };

@@ -4,6 +4,10 @@
 #include "VantrelVersion.h"
 #include "meter/export/ExportTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "meter/core/ExportTextHelpers.h"
@@ -91,27 +95,76 @@ TEST_F(ExportSequence, ExistingReportsAreKeptAndNumberedNamesWritten)
   EXPECT_FALSE(button->IsAutoExportPending());
   EXPECT_EQ(exporter->GetExportPath(), folder + "/report (3).txt");
 
-  // A click writes the next free name too (nothing is replaced, so nothing is asked).
-  button->OnMouseDown(1300.0f, 490.0f, MouseMod(true));
-  EXPECT_EQ(exporter->GetExportPath(), folder + "/report (4).txt");
-
   EXPECT_EQ(ReadFile(first), "kept");
-  for (const char* name : {"report (1).txt", "report (2).txt", "report (3).txt", "report (4).txt"})
+  for (const char* name : {"report (1).txt", "report (2).txt", "report (3).txt"})
     EXPECT_NE(ReadFile(folder + "/" + name).find(std::string("Vantrel Loudness Meter 2 - V") + std::string(kPlugVersionText) + "\r\n"), std::string::npos);
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(ExportSequence, EveryKindWritesItsExtensionAndImagesFailUntilPagesExist)
+TEST_F(ExportSequence, AClickOverAnExistingFileAsksAndTheAnswerDecides)
+{
+  SetParam(ExportFileType, kExportTextSummary);
+  const std::string path = folder + "/report.txt";
+  std::ofstream(path, std::ios::binary) << "kept";
+
+  // The click only asks; the box's neutral answer (CANCEL) writes nothing.
+  EXPECT_FALSE(button->StartExport(true, false));
+  EXPECT_EQ(boxes.Boxes(),
+            std::vector<std::string>{"Warning: This file already exists. Do you want to replace the existing file?"});
+  EXPECT_EQ(ReadFile(path), "kept");
+  EXPECT_FALSE(exporter->AnswerReplaceQuestion(path, kMBResultCancel));
+  EXPECT_FALSE(fs::exists(folder + "/report (1).txt"));
+  EXPECT_EQ(button->GetCompletionAnimation().GetPhaseState(), -1);
+
+  // NO writes the next free numbered name, YES replaces the file; both complete the export.
+  EXPECT_TRUE(exporter->AnswerReplaceQuestion(path, kMBResultNo));
+  EXPECT_EQ(exporter->GetExportPath(), folder + "/report (1).txt");
+  EXPECT_EQ(ReadFile(path), "kept");
+  EXPECT_EQ(button->GetCompletionAnimation().GetPhaseState(), 0);
+  EXPECT_TRUE(exporter->AnswerReplaceQuestion(path, kMBResultYes));
+  EXPECT_EQ(exporter->GetExportPath(), path);
+  EXPECT_NE(ReadFile(path).find("Vantrel Loudness Meter 2 - V"), std::string::npos);
+
+  // YES on a file another program holds: the in-use box, and the file stays as it is.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "held";
+  {
+    const int held = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    RecordedBoxes().clear();
+    EXPECT_FALSE(exporter->AnswerReplaceQuestion(path, kMBResultYes));
+    ::close(held);
+  }
+  EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{
+                               "Error: The file is in use. Please close all applications that have opened this file!"});
+  EXPECT_EQ(ReadFile(path), "held");
+
+  // A click with no file of the name writes at once and asks nothing.
+  fs::remove(path);
+  RecordedBoxes().clear();
+  EXPECT_TRUE(button->StartExport(true, false));
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(ExportSequence, AFailedTextSummaryWriteSaysSo)
+{
+  exporter->SetExportFolder(folder + "/missing");
+  EXPECT_EQ(Export(kExportTextSummary), "");
+  EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"Error: The file cannot be saved."});
+}
+
+TEST_F(ExportSequence, EveryKindWritesItsExtension)
 {
   EXPECT_EQ(Export(kExportCsv), folder + "/report.csv");
   EXPECT_EQ(button->GetCompletionAnimation().GetPhaseState(), 0);  // runs after a success
   EXPECT_EQ(Export(kExportDolbyCsv), folder + "/report (1).csv");
   EXPECT_EQ(Export(kExportGraphMemory), folder + "/report.vtrs");
   EXPECT_EQ(Export(kExportTextSummary), folder + "/report.txt");
+  SetParam(ExportResolutionIndex, 0);
   for (int kind : {kExportPdf, kExportPng, kExportSvg})
   {
-    EXPECT_EQ(Export(kind), "") << kind;
-    EXPECT_FALSE(fs::exists(folder + "/report." + ExportKindExtension(kind))) << kind;
+    EXPECT_EQ(Export(kind), folder + "/report." + ExportKindExtension(kind)) << kind;
+    EXPECT_GT(fs::file_size(folder + "/report." + ExportKindExtension(kind)), 0u) << kind;
   }
   // Nothing chosen, or a kind outside the table: nothing written, a failure.
   EXPECT_EQ(Export(kExportNone), "");
@@ -119,7 +172,7 @@ TEST_F(ExportSequence, EveryKindWritesItsExtensionAndImagesFailUntilPagesExist)
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
     ++files;
-  EXPECT_EQ(files, 4u);
+  EXPECT_EQ(files, 7u);
 }
 
 TEST_F(ExportSequence, AFailedWriteIsAFailureAndLeavesNothing)
@@ -131,10 +184,10 @@ TEST_F(ExportSequence, AFailedWriteIsAFailureAndLeavesNothing)
     EXPECT_EQ(Export(kind), "") << kind;
     EXPECT_FALSE(fs::exists(folder + "/missing"));
   }
-  // No completion animation after a failure; only the graph memory tells the user itself, the
-  // other writers leave that to their caller.
+  // No completion animation after a failure; the graph memory and the text summary tell the
+  // user themselves, the CSV writers leave that to their caller.
   EXPECT_EQ(button->GetCompletionAnimation().GetPhaseState(), -1);
-  EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"Error: The file cannot be saved."});
+  EXPECT_EQ(boxes.Boxes(), (std::vector<std::string>{"Error: The file cannot be saved.", "Error: The file cannot be saved."}));
 }
 
 TEST_F(ExportSequence, AnalysedFilesFolderIsUsedOnlyWhenAskedAndExisting)

@@ -190,11 +190,12 @@ protected:
 
   void SetParam(int index, double value) { meter->GetParam(index)->Set(value); }
 
-  // Exports `kind` with StartExport as a click does; returns the written path ("" on failure).
+  // Exports `kind` through the button without the replace question (an existing name gets the
+  // next free " (N)" name); returns the written path ("" on failure).
   std::string Export(int kind)
   {
     SetParam(ParameterIndex::ExportFileType, kind);
-    if (!button->StartExport(true, false))
+    if (!button->StartExport(false, false))
       return std::string();
     return exporter->GetExportPath();
   }

@@ -1,0 +1,147 @@
+// The image exports of the report page: a PDF page, a PNG image or an SVG image of the page
+// (ReportPage.h) written through cairo's surfaces. Every cairo failure, at creation, while
+// drawing or while the file is written, is shown to the user and makes the export fail.
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <string>
+
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/DrawSurface.h"
+#include "WDL/IPlug/plugin/PlugMutex.h"
+#include "meter/core/MeterAccess.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/export/page/ReportPage.h"
+#include "meter/export/writers/ReportExporter.h"
+#include "meter/gui/displays/graphs/DisplayProperties.h"
+
+namespace
+{
+// Owns the surface and the context of one export.
+struct CairoTarget
+{
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  ~CairoTarget()
+  {
+    if (cr)
+      cairo_destroy(cr);
+    if (surface)
+      cairo_surface_destroy(surface);
+  }
+  // The first error of the context or the surface (success when neither has one).
+  cairo_status_t Status() const
+  {
+    const cairo_status_t s = cr ? cairo_status(cr) : CAIRO_STATUS_NULL_POINTER;
+    if (s != CAIRO_STATUS_SUCCESS)
+      return s;
+    return surface ? cairo_surface_status(surface) : CAIRO_STATUS_NULL_POINTER;
+  }
+};
+}  // namespace
+
+int64_t ReportExporter::ImagePointsSpanned()
+{
+  if (mGraphView)
+  {
+    const int64_t points = static_cast<int64_t>(mGraphView->availableLength) - mGraphView->historyStart;
+    return points > 0 ? points : 0;
+  }
+  PlugMutexLock lock(mMeter.GetMutex());
+  const int64_t points = mEngine.HistoryLength10ms() - mEngine.historyStart10;
+  return points > 0 ? points : 0;
+}
+
+void ReportExporter::ReportImageError(const std::string& cairoStatus)
+{
+  const std::string text = std::string(kMsgImageError) + "\n\nINFO: " + cairoStatus;
+  mMeter.ShowMessage(text.c_str(), kCaptionError, kMBOk);
+}
+
+bool ReportExporter::ExportImage()
+{
+  using namespace ParameterIndex;
+  const int kind = ParamInt(ExportFileType);
+  if (kind != kExportPdf && kind != kExportPng && kind != kExportSvg)
+    return false;
+
+  // 1. The page's width, widened by EXPAND IMAGE WIDTH.
+  mImageWidth = ExpandedImageWidth(mImageWidth, ParamInt(ExportExpandWidth), ImagePointsSpanned(), mMaxImageWidth);
+
+  ReportPageSettings settings;
+  settings.width = mImageWidth;
+  settings.height = mImageHeight;
+  settings.unexpandedWidth = mUnexpandedImageWidth;
+  settings.graphDensity = mGraphDensity;
+  settings.title = mExportName;
+  settings.logoPath = mLogoPath;
+  settings.drawGraphStrokes = ParamOn(ExportGraphStroke);
+
+  // 2. The copy of what the page shows; the lock is held only while the copy takes the range
+  // and the readouts.
+  ReportPageSnapshot page;
+  page.Take(mMeter, ReportGraphPoints(settings), &mLastImageLockSeconds);
+
+  // 3. The surface of the kind.
+  CairoTarget target;
+  switch (kind)
+  {
+  case kExportPdf:
+    target.surface = cairo_pdf_surface_create(mExportPath.c_str(), settings.width, settings.height);
+    break;
+  case kExportPng:
+    target.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, settings.width, settings.height);
+    break;
+  default:
+    target.surface = cairo_svg_surface_create(mExportPath.c_str(), settings.width, settings.height);
+    break;
+  }
+  target.cr = cairo_create(target.surface);
+  cairo_surface_set_device_scale(target.surface, 1.0, 1.0);
+  if (target.Status() != CAIRO_STATUS_SUCCESS)
+  {
+    ReportImageError(cairo_status_to_string(target.Status()));
+    return false;
+  }
+
+  // 4. The page, drawn without the lock.
+  DrawContext* context = DrawContext::CreateForCairo(cairo_reference(target.cr));
+  if (!context)
+  {
+    ReportImageError(cairo_status_to_string(CAIRO_STATUS_NO_MEMORY));
+    return false;
+  }
+  RegisterReportFonts(*context, settings.title);
+  DrawReportPage(mMeter, *context, settings, page);
+  DrawSurface* record = context->target;
+  DrawContext::Destroy(context);  // drops its reference to the cairo context
+  if (record)
+    DrawSurface::Destroy(nullptr, record);
+
+  // 5. The file: the page is emitted and the document finished, or the pixels written.
+  cairo_status_t status = target.Status();
+  if (status == CAIRO_STATUS_SUCCESS)
+  {
+    if (kind == kExportPng)
+    {
+      cairo_surface_flush(target.surface);
+      status = cairo_surface_write_to_png(target.surface, mExportPath.c_str());
+    }
+    else
+    {
+      if (kind == kExportPdf)
+        cairo_show_page(target.cr);
+      cairo_surface_finish(target.surface);
+      status = target.Status();
+    }
+  }
+  if (status != CAIRO_STATUS_SUCCESS)
+  {
+    ReportImageError(cairo_status_to_string(status));
+    return false;
+  }
+  return true;
+}
