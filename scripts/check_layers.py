@@ -41,7 +41,10 @@ ALLOWED = {
     "meter/analysis": SHARED,
     "meter/analysis/panel": SHARED + GUI + ANALYSIS + ["meter/export", "meter/export/writers", "meter/gui/controls"],
     "meter/export/writers": SHARED + ANALYSIS + ["WDL/IPlug/drawing", "resources"],
-    "meter/export": SHARED + GUI + ANALYSIS + ["meter/export/writers"],
+    # The report page draws with the displays' and graphs' painters; the export panel's controls
+    # build on the controls and menus.
+    "meter/export": SHARED + GUI + ANALYSIS + ["meter/export/writers", "meter/gui/displays", "meter/gui/displays/graphs",
+                                               "meter/gui/controls", "meter/gui/menus"],
     "cli": SHARED + ANALYSIS + ["meter/presets", "meter/export/writers"],
     # The window's layout places the controls of every GUI library.
     "meter/layout": SHARED + GUI + ANALYSIS + [
