@@ -53,7 +53,7 @@ void GuiLayoutBuilder::BuildSettingsHelpPageAndEnd()
   Attach(new Separator(mMeter, Rect(1130, 550, 1330, 560)), {kAnchorMoveWithBottom});
   AttachUpdateNotice();
   // The meter keeps both lines: the controls show them for the life of the window.
-  mControls.versionLine = "BY VANTREL V" + mMeter.GetVersionText();
+  mControls.versionLine = std::string("BY VANTREL V") + kPlugVersionText;
   Attach(new VersionInfoText(mMeter, &mControls.versionLine, 13, Rect(1100, 555, 1360, 585)), {kAnchorMoveWithBottom},
          "I wonder what will happen if I keep clicking...");
   std::string build = std::string("BUILD: ") + kPlugBuildDateText;
