@@ -7,6 +7,7 @@
 
 #include <cairo/cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -82,16 +83,21 @@ uint32_t Pixel(cairo_surface_t* s, int x, int y)
   return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] & 0xFFFFFF;
 }
 
-// The share of pixels whose colour differs by more than a small tolerance in any channel.
-double DifferingShare(cairo_surface_t* a, cairo_surface_t* b)
+class PanelRender : public ::testing::TestWithParam<int>
+{
+};
+
+// The share of differing pixels inside box (GUI units at scale 1).
+double DifferingShareIn(cairo_surface_t* a, cairo_surface_t* b, const Rect& box)
 {
   const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
   if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b))
     return 1.0;
-  long differing = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
+  long differing = 0, total = 0;
+  for (int y = std::max(0, static_cast<int>(box.T)); y < std::min(h, static_cast<int>(box.B)); ++y)
+    for (int x = std::max(0, static_cast<int>(box.L)); x < std::min(w, static_cast<int>(box.R)); ++x)
     {
+      ++total;
       const uint32_t p = Pixel(a, x, y), q = Pixel(b, x, y);
       for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 24)
@@ -100,57 +106,84 @@ double DifferingShare(cairo_surface_t* a, cairo_surface_t* b)
           break;
         }
     }
-  return static_cast<double>(differing) / (static_cast<double>(w) * h);
+  return total ? static_cast<double>(differing) / static_cast<double>(total) : 1.0;
 }
-
-class PanelRender : public ::testing::TestWithParam<int>
-{
-};
 
 TEST_P(PanelRender, EveryPageTabAndWindowRendersAtScaleOneAndTwo)
 {
   const float scale = static_cast<float>(GetParam());
   vtrtest::SimulatedClock clock;
-  for (const View& view : Views())
-  {
-    SCOPED_TRACE(view.name);
-    auto meter = std::make_unique<Vantrel_Loudness_Meter>();
-    auto* gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
-    ASSERT_NE(gui, nullptr);
-    gui->SetGUIScale(scale);
-    gui->Resize(static_cast<int>(1390 * scale), static_cast<int>(630 * scale));
-    gui->OpenWindow(nullptr);
-    for (auto [index, value] : view.params)
-      meter->SetParamAndNotify(index, value, kParamChangeFromGui);
-    for (int i = 0; i < 250; ++i)
+  auto meter = std::make_unique<Vantrel_Loudness_Meter>();
+  auto* gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
+  ASSERT_NE(gui, nullptr);
+  gui->SetGUIScale(scale);
+  gui->Resize(static_cast<int>(1390 * scale), static_cast<int>(630 * scale));
+  gui->OpenWindow(nullptr);
+  // 0.9 s: longer than every panel, page and window animation.
+  const auto settle = [&] {
+    for (int i = 0; i < 150; ++i)
     {
       clock.AdvanceMs(6);
       gui->Tick();
     }
+  };
+  for (const View& view : Views())
+  {
+    SCOPED_TRACE(view.name);
+    // Every overlay and window closed, then the view opened through its parameters.
+    for (int index : {SettingsPanelOpen, ExportPanelOpen, FileAnalysisPanelOpen, ShowChangelog})
+      meter->SetParamAndNotify(index, 0, kParamChangeFromGui);
+    settle();
+    for (auto [index, value] : view.params)
+      meter->SetParamAndNotify(index, value, kParamChangeFromGui);
+    settle();
     gui->SetAllControlsDirty(false);
     gui->Paint(Rect(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height())));
     cairo_surface_t* surface = gui->GetSurface();
     const std::string file = view.name + "_x" + std::to_string(GetParam());
     ASSERT_EQ(cairo_surface_write_to_png(surface, (OutDir() + file + ".png").c_str()), CAIRO_STATUS_SUCCESS);
 
-    // Probes: the overlay panels' header row shows the page switcher over the panel, whose
-    // body differs from the empty window left of it.
     const auto at = [&](float x, float y) { return Pixel(surface, static_cast<int>(x * scale), static_cast<int>(y * scale)); };
-    if (view.name.rfind("settings_", 0) == 0 || view.name.rfind("export_", 0) == 0)
-      EXPECT_NE(at(1380, 300), at(500, 300)) << "the panel covers the right edge";
+    const bool panel = view.name.rfind("settings_", 0) == 0 || view.name.rfind("export_", 0) == 0;
+    if (panel)
+    {
+      // The panel covers the right edge over its full height (its body differs from the
+      // empty window beside it), and its header strip is lighter than its body.
+      EXPECT_NE(at(1380, 300), at(700, 300)) << "the panel covers the right edge";
+      EXPECT_NE(at(1080, 25), at(1080, 300)) << "header strip";
+    }
 
     if (view.reference && GetParam() == 1)
     {
+      // Only the panel or window is compared: what lies behind belongs to other regions.
+      const Rect box = panel ? Rect(1070, 0, 1390, 605) : Rect(350, 20, 1040, 560);
       const std::string ref = ReferencePath(view.name);
       if (std::getenv("VTR_UPDATE_LAYOUT_REFERENCES"))
       {
         std::filesystem::create_directories(std::filesystem::path(ref).parent_path());
-        cairo_surface_write_to_png(surface, ref.c_str());
+        cairo_surface_t* crop = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(box.W()),
+                                                           static_cast<int>(box.H()));
+        cairo_t* cr = cairo_create(crop);
+        cairo_set_source_surface(cr, surface, -box.L, -box.T);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(crop, ref.c_str());
+        cairo_surface_destroy(crop);
       }
       cairo_surface_t* kept = cairo_image_surface_create_from_png(ref.c_str());
       EXPECT_EQ(cairo_surface_status(kept), CAIRO_STATUS_SUCCESS) << ref;
       if (cairo_surface_status(kept) == CAIRO_STATUS_SUCCESS)
-      EXPECT_LT(DifferingShare(surface, kept), 0.005) << "differs from " << ref;
+      {
+        // The kept image is the box alone: compare it with the same box of the render.
+        cairo_surface_t* crop = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(box.W()),
+                                                           static_cast<int>(box.H()));
+        cairo_t* cr = cairo_create(crop);
+        cairo_set_source_surface(cr, surface, -box.L, -box.T);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        EXPECT_LT(DifferingShareIn(crop, kept, Rect(0, 0, box.W(), box.H())), 0.005) << "differs from " << ref;
+        cairo_surface_destroy(crop);
+      }
       cairo_surface_destroy(kept);
     }
   }
