@@ -17,6 +17,7 @@
 #include <thread>
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/controls/PanelAnimations.h"
+#include "meter/gui/controls/Tabs.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
 #include "meter/layout/GuiLayoutBuilder.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
@@ -231,7 +232,33 @@ void Vantrel_Loudness_Meter::StartOverlayAnimation(int index, bool open, int sou
 void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
 {
   // The page animations of the overlays: the next page comes in from the right, the previous
-  // one from the left. The export panel's DOLBY CSV tabs slide with its pages.
+  // one from the left. The export panel's DOLBY CSV tabs slide with its pages. A tab change
+  // slides its page's tabs in the direction of the tab clicked (its strip keeps that).
+  const auto tabs = [&](MultiTabs* strip, EndTabsAnimation* end) {
+    if (!strip || !end || strip->SwitchDirection() == 0)
+      return;
+    if (strip->SwitchDirection() > 0)
+      end->SlideLeft();
+    else
+      end->SlideRight();
+  };
+  switch (index)
+  {
+  case ParameterIndex::AlertsTab:
+    tabs(mControls.alertTabs, mControls.alertTabsEnd);
+    return;
+  case ParameterIndex::DolbyCsvWarningTab:
+    tabs(mControls.dolbyWarningTabs, mControls.dolbyWarningTabsEnd);
+    return;
+  case ParameterIndex::LoudnessSettingsTab:
+    tabs(mControls.loudnessTabs, mControls.loudnessTabsEnd);
+    return;
+  case ParameterIndex::TruePeakSettingsTab:
+    tabs(mControls.truePeakTabs, mControls.truePeakTabsEnd);
+    return;
+  default:
+    break;
+  }
   EndTabsAnimation* pages = index == ParameterIndex::SettingsPage ? mControls.settingsPagesEnd
                             : index == ParameterIndex::ExportPage ? mControls.exportPagesEnd
                                                                   : nullptr;

@@ -23,6 +23,8 @@
 #include "kit/GuiTestFixtures.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/PanelAnimations.h"
+#include "meter/gui/controls/Tabs.h"
 
 using namespace ParameterIndex;
 
@@ -248,6 +250,76 @@ TEST_F(MeterLayoutFixture, GroupAnchorsAndStartingVisibility)
   EXPECT_TRUE(g.whatsNewWindow->IsHidden());
   // The command-line build greys the rows that only the standalone program uses.
   EXPECT_TRUE(g.appOnlySettings->IsGrayed());
+}
+
+TEST_F(MeterLayoutFixture, PanelsOpenAndCloseAndPagesAndTabsSlideThroughTheirAnimations)
+{
+  gui->SetGUIScale(1.0f);
+  gui->Resize(1390, 630);
+  gui->OpenWindow(nullptr);
+  MeterGroups& g = meter->GetGroups();
+  struct Panel
+  {
+    const char* name;
+    int openParam, pageParam;
+    ControlGroup* group;
+  };
+  for (const Panel& p : {Panel{"settings", SettingsPanelOpen, SettingsPage, g.settingsWindow},
+                         Panel{"export", ExportPanelOpen, ExportPage, g.exportWindow}})
+  {
+    SCOPED_TRACE(p.name);
+    auto* start = dynamic_cast<StartWindowAnimation*>(p.group->GetEntries().front().control);
+    auto* end = dynamic_cast<EndWindowAnimation*>(p.group->GetEntries().back().control);
+    auto* pagesStart = dynamic_cast<StartTabsAnimation*>(p.group->GetEntries()[7].control);
+    ASSERT_TRUE(start && end && pagesStart);
+    IControl* switcher = p.group->GetEntries()[5].control;  // the page name with its arrows
+
+    Set(p.openParam, 1);
+    EXPECT_LT(end->Visibility().GetValue(), 1.0) << "the opening runs";
+    EXPECT_EQ(start->GetDirection(), -1) << "in from the right";
+    Settle();
+    EXPECT_EQ(end->Visibility().GetValue(), 1.0);
+    EXPECT_EQ(start->SlideValue(), 1.0);
+    EXPECT_FALSE(switcher->IsHidden());
+
+    // The next page comes in from the right, the previous one from the left.
+    Set(p.pageParam, 1);
+    EXPECT_EQ(pagesStart->GetDirection(), -1);
+    EXPECT_LT(pagesStart->SlideValue(), 1.0);
+    Settle();
+    EXPECT_EQ(pagesStart->SlideValue(), 1.0);
+    Set(p.pageParam, 0);
+    EXPECT_EQ(pagesStart->GetDirection(), 1);
+    Settle();
+
+    Set(p.openParam, 0);
+    Settle();
+    EXPECT_TRUE(end->IsFullyClosed());
+    EXPECT_TRUE(switcher->IsHidden());
+  }
+
+  // A click on a tab slides that page's tabs towards the side of the click.
+  Set(SettingsPanelOpen, 1);
+  Set(SettingsPage, 0);
+  Settle();
+  const auto& entries = g.settingsPages[0]->GetEntries();
+  auto* strip = dynamic_cast<MultiTabs*>(entries[0].control);
+  auto* tabsStart = dynamic_cast<StartTabsAnimation*>(entries[1].control);
+  ASSERT_TRUE(strip && tabsStart);
+  const Rect r = strip->GetTargetRect();
+  const size_t before = tabsStart->SlideCount();
+  gui->OnMouseDown(r.L + r.W() * 5 / 6, (r.T + r.B) / 2, MouseMod());  // OPTIONS
+  gui->OnMouseUp(r.L + r.W() * 5 / 6, (r.T + r.B) / 2, MouseMod());
+  EXPECT_EQ(meter->GetParam(LoudnessSettingsTab)->Value(), 2.0);
+  EXPECT_GT(tabsStart->SlideCount(), before);
+  EXPECT_EQ(tabsStart->GetDirection(), -1);
+  Settle();
+  EXPECT_EQ(tabsStart->SlideValue(), 1.0);
+  EXPECT_TRUE(g.loudnessTabs[0]->IsHidden());
+  EXPECT_FALSE(g.loudnessTabs[2]->IsHidden());
+  gui->OnMouseDown(r.L + r.W() / 6, (r.T + r.B) / 2, MouseMod());  // ALGO
+  gui->OnMouseUp(r.L + r.W() / 6, (r.T + r.B) / 2, MouseMod());
+  EXPECT_EQ(tabsStart->GetDirection(), 1);
 }
 
 TEST_F(MeterLayoutFixture, AGreyedDialGateIgnoresAPressThatWouldOpenIt)
