@@ -119,12 +119,19 @@ TEST_P(PanelRender, EveryPageTabAndWindowRendersAtScaleOneAndTwo)
   gui->SetGUIScale(scale);
   gui->Resize(static_cast<int>(1390 * scale), static_cast<int>(630 * scale));
   gui->OpenWindow(nullptr);
-  // 0.9 s: longer than every panel, page and window animation.
+  // 0.9 s: longer than every panel, page and window animation. Every tick runs the timers and
+  // animations; every tenth also paints, which starts the fades that begin in a draw.
   const auto settle = [&] {
     for (int i = 0; i < 150; ++i)
     {
       clock.AdvanceMs(6);
-      gui->Tick();
+      if (i % 10 == 9)
+        gui->Tick();
+      else
+      {
+        Rect dirty;
+        gui->CollectDirtyRect(dirty);
+      }
     }
   };
   for (const View& view : Views())
