@@ -2,7 +2,7 @@
 // the floating windows, opened through their parameters on the meter object at scale 1 and 2.
 // Every render is written under the build folder; a few are held against reference images kept
 // next to this file (set VTR_UPDATE_LAYOUT_REFERENCES=1 to rewrite them), and probe pixels check
-// the colours the window is specified with.
+// the colours the window is designed with.
 #include <gtest/gtest.h>
 
 #include <cairo/cairo.h>
