@@ -83,6 +83,32 @@ uint32_t Pixel(cairo_surface_t* s, int x, int y)
   return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] & 0xFFFFFF;
 }
 
+// The brightest pixel (by channel sum) in a GUI box.
+uint32_t BrightestIn(cairo_surface_t* s, const Rect& box, float scale)
+{
+  uint32_t best = 0;
+  int bestSum = -1;
+  for (int y = static_cast<int>(box.T * scale); y < static_cast<int>(box.B * scale); ++y)
+    for (int x = static_cast<int>(box.L * scale); x < static_cast<int>(box.R * scale); ++x)
+    {
+      const uint32_t p = Pixel(s, x, y);
+      const int sum = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+      if (sum > bestSum)
+      {
+        bestSum = sum;
+        best = p;
+      }
+    }
+  return best;
+}
+
+void ExpectNear(uint32_t pixel, int r, int g, int b, int tolerance, const char* what)
+{
+  EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), r, tolerance) << what;
+  EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), g, tolerance) << what;
+  EXPECT_NEAR(static_cast<int>(pixel & 0xFF), b, tolerance) << what;
+}
+
 class PanelRender : public ::testing::TestWithParam<int>
 {
 };
@@ -159,6 +185,19 @@ TEST_P(PanelRender, EveryPageTabAndWindowRendersAtScaleOneAndTwo)
       EXPECT_NE(at(1380, 300), at(700, 300)) << "the panel covers the right edge";
       EXPECT_NE(at(1080, 25), at(1080, 300)) << "header strip";
     }
+
+    // Texts in their colours: titles #FAFAFA, the version and build lines (180, 180, 180).
+    if (view.name == "window_changelog")
+      ExpectNear(BrightestIn(surface, Rect(600, 50, 790, 80), scale), 250, 250, 250, 6, "CHANGELOG title");
+    if (view.name == "settings_help")
+    {
+      ExpectNear(BrightestIn(surface, Rect(1170, 586, 1290, 599), scale), 180, 180, 180, scale > 1 ? 12 : 40,
+                 "build line");
+      ExpectNear(BrightestIn(surface, Rect(1160, 557, 1300, 583), scale), 250, 250, 250, 12, "version line");
+    }
+    if (view.name.rfind("settings_", 0) == 0 && view.name != "settings_help")
+      ExpectNear(BrightestIn(surface, Rect(1330, 586, 1380, 599), scale), 180, 180, 180, scale > 1 ? 12 : 40,
+                 "version footer");
 
     if (view.reference && GetParam() == 1)
     {
