@@ -679,15 +679,23 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
     break;
   }
   case AlertsTab:
+    if (source == kParamChangeFromGui)
+      StartPageAnimation(index, true, source);
     ShowOnly(mGroups.alertTabs, IntOf(*this, AlertsTab));
     break;
   case DolbyCsvWarningTab:
+    if (source == kParamChangeFromGui)
+      StartPageAnimation(index, true, source);
     ShowOnly(mGroups.dolbyWarningTabs, IntOf(*this, DolbyCsvWarningTab) == 0 ? 0 : 1);
     break;
   case LoudnessSettingsTab:
+    if (source == kParamChangeFromGui)
+      StartPageAnimation(index, true, source);
     ShowOnly(mGroups.loudnessTabs, std::min(IntOf(*this, LoudnessSettingsTab), 2));
     break;
   case TruePeakSettingsTab:
+    if (source == kParamChangeFromGui)
+      StartPageAnimation(index, true, source);
     ShowOnly(mGroups.truePeakTabs, IntOf(*this, TruePeakSettingsTab) == 0 ? 0 : 1);
     break;
   case MeterBarType:

@@ -16,6 +16,8 @@
 
 #include <thread>
 #include "meter/engine/ChannelWeights.h"
+#include "meter/gui/controls/PanelAnimations.h"
+#include "meter/gui/controls/Tabs.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
 #include "meter/layout/GuiLayoutBuilder.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
@@ -194,14 +196,76 @@ void Vantrel_Loudness_Meter::ReleaseGameSounds()
 
 // ---- Animations and window arrangement --------------------------------------------------------
 
-void Vantrel_Loudness_Meter::StartOverlayAnimation(int, bool, int)
+void Vantrel_Loudness_Meter::StartOverlayAnimation(int index, bool open, int source)
 {
   // The overlay's window animation (jumps to its end for re-application).
+  EndWindowAnimation* end = index == ParameterIndex::SettingsPanelOpen ? mControls.settingsWindowEnd
+                            : index == ParameterIndex::ExportPanelOpen ? mControls.exportWindowEnd
+                                                                       : nullptr;
+  StartWindowAnimation* start = index == ParameterIndex::SettingsPanelOpen ? mControls.settingsWindowStart
+                                : index == ParameterIndex::ExportPanelOpen ? mControls.exportWindowStart
+                                                                           : nullptr;
+  if (!end || !start)
+    return;
+  const bool refresh = source == kParamChangeRefresh;
+  if (!open)
+  {
+    end->BeginClose(refresh);
+    return;
+  }
+  end->BeginOpen();
+  if (refresh)
+  {
+    JumpToEnd(end->Visibility());
+    JumpToEnd(start->Fade());
+    end->FinishNow();
+  }
+  else
+    end->SlideLeft();  // the right-edge panels come in from the right
 }
 
-void Vantrel_Loudness_Meter::StartPageAnimation(int, bool, int)
+void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
 {
-  // The page and tab animations of the overlays.
+  // The page animations of the overlays: the next page comes in from the right, the previous
+  // one from the left. The export panel's DOLBY CSV tabs slide with its pages. A tab change
+  // slides its page's tabs in the direction of the tab clicked (its strip keeps that).
+  const auto tabs = [&](MultiTabs* strip, EndTabsAnimation* end) {
+    if (!strip || !end || strip->SwitchDirection() == 0)
+      return;
+    if (strip->SwitchDirection() > 0)
+      end->SlideLeft();
+    else
+      end->SlideRight();
+  };
+  switch (index)
+  {
+  case ParameterIndex::AlertsTab:
+    tabs(mControls.alertTabs, mControls.alertTabsEnd);
+    return;
+  case ParameterIndex::DolbyCsvWarningTab:
+    tabs(mControls.dolbyWarningTabs, mControls.dolbyWarningTabsEnd);
+    return;
+  case ParameterIndex::LoudnessSettingsTab:
+    tabs(mControls.loudnessTabs, mControls.loudnessTabsEnd);
+    return;
+  case ParameterIndex::TruePeakSettingsTab:
+    tabs(mControls.truePeakTabs, mControls.truePeakTabsEnd);
+    return;
+  default:
+    break;
+  }
+  EndTabsAnimation* pages = index == ParameterIndex::SettingsPage ? mControls.settingsPagesEnd
+                            : index == ParameterIndex::ExportPage ? mControls.exportPagesEnd
+                                                                  : nullptr;
+  for (EndTabsAnimation* end : {pages, index == ParameterIndex::ExportPage ? mControls.dolbyWarningTabsEnd : nullptr})
+  {
+    if (!end)
+      continue;
+    if (forward)
+      end->SlideLeft();
+    else
+      end->SlideRight();
+  }
 }
 
 void Vantrel_Loudness_Meter::StartBarsAnimation(bool slideOut)

@@ -372,6 +372,7 @@ protected:
   void ReleaseGameSounds();
   // The graphics-dependent part of the window arrangement, and the animations of the overlays.
   void StartOverlayAnimation(int panelParam, bool open, int source);
+  // Also the tab animations of the tabbed pages (pageParam a tab parameter; forwards unused).
   void StartPageAnimation(int pageParam, bool forwards, int source);
   void StartBarsAnimation(bool slideOut);
   // The folder text of the normalisation path menu (parameter NormalizationExportPathIndex).

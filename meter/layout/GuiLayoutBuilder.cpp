@@ -1,7 +1,10 @@
 // The order of construction and the placing mechanics every region shares.
 #include "meter/layout/GuiLayoutBuilder.h"
 
+#include <string>
 #include <utility>
+
+#include "VantrelVersion.h"
 
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IControl.h"
@@ -86,7 +89,7 @@ void GuiLayoutBuilder::EndGroup(ControlGroup* group, bool hidden)
 
 void GuiLayoutBuilder::AttachVersionFooter()
 {
-  Attach(new TextDraw(mMeter, "V" + mMeter.GetVersionText(), 10, Color{255, 180, 180, 180},
+  Attach(new TextDraw(mMeter, std::string("V") + kPlugVersionText, 10, Color{255, 180, 180, 180},
                       Rect(1110, 585, 1380, 600), 2, 1, false, false, false),
          {kAnchorMoveWithBottom});
 }

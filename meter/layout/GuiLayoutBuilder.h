@@ -24,6 +24,7 @@
 // Runs once, on the thread that constructs the meter, before any other thread sees a control.
 #include <initializer_list>
 
+#include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/layout/MeterLayout.h"
 
 class ControlGroup;
@@ -79,6 +80,29 @@ private:
   void EndGroup(ControlGroup* group, bool hidden = false);
   // The version footer every settings page ends with.
   void AttachVersionFooter();
+
+  // ---- Settings panel, export panel and floating windows ----
+
+  // A TextDraw caption in #FAFAFA that ignores text scaling: size 12 centred under knobs,
+  // size 13 left-aligned before check boxes (hAlign 0 near, 1 centre).
+  void AttachCaption(const char* text, const Rect& rect, double size, int hAlign);
+  // A check-box row: the size-13 caption, then the ParameterCheckbox with its tooltip.
+  void AttachCheckRow(const char* text, const Rect& caption, const Rect& box, int paramIdx, const char* tooltip);
+  // The row form of the pages whose rows span x 1090..1370: caption (1090, top, 1350, top + 30),
+  // box (1350, top + 5, 1370, top + 25).
+  void AttachCheckRow(const char* text, float top, int paramIdx, const char* tooltip);
+
+  // Controls of these regions whose classes live in other parts of the window's code; each is
+  // attached at its point of the order.
+  void AttachExportCopySummary();       // COPY SUMMARY (linked to the exporter)
+  void AttachImportStateButton();       // graph-memory import
+  void AttachExportPathMenu();          // export folder
+  void AttachExportFileNameEditor();    // export name and title
+  void AttachExportLogoChooser();       // custom logo (linked to the exporter)
+  void AttachUpdateNotice();            // the new-version notice of the HELP page
+  void AttachFileBrowseControls();      // CLEAR ALL, continue, and the scrolled browse panel
+  void AttachChangelogText();           // the full changelog page
+  void AttachWhatsNewText();            // the changes since the version last seen
 
   MeterAccess& mMeter;
   IGraphics& mGui;

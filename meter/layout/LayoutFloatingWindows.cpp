@@ -5,13 +5,92 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/InfoPanels.h"
+#include "meter/gui/controls/PopupWindows.h"
+#include "meter/gui/controls/Tabs.h"
+#include "meter/gui/displays/TextControls.h"
 #include "meter/gui/menus/ChannelDropDownMenu.h"
 
 using namespace ParameterIndex;
 
+namespace {
+// Every floating window draws its box inside the same rect over the dimmed window.
+const Rect kWindow(310, -20, 1080, 600);
+constexpr Color kText{255, 250, 250, 250};
+}  // namespace
+
 void GuiLayoutBuilder::BuildFloatingWindows()
 {
+  IPlugBase* plug = &mMeter.Plug();
+  ControlGroup* root = mGroups.root;
+
+  ControlGroup* info = BeginGroup(root, {kAnchorMoveWithTop, kAnchorMoveWithBottom});
+  mGroups.presetTargetsInfo = info;
+  mControls.presetTargetsInfo = Attach(new PresetTargetsInfo(plug, Rect(310, 570, 330, 590)), {kAnchorMoveWithBottom});
+  EndGroup(info);
+
+  // A window group stays centred and inside the window when it is resized.
+  auto beginWindow = [&]() {
+    ControlGroup* group = root->AddChildGroup();
+    group->EnableKeepInsideParent();
+    group->AddGroupAnchor(kAnchorCenterHorizontal);
+    group->AddGroupAnchor(kAnchorCenterVertical);
+    group->Begin();
+    return group;
+  };
+
+  // File analysis.
+  ControlGroup* files = beginWindow();
+  mGroups.fileAnalysisWindow = files;
+  Attach(new VantrelWindowStart(kWindow, FileAnalysisPanelOpen, {}), {kAnchorBottomEdge, kAnchorRightEdge});
+  Attach(new TextDraw(mMeter, "CHANNELS", 15, kText, Rect(775, 60, 870, 90), 0, 1, false, false, false));
   mControls.analysisChannelMenu =
-      Attach(new ChannelDropDownMenu(&mMeter.Plug(), Rect(870, 60, 1010, 90), FileAnalysisChannelLayout, 0, mCommandLine), {},
-             "Use this dropdown menu to change the channel configuration.");
+      Attach(new ChannelDropDownMenu(plug, Rect(870, 60, 1010, 90), FileAnalysisChannelLayout, 0, mCommandLine),
+             {kAnchorMoveWithRight}, "Use this dropdown menu to change the channel configuration.");
+  Attach(new MultiTabs(plug, Rect(380, 60, 640, 90), FileAnalysisTab, {"ANALYZE", "NORMALIZE"}), {kAnchorCenterHorizontal},
+         "Use these tabs to switch between analysis and normalization.");
+  AttachFileBrowseControls();
+  Attach(new VantrelWindowEnd(kWindow), {kAnchorBottomEdge, kAnchorRightEdge});
+  EndGroup(files);
+
+  // Changelog.
+  ControlGroup* changelog = beginWindow();
+  mGroups.changelogWindow = changelog;
+  Attach(new VantrelWindowStart(kWindow, ShowChangelog, {}), {kAnchorBottomEdge, kAnchorRightEdge});
+  Attach(new TextDraw(mMeter, "CHANGELOG", 22, kText, Rect(350, 50, 1040, 80), 1, 1, false, false, true),
+         {kAnchorRightEdge});
+  AttachChangelogText();
+  Attach(new VantrelWindowEnd(kWindow), {kAnchorBottomEdge, kAnchorRightEdge});
+  EndGroup(changelog);
+
+  // What's new: shown from the start when a newer version brought changes the user has not seen.
+  ControlGroup* whatsNew = beginWindow();
+  mGroups.whatsNewWindow = whatsNew;
+  Attach(new VantrelWindowStart(kWindow,
+                                [action = mActions.closeWhatsNew](IControl*) {
+                                  if (action)
+                                    action();
+                                }),
+         {kAnchorBottomEdge, kAnchorRightEdge});
+  Attach(new TextDraw(mMeter, "WHAT'S NEW", 22, kText, Rect(350, 50, 1040, 80), 1, 1, false, false, true),
+         {kAnchorRightEdge});
+  AttachWhatsNewText();
+  Attach(new VantrelWindowEnd(kWindow), {kAnchorBottomEdge, kAnchorRightEdge});
+  EndGroup(whatsNew);
+  if (mActions.isWhatsNewDue && mActions.isWhatsNewDue())
+    whatsNew->Show();
+  else
+    whatsNew->Hide();
+}
+
+void GuiLayoutBuilder::AttachFileBrowseControls()
+{
+}
+
+void GuiLayoutBuilder::AttachChangelogText()
+{
+}
+
+void GuiLayoutBuilder::AttachWhatsNewText()
+{
 }

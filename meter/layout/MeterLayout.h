@@ -5,9 +5,18 @@
 // in builds without a graphics object).
 #include <array>
 #include <functional>
+#include <string>
 
 class ChannelDropDownMenu;
+class ColorKnobBase;
 class ControlGroup;
+class EndTabsAnimation;
+class EndWindowAnimation;
+class ExportCreatePDF;
+class MultiTabs;
+class StartTabsAnimation;
+class StartWindowAnimation;
+class TruePeakScaleTypeDropDownMenu;
 class HistogramModeDropDownMenu;
 class IControl;
 class NormalizationPathSelection;
@@ -51,6 +60,12 @@ struct MeterGroups
   std::array<ControlGroup*, 6> dolbyWarningOptions{};  // parameters DolbyCsvWarning1Enabled .. DolbyCsvWarning6Enabled
   ControlGroup* customRange = nullptr;
   ControlGroup* whatsNewWindow = nullptr;
+
+  // ---- Settings, export and floating windows ----
+  ControlGroup* appOnlySettings = nullptr;     // greyed in the plug-in and command-line builds
+  ControlGroup* presetTargetsInfo = nullptr;
+  ControlGroup* fileAnalysisWindow = nullptr;  // parameter FileAnalysisPanelOpen
+  ControlGroup* changelogWindow = nullptr;     // parameter ShowChangelog
 };
 
 // The views of the history graph area (parameter HistogramView): graph control and distribution
@@ -70,6 +85,46 @@ struct MeterLayoutControls
   HistogramModeDropDownMenu* histogramMenu = nullptr;
   NormalizationPathSelection* normalizationPathMenu = nullptr;
   SetGUIScaleDropDownMenu* guiScaleMenu = nullptr;
+
+  // ---- Settings, export and floating windows ----
+  // Each overlay's open/close animation and its page animation (the pages' slide and fade).
+  StartWindowAnimation* settingsWindowStart = nullptr;
+  EndWindowAnimation* settingsWindowEnd = nullptr;
+  StartTabsAnimation* settingsPagesStart = nullptr;
+  EndTabsAnimation* settingsPagesEnd = nullptr;
+  StartWindowAnimation* exportWindowStart = nullptr;
+  EndWindowAnimation* exportWindowEnd = nullptr;
+  StartTabsAnimation* exportPagesStart = nullptr;
+  EndTabsAnimation* exportPagesEnd = nullptr;
+  // The tab strips of the tabbed pages with their tab animations.
+  MultiTabs* loudnessTabs = nullptr;
+  StartTabsAnimation* loudnessTabsStart = nullptr;
+  EndTabsAnimation* loudnessTabsEnd = nullptr;
+  MultiTabs* truePeakTabs = nullptr;
+  StartTabsAnimation* truePeakTabsStart = nullptr;
+  EndTabsAnimation* truePeakTabsEnd = nullptr;
+  MultiTabs* alertTabs = nullptr;
+  StartTabsAnimation* alertTabsStart = nullptr;
+  EndTabsAnimation* alertTabsEnd = nullptr;
+  MultiTabs* dolbyWarningTabs = nullptr;
+  StartTabsAnimation* dolbyWarningTabsStart = nullptr;
+  EndTabsAnimation* dolbyWarningTabsEnd = nullptr;
+  IControl* dialReadoutsSwitch = nullptr;  // parameter DialReadouts
+  ColorKnobBase* loudnessColorBar = nullptr;
+  ColorKnobBase* plrColorBar = nullptr;
+  TruePeakScaleTypeDropDownMenu* truePeakScaleMenu = nullptr;
+  IControl* hitRangeLabel = nullptr;  // TARGET TOLERANCE, greyed with its knob
+  IControl* hitRangeKnob = nullptr;
+  IControl* saveAppSessionBox = nullptr;
+  IControl* enableNewsBox = nullptr;
+  ExportCreatePDF* exporter = nullptr;
+  IControl* importStateButton = nullptr;  // graph-memory import of the export panel
+  IControl* exportPathMenu = nullptr;
+  IControl* exportFileName = nullptr;
+  IControl* presetTargetsInfo = nullptr;
+  // The texts the HELP page shows for the life of the window.
+  std::string versionLine;
+  std::string buildLine;
 };
 
 // The meter's own operations that buttons of the window call (each may be empty).
@@ -78,4 +133,7 @@ struct MeterLayoutActions
   std::function<void()> showChangelog;
   std::function<void()> resetAllSettings;
   std::function<void()> closeWhatsNew;
+  // Asks (once, while the window is built) whether the what's-new window is due; stores the
+  // current marker on a first start.
+  std::function<bool()> isWhatsNewDue;
 };
