@@ -173,6 +173,14 @@ TEST_F(AaxHostTest, EntryPointsAndTheEffect)
   for (int32_t id : {0, 1, 3})
     EXPECT_EQ(m.getClassFactory(id), Effect().procs[id]) << id;
   EXPECT_EQ(m.getClassFactory(2), nullptr);
+  // The module may be unloaded only while none of its objects lives.
+  EXPECT_EQ(m.canUnloadNow(), 0);
+  {
+    Instance plug;
+    ASSERT_TRUE(plug.Ok());
+    EXPECT_EQ(m.canUnloadNow(), 1);
+  }
+  EXPECT_EQ(m.canUnloadNow(), 0);
 
   // Describing again (per component) gives the same components.
   TestCollection again;
@@ -283,7 +291,7 @@ TEST_F(AaxHostTest, RendersAToneThroughEveryOfferedLayout)
     for (int i = 0; i < channels; ++i)
       if (names[static_cast<size_t>(i)] == "L" || names[static_cast<size_t>(i)] == "R")
         tone.push_back(i);
-    // Mono: its one channel carries the stereo pair's loudness at +3 dB.
+    // Mono: one channel at -20 dBFS carries the power of the stereo pair at -23 dBFS.
     const bool mono = channels == 1;
     if (mono)
       tone = {0};
