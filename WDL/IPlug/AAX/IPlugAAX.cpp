@@ -434,8 +434,9 @@ void IPlugAAX::ResizeDelayLine(int samples)
 
 void IPlugAAX::AnalyzeClipWindow(const float* const* inputs, int32_t inputCount, int32_t frames)
 {
-  mCurrentTransport = Transport();
   PlugMutexLock lock(GetMutex());
+  // The offline pass has no render context: the transport is the one the controller gave.
+  mCurrentTransport = Transport();
   if (frames <= 0)
     return;
   const int connectedIn = inputs ? std::clamp(static_cast<int>(inputCount), 0, NInChannels()) : 0;

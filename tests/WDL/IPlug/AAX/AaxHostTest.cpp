@@ -188,6 +188,23 @@ TEST_F(AaxHostTest, EntryPointsAndTheEffect)
   ASSERT_EQ(again.effects.size(), 1u);
   EXPECT_EQ(again.effects.front().second->components.size(), Effect().components.size());
   EXPECT_EQ(m.registerPlugin(nullptr), AAX_ERROR_NULL_OBJECT);
+
+  // A host that refuses the names: every component and the effect itself are reported to the
+  // host's assertion facility, the description goes on, and the effect is not added.
+  TestCollection refusing;
+  refusing.failNames = true;
+  HostServices().asserts.clear();
+  EXPECT_NE(m.registerPlugin(&refusing), AAX_SUCCESS);
+  EXPECT_TRUE(refusing.effects.empty());
+  ASSERT_EQ(refusing.owned.size(), 1u);
+  EXPECT_EQ(refusing.owned.front()->components.size(), 57u);
+  ASSERT_EQ(HostServices().asserts.size(), 58u);
+  for (const auto& [unit, text] : HostServices().asserts)
+  {
+    EXPECT_EQ(unit, "IPlugAAX_Describe");
+    EXPECT_EQ(text, "err == AAX_SUCCESS");
+  }
+  HostServices().asserts.clear();
 }
 
 TEST_F(AaxHostTest, EveryComponentWithItsFieldsAndProperties)

@@ -188,7 +188,7 @@ public:
   AAX_Result AddName(const char* name) override
   {
     names.emplace_back(name);
-    return AAX_SUCCESS;
+    return failNames ? AAX_ERROR_NULL_OBJECT : AAX_SUCCESS;
   }
   AAX_Result AddCategory(uint32_t category) override
   {
@@ -207,6 +207,7 @@ public:
   std::vector<uint32_t> categories;
   std::vector<int32_t> procOrder;
   std::map<int32_t, AAX_ProcPtr> procs;
+  bool failNames = false;  // AddName fails
 };
 
 class TestCollection final : public AAX_ICollection
@@ -215,6 +216,7 @@ public:
   AAX_IEffectDescriptor* NewDescriptor() override
   {
     owned.push_back(std::make_unique<TestEffect>());
+    owned.back()->failNames = failNames;
     return owned.back().get();
   }
   AAX_Result AddEffect(const char* id, AAX_IEffectDescriptor* e) override
@@ -244,6 +246,7 @@ public:
   std::vector<std::string> manufacturer;
   std::vector<std::string> packageNames;
   uint32_t version = 0;
+  bool failNames = false;  // the effects' AddName fails
 };
 
 // The module's description, read once.
