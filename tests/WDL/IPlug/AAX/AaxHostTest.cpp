@@ -289,42 +289,63 @@ TEST_F(AaxHostTest, EveryComponentWithItsFieldsAndProperties)
   EXPECT_EQ(plug.ChunkId(), product);
 }
 
-// Every stem-format pair the description offers: an instance of that pair meters a 1 kHz tone
-// at -23 dBFS on its L and R channels as -23.0 LUFS (EBU Tech 3341 case 1), through the
-// channel configuration of its input format, and copies every input to its output.
-TEST_F(AaxHostTest, RendersAToneThroughEveryOfferedLayout)
+// The 57 stem-format pairs of the description: every two formats of the same channel count.
+std::vector<std::pair<int32_t, int32_t>> OfferedPairs()
 {
-  for (const TestComponent* c : Effect().components)
-  {
-    const int32_t inFormat = static_cast<int32_t>(c->properties->Get(51));
-    const int32_t outFormat = static_cast<int32_t>(c->properties->Get(52));
-    SCOPED_TRACE(StemName(inFormat) + " -> " + StemName(outFormat));
-    const int layout = ExpectedLayout(AAX_StemFormatIndex(inFormat));
-    ASSERT_GE(layout, 0);
-    const std::vector<std::string> names = ChannelNamesForResolvedLayout(layout);
-    const int channels = AAX_StemFormatChannels(inFormat);
-    ASSERT_EQ(static_cast<int>(names.size()), channels);
-    std::vector<int> tone;
-    for (int i = 0; i < channels; ++i)
-      if (names[static_cast<size_t>(i)] == "L" || names[static_cast<size_t>(i)] == "R")
-        tone.push_back(i);
-    // Mono: one channel at -20 dBFS carries the power of the stereo pair at -23 dBFS.
-    const bool mono = channels == 1;
-    if (mono)
-      tone = {0};
-    ASSERT_FALSE(tone.empty());
-
-    Instance plug(inFormat, outFormat);
-    ASSERT_TRUE(plug.Ok());
-    bool copied = false;
-    RenderTone(plug, channels, AAX_StemFormatChannels(outFormat), tone, mono ? -20.0 : -23.0, 3.0, 512, &copied);
-    EXPECT_TRUE(copied);
-    const Measurement m = MeasurementOf(plug.GetChunk());
-    ASSERT_TRUE(m.loaded);
-    EXPECT_NEAR(m.integrated, -23.0, 0.1);
-    EXPECT_EQ(static_cast<int>(Reader().GetParam(ParameterIndex::ChannelLayout)->Value()), kChannelLayoutAutomatic);
-  }
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  for (int n = 1; n <= 16; ++n)
+    for (const Stem& a : Stems())
+      for (const Stem& b : Stems())
+        if (AAX_StemFormatChannels(a.format) == n && AAX_StemFormatChannels(b.format) == n &&
+            a.format != AAX_eStemFormat_None && b.format != AAX_eStemFormat_None)
+          pairs.emplace_back(a.format, b.format);
+  return pairs;
 }
+
+// Every stem-format pair the description offers (one test each): an instance of that pair
+// meters a 1 kHz tone at -23 dBFS on its L and R channels as -23.0 LUFS (EBU Tech 3341 case 1),
+// through the channel configuration of its input format, and copies every input to its output.
+class AaxLayoutTest : public AaxHostTest, public ::testing::WithParamInterface<std::pair<int32_t, int32_t>>
+{
+};
+
+TEST_P(AaxLayoutTest, RendersAToneAndMeasuresIt)
+{
+  const auto [inFormat, outFormat] = GetParam();
+  bool offered = false;
+  for (const TestComponent* c : Effect().components)
+    offered |= c->properties->Get(51) == inFormat && c->properties->Get(52) == outFormat;
+  ASSERT_TRUE(offered);
+  const int layout = ExpectedLayout(AAX_StemFormatIndex(inFormat));
+  ASSERT_GE(layout, 0);
+  const std::vector<std::string> names = ChannelNamesForResolvedLayout(layout);
+  const int channels = AAX_StemFormatChannels(inFormat);
+  ASSERT_EQ(static_cast<int>(names.size()), channels);
+  std::vector<int> tone;
+  for (int i = 0; i < channels; ++i)
+    if (names[static_cast<size_t>(i)] == "L" || names[static_cast<size_t>(i)] == "R")
+      tone.push_back(i);
+  // Mono: one channel at -20 dBFS carries the power of the stereo pair at -23 dBFS.
+  const bool mono = channels == 1;
+  if (mono)
+    tone = {0};
+  ASSERT_FALSE(tone.empty());
+
+  Instance plug(inFormat, outFormat);
+  ASSERT_TRUE(plug.Ok());
+  bool copied = false;
+  RenderTone(plug, channels, AAX_StemFormatChannels(outFormat), tone, mono ? -20.0 : -23.0, 1.5, 512, &copied);
+  EXPECT_TRUE(copied);
+  const Measurement m = MeasurementOf(plug.GetChunk());
+  ASSERT_TRUE(m.loaded);
+  EXPECT_NEAR(m.integrated, -23.0, 0.1);
+  EXPECT_EQ(static_cast<int>(Reader().GetParam(ParameterIndex::ChannelLayout)->Value()), kChannelLayoutAutomatic);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOfferedPair, AaxLayoutTest, ::testing::ValuesIn(OfferedPairs()),
+                         [](const ::testing::TestParamInfo<std::pair<int32_t, int32_t>>& info) {
+                           return StemName(info.param.first) + "_to_" + StemName(info.param.second);
+                         });
 
 TEST_F(AaxHostTest, LongBuffersAndMasterBypass)
 {
