@@ -5,11 +5,11 @@
 namespace gputest {
 
 GlxServer& GlxServer::Get() {
-  static GlxServer server;
+  static GlxServer server(true);
   return server;
 }
 
-GlxServer::GlxServer() {
+GlxServer::GlxServer(bool glx) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   if (!ProgramExists("Xvfb")) {
     mProblem = "Xvfb is not installed";
@@ -28,7 +28,7 @@ GlxServer::GlxServer() {
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "+extension", "GLX",
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", glx ? "+extension" : "-extension", "GLX",
            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -32,6 +32,8 @@ namespace gputest {
 class GlxServer {
  public:
   static GlxServer& Get();
+  // A server of its own; `glx` false starts it without the GLX extension.
+  explicit GlxServer(bool glx);
   void* display() const { return mDisplay; }  // an X Display*, nullptr without a server
   const std::string& Name() const { return mName; }
   // Why there is no display ("" when there is one).
@@ -39,7 +41,6 @@ class GlxServer {
   ~GlxServer();
 
  private:
-  GlxServer();
   pid_t mPid = -1;
   std::string mName;
   std::string mProblem;
