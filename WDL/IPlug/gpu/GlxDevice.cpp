@@ -61,8 +61,15 @@ bool GlxDevice::CreateContext(GLContext* gl, void* window) {
     mLastError = "the X server offers no GLX 1.3";
     return false;
   }
+  // A handle that names no window is an X error, caught here instead of ending the process.
   XWindowAttributes wa{};
-  if (!XGetWindowAttributes(dpy, win, &wa)) {
+  XSync(dpy, False);
+  gXError = 0;
+  auto* before = XSetErrorHandler(&CatchXError);
+  const Status got = XGetWindowAttributes(dpy, win, &wa);
+  XSync(dpy, False);
+  XSetErrorHandler(before);
+  if (!got || gXError) {
     mLastError = "the window is gone";
     return false;
   }

@@ -166,6 +166,12 @@ TEST(GpuWindow, WithoutAContextTheWindowDrawsThroughTheImageSurface) {
   const unsigned long w = MakeWindow(plain.display(), 50, 50);
   EXPECT_FALSE(device.CreateContext(&gl, reinterpret_cast<void*>(static_cast<uintptr_t>(w))));
   EXPECT_STREQ(device.LastError(), "the X server offers no GLX 1.3");
+  // A handle that names no window is refused, not fatal.
+  GlxDevice onGlx(GlxServer::Get().display());
+  if (GlxServer::Get().display()) {
+    EXPECT_FALSE(onGlx.CreateContext(&gl, reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffffff))));
+    EXPECT_STREQ(onGlx.LastError(), "the window is gone");
+  }
   EXPECT_EQ(gl.renderer, nullptr);
   EXPECT_EQ(gl.context, nullptr);
   DestroyWindow(plain.display(), w);
