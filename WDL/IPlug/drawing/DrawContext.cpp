@@ -218,26 +218,28 @@ void DrawContext::SetSourceRGBA(double r, double g, double b, double a) {
   source.stops.clear();
   double ar = r, ag = g, ab = b, aa = a;
   AdjustColor(Top(), ar, ag, ab, aa);
-  gpuSource.color[0] = ar;
-  gpuSource.color[1] = ag;
-  gpuSource.color[2] = ab;
-  gpuSource.color[3] = aa;
-  gpuSource.opacity = Top().opacity;
-  GetDeviceMatrix(gpuSource.toDevice);
-  if (backend == kDrawBackendNanoVG) gpuSource.pattern = source;
+  if (backend == kDrawBackendNanoVG) {
+    gpuSource.color[0] = ar;
+    gpuSource.color[1] = ag;
+    gpuSource.color[2] = ab;
+    gpuSource.color[3] = aa;
+    gpuSource.opacity = Top().opacity;
+    GetDeviceMatrix(gpuSource.toDevice);
+    gpuSource.pattern = source;
+  }
   if (cairo) cairo_set_source_rgba(cairo, ar, ag, ab, aa);
 }
 
 void DrawContext::SetSource(DrawPattern& p) {
   source = p;
   const double opacity = Top().opacity;
-  gpuSource.color[0] = p.r;
-  gpuSource.color[1] = p.g;
-  gpuSource.color[2] = p.b;
-  gpuSource.color[3] = p.a * opacity;
-  gpuSource.opacity = opacity;
-  GetDeviceMatrix(gpuSource.toDevice);
   if (backend == kDrawBackendNanoVG) {
+    gpuSource.color[0] = p.r;
+    gpuSource.color[1] = p.g;
+    gpuSource.color[2] = p.b;
+    gpuSource.color[3] = p.a * opacity;
+    gpuSource.opacity = opacity;
+    GetDeviceMatrix(gpuSource.toDevice);
     // The pattern's own transform applies once, as on cairo.
     if (p.kind == kDrawPatternSurface) SetSourceSurface(p.surface, p.surfaceX, p.surfaceY);
     gpuSource.pattern = p;
@@ -284,9 +286,9 @@ void DrawContext::SetSourceSurface(DrawSurface* surface, double x, double y) {
   source.surface = surface;
   source.surfaceX = x;
   source.surfaceY = y;
-  gpuSource.opacity = Top().opacity;
-  GetDeviceMatrix(gpuSource.toDevice);
   if (backend == kDrawBackendNanoVG) {
+    gpuSource.opacity = Top().opacity;
+    GetDeviceMatrix(gpuSource.toDevice);
     cairo_matrix_t offset;
     cairo_matrix_init_translate(&offset, x, y);
     cairo_matrix_multiply(&gpuSource.toDevice, &offset, &gpuSource.toDevice);

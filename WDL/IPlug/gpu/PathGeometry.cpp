@@ -204,3 +204,60 @@ void AppendStrokePieces(const std::vector<Polyline>& lines, const StrokeStyle& s
     cap(p[n - 1], Dir(p[n - 2], p[n - 1]));
   }
 }
+
+namespace {
+
+bool DeviceBoxOf(const std::vector<GeomPoint>& user, const cairo_matrix_t& m, double& x0, double& y0,
+                 double& x1, double& y1) {
+  std::vector<GeomPoint> p;
+  for (GeomPoint q : user) {
+    cairo_matrix_transform_point(&m, &q.x, &q.y);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    if (p.empty() || std::fabs(q.x - p.back().x) > 1e-9 || std::fabs(q.y - p.back().y) > 1e-9) p.push_back(q);
+  }
+  if (p.size() == 5 && std::fabs(p[4].x - p[0].x) <= 1e-9 && std::fabs(p[4].y - p[0].y) <= 1e-9) p.pop_back();
+  if (p.size() != 4) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    const GeomPoint& a = p[i];
+    const GeomPoint& b = p[(i + 1) % 4];
+    const bool vertical = std::fabs(a.x - b.x) <= 1e-9, horizontal = std::fabs(a.y - b.y) <= 1e-9;
+    if (vertical == horizontal) return false;  // diagonal, or no length
+    const GeomPoint& c = p[(i + 2) % 4];
+    // Sides alternate between the two directions.
+    if (vertical ? std::fabs(b.y - c.y) > 1e-9 : std::fabs(b.x - c.x) > 1e-9) return false;
+  }
+  x0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x});
+  x1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+  y0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y});
+  y1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+  return x1 > x0 && y1 > y0;
+}
+
+}  // namespace
+
+bool AxisAlignedBox(const std::vector<Polyline>& lines, const cairo_matrix_t& m, double& x0, double& y0,
+                    double& x1, double& y1) {
+  const Polyline* only = nullptr;
+  for (const Polyline& l : lines) {
+    if (l.points.size() < 2) continue;  // a lone move-to adds nothing to a fill
+    if (only) return false;
+    only = &l;
+  }
+  return only && DeviceBoxOf(only->points, m, x0, y0, x1, y1);
+}
+
+bool AxisAlignedStrokeBox(const std::vector<Polyline>& lines, const StrokeStyle& style,
+                          const cairo_matrix_t& m, double& x0, double& y0, double& x1, double& y1) {
+  if (lines.size() != 1 || lines[0].closed || lines[0].points.size() != 2 || style.cap == 1) return false;
+  const GeomPoint a = lines[0].points[0], b = lines[0].points[1];
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  const double hw = style.width / 2;
+  if (!(len > 0) || !(hw > 0)) return false;
+  const GeomPoint d = {(b.x - a.x) / len, (b.y - a.y) / len};
+  const GeomPoint n = {-d.y * hw, d.x * hw};
+  const double ext = style.cap == 2 ? hw : 0;
+  const GeomPoint s = {a.x - d.x * ext, a.y - d.y * ext}, e = {b.x + d.x * ext, b.y + d.y * ext};
+  const std::vector<GeomPoint> box = {{s.x + n.x, s.y + n.y}, {e.x + n.x, e.y + n.y},
+                                      {e.x - n.x, e.y - n.y}, {s.x - n.x, s.y - n.y}};
+  return DeviceBoxOf(box, m, x0, y0, x1, y1);
+}

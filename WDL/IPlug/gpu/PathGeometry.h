@@ -41,3 +41,14 @@ void AppendFillFans(const std::vector<Polyline>& lines, std::vector<float>& out,
 void AppendStrokePieces(const std::vector<Polyline>& lines, const StrokeStyle& style,
                         double tolerance, std::vector<float>& out,
                         const cairo_matrix_t& toDevice);
+
+// True when the lines are one rectangle whose sides run along the device axes (after `toDevice`),
+// with its device bounds in x0..y1: such a fill covers every pixel by its overlap with the box.
+bool AxisAlignedBox(const std::vector<Polyline>& lines, const cairo_matrix_t& toDevice, double& x0,
+                    double& y0, double& x1, double& y1);
+
+// True when the stroke is one straight segment along a device axis with butt or square caps,
+// which outlines a box; its device bounds in x0..y1.
+bool AxisAlignedStrokeBox(const std::vector<Polyline>& lines, const StrokeStyle& style,
+                          const cairo_matrix_t& toDevice, double& x0, double& y0, double& x1,
+                          double& y1);

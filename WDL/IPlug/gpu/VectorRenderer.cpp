@@ -659,6 +659,8 @@ void SetPaintUniforms(VectorRenderer* self, DrawContext* c, const auto& pu, std:
 
 static void Cover(VectorRenderer* self, VectorRenderer::Impl& d, DrawContext* c,
                   const std::vector<float>& tri, int rule, bool antialias, double alpha, bool fill);
+static void PaintBox(VectorRenderer* self, VectorRenderer::Impl& d, DrawContext* c, double x0, double y0,
+                     double x1, double y1, bool antialias, double alpha, bool fill);
 
 void VectorRenderer::Fill(DrawContext* c, double alpha) {
   Impl& d = *mImpl;
@@ -668,6 +670,12 @@ void VectorRenderer::Fill(DrawContext* c, double alpha) {
   cairo_path_t* path = cairo_copy_path(c->cairo);
   const std::vector<Polyline> lines = FlattenPath(path, kTolerance / MatrixScale(m));
   cairo_path_destroy(path);
+  const bool antialias = cairo_get_antialias(c->cairo) != CAIRO_ANTIALIAS_NONE;
+  double x0, y0, x1, y1;
+  if (AxisAlignedBox(lines, m, x0, y0, x1, y1)) {
+    PaintBox(this, d, c, x0, y0, x1, y1, antialias, alpha, true);
+    return;
+  }
   d.scratch.clear();
   AppendFillFans(lines, d.scratch, m);
   const int rule = cairo_get_fill_rule(c->cairo) == CAIRO_FILL_RULE_EVEN_ODD ? kRuleEvenOdd : kRuleWinding;
@@ -692,6 +700,12 @@ void VectorRenderer::Stroke(DrawContext* c) {
             : cairo_get_line_join(c->cairo) == CAIRO_LINE_JOIN_BEVEL ? 2
                                                                       : 0;
   st.miterLimit = cairo_get_miter_limit(c->cairo);
+  const bool antialias = cairo_get_antialias(c->cairo) != CAIRO_ANTIALIAS_NONE;
+  double x0, y0, x1, y1;
+  if (AxisAlignedStrokeBox(lines, st, m, x0, y0, x1, y1)) {
+    PaintBox(this, d, c, x0, y0, x1, y1, antialias, 1.0, false);
+    return;
+  }
   d.scratch.clear();
   AppendStrokePieces(lines, st, tol, d.scratch, m);
   Cover(this, d, c, d.scratch, kRuleUnion, cairo_get_antialias(c->cairo) != CAIRO_ANTIALIAS_NONE, 1.0,
@@ -797,6 +811,53 @@ static void Cover(VectorRenderer* self, VectorRenderer::Impl& d, DrawContext* c,
   glDisable(GL_SCISSOR_TEST);
 }
 
+// A box along the device axes covers each pixel by their overlap: the paint pass computes it
+// exactly (as it does for the clip box), with no coverage passes.
+static void PaintBox(VectorRenderer* self, VectorRenderer::Impl& d, DrawContext* c, double x0, double y0,
+                     double x1, double y1, bool antialias, double alpha, bool fill) {
+  if (!(alpha > 0)) return;
+  GpuFramebuffer* fb = TargetOf(c);
+  const DrawState& st = c->Top();
+  if (!antialias) {
+    // Without anti-aliasing a pixel is in when its centre is.
+    x0 = std::round(x0);
+    y0 = std::round(y0);
+    x1 = std::round(x1);
+    y1 = std::round(y1);
+  }
+  const double cx0 = std::max(x0, st.deviceClipX0), cy0 = std::max(y0, st.deviceClipY0);
+  const double cx1 = std::min(x1, st.deviceClipX1), cy1 = std::min(y1, st.deviceClipY1);
+  const double bx0 = std::max(0.0, std::floor(cx0)), by0 = std::max(0.0, std::floor(cy0));
+  const double bx1 = std::min<double>(fb->width, std::ceil(cx1)), by1 = std::min<double>(fb->height, std::ceil(cy1));
+  if (!(bx1 > bx0) || !(by1 > by0)) return;
+  const float q[12] = {static_cast<float>(bx0), static_cast<float>(by0), static_cast<float>(bx1),
+                       static_cast<float>(by0), static_cast<float>(bx1), static_cast<float>(by1),
+                       static_cast<float>(bx0), static_cast<float>(by0), static_cast<float>(bx1),
+                       static_cast<float>(by1), static_cast<float>(bx0), static_cast<float>(by1)};
+  glBindFramebuffer(GL_FRAMEBUFFER, fb->fbo);
+  glViewport(0, 0, fb->width, fb->height);
+  glUseProgram(d.paintProgram);
+  const float view[2] = {static_cast<float>(fb->width), static_cast<float>(fb->height)};
+  glUniform2fv(d.pu.viewSize, 1, view);
+  glUniform2f(d.pu.offset, 0.f, 0.f);
+  glUniform1i(d.pu.coverage, 0);
+  glUniform4f(d.pu.clip, static_cast<float>(cx0), static_cast<float>(cy0), static_cast<float>(cx1),
+              static_cast<float>(cy1));
+  bool drawable = true;
+  SetPaintUniforms(self, c, d.pu, d.images, alpha, fill, drawable);
+  if (!drawable) return;
+  d.Upload(q, 12);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glDisableVertexAttribArray(1);
+  glEnable(GL_BLEND);
+  GLenum sf, df;
+  BlendOf(st.op, sf, df);
+  glBlendFuncSeparate(sf, df, sf, df);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDisable(GL_BLEND);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text
 
@@ -885,8 +946,14 @@ void VectorRenderer::ShowGlyphs(DrawContext* c, const cairo_glyph_t* glyphs, int
             cairo_surface_destroy(img);
           }
         }
-        if (std::find(d.fonts.begin(), d.fonts.end(), sf) == d.fonts.end())
+        if (std::find(d.fonts.begin(), d.fonts.end(), sf) == d.fonts.end()) {
+          // Fonts are held while their glyphs are cached; many sizes start the cache afresh.
+          if (d.fonts.size() >= 256) {
+            full = true;
+            break;
+          }
           d.fonts.push_back(cairo_scaled_font_reference(sf));
+        }
         it = d.glyphs.emplace(key, e).first;
       }
       const GlyphEntry& e = it->second;
