@@ -164,12 +164,32 @@ void AppendStrokePieces(const std::vector<Polyline>& lines, const StrokeStyle& s
       const double cross = d0.x * d1.y - d0.y * d1.x;
       const double dot = d0.x * d1.x + d0.y * d1.y;
       if (std::fabs(cross) < 1e-12 && dot > 0) return;
-      if (style.join == 1) {
-        EmitCircle(out, m, v, hw, tolerance);
-        return;
-      }
       const double s = cross > 0 ? -1.0 : 1.0;
       const GeomPoint n0 = {-d0.y, d0.x}, n1 = {-d1.y, d1.x};
+      if (style.join == 1) {
+        if (dot < -0.999999) {
+          EmitCircle(out, m, v, hw, tolerance);  // turning back: the whole end is round
+          return;
+        }
+        // The wedge between the two segment ends on the outer side, with an arc as fine as a
+        // circle of this radius needs.
+        const double a0 = std::atan2(s * n0.y, s * n0.x);
+        double sweep = std::atan2(s * n1.y, s * n1.x) - a0;
+        while (sweep > kPi) sweep -= 2 * kPi;
+        while (sweep < -kPi) sweep += 2 * kPi;
+        double step = kPi / 8;
+        if (hw > tolerance) step = std::min(step, 2 * std::acos(1 - tolerance / hw));
+        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+        std::vector<GeomPoint> fan;
+        fan.reserve(static_cast<size_t>(n) + 2);
+        fan.push_back(v);
+        for (int k = 0; k <= n; ++k) {
+          const double a = a0 + sweep * k / n;
+          fan.push_back({v.x + hw * std::cos(a), v.y + hw * std::sin(a)});
+        }
+        EmitConvex(out, m, fan.data(), fan.size());
+        return;
+      }
       const GeomPoint a = {v.x + s * hw * n0.x, v.y + s * hw * n0.y};
       const GeomPoint b = {v.x + s * hw * n1.x, v.y + s * hw * n1.y};
       const double ndot = n0.x * n1.x + n0.y * n1.y;
