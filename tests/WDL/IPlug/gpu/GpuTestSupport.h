@@ -45,6 +45,7 @@ class GlxServer {
   std::string mName;
   std::string mProblem;
   void* mDisplay = nullptr;
+  bool mShared = false;  // the program's one server: its display stays open to the end
 };
 
 // An unmapped window of the default visual (an X Window id); 0 on failure.
