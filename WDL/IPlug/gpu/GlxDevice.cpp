@@ -10,6 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "WDL/IPlug/drawing/DrawSurface.h"
 #include "WDL/IPlug/gpu/VectorRenderer.h"
 
@@ -44,6 +49,18 @@ struct ContextRecord {
 ContextRecord* RecordOf(GLContext* gl) {
   return gl ? static_cast<ContextRecord*>(gl->context) : nullptr;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: the OpenGL driver keeps allocations of its own after a display closes.
+// Keeping the driver's modules loaded lets the leak checker name them, and the suppressions
+// below leave them to the driver.
+int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libGLX_mesa")))
+    dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+#endif
 
 }  // namespace
 
@@ -130,6 +147,9 @@ bool GlxDevice::CreateContext(GLContext* gl, void* window) {
     mLastError = "the OpenGL 3.2 renderer cannot be set up";
     return false;
   }
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(&KeepDriverLoaded, nullptr);
+#endif
   auto* rec = new ContextRecord();
   rec->display = dpy;
   rec->window = win;
@@ -190,3 +210,9 @@ GlxDevice* GlxDevice::InstallShared() {
   SetGpuDevice(&device);
   return &device;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dri.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi.so\n";
+}
+#endif

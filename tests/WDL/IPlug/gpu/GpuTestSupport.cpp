@@ -1,13 +1,6 @@
 #include "GpuTestSupport.h"
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
-
-// Mesa's OpenGL driver keeps allocations of its own until the process ends; they are not
-// ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libGLX_mesa.so\nleak:libglapi.so\n";
-}
 
 namespace gputest {
 
@@ -19,9 +12,6 @@ GlxServer& GlxServer::Get() {
 
 GlxServer::GlxServer(bool glx) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  // Mesa's driver stays loaded when a window's display closes, so that its allocations keep
-  // their module name for the suppressions above.
-  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
   if (!ProgramExists("Xvfb")) {
     mProblem = "Xvfb is not installed";
     return;
