@@ -7,9 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "WDL/IPlug/gui/IGraphics.h"
-#include "WDL/IPlug/gui/WindowRenderTarget.h"
-#include "WDL/IPlug/gpu/PathGeometry.h"
 #include "kit/DrawTestCanvas.h"
 #include "GpuScenes.h"
 #include "GpuTestSupport.h"
@@ -24,11 +21,6 @@ namespace {
 constexpr double kMaxMeanChannel = 0.6;   // mean difference per channel, 0..255
 constexpr double kMaxShareOver8 = 0.01;   // at most 1 % of pixels more than 8 apart
 constexpr double kMaxShareOver32 = 0.002; // at most 0.2 % of pixels more than 32 apart
-
-struct SceneCase {
-  const Scene* scene;
-  double scale;
-};
 
 }  // namespace
 

@@ -294,7 +294,7 @@ inline void ClipScene(DrawContext& c) {
       const uint32_t r = static_cast<uint32_t>(x * 16), g = static_cast<uint32_t>(y * 16), b = 128;
       px[static_cast<size_t>(y * 16 + x)] = gpu ? (0xffu << 24 | b << 16 | g << 8 | r) : (0xffu << 24 | r << 16 | g << 8 | b);
     }
-  DrawSurface* img = DrawSurface::CreateForPixels(&c, px.data(), 16, 16, 64, 0.5);
+  DrawSurface* img = DrawSurface::CreateForPixels(&c, px.data(), 16, 16, 64, 2);
   c.Save();
   c.SetSourceSurface(img, 262, 130);
   c.NewPath();
