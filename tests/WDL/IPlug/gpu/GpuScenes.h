@@ -10,6 +10,7 @@
 #include "WDL/IPlug/drawing/DrawSurface.h"
 #include "WDL/IPlug/drawing/vgraphics_text.h"
 #include "meter/gui/controls/VectorIcons.h"
+#include "resources/EmbeddedFonts.h"
 
 namespace gputest {
 
@@ -150,12 +151,14 @@ inline void HistoryScene(DrawContext& c) {
 inline void TextScene(DrawContext& c) {
   Background(c, 250 / 255.0, 250 / 255.0, 250 / 255.0);
   vgraphics_text t;
-  const char* faces[] = {"OpenSans-Regular", "OpenSans-SemiBold", "OpenSans-SemiBoldItalic",
-                         "OpenSans-Bold", "OpenSans-ExtraBold", "PressStart2P"};
+  // Every face the build carries, at growing sizes and each alignment.
+  int count = 0;
+  const vtr_resources::EmbeddedFont* fonts = vtr_resources::EmbeddedFontList(&count);
   float y = 6;
   int i = 0;
-  for (const char* face : faces) {
-    const double size = face[0] == 'P' ? 9 : 11 + i;
+  for (int f = 0; f < count; ++f) {
+    const char* face = fonts[f].name;
+    const double size = 11 + i;
     Text(c, t, face, size, std::string(face) + " -23.0 LUFS 0123", Color(255, 29, 31, 35),
          Rect(8, y, 312, y + 26), i % 3, 1);
     y += 30;
