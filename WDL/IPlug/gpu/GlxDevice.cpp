@@ -11,6 +11,14 @@
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define VTR_GPU_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VTR_GPU_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(VTR_GPU_ADDRESS_SANITIZER)
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -50,7 +58,7 @@ ContextRecord* RecordOf(GLContext* gl) {
   return gl ? static_cast<ContextRecord*>(gl->context) : nullptr;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VTR_GPU_ADDRESS_SANITIZER)
 // Sanitizer builds: the OpenGL driver keeps allocations of its own after a display closes.
 // Keeping the driver's modules loaded lets the leak checker name them, and the suppressions
 // below leave them to the driver.
@@ -147,7 +155,7 @@ bool GlxDevice::CreateContext(GLContext* gl, void* window) {
     mLastError = "the OpenGL 3.2 renderer cannot be set up";
     return false;
   }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VTR_GPU_ADDRESS_SANITIZER)
   dl_iterate_phdr(&KeepDriverLoaded, nullptr);
 #endif
   auto* rec = new ContextRecord();
@@ -211,7 +219,7 @@ GlxDevice* GlxDevice::InstallShared() {
   return &device;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VTR_GPU_ADDRESS_SANITIZER)
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:_dri.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi.so\n";
 }
