@@ -22,7 +22,9 @@ ALLOWED = {
     "WDL/IPlug/drawing": ["WDL/IPlug/util", "resources"],
     "WDL/IPlug/gui": ["WDL/IPlug/util", "WDL/IPlug/plugin", "WDL/IPlug/drawing", "resources"],
     "WDL/IPlug/headless": GUI + ["WDL/IPlug/platform"],  # the text-entry editor it shares with the window
-    "WDL/IPlug/platform": GUI,
+    # The GPU back end implements the drawing layer's GPU interfaces.
+    "WDL/IPlug/gpu": ["WDL/IPlug/util", "WDL/IPlug/drawing", "resources"],
+    "WDL/IPlug/platform": GUI + ["WDL/IPlug/gpu"],
     "meter/engine": ["WDL/IPlug/util", "WDL/IPlug/plugin"],
     "meter/core": ["WDL/IPlug/util", "WDL/IPlug/plugin", "meter/engine"],
     "meter/extras": SHARED + ["resources"],

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "WDL/IPlug/drawing/GpuBackend.h"
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -92,8 +94,20 @@ DrawContext* DrawContext::CreateForSurface(DrawSurface* surface) {
     }
   } else if (surface && (surface->kind == kDrawSurfaceGL || surface->kind == kDrawSurfaceMetal) &&
              surface->nvgContext) {
-    c->nvg = surface->nvgContext;
-    // The vector renderer is not built in yet; such a context draws nothing.
+    // The drawing state is kept by cairo on a 1x1 image with the surface's device scale, so
+    // transforms, fonts and text metrics are those of an image surface of the same scale.
+    cairo_surface_t* state = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    if (surface->scale > 0 && std::isfinite(surface->scale))
+      cairo_surface_set_device_scale(state, surface->scale, surface->scale);
+    c->cairo = cairo_create(state);
+    cairo_surface_destroy(state);
+    if (cairo_status(c->cairo) == CAIRO_STATUS_SUCCESS) {
+      c->nvg = surface->nvgContext;
+      c->backend = kDrawBackendNanoVG;
+    } else {
+      cairo_destroy(c->cairo);
+      c->cairo = nullptr;
+    }
   }
   c->states.push_back(DrawState());
   return c;
@@ -129,15 +143,24 @@ DrawContext* DrawContext::CreateForCairo(cairo_t* cr) {
 
 void DrawContext::BeginFrame(GLContext* gl, DrawContext* context) {
   // Cairo surfaces keep their pixels between frames; nothing to prepare.
-  (void)gl;
-  (void)context;
+  if (!context || context->backend != kDrawBackendNanoVG || !context->nvg) return;
+  if (context->target && context->target->primary) GLContext::MakeCurrent(gl);
+  static_cast<GpuRenderer*>(context->nvg)->BeginFrame(context);
 }
 
 void DrawContext::EndFrame(GLContext* gl, DrawContext* context, double x, double y, double w,
                            double h) {
-  (void)gl;
   if (!context || !context->target) return;
   DrawSurface* s = context->target;
+  if (context->backend == kDrawBackendNanoVG && context->nvg) {
+    static_cast<GpuRenderer*>(context->nvg)
+        ->EndFrame(context, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                   static_cast<int>(h));
+    if (s->primary && gl && gl->context) {
+      if (GpuDevice* d = GetGpuDevice()) d->SwapBuffers(gl);
+    }
+    return;
+  }
   const bool present = (s->primary && (s->kind == kDrawSurfaceImage || s->kind == kDrawSurfaceWindow)) ||
                        (!s->primary && s->kind == kDrawSurfaceWindow);
   if (!present || !s->cairoSurface) return;
@@ -154,13 +177,18 @@ void DrawContext::Destroy(DrawContext* context) { delete context; }
 
 void DrawContext::Save() {
   states.push_back(states.empty() ? DrawState() : states.back());
-  if (backend == kDrawBackendCairo) cairo_save(cairo);
+  if (cairo) cairo_save(cairo);
+  if (backend == kDrawBackendNanoVG) gpuSourceStack.push_back(gpuSource);
 }
 
 void DrawContext::Restore() {
   // An unpaired restore would put cairo into an error state for good; ignore it instead.
   if (states.size() <= 1) return;
-  if (backend == kDrawBackendCairo) cairo_restore(cairo);
+  if (cairo) cairo_restore(cairo);
+  if (backend == kDrawBackendNanoVG && !gpuSourceStack.empty()) {
+    gpuSource = std::move(gpuSourceStack.back());
+    gpuSourceStack.pop_back();
+  }
   states.pop_back();
   SetOperator(states.back().op);
 }
@@ -190,13 +218,35 @@ void DrawContext::SetSourceRGBA(double r, double g, double b, double a) {
   source.stops.clear();
   double ar = r, ag = g, ab = b, aa = a;
   AdjustColor(Top(), ar, ag, ab, aa);
-  if (backend == kDrawBackendCairo) cairo_set_source_rgba(cairo, ar, ag, ab, aa);
+  if (backend == kDrawBackendNanoVG) {
+    gpuSource.color[0] = ar;
+    gpuSource.color[1] = ag;
+    gpuSource.color[2] = ab;
+    gpuSource.color[3] = aa;
+    gpuSource.opacity = Top().opacity;
+    GetDeviceMatrix(gpuSource.toDevice);
+    gpuSource.pattern = source;
+  }
+  if (cairo) cairo_set_source_rgba(cairo, ar, ag, ab, aa);
 }
 
 void DrawContext::SetSource(DrawPattern& p) {
   source = p;
-  if (backend != kDrawBackendCairo) return;
   const double opacity = Top().opacity;
+  if (backend == kDrawBackendNanoVG) {
+    gpuSource.color[0] = p.r;
+    gpuSource.color[1] = p.g;
+    gpuSource.color[2] = p.b;
+    gpuSource.color[3] = p.a * opacity;
+    gpuSource.opacity = opacity;
+    GetDeviceMatrix(gpuSource.toDevice);
+    // The pattern's own transform applies once, as on cairo.
+    if (p.kind == kDrawPatternSurface) SetSourceSurface(p.surface, p.surfaceX, p.surfaceY);
+    gpuSource.pattern = p;
+    p.transformPending = false;
+    return;
+  }
+  if (backend != kDrawBackendCairo) return;
   switch (p.kind) {
     case kDrawPatternSolid: {
       cairo_pattern_t* cp = cairo_pattern_create_rgba(p.r, p.g, p.b, p.a * opacity);
@@ -236,6 +286,15 @@ void DrawContext::SetSourceSurface(DrawSurface* surface, double x, double y) {
   source.surface = surface;
   source.surfaceX = x;
   source.surfaceY = y;
+  if (backend == kDrawBackendNanoVG) {
+    gpuSource.opacity = Top().opacity;
+    GetDeviceMatrix(gpuSource.toDevice);
+    cairo_matrix_t offset;
+    cairo_matrix_init_translate(&offset, x, y);
+    cairo_matrix_multiply(&gpuSource.toDevice, &offset, &gpuSource.toDevice);
+    gpuSource.pattern = source;
+    return;
+  }
   if (backend != kDrawBackendCairo || !surface || !surface->cairoSurface) return;
   cairo_pattern_t* cp = cairo_pattern_create_for_surface(surface->cairoSurface);
   cairo_pattern_set_extend(cp, CAIRO_EXTEND_PAD);
@@ -248,13 +307,13 @@ void DrawContext::SetSourceSurface(DrawSurface* surface, double x, double y) {
 
 void DrawContext::SetFillRule(int rule) {
   if (rule != 0 && rule != 1) return;
-  if (backend == kDrawBackendCairo)
+  if (cairo)
     cairo_set_fill_rule(cairo, rule == 0 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
 }
 
 void DrawContext::SetLineJoin(int join) {
   if (join < 0 || join > 2) return;
-  if (backend == kDrawBackendCairo)
+  if (cairo)
     cairo_set_line_join(cairo, join == 0   ? CAIRO_LINE_JOIN_MITER
                                : join == 1 ? CAIRO_LINE_JOIN_ROUND
                                            : CAIRO_LINE_JOIN_BEVEL);
@@ -262,7 +321,7 @@ void DrawContext::SetLineJoin(int join) {
 
 void DrawContext::SetOperator(int op) {
   Top().op = op;
-  if (backend == kDrawBackendCairo)
+  if (cairo)
     cairo_set_operator(cairo, (op >= 0 && op <= 28) ? static_cast<cairo_operator_t>(op)
                                                     : CAIRO_OPERATOR_OVER);
 }
@@ -293,12 +352,12 @@ bool DrawContext::LastPoint(double& x, double& y) const {
 
 void DrawContext::NewPath() {
   path.clear();
-  if (backend == kDrawBackendCairo) cairo_new_path(cairo);
+  if (cairo) cairo_new_path(cairo);
 }
 
 void DrawContext::MoveTo(double x, double y) {
   PushCommand(kPathMoveTo, {x, y});
-  if (backend == kDrawBackendCairo) cairo_move_to(cairo, x, y);
+  if (cairo) cairo_move_to(cairo, x, y);
 }
 
 void DrawContext::LineTo(double x, double y) {
@@ -307,7 +366,7 @@ void DrawContext::LineTo(double x, double y) {
     return;
   }
   PushCommand(kPathLineTo, {x, y});
-  if (backend == kDrawBackendCairo) cairo_line_to(cairo, x, y);
+  if (cairo) cairo_line_to(cairo, x, y);
 }
 
 void DrawContext::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
@@ -316,7 +375,7 @@ void DrawContext::CurveTo(double x1, double y1, double x2, double y2, double x3,
     return;
   }
   PushCommand(kPathCurveTo, {x1, y1, x2, y2, x3, y3});
-  if (backend == kDrawBackendCairo) cairo_curve_to(cairo, x1, y1, x2, y2, x3, y3);
+  if (cairo) cairo_curve_to(cairo, x1, y1, x2, y2, x3, y3);
 }
 
 void DrawContext::RelMoveTo(double dx, double dy) {
@@ -337,12 +396,12 @@ void DrawContext::RelLineTo(double dx, double dy) {
 
 void DrawContext::ClosePath() {
   PushCommand(kPathClose, {});
-  if (backend == kDrawBackendCairo) cairo_close_path(cairo);
+  if (cairo) cairo_close_path(cairo);
 }
 
 void DrawContext::Rectangle(double x, double y, double w, double h) {
   PushCommand(kPathRectangle, {x, y, w, h});
-  if (backend == kDrawBackendCairo) cairo_rectangle(cairo, x, y, w, h);
+  if (cairo) cairo_rectangle(cairo, x, y, w, h);
 }
 
 void DrawContext::RoundedRectangle(double x, double y, double w, double h, double rTL,
@@ -393,7 +452,7 @@ void DrawContext::Arc(double cx, double cy, double r, double a1, double a2) {
     if (d < 0) d += kTwoPi;
     a2 = a1 + d;
   }
-  if (backend == kDrawBackendCairo) cairo_arc(cairo, cx, cy, r, a1, a2);
+  if (cairo) cairo_arc(cairo, cx, cy, r, a1, a2);
 }
 
 void DrawContext::ArcNegative(double cx, double cy, double r, double a1, double a2) {
@@ -403,7 +462,7 @@ void DrawContext::ArcNegative(double cx, double cy, double r, double a1, double 
     if (d > 0) d -= kTwoPi;
     a2 = a1 + d;
   }
-  if (backend == kDrawBackendCairo) cairo_arc_negative(cairo, cx, cy, r, a1, a2);
+  if (cairo) cairo_arc_negative(cairo, cx, cy, r, a1, a2);
 }
 
 void DrawContext::AppendPath(const std::vector<PathCommand>& commands) {
@@ -428,7 +487,12 @@ void DrawContext::AppendPath(const std::vector<PathCommand>& commands) {
 // Painting
 
 void DrawContext::FillPreserve() {
-  if (path.empty() || backend != kDrawBackendCairo) return;
+  if (path.empty()) return;
+  if (backend == kDrawBackendNanoVG) {
+    static_cast<GpuRenderer*>(nvg)->Fill(this, 1.0);
+    return;
+  }
+  if (backend != kDrawBackendCairo) return;
   if (source.kind == kDrawPatternSurface) {
     cairo_save(cairo);
     cairo_path_t* copy = cairo_copy_path(cairo);
@@ -444,8 +508,71 @@ void DrawContext::FillPreserve() {
 }
 
 void DrawContext::StrokePreserve() {
-  if (path.empty() || backend != kDrawBackendCairo) return;
+  if (path.empty()) return;
+  if (backend == kDrawBackendNanoVG) {
+    static_cast<GpuRenderer*>(nvg)->Stroke(this);
+    return;
+  }
+  if (backend != kDrawBackendCairo) return;
   cairo_stroke_preserve(cairo);
+}
+
+void DrawContext::FillPreserveWithAlpha(double alpha) {
+  if (path.empty()) return;
+  alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 0.0;
+  if (backend == kDrawBackendNanoVG) {
+    static_cast<GpuRenderer*>(nvg)->Fill(this, alpha);
+    return;
+  }
+  if (backend != kDrawBackendCairo) return;
+  cairo_save(cairo);
+  cairo_clip_preserve(cairo);
+  cairo_paint_with_alpha(cairo, alpha);
+  cairo_restore(cairo);
+}
+
+void DrawContext::SetLineWidth(double width) {
+  if (cairo && std::isfinite(width) && width >= 0) cairo_set_line_width(cairo, width);
+}
+
+void DrawContext::SetLineCap(int cap) {
+  if (!cairo || cap < 0 || cap > 2) return;
+  cairo_set_line_cap(cairo, cap == 1   ? CAIRO_LINE_CAP_ROUND
+                            : cap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                       : CAIRO_LINE_CAP_BUTT);
+}
+
+void DrawContext::SetMiterLimit(double limit) {
+  if (cairo && std::isfinite(limit)) cairo_set_miter_limit(cairo, limit);
+}
+
+void DrawContext::SetAntialias(int mode) {
+  if (cairo && mode >= CAIRO_ANTIALIAS_DEFAULT && mode <= CAIRO_ANTIALIAS_BEST)
+    cairo_set_antialias(cairo, static_cast<cairo_antialias_t>(mode));
+}
+
+void DrawContext::Rotate(double radians) {
+  if (cairo && std::isfinite(radians)) cairo_rotate(cairo, radians);
+}
+
+void DrawContext::GetDeviceMatrix(cairo_matrix_t& m) const {
+  cairo_matrix_init_identity(&m);
+  if (!cairo) return;
+  cairo_get_matrix(cairo, &m);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cairo), &sx, &sy);
+  cairo_matrix_t device;
+  cairo_matrix_init_scale(&device, sx, sy);
+  cairo_matrix_multiply(&m, &m, &device);
+}
+
+void DrawContext::ShowGlyphs(const cairo_glyph_t* glyphs, int count) {
+  if (!glyphs || count <= 0) return;
+  if (backend == kDrawBackendNanoVG) {
+    static_cast<GpuRenderer*>(nvg)->ShowGlyphs(this, glyphs, count);
+    return;
+  }
+  if (cairo) cairo_show_glyphs(cairo, glyphs, count);
 }
 
 void DrawContext::Fill() {
@@ -464,7 +591,27 @@ void DrawContext::Clip(double x, double y, double w, double h) {
   s.clipY0 = y;
   s.clipX1 = std::max(x + w, x);
   s.clipY1 = std::max(y + h, y);
-  if (backend == kDrawBackendCairo) {
+  if (backend == kDrawBackendNanoVG) {
+    // The device bounds of the box (exact for the axis-aligned transforms the GUI uses).
+    cairo_matrix_t m;
+    GetDeviceMatrix(m);
+    double bx0 = DBL_MAX, by0 = DBL_MAX, bx1 = -DBL_MAX, by1 = -DBL_MAX;
+    const double xs[2] = {x, x + w}, ys[2] = {y, y + h};
+    for (double px : xs)
+      for (double py : ys) {
+        double dx = px, dy = py;
+        cairo_matrix_transform_point(&m, &dx, &dy);
+        bx0 = std::min(bx0, dx);
+        by0 = std::min(by0, dy);
+        bx1 = std::max(bx1, dx);
+        by1 = std::max(by1, dy);
+      }
+    s.deviceClipX0 = std::max(s.deviceClipX0, bx0);
+    s.deviceClipY0 = std::max(s.deviceClipY0, by0);
+    s.deviceClipX1 = std::min(s.deviceClipX1, bx1);
+    s.deviceClipY1 = std::min(s.deviceClipY1, by1);
+  }
+  if (cairo) {
     cairo_new_path(cairo);
     cairo_rectangle(cairo, x, y, w, h);
     cairo_clip(cairo);
@@ -477,7 +624,9 @@ void DrawContext::ResetClip() {
   s.clipY0 = 0;
   s.clipX1 = DBL_MAX;
   s.clipY1 = DBL_MAX;
-  if (backend == kDrawBackendCairo) cairo_reset_clip(cairo);
+  s.deviceClipX0 = s.deviceClipY0 = -DBL_MAX;
+  s.deviceClipX1 = s.deviceClipY1 = DBL_MAX;
+  if (cairo) cairo_reset_clip(cairo);
   const DrawState& t = Top();
   if (t.baseClipX1 - t.baseClipX0 != DBL_MAX || t.baseClipY1 - t.baseClipY0 != DBL_MAX)
     Clip(t.baseClipX0, t.baseClipY0, t.baseClipX1 - t.baseClipX0, t.baseClipY1 - t.baseClipY0);
@@ -493,12 +642,12 @@ double Finite(double v, double fallback) { return std::isfinite(v) ? v : fallbac
 }  // namespace
 
 void DrawContext::Translate(double dx, double dy) {
-  if (backend != kDrawBackendCairo || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  if (!cairo || !std::isfinite(dx) || !std::isfinite(dy)) return;
   cairo_translate(cairo, dx, dy);
 }
 
 void DrawContext::Scale(double sx, double sy) {
-  if (backend != kDrawBackendCairo) return;
+  if (!cairo) return;
   sx = Finite(sx, 0);
   sy = Finite(sy, 0);
   if (sx == 0) sx = kCollapsedScale;
@@ -507,7 +656,7 @@ void DrawContext::Scale(double sx, double sy) {
 }
 
 void DrawContext::SetMatrix(double xx, double yx, double xy, double yy, double x0, double y0) {
-  if (backend != kDrawBackendCairo) return;
+  if (!cairo) return;
   cairo_matrix_t m;
   const double det = xx * yy - yx * xy;
   if (det == 0 || !std::isfinite(det))

@@ -6,6 +6,9 @@
 // copy of the current path. Operations on a context without a back end change only the
 // recorded state and path. Every operation runs on the thread that owns the context and never
 // blocks.
+//
+// On the GPU back end (2) the state lives in a cairo context over a 1x1 image that is never
+// painted on (see GpuBackend.h); painting goes to the surface's vector renderer.
 
 #include <cfloat>
 #include <cstdint>
@@ -25,6 +28,9 @@ struct DrawState {
   double brightness = 1;  // below 1 scales colour channels down
   double baseClipX0 = 0, baseClipY0 = 0, baseClipX1 = DBL_MAX, baseClipY1 = DBL_MAX;
   double clipX0 = 0, clipY0 = 0, clipX1 = DBL_MAX, clipY1 = DBL_MAX;
+  // The clip box in device pixels (GPU back end): the bounds of every box clipped to.
+  double deviceClipX0 = -DBL_MAX, deviceClipY0 = -DBL_MAX, deviceClipX1 = DBL_MAX,
+         deviceClipY1 = DBL_MAX;
 };
 
 struct ColorStop {
@@ -62,6 +68,16 @@ struct DrawPattern {
   static DrawPattern Copy(const DrawPattern& p) { return p; }
 };
 
+// A source fixed when it is set, as cairo locks a source to the transform of that moment: the
+// pattern, the solid colour after adjustment, the opacity that multiplies gradient stops and
+// surfaces, and the user-to-device transform (for a surface source it includes the offset).
+struct DrawGpuSource {
+  DrawPattern pattern;
+  double color[4] = {0, 0, 0, 1};
+  double opacity = 1;
+  cairo_matrix_t toDevice = {1, 0, 0, 1, 0, 0};
+};
+
 enum PathCommandKind : int32_t {
   kPathMoveTo = 0,
   kPathLineTo = 1,
@@ -90,6 +106,10 @@ class DrawContext {
   cairo_t* cairo = nullptr;            // owned (cairo back end)
   FontFaceCache fonts;                 // cairo font faces; index = font id
   void* nvg = nullptr;                 // vector-renderer context (borrowed from the surface)
+  // The source as the GPU renderer paints it (saved and restored with the state, as cairo
+  // does with its source).
+  DrawGpuSource gpuSource;
+  std::vector<DrawGpuSource> gpuSourceStack;
 
   DrawContext();
   ~DrawContext();
@@ -133,6 +153,17 @@ class DrawContext {
   void SetFillRule(int rule);   // 0 winding, 1 even-odd; others ignored
   void SetLineJoin(int join);   // 0 miter, 1 round, 2 bevel; others ignored
   void SetOperator(int op);     // 0..28 cairo operators; others draw as over on cairo
+  // Line and coverage settings of the following strokes and fills.
+  void SetLineWidth(double width);
+  void SetLineCap(int cap);      // 0 butt, 1 round, 2 square; others ignored
+  void SetMiterLimit(double limit);
+  void SetAntialias(int mode);   // a cairo_antialias_t value
+  // Rotates the current transform by radians (clockwise on screen).
+  void Rotate(double radians);
+  // The user-to-device transform (device pixels), identity without a back end.
+  void GetDeviceMatrix(cairo_matrix_t& m) const;
+  // Draws glyphs of the current font at user-space positions.
+  void ShowGlyphs(const cairo_glyph_t* glyphs, int count);
 
   void NewPath();
   void MoveTo(double x, double y);
@@ -155,6 +186,8 @@ class DrawContext {
   void Stroke();
   void FillPreserve();
   void StrokePreserve();
+  // Fills the current path with the source at an extra alpha (0..1) and keeps the path.
+  void FillPreserveWithAlpha(double alpha);
   void Clip(double x, double y, double w, double h);
   void ResetClip();
   void Translate(double dx, double dy);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/GpuBackend.h"
 
 namespace {
 
@@ -80,13 +81,38 @@ int32_t DrawSurfacePixelSize(double logical, double scale) {
   return static_cast<int32_t>(v);
 }
 
+namespace {
+GpuDevice* gGpuDevice = nullptr;
+
+GpuRenderer* RendererOf(const DrawSurface* s) {
+  return s ? static_cast<GpuRenderer*>(s->nvgContext) : nullptr;
+}
+}  // namespace
+
+void SetGpuDevice(GpuDevice* device) { gGpuDevice = device; }
+GpuDevice* GetGpuDevice() { return gGpuDevice; }
+
 bool GLContext::Create(GLContext* gl, void* window) {
-  // No OpenGL renderer is built in yet: report failure and leave no context.
-  if (gl) {
+  if (!gl) return false;
+  gl->context = nullptr;
+  gl->currentDC = nullptr;
+  gl->renderer = nullptr;
+  gl->window = window;
+  if (!gGpuDevice || !window) return false;
+  if (!gGpuDevice->CreateContext(gl, window)) {
     gl->context = nullptr;
-    gl->currentDC = nullptr;
+    gl->renderer = nullptr;
+    return false;
   }
-  return false;
+  return gl->context && gl->renderer;
+}
+
+bool GLContext::MakeCurrent(GLContext* gl) {
+  return gl && gl->context && gGpuDevice && gGpuDevice->MakeCurrent(gl);
+}
+
+void GLContext::Release(GLContext* gl) {
+  if (gl && gl->context && gGpuDevice) gGpuDevice->ReleaseCurrent(gl);
 }
 
 DrawSurface* DrawSurface::CreateImage(void* owner, double w, double h, double scale, int format) {
@@ -107,13 +133,24 @@ DrawSurface* DrawSurface::CreateGLWindow(GLContext* gl, void* owner, double w, d
     s->kind = kDrawSurfaceNone;
     return s;
   }
+  s->nvgContext = gl->renderer;
+  if (!GLContext::MakeCurrent(gl)) {
+    s->kind = kDrawSurfaceNone;
+    return s;
+  }
   RecreateFramebuffer(s);
   return s;
 }
 
 void DrawSurface::RecreateFramebuffer(DrawSurface* s) {
-  // Without a GPU renderer there is no framebuffer to make.
-  if (s) s->kind = kDrawSurfaceNone;
+  if (!s) return;
+  GpuRenderer* r = RendererOf(s);
+  if (!r) {
+    s->kind = kDrawSurfaceNone;
+    return;
+  }
+  r->DestroyFramebuffer(s);
+  s->kind = r->CreateFramebuffer(s) ? kDrawSurfaceGL : kDrawSurfaceNone;
 }
 
 DrawSurface* DrawSurface::Resize(GLContext* gl, DrawSurface* old, double w, double h,
@@ -198,7 +235,15 @@ DrawSurface* DrawSurface::CreateForPixels(DrawContext* context, uint32_t* pixels
   s->pixelsWidth = w;
   s->pixelsHeight = h;
   s->pixelsStride = stride;
-  if (!context || context->backend != kDrawBackendCairo) return s;  // GPU images come later
+  if (context && context->backend == kDrawBackendNanoVG && context->nvg) {
+    if (!pixels || w <= 0 || h <= 0 || stride < 4 * w) return s;
+    GpuRenderer* r = static_cast<GpuRenderer*>(context->nvg);
+    s->nvgContext = r;
+    s->nvgImage = r->CreateImage(pixels, w, h, stride);
+    if (s->nvgImage > 0) s->kind = kDrawSurfaceGLPixels;
+    return s;
+  }
+  if (!context || context->backend != kDrawBackendCairo) return s;
   if (!pixels || w <= 0 || h <= 0 || w > kMaxCairoSide || h > kMaxCairoSide ||
       stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w)) {
     s->error = cairo_status_to_string(CAIRO_STATUS_INVALID_SIZE);
@@ -220,7 +265,23 @@ DrawSurface* DrawSurface::CreateForPixels(DrawContext* context, uint32_t* pixels
 
 bool DrawSurface::Flush(DrawContext* context, DrawSurface* surface) {
   if (!surface) return false;
-  if (context && context->backend == kDrawBackendNanoVG) return false;
+  if (context && context->backend == kDrawBackendNanoVG) {
+    GpuRenderer* r = static_cast<GpuRenderer*>(context->nvg);
+    if (!r) return false;
+    if (surface->kind == kDrawSurfaceGLPixels && surface->nvgImage > 0) {
+      r->UpdateImage(surface->nvgImage, surface->pixels, surface->pixelsWidth,
+                     surface->pixelsHeight, surface->pixelsStride);
+      return true;
+    }
+    if (surface->kind == kDrawSurfaceGL || surface->kind == kDrawSurfaceMetal) {
+      surface->nvgContext = r;
+      if (!r->FramebufferValid(surface)) {
+        RecreateFramebuffer(surface);
+        return true;
+      }
+    }
+    return false;
+  }
   if (!surface->cairoSurface) return false;
   cairo_surface_flush(surface->cairoSurface);
   return true;
@@ -228,6 +289,17 @@ bool DrawSurface::Flush(DrawContext* context, DrawSurface* surface) {
 
 void DrawSurface::Destroy(GLContext* gl, DrawSurface* surface) {
   if (!surface) return;
+  if (GpuRenderer* r = RendererOf(surface)) {
+    // A primary surface whose context cannot be made current lost it: the renderer then frees
+    // only its own records.
+    if (surface->primary) GLContext::MakeCurrent(gl);
+    if (surface->kind == kDrawSurfaceGLPixels && surface->nvgImage > 0)
+      r->DeleteImage(surface->nvgImage);
+    else
+      r->DestroyFramebuffer(surface);
+    // The window's surface owns the context and its renderer.
+    if (surface->primary && gl && gl->renderer == r && gGpuDevice) gGpuDevice->DestroyContext(gl);
+  }
   if (surface->cairoSurface) cairo_surface_destroy(surface->cairoSurface);
   surface->cairoSurface = nullptr;
   delete surface;

@@ -26,16 +26,25 @@ enum DrawSurfaceKind : int32_t {
 class DrawContext;
 class DrawSurface;
 
-// The window's OpenGL context holder. The GPU back end comes with its own renderer; until then
-// no context is ever made and every GPU surface creation reports kind 0.
+class GpuRenderer;
+
+// The window's OpenGL context holder. Contexts come from the process's GPU device
+// (GpuBackend.h); without one no context is ever made and every GPU surface reports kind 0.
 class GLContext {
  public:
-  void* context = nullptr;  // the GL context of the window
+  void* context = nullptr;    // the GL context of the window
   void* currentDC = nullptr;  // the drawable held by the last make-current step
+  void* display = nullptr;    // the window system connection of the window (set by its owner)
+  void* window = nullptr;     // the window the context draws into
+  GpuRenderer* renderer = nullptr;  // the vector renderer of the context (owned by the device)
 
   // Returns true when an OpenGL 3.2 core context was made for the window; false leaves no
   // context. GUI thread.
   static bool Create(GLContext* gl, void* window);
+  // Makes the context current (true) / releases it. False when there is no context or it was
+  // lost.
+  static bool MakeCurrent(GLContext* gl);
+  static void Release(GLContext* gl);
 };
 
 // Presents a rectangle (pixels) of a window surface; set by the window code that owns the

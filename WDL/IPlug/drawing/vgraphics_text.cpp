@@ -61,7 +61,8 @@ void Accumulate(TextExtents& rec, const cairo_text_extents_t& run) {
 // Draws (out == nullptr) or measures the glyphs of `text` in the current font of cr. For
 // drawing the glyphs start at the current point, which then advances by the run's advance.
 // `replacement` draws glyph 0 (the font's replacement box) once instead of the text.
-void EmitRun(cairo_t* cr, const char* text, size_t len, TextExtents* out, bool replacement) {
+void EmitRun(DrawContext* ctx, const char* text, size_t len, TextExtents* out, bool replacement) {
+  cairo_t* cr = ctx->cairo;
   cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
   double x = 0, y = 0;
   if (!out) {
@@ -86,7 +87,7 @@ void EmitRun(cairo_t* cr, const char* text, size_t len, TextExtents* out, bool r
   if (out) {
     Accumulate(*out, ext);
   } else {
-    cairo_show_glyphs(cr, glyphs, n);
+    ctx->ShowGlyphs(glyphs, n);
     cairo_move_to(cr, x + ext.x_advance, y + ext.y_advance);
   }
   if (owned) cairo_glyph_free(glyphs);
@@ -187,7 +188,7 @@ bool vgraphics_text::AddFallbackFont(DrawContext* ctx, const char* base, const c
 
 bool vgraphics_text::ApplyFont(DrawContext* ctx) {
   if (!ctx || mFontId < 0 || mFontId >= ctx->fonts.Count()) return false;
-  if (ctx->backend == kDrawBackendCairo) {
+  if (ctx->cairo) {
     const FontFaceEntry* e = ctx->fonts.Get(mFontId);
     if (e->cairoFace) cairo_set_font_face(ctx->cairo, e->cairoFace);
   }
@@ -195,7 +196,7 @@ bool vgraphics_text::ApplyFont(DrawContext* ctx) {
 }
 
 void vgraphics_text::SetFontSize(DrawContext* ctx, double size) {
-  if (ctx && ctx->backend == kDrawBackendCairo) cairo_set_font_size(ctx->cairo, size);
+  if (ctx && ctx->cairo) cairo_set_font_size(ctx->cairo, size);
   mFontSize = size;
 }
 
@@ -204,7 +205,7 @@ void vgraphics_text::SetFontSize(DrawContext* ctx, double size) {
 
 void vgraphics_text::RunFallback(DrawContext* ctx, const std::string& text, ::TextExtents* out) {
   (void)ctx;
-  if (text.empty() || !ctx || ctx->fonts.Count() == 0 || ctx->backend != kDrawBackendCairo) return;
+  if (text.empty() || !ctx || ctx->fonts.Count() == 0 || !ctx->cairo) return;
   cairo_t* cr = ctx->cairo;
   const FontFaceEntry* primary = ctx->fonts.Get(mFontId);
   cairo_font_face_t* primaryFace = primary ? primary->cairoFace : nullptr;
@@ -217,7 +218,7 @@ void vgraphics_text::RunFallback(DrawContext* ctx, const std::string& text, ::Te
   const size_t len = text.size();
   size_t pos = RenderablePrefix(cr, primaryFace, s, len);
   if (pos == len) {
-    EmitRun(cr, s, len, out, false);
+    EmitRun(ctx, s, len, out, false);
     cairo_font_face_destroy(primaryFace);
     return;
   }
@@ -227,7 +228,7 @@ void vgraphics_text::RunFallback(DrawContext* ctx, const std::string& text, ::Te
     const size_t restLen = len - pos;
     size_t n = RenderablePrefix(cr, primaryFace, rest, restLen);
     if (n > 0) {
-      EmitRun(cr, rest, n, out, false);
+      EmitRun(ctx, rest, n, out, false);
       pos += n;
       continue;
     }
@@ -238,7 +239,7 @@ void vgraphics_text::RunFallback(DrawContext* ctx, const std::string& text, ::Te
         if (!fb || !fb->cairoFace) continue;
         n = RenderablePrefix(cr, fb->cairoFace, rest, restLen);
         if (n > 0) {
-          EmitRun(cr, rest, n, out, false);
+          EmitRun(ctx, rest, n, out, false);
           pos += n;
           drawn = true;
           break;
@@ -250,7 +251,7 @@ void vgraphics_text::RunFallback(DrawContext* ctx, const std::string& text, ::Te
       // No font has this character: show the primary font's replacement box in its place and
       // go on with the rest of the text; the fallback registration will be asked for.
       ctx->missingGlyph = true;
-      EmitRun(cr, nullptr, 0, out, true);
+      EmitRun(ctx, nullptr, 0, out, true);
       pos += std::max<size_t>(1, Utf8CharLength(text, pos));
     }
   }
@@ -265,7 +266,7 @@ void vgraphics_text::TextExtents(DrawContext* ctx, const std::string& text, ::Te
 
 void vgraphics_text::FontExtents(DrawContext* ctx, ::FontExtents& out) {
   out = ::FontExtents();
-  if (ctx && ctx->backend == kDrawBackendCairo) {
+  if (ctx && ctx->cairo) {
     cairo_font_extents_t fe;
     cairo_font_extents(ctx->cairo, &fe);
     out.ascent = fe.ascent;
@@ -372,7 +373,8 @@ void vgraphics_text::ShowSnapped(DrawContext* ctx, const std::string& text) {
 
 void vgraphics_text::ShowText(DrawContext* ctx, vgraphics_text& source) {
   const std::string& text = source.mText;
-  if (text.empty() || !ctx || ctx->backend != kDrawBackendCairo) {
+  if (text.empty() || !ctx || !ctx->cairo ||
+      (ctx->backend != kDrawBackendCairo && ctx->backend != kDrawBackendNanoVG)) {
     mSnap = false;
     return;
   }
@@ -384,8 +386,33 @@ void vgraphics_text::ShowText(DrawContext* ctx, vgraphics_text& source) {
     const int kind = ctx->target ? ctx->target->kind : kDrawSurfaceNone;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if ((kind != kDrawSurfaceImage && kind != kDrawSurfaceWindow) || m.yx != 0 || m.xy != 0)
+    if ((kind != kDrawSurfaceImage && kind != kDrawSurfaceWindow && kind != kDrawSurfaceGL) ||
+        m.yx != 0 || m.xy != 0)
       snap = false;
+  }
+  if (snap && ctx->backend == kDrawBackendNanoVG) {
+    // The GPU draws glyphs on whole device pixels already: only the line moves, to the place
+    // the snapped image of the cairo path would put it (left edge and baseline on whole pixels).
+    ::FontExtents fe;
+    FontExtents(ctx, fe);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    double ds = 1, dsy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &ds, &dsy);
+    if (!(ds > 0)) ds = 1;
+    const double sy = std::fabs(ctm.yy);
+    double dx = mX, dy = mY - (fe.height - fe.descent);
+    cairo_user_to_device(cr, &dx, &dy);
+    dx = std::round(dx);
+    dy = std::round(dy) + std::round((fe.height - fe.descent) * sy * ds);
+    // (dx, dy) is where the cairo path puts the pen in device pixels.
+    cairo_matrix_t toUser;
+    ctx->GetDeviceMatrix(toUser);
+    if (cairo_matrix_invert(&toUser) == CAIRO_STATUS_SUCCESS)
+      cairo_matrix_transform_point(&toUser, &dx, &dy);
+    cairo_move_to(cr, dx, dy);
+    RunFallback(ctx, text, nullptr);
+    return;
   }
   if (snap) {
     ShowSnapped(ctx, text);

@@ -46,8 +46,7 @@ bool Invert(const Matrix& m, Matrix& out) {
 }
 
 void ApplyAntialias(DrawContext* ctx, bool antialias) {
-  if (ctx->backend == kDrawBackendCairo)
-    cairo_set_antialias(ctx->cairo, antialias ? CAIRO_ANTIALIAS_BEST : CAIRO_ANTIALIAS_NONE);
+  ctx->SetAntialias(antialias ? CAIRO_ANTIALIAS_BEST : CAIRO_ANTIALIAS_NONE);
 }
 
 }  // namespace
@@ -355,13 +354,9 @@ void IGraphics::PathStroke(const Pattern& pattern, float width, const StrokeOpti
   DrawContext* c = mDrawContext;
   if (!c) return;
   ApplyAntialias(c, pattern.antialias);
-  if (c->backend == kDrawBackendCairo) {
-    cairo_set_line_cap(c->cairo, o.cap == 1   ? CAIRO_LINE_CAP_ROUND
-                                 : o.cap == 2 ? CAIRO_LINE_CAP_SQUARE
-                                              : CAIRO_LINE_CAP_BUTT);
-    cairo_set_miter_limit(c->cairo, o.miterLimit);
-    cairo_set_line_width(c->cairo, width);
-  }
+  c->SetLineCap(o.cap == 1 || o.cap == 2 ? o.cap : 0);
+  c->SetMiterLimit(o.miterLimit);
+  c->SetLineWidth(width);
   c->SetLineJoin(o.join);
   ApplyPattern(c, pattern);
   if (o.preserve)

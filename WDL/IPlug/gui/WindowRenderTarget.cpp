@@ -22,6 +22,12 @@ Metrics ReadMetrics(const WindowRenderTarget* t) {
   return m;
 }
 
+void MarkAllDirty(WindowRenderTarget* t) {
+  if (IGraphics* g = t->GetGraphics()) {
+    for (int i = 0; i < g->GetControlCount(); ++i) g->GetControl(i)->SetDirty(false);
+  }
+}
+
 }  // namespace
 
 WindowRenderTarget::WindowRenderTarget(IGraphics* graphics, IPlugBase* plug)
@@ -73,14 +79,26 @@ void ChooseBackend(WindowRenderTarget* t, void* window) {
 void RecreateSurface(WindowRenderTarget* t) {
   if (!t || !t->mContext || !t->mSurface || t->mSurface->kind == kDrawSurfaceNone) return;
   const Metrics m = ReadMetrics(t);
+  if (t->mGpuActive && t->mSurface->kind == kDrawSurfaceGL && !GLContext::MakeCurrent(&t->mGL)) {
+    // The OpenGL context is gone (a driver reset): a new one for the same window. When none
+    // can be made the surface stays at kind 0 and the target reports not ready.
+    void* window = t->mSurface->ownerWindow;
+    DrawContext::Destroy(t->mContext);
+    DrawSurface::Destroy(&t->mGL, t->mSurface);
+    t->mSurface = DrawSurface::CreateGLWindow(&t->mGL, window, m.width, m.height, m.scale);
+    t->mContext = DrawContext::CreateForSurface(t->mSurface);
+    MarkAllDirty(t);
+    return;
+  }
   if (m.width == t->mSurface->logicalWidth && m.height == t->mSurface->logicalHeight &&
       m.scale == t->mSurface->scale)
     return;
   DrawContext::Destroy(t->mContext);
   t->mContext = nullptr;
+  const bool gpu = t->mGpuActive && t->mSurface->kind == kDrawSurfaceGL;
+  if (gpu) GLContext::MakeCurrent(&t->mGL);
   t->mSurface = DrawSurface::Resize(&t->mGL, t->mSurface, m.width, m.height, m.scale);
   t->mContext = DrawContext::CreateForSurface(t->mSurface);
-  if (IGraphics* g = t->mGraphics) {
-    for (int i = 0; i < g->GetControlCount(); ++i) g->GetControl(i)->SetDirty(false);
-  }
+  if (gpu) GLContext::Release(&t->mGL);
+  MarkAllDirty(t);
 }

@@ -102,7 +102,12 @@ void* IGraphicsHeadless::OpenWindow(void* parent) {
   mOpen = true;
   for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->OnWindowOpen();
   for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->SetDirty(false);
-  ChooseBackend(mTarget.get(), this);
+  if (mNativeWindow) {
+    mTarget->GetGLContext()->display = mNativeDisplay;
+    ChooseBackend(mTarget.get(), mNativeWindow);
+  } else {
+    ChooseBackend(mTarget.get(), this);
+  }
   return this;
 }
 

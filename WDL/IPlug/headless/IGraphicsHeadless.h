@@ -73,6 +73,12 @@ public:
   int GetCursorType() const { return mCursorType; }
   int GetInvalidateCount() const { return mInvalidateCount; }
   void SetVirtualScreen(const Rect& monitor) { mMonitor = monitor; }
+  // Draws into a window of a window system (an X Display* and Window) on the GPU back end when
+  // the process has a GPU device; set before OpenWindow. nullptr: the image surface.
+  void SetNativeWindow(void* display, void* window) {
+    mNativeDisplay = display;
+    mNativeWindow = window;
+  }
 
   // ---- Platform services ----
   WindowRenderTarget* GetRenderTarget() override { return mTarget.get(); }
@@ -138,4 +144,6 @@ private:
   TextEntryEditor mEntry;
   TextStyle mEntryStyle;
   Rect mEntryRect;
+  void* mNativeDisplay = nullptr;
+  void* mNativeWindow = nullptr;
 };

@@ -23,6 +23,7 @@
 #include <set>
 #include <system_error>
 
+#include "WDL/IPlug/gpu/GlxDevice.h"
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/drawing/DrawSurface.h"
 #include "WDL/IPlug/gui/WindowRenderTarget.h"
@@ -262,6 +263,9 @@ void* IGraphicsX11::OpenWindow(void* parentHandle) {
 
   for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->OnWindowOpen();
   for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->SetDirty(false);
+  // GPU contexts are made on this window's own connection.
+  GlxDevice::InstallShared();
+  mTarget->GetGLContext()->display = mDisplay;
   ChooseBackend(mTarget.get(), reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)));
   AttachPresenter();
   mFullRepaint = true;

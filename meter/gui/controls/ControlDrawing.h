@@ -31,22 +31,16 @@ inline void SetSourceAlpha(DrawContext& ctx, const Color& c, double alpha)
 // Line width, cap and join for the following strokes (miter limit 10).
 inline void SetLine(DrawContext& ctx, double width, int cap = kCapButt, int join = kJoinMiter)
 {
-  if (ctx.backend == kDrawBackendCairo && ctx.cairo)
-  {
-    cairo_set_line_width(ctx.cairo, width);
-    cairo_set_line_cap(ctx.cairo, cap == kCapRound    ? CAIRO_LINE_CAP_ROUND
-                                  : cap == kCapSquare ? CAIRO_LINE_CAP_SQUARE
-                                                      : CAIRO_LINE_CAP_BUTT);
-    cairo_set_miter_limit(ctx.cairo, 10.0);
-  }
+  ctx.SetLineWidth(width);
+  ctx.SetLineCap(cap == kCapRound ? 1 : cap == kCapSquare ? 2 : 0);
+  ctx.SetMiterLimit(10.0);
   ctx.SetLineJoin(join);
 }
 
 // Rotates the current transform by radians (clockwise on screen).
 inline void Rotate(DrawContext& ctx, double radians)
 {
-  if (ctx.backend == kDrawBackendCairo && ctx.cairo)
-    cairo_rotate(ctx.cairo, radians);
+  ctx.Rotate(radians);
 }
 
 // Scales the current transform by s about (cx, cy).
@@ -60,8 +54,7 @@ inline void ScaleAbout(DrawContext& ctx, double cx, double cy, double s)
 // Anti-aliasing of fills: the best the back end has, or none.
 inline void SetAntialias(DrawContext& ctx, bool on)
 {
-  if (ctx.backend == kDrawBackendCairo && ctx.cairo)
-    cairo_set_antialias(ctx.cairo, on ? CAIRO_ANTIALIAS_BEST : CAIRO_ANTIALIAS_NONE);
+  ctx.SetAntialias(on ? CAIRO_ANTIALIAS_BEST : CAIRO_ANTIALIAS_NONE);
 }
 
 // Alpha 0..1 rounded down to a multiple of 1/255 (clamped to 0..1 first).

@@ -45,18 +45,15 @@ inline TextStyle Style(const char* font, double size, const Color& colour, int h
 // Line settings of the context's back end (the drawing context keeps no line state of its own).
 inline void SetLineWidth(DrawContext* context, double width)
 {
-  if (context && context->backend == kDrawBackendCairo && context->cairo)
-    cairo_set_line_width(context->cairo, width);
+  if (context) context->SetLineWidth(width);
 }
 inline void SetLineCap(DrawContext* context, int cap)  // 0 butt, 1 round, 2 square
 {
-  if (context && context->backend == kDrawBackendCairo && context->cairo)
-    cairo_set_line_cap(context->cairo, cap == 1 ? CAIRO_LINE_CAP_ROUND : cap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+  if (context) context->SetLineCap(cap == 1 || cap == 2 ? cap : 0);
 }
 inline void SetAntialias(DrawContext* context, bool on)
 {
-  if (context && context->backend == kDrawBackendCairo && context->cairo)
-    cairo_set_antialias(context->cairo, on ? CAIRO_ANTIALIAS_BEST : CAIRO_ANTIALIAS_NONE);
+  if (context) context->SetAntialias(on ? CAIRO_ANTIALIAS_BEST : CAIRO_ANTIALIAS_NONE);
 }
 
 // True when the node's current phase has run to its end.

@@ -206,32 +206,22 @@ void GraphsDraw::AddZoneStops(DrawPattern* gradient, const std::vector<Color>& c
 void GraphsDraw::StrokeWithSettings(DrawContext& ctx, double lineWidth, bool buttCaps)
 {
   ctx.SetLineJoin(lineJoin);
-  if (ctx.cairo)
-  {
-    cairo_set_line_width(ctx.cairo, lineWidth);
-    if (buttCaps)
-      cairo_set_line_cap(ctx.cairo, CAIRO_LINE_CAP_BUTT);
-  }
+  ctx.SetLineWidth(lineWidth);
+  if (buttCaps)
+    ctx.SetLineCap(0);
   ctx.Stroke();
 }
 
 void GraphsDraw::UseCurveAntialias(DrawContext& ctx)
 {
-  if (ctx.cairo)
-    cairo_set_antialias(ctx.cairo, CAIRO_ANTIALIAS_FAST);
+  ctx.SetAntialias(CAIRO_ANTIALIAS_FAST);
 }
 
 void GraphsDraw::FillWithOpacity(DrawContext& ctx, double opacity)
 {
   // A surface paint carries no alpha of its own: fill through the path as a clip.
   const double a = std::clamp(opacity * ctx.Top().opacity, 0.0, 1.0);
-  if (ctx.cairo)
-  {
-    cairo_save(ctx.cairo);
-    cairo_clip_preserve(ctx.cairo);
-    cairo_paint_with_alpha(ctx.cairo, a);
-    cairo_restore(ctx.cairo);
-  }
+  ctx.FillPreserveWithAlpha(a);
 }
 
 void GraphsDraw::DrawLoudnessColorBackground(DrawContext& ctx, GraphRect r)
@@ -262,8 +252,7 @@ void GraphsDraw::DrawDashedLevelLine(DrawContext& ctx, GraphRect r, double level
   const double y = r.y0 + (top - level) / span * (r.y1 - r.y0) + lineWidth / 2;
   ctx.Save();
   ctx.SetSourceRGBA(250 / 255.0, 250 / 255.0, 250 / 255.0, 1.0);
-  if (ctx.cairo)
-    cairo_set_line_width(ctx.cairo, lineWidth);
+  ctx.SetLineWidth(lineWidth);
   ctx.NewPath();
   for (double x = r.x0; x < r.x1; x += 20)
   {
