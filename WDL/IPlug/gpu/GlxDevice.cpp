@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,6 +70,18 @@ int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
   return 0;
 }
 #endif
+
+bool IsSoftwareRenderer(const char* name) {
+  if (!name) return false;
+  for (const char* word : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(name, word)) return true;
+  return false;
+}
+
+bool SoftwareRenderingAllowed() {
+  const char* allow = std::getenv("VTR_GPU_ALLOW_SOFTWARE");
+  return allow && std::strcmp(allow, "1") == 0;
+}
 
 }  // namespace
 
@@ -141,6 +154,15 @@ bool GlxDevice::CreateContext(GLContext* gl, void* window) {
   if (!glXMakeCurrent(dpy, win, ctx)) {
     glXDestroyContext(dpy, ctx);
     mLastError = "the OpenGL context cannot be made current";
+    return false;
+  }
+  // A renderer that runs on the processor draws the GUI many times slower than the image
+  // surface does: the window keeps the image surface (the GPU switch stays as the user set it),
+  // unless VTR_GPU_ALLOW_SOFTWARE=1 asks for the GPU path anyway (tests, diagnosis).
+  if (IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) && !SoftwareRenderingAllowed()) {
+    glXMakeCurrent(dpy, None, nullptr);
+    glXDestroyContext(dpy, ctx);
+    mLastError = "only a software OpenGL renderer is available";
     return false;
   }
   GLint glMajor = 0, glMinor = 0;

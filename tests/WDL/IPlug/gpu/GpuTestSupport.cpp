@@ -12,6 +12,8 @@ GlxServer& GlxServer::Get() {
 
 GlxServer::GlxServer(bool glx) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  // Mesa draws on the processor here: the back end is asked to use it anyway.
+  setenv("VTR_GPU_ALLOW_SOFTWARE", "1", 1);
   if (!ProgramExists("Xvfb")) {
     mProblem = "Xvfb is not installed";
     return;
