@@ -289,14 +289,15 @@ void DialogueFrontEnd::Init(int32_t fs) {
   for (int32_t& d : decisions) d = -1;
 }
 
-void DialogueFrontEnd::ClassifyBlocks(int32_t channels) {
+int32_t DialogueFrontEnd::ClassifyBlocks(int32_t channels, int32_t* out) {
   const double* workspace = resamplers.workspace;
   if (channels <= 2) {
-    decisions[0] = SpeechClassifier::ProcessBlock(&classifierStates[0], resamplers.blocks[0], workspace);
-  } else {
-    for (int k = 0; k < kSlots; ++k)
-      decisions[k] = SpeechClassifier::ProcessBlock(&classifierStates[k], resamplers.blocks[k], workspace);
+    out[0] = SpeechClassifier::ProcessBlock(&classifierStates[0], resamplers.blocks[0], workspace);
+    return 1;
   }
+  for (int k = 0; k < kSlots; ++k)
+    out[k] = SpeechClassifier::ProcessBlock(&classifierStates[k], resamplers.blocks[k], workspace);
+  return kSlots;
 }
 
 bool DialogueFrontEnd::DecisionsKnown(int32_t channels) const {
@@ -310,7 +311,28 @@ void DialogueFrontEnd::ProcessFrame(const double* squares, const double* const* 
                                     bool paused, bool forceOverwrite, DialogueHistoryStart historyStart) {
   channelCount = channels;
   if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
-  if (resamplers.Feed(inputs, frame, channels)) ClassifyBlocks(channels);
+  if (resamplers.Feed(inputs, frame, channels)) ClassifyBlocks(channels, decisions);
+  MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart);
+}
+
+int32_t DialogueFrontEnd::DetectFrame(const double* const* inputs, int32_t frame, int32_t channels,
+                                      int32_t out[kSlots]) {
+  return resamplers.Feed(inputs, frame, channels) ? ClassifyBlocks(channels, out) : 0;
+}
+
+void DialogueFrontEnd::ProcessFrameClassified(const double* squares, int32_t written, const int32_t* classified,
+                                              int32_t channels, int64_t position, bool elapsedMode,
+                                              bool timeCodeMode, bool paused, bool forceOverwrite,
+                                              DialogueHistoryStart historyStart) {
+  channelCount = channels;
+  if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
+  for (int32_t k = 0; k < written && k < kSlots; ++k) decisions[k] = classified[k];
+  MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart);
+}
+
+void DialogueFrontEnd::MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode,
+                                    bool timeCodeMode, bool paused, bool forceOverwrite,
+                                    DialogueHistoryStart historyStart) {
   resamplers.hopCounter += 1;
 
   auto squareOf = [&](int32_t index) -> double {

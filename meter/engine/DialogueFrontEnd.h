@@ -224,6 +224,21 @@ class DialogueFrontEnd {
                     int64_t position, bool elapsedMode, bool timeCodeMode, bool paused, bool forceOverwrite,
                     DialogueHistoryStart historyStart);
 
+  // The speech detector's part of ProcessFrame alone: feeds frame `frame` of inputs to the
+  // resamplers and, when that completes a detector block, classifies it into out[0] (channels
+  // up to 2) or out[0..2] and returns how many slots it wrote (1 or 3); 0 otherwise. Touches
+  // only the resamplers' stream state and the classifier states, so it may run on a worker
+  // while the feeding thread calls ProcessFrameClassified for the same frames (nothing else may
+  // use the detector meanwhile). No allocation.
+  int32_t DetectFrame(const double* const* inputs, int32_t frame, int32_t channels, int32_t out[kSlots]);
+
+  // ProcessFrame with the detector's part done elsewhere (DetectFrame on the same frame):
+  // `written` slots of `classified` become the decisions first (none when 0), then the frame
+  // is measured exactly as ProcessFrame measures it. Same thread and lock as ProcessFrame.
+  void ProcessFrameClassified(const double* squares, int32_t written, const int32_t* classified, int32_t channels,
+                              int64_t position, bool elapsedMode, bool timeCodeMode, bool paused, bool forceOverwrite,
+                              DialogueHistoryStart historyStart);
+
   // Resizes the six 100 ms members to n entries (dialRangeSet 1e-12, both power series 1e-12,
   // validity 2, integrated -120, range 0); n = 0 empties them. Under the plug lock; allocates.
   void PadHistories(int64_t n);
@@ -309,7 +324,9 @@ class DialogueFrontEnd {
   DialogueResamplers resamplers;
 
  private:
-  void ClassifyBlocks(int32_t channels);
+  int32_t ClassifyBlocks(int32_t channels, int32_t* out);
+  void MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode,
+                    bool paused, bool forceOverwrite, DialogueHistoryStart historyStart);
   void EndHop(int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode, bool paused,
               bool forceOverwrite, DialogueHistoryStart historyStart);
   bool DecisionsKnown(int32_t channels) const;

@@ -383,6 +383,36 @@ bool FileAnalysisJob::MeasureFile(double gain)
   LoudnessEngine& engine = mMeter.GetEngine();
   GraphViewModel& view = mMeter.GetGraphView();
 
+  // The true peak and the speech detector run on worker threads while this pass feeds the
+  // engine; they go when the pass ends, however it ends.
+  struct BlockWorkersScope
+  {
+    MeterAccess& meter;
+    explicit BlockWorkersScope(MeterAccess& m) : meter(m)
+    {
+      PlugMutexLock lock(meter.GetMutex());
+      try
+      {
+        meter.GetEngine().SetBlockWorkers(true);
+      }
+      catch (const std::exception&)
+      {
+        // Without the threads the engine measures on this thread alone: the same results.
+      }
+    }
+    ~BlockWorkersScope()
+    {
+      PlugMutexLock lock(meter.GetMutex());
+      try
+      {
+        meter.GetEngine().SetBlockWorkers(false);  // measures the block still queued
+      }
+      catch (...)
+      {
+      }
+    }
+  } workers(mMeter);
+
   uint64_t done = 0;
   // A file found cut short while it is read has its length shortened to the frames it held.
   while (done < reader.TotalFrames())
