@@ -312,7 +312,7 @@ void DialogueFrontEnd::ProcessFrame(const double* squares, const double* const* 
   channelCount = channels;
   if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
   if (resamplers.Feed(inputs, frame, channels)) ClassifyBlocks(channels, decisions);
-  MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart);
+  MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart, nullptr);
 }
 
 int32_t DialogueFrontEnd::DetectFrame(const double* const* inputs, int32_t frame, int32_t channels,
@@ -323,18 +323,14 @@ int32_t DialogueFrontEnd::DetectFrame(const double* const* inputs, int32_t frame
 void DialogueFrontEnd::ProcessFrameClassified(const double* squares, int32_t written, const int32_t* classified,
                                               int32_t channels, int64_t position, bool elapsedMode,
                                               bool timeCodeMode, bool paused, bool forceOverwrite,
-                                              DialogueHistoryStart historyStart) {
+                                              DialogueHistoryStart historyStart, const HopWindows* windows) {
   channelCount = channels;
   if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
   for (int32_t k = 0; k < written && k < kSlots; ++k) decisions[k] = classified[k];
-  MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart);
+  MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart, windows);
 }
 
-void DialogueFrontEnd::MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode,
-                                    bool timeCodeMode, bool paused, bool forceOverwrite,
-                                    DialogueHistoryStart historyStart) {
-  resamplers.hopCounter += 1;
-
+void DialogueFrontEnd::PushWindows(const double* squares, int32_t channels, bool endsHop, HopWindows* hopWindows) {
   auto squareOf = [&](int32_t index) -> double {
     return (index >= 0 && index < channels) ? squares[index] : 0.0;
   };
@@ -345,14 +341,33 @@ void DialogueFrontEnd::MeasureFrame(const double* squares, int32_t channels, int
       if (channels >= 3) windows[2].Push(squareOf(channelIndex[2]));
     }
   }
+  if (!endsHop || !hopWindows) return;
+  for (int k = 0; k < kSlots; ++k) {
+    DelayedWindowPair& w = windows[k];
+    w.sum400 = FlushTiny(w.sum400);
+    w.sum3s = FlushTiny(w.sum3s);
+    w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
+    w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
+    hopWindows->mean400[k] = w.mean400;
+    hopWindows->mean3s[k] = w.mean3s;
+  }
+  hopWindows->leadFill = windows[0].fill;
+}
 
-  if (resamplers.hopCounter >= hop)
-    EndHop(channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart);
+void DialogueFrontEnd::MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode,
+                                    bool timeCodeMode, bool paused, bool forceOverwrite,
+                                    DialogueHistoryStart historyStart, const HopWindows* given) {
+  resamplers.hopCounter += 1;
+  const bool endsHop = resamplers.hopCounter >= hop;
+  HopWindows own;
+  if (!given) PushWindows(squares, channels, endsHop, &own);
+  if (endsHop)
+    EndHop(channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart, given ? *given : own);
   frameCount += 1;
 }
 
 void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode, bool paused,
-                              bool forceOverwrite, DialogueHistoryStart historyStart) {
+                              bool forceOverwrite, DialogueHistoryStart historyStart, const HopWindows& hopWindows) {
   const int64_t s = historyStart();
 
   // Slot weights: the decision on the sum L + R gates both channels of a stereo pair.
@@ -368,23 +383,18 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
   double sum400 = 0.0;
   double sum3s = 0.0;
   for (int k = 0; k < kSlots; ++k) {
-    DelayedWindowPair& w = windows[k];
-    w.sum400 = FlushTiny(w.sum400);
-    w.sum3s = FlushTiny(w.sum3s);
-    w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
-    w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
     if (weight[k]) {
-      sum400 += w.mean400;
-      sum3s += w.mean3s;
+      sum400 += hopWindows.mean400[k];
+      sum3s += hopWindows.mean3s[k];
     }
   }
   const double floor = (double)kHistoryPowerFill;
   // A window stands for a whole 400 ms or 3 s of (delayed) audio only once it has filled
   // after a restart: before that its power is recorded as unmeasured, so that it stays out of
   // the DIAL results, live and over ranges alike.
-  const DelayedWindowPair& lead = windows[0];
-  const bool whole400 = lead.fill >= lead.length400 + lead.delay;
-  const bool whole3s = lead.fill >= lead.length3s + lead.delay;
+  const DelayedWindowPair& lead = windows[0];  // its lengths and delay change only in Init
+  const bool whole400 = hopWindows.leadFill >= lead.length400 + lead.delay;
+  const bool whole3s = hopWindows.leadFill >= lead.length3s + lead.delay;
   gatedPower400 = whole400 ? kLoudnessFactor * sum400 : 0.0;
   gatedPower3s = whole3s ? kLoudnessFactor * sum3s : 0.0;
   if (!(gatedPower400 >= floor)) gatedPower400 = floor;

@@ -232,12 +232,29 @@ class DialogueFrontEnd {
   // use the detector meanwhile). No allocation.
   int32_t DetectFrame(const double* const* inputs, int32_t frame, int32_t channels, int32_t out[kSlots]);
 
+  // What the delayed windows held at the end of a hop (after their sums were cleared of
+  // subnormals): each slot's means and the lead window's fill.
+  struct HopWindows {
+    double mean400[kSlots] = {};
+    double mean3s[kSlots] = {};
+    int32_t leadFill = 0;
+  };
+
+  // The delayed windows' part of ProcessFrame alone: pushes the frame's squares into the
+  // windows and, when the frame ends a hop (`endsHop`, as the hop counter runs), clears their
+  // sums of subnormals, takes their means and returns them in `hopWindows`. Like DetectFrame it
+  // may run on a worker while ProcessFrameClassified measures the same frames with the
+  // results (nothing else may use the windows meanwhile). No allocation.
+  void PushWindows(const double* squares, int32_t channels, bool endsHop, HopWindows* hopWindows);
+
   // ProcessFrame with the detector's part done elsewhere (DetectFrame on the same frame):
   // `written` slots of `classified` become the decisions first (none when 0), then the frame
-  // is measured exactly as ProcessFrame measures it. Same thread and lock as ProcessFrame.
+  // is measured exactly as ProcessFrame measures it. With `windows` given, the delayed windows
+  // were pushed elsewhere too (PushWindows) and a frame that ends a hop takes their state from
+  // it. Same thread and lock as ProcessFrame.
   void ProcessFrameClassified(const double* squares, int32_t written, const int32_t* classified, int32_t channels,
                               int64_t position, bool elapsedMode, bool timeCodeMode, bool paused, bool forceOverwrite,
-                              DialogueHistoryStart historyStart);
+                              DialogueHistoryStart historyStart, const HopWindows* windows = nullptr);
 
   // Resizes the six 100 ms members to n entries (dialRangeSet 1e-12, both power series 1e-12,
   // validity 2, integrated -120, range 0); n = 0 empties them. Under the plug lock; allocates.
@@ -326,8 +343,8 @@ class DialogueFrontEnd {
  private:
   int32_t ClassifyBlocks(int32_t channels, int32_t* out);
   void MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode,
-                    bool paused, bool forceOverwrite, DialogueHistoryStart historyStart);
+                    bool paused, bool forceOverwrite, DialogueHistoryStart historyStart, const HopWindows* given);
   void EndHop(int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode, bool paused,
-              bool forceOverwrite, DialogueHistoryStart historyStart);
+              bool forceOverwrite, DialogueHistoryStart historyStart, const HopWindows& hopWindows);
   bool DecisionsKnown(int32_t channels) const;
 };

@@ -96,8 +96,8 @@ class LoudnessEngine {
   void ProcessBlock(const double* const* inputs, int frames, int64_t firstPosition);
 
   // ProcessBlock for offline measurement with block workers: the block is copied, handed to the
-  // workers, and measured on this thread once the next block is queued (while the workers take
-  // on that one) or at FinishQueuedBlocks; every other operation that changes the engine
+  // workers, and measured on this thread in a later call once they are done with it (at the
+  // latest when the queue of kDepth blocks is full) or at FinishQueuedBlocks; every other operation that changes the engine
   // measures a queued block first, so the order of events stays that of the frames. Without
   // block workers it is ProcessBlock. Plug lock; allocates.
   void QueueBlock(const double* const* inputs, int frames, int64_t firstPosition);
@@ -348,6 +348,8 @@ class LoudnessEngine {
                     EngineBlockWorkersBlock* queued);
   // Measures the queued block in `slot` once its workers are done.
   void MeasureQueued(int slot);
+  // Takes the oldest queued block off the queue and measures it.
+  void MeasureOldestQueued();
   // The true-peak history after a block: its last samples.
   void KeepTruePeakHistory(const double* const* inputs, int frames, int channels);
 

@@ -137,18 +137,21 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
   if (frames <= 0) return;
   const int c = std::clamp(std::min(activeChannels, layoutChannels), 0, kMaxChannels);
   // A change of the channel count is taken in order: the blocks before it are measured first.
-  if (w->pending >= 0 && w->blocks[w->pending].channels != c) FinishQueuedBlocks();
+  if (w->queued > 0 && w->Newest().channels != c) FinishQueuedBlocks();
+  // A full queue: its oldest block is measured now, whether or not it is ready.
+  if (w->queued == EngineBlockWorkers::kDepth) MeasureOldestQueued();
 
-  const int slot = w->pending == 0 ? 1 : 0;
-  EngineBlockWorkers::Block& b = w->blocks[slot];
+  const bool before = w->queued > 0;
+  EngineBlockWorkers::Block& b = w->blocks[(w->head + w->queued) % EngineBlockWorkers::kDepth];
   b.Wait();
   b.frames = frames;
   b.channels = c;
   b.firstPosition = firstPosition;
   uint64_t counter = counter10;
-  if (w->pending >= 0) {
+  int32_t hopCounter = dialogue.resamplers.hopCounter;
+  if (before) {
     // The block before is still queued: the history is its last samples.
-    const EngineBlockWorkers::Block& p = w->blocks[w->pending];
+    const EngineBlockWorkers::Block& p = w->Newest();
     for (int i = 0; i < c; ++i) {
       double joined[2 * kHistory];
       const int tail = std::min(p.frames, kHistory);
@@ -157,6 +160,7 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
       std::memcpy(b.history[i], joined + tail, sizeof(double) * kHistory);
     }
     counter = w->counterAfterQueued;
+    hopCounter = w->hopCounterAfterQueued;
   } else {
     FlushTruePeak();
     truePeakChannels = c;
@@ -173,6 +177,20 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
   for (int f = 0; f < frames; ++f)
     if (++counter >= wrap) counter = 0;
   w->counterAfterQueued = counter;
+  // The frames that end a dialogue hop, as the front end's hop counter runs.
+  std::vector<uint8_t> hopEnds(static_cast<size_t>(frames), 0);
+  size_t hopCount = 0;
+  const int32_t hop = dialogue.hop;
+  for (int f = 0; f < frames; ++f) {
+    if (hopCounter >= hop) hopCounter = 0;
+    hopCounter += 1;
+    if (hopCounter >= hop) {
+      hopEnds[static_cast<size_t>(f)] = 1;
+      ++hopCount;
+    }
+  }
+  w->hopCounterAfterQueued = hopCounter;
+  b.hops.assign(hopCount, DialogueFrontEnd::HopWindows{});
   b.events.clear();
   b.events.reserve(static_cast<size_t>(frames));
   for (int i = 0; i < c; ++i) b.peaks[i].assign(static_cast<size_t>(ends) + 1, 0.0);
@@ -185,7 +203,6 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
     taps[i] = std::min(f.TapsPerPhase(), kHistory);
   }
 
-  b.queued = true;
   b.detected = w->detectorPool.PushTask([this, &b] {
     int32_t out[DialogueFrontEnd::kSlots];
     for (int f = 0; f < b.frames; ++f) {
@@ -199,11 +216,34 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
       }
     }
   });
-  // Channels split between the true-peak workers (one for mono and stereo).
-  const int groups = c > 2 ? EngineBlockWorkers::kPeakWorkers : 1;
-  for (int g = 0; g < groups; ++g) {
-    const int first = c * g / groups;
-    const int last = c * (g + 1) / groups;
+  // K-weighting on the second pool; the true peak on the first (mono, stereo) or two thirds of
+  // the channels on the first and the rest beside the K-weighting.
+  ChannelWeightRow row = weights.Row(layoutId);
+  for (int i = 0; i < c; ++i) b.powers[i].resize(static_cast<size_t>(frames));
+  b.sums.assign(static_cast<size_t>(frames), 0.0);
+  b.filtered = w->peakPools[1].PushTask([this, &b, row, hopEnds = std::move(hopEnds)] {
+    const int channels = b.channels;
+    for (int i = 0; i < channels; ++i)
+      KWeight(channelFilters[i], b.pointers[i], b.frames, row[static_cast<size_t>(i)], b.powers[i].data());
+    // Summed over the channels in channel order, as the frame path adds them.
+    for (int i = 0; i < channels; ++i) {
+      const double* p = b.powers[i].data();
+      double* sum = b.sums.data();
+      for (int k = 0; k < b.frames; ++k) sum[k] += p[k];
+    }
+    double squares[kMaxChannels] = {};
+    size_t h = 0;
+    for (int f = 0; f < b.frames; ++f) {
+      for (int i = 0; i < channels; ++i) squares[i] = b.powers[i][static_cast<size_t>(f)];
+      const bool ends = hopEnds[static_cast<size_t>(f)] != 0;
+      dialogue.PushWindows(squares, channels, ends, ends ? &b.hops[h++] : nullptr);
+    }
+  });
+  const int split = c > 2 ? (2 * c + 2) / 3 : c;
+  for (int g = 0; g < EngineBlockWorkers::kPeakWorkers; ++g) {
+    const int first = g == 0 ? 0 : split;
+    const int last = g == 0 ? split : c;
+    if (first >= last) continue;
     std::vector<const double*> t(tables + first, tables + last);
     std::vector<int> n(taps + first, taps + last);
     b.peaked[g] = w->peakPools[g].PushTask([&b, first, last, t = std::move(t), n = std::move(n)] {
@@ -221,25 +261,31 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
     });
   }
 
-  const int before = w->pending;
-  w->pending = slot;
-  if (before >= 0) MeasureQueued(before);
+  ++w->queued;
+  // Every block at the head whose work is done is measured now; the others wait for a later
+  // call, so that this thread goes back to its reading meanwhile.
+  while (w->queued > 0 && EngineBlockWorkers::Ready(w->blocks[w->head])) MeasureOldestQueued();
 }
 
 void LoudnessEngine::FinishQueuedBlocks() {
   EngineBlockWorkers* w = blockWorkers.get();
-  if (!w || w->pending < 0) return;
-  const int slot = w->pending;
-  w->pending = -1;
+  while (w && w->queued > 0) MeasureOldestQueued();
+}
+
+void LoudnessEngine::MeasureOldestQueued() {
+  EngineBlockWorkers* w = blockWorkers.get();
+  const int slot = w->head;
+  w->head = (w->head + 1) % EngineBlockWorkers::kDepth;
+  --w->queued;
   MeasureQueued(slot);
 }
 
 void LoudnessEngine::MeasureQueued(int slot) {
   EngineBlockWorkers::Block& b = blockWorkers->blocks[slot];
-  b.queued = false;
-  const int groups = b.channels > 2 ? EngineBlockWorkers::kPeakWorkers : 1;
   b.detected.get();
-  for (int g = 0; g < groups; ++g) b.peaked[g].get();
+  b.filtered.get();
+  for (auto& p : b.peaked)
+    if (p.valid()) p.get();
   const int c = b.channels;
   FlushTruePeak();
   truePeakChannels = c;
@@ -264,13 +310,25 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
                                     this};
   size_t nextEvent = 0;  // the detector's next event
   size_t stretch = 0;    // the 10 ms stretch the next end closes
+  size_t nextHop = 0;    // the worker's next hop
 
   for (int s = 0; s < frames; s += kBlockChunk) {
     const int n = std::min(kBlockChunk, frames - s);
-    for (int i = 0; i < c; ++i) KWeight(channelFilters[i], inputs[i] + s, n, weightRow[i], blockPowers[i]);
-    for (int k = 0; k < n; ++k) blockSums[k] = 0.0;
-    for (int i = 0; i < c; ++i)
-      for (int k = 0; k < n; ++k) blockSums[k] += blockPowers[i][k];
+    // The weighted squares: from the worker, or K-weighted here.
+    const double* powers[kMaxChannels] = {};
+    const double* sums = blockSums;
+    if (w) {
+      for (int i = 0; i < c; ++i) powers[i] = w->powers[i].data() + s;
+      sums = w->sums.data() + s;
+    } else {
+      for (int i = 0; i < c; ++i) {
+        KWeight(channelFilters[i], inputs[i] + s, n, weightRow[i], blockPowers[i]);
+        powers[i] = blockPowers[i];
+      }
+      for (int k = 0; k < n; ++k) blockSums[k] = 0.0;
+      for (int i = 0; i < c; ++i)
+        for (int k = 0; k < n; ++k) blockSums[k] += blockPowers[i][k];
+    }
 
     // Without workers: the true peak of each 10 ms stretch of this chunk.
     int chunkStretch = 0;
@@ -294,7 +352,7 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
       const int f = s + k;
       position = std::max<int64_t>(firstPosition + f, 0);
       if (jumpPending) ResolveJump();
-      for (int i = 0; i < c; ++i) channelPower[i] = blockPowers[i][k];
+      for (int i = 0; i < c; ++i) channelPower[i] = powers[i][k];
 
       if (w) {
         int32_t written = 0;
@@ -304,15 +362,18 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
           decided = w->events[nextEvent].decisions;
           ++nextEvent;
         }
+        static const DialogueFrontEnd::HopWindows kNoHop;
+        const DialogueFrontEnd::HopWindows* hop = nextHop < w->hops.size() ? &w->hops[nextHop] : &kNoHop;
         dialogue.ProcessFrameClassified(channelPower, written, decided, c, position, elapsedMode, timeCodeMode,
-                                        paused != 0, jumpIntoUnmeasured, historyStart);
+                                        paused != 0, jumpIntoUnmeasured, historyStart, hop);
+        if (dialogue.resamplers.hopCounter >= dialogue.hop) ++nextHop;
       } else {
         dialogue.ProcessFrame(channelPower, inputs, f, c, position, elapsedMode, timeCodeMode, paused != 0,
                               jumpIntoUnmeasured, historyStart);
       }
 
-      momentaryWindow.Push(blockSums[k]);
-      shortTermWindow.Push(blockSums[k]);
+      momentaryWindow.Push(sums[k]);
+      shortTermWindow.Push(sums[k]);
 
       const bool end10 = static_cast<int64_t>(counter10) == static_cast<int64_t>(period10) - 1;
       const bool end100 = static_cast<int64_t>(counter100) == static_cast<int64_t>(period100) - 1;
