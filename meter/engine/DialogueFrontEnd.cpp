@@ -324,7 +324,8 @@ void DialogueFrontEnd::ProcessFrameClassified(const double* squares, int32_t wri
                                               int32_t channels, int64_t position, bool elapsedMode,
                                               bool timeCodeMode, bool paused, bool forceOverwrite,
                                               DialogueHistoryStart historyStart, const HopWindows* windows) {
-  channelCount = channels;
+  // Written only when it changes: a block worker reads the channel indices beside it.
+  if (channelCount != channels) channelCount = channels;
   if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
   for (int32_t k = 0; k < written && k < kSlots; ++k) decisions[k] = classified[k];
   MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart, windows);

@@ -159,8 +159,10 @@ struct DialogueResamplers {
   double blocks[3][kBlockLength] = {};
   int32_t inputRate = 44100;
   int32_t hop = 4410;
-  int32_t hopCounter = 0;
-  int32_t blockLength = kBlockLength;
+  // On a cache line of its own: the thread that feeds the engine counts it every frame while a
+  // block worker may run the resamplers (DetectFrame), whose fields follow.
+  alignas(64) int32_t hopCounter = 0;
+  alignas(64) int32_t blockLength = kBlockLength;
   int32_t detectorRate = SpeechClassifier::kSampleRate;
   // Sinc taps chosen for inputRate; 0 until the first SetRate.
   int32_t tapCount = 0;
@@ -294,10 +296,11 @@ class DialogueFrontEnd {
   int32_t decisions[kSlots] = {-1, -1, -1};
   // The classifiers' states, allocated once at construction (never moved afterwards).
   std::unique_ptr<SpeechClassifier[]> classifierStates;
-  // Per slot, the delayed 400 ms and 3 s windows of the squares.
-  DelayedWindowPair windows[kSlots];
+  // Per slot, the delayed 400 ms and 3 s windows of the squares. On cache lines of their own: a
+  // block worker may push them (PushWindows) while the feeding thread writes its counters.
+  alignas(64) DelayedWindowPair windows[kSlots];
   // The engine's range recalculation, set by LoudnessEngine::AttachRecalculate.
-  VantrelRecalculate* recalculation = nullptr;
+  alignas(64) VantrelRecalculate* recalculation = nullptr;
   // Percentage of measured 10 ms blocks flagged as speech (0..100).
   RelaxedValue<double> speechPercent{0.0};
   SpeechFraction speechFraction;
