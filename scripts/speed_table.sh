@@ -30,7 +30,7 @@ while [[ $# -gt 0 ]]; do
     *) file="$1"; shift ;;
   esac
 done
-[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "speed_table.sh: --rounds needs a positive number" >&2; exit 2; }
+[[ "$rounds" =~ ^[1-9][0-9]*$ && "$minutes" =~ ^[1-9][0-9]*$ && "$channels" =~ ^[1-9][0-9]?$ ]] || { echo "speed_table.sh: --rounds, --minutes and --channels need positive numbers" >&2; exit 2; }
 [[ -x "$vtr2" ]] || { echo "speed_table.sh: vtr2 not found at $vtr2 (build first or pass --vtr2)" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "speed_table.sh: /usr/bin/time is needed (Debian package time)" >&2; exit 2; }
 
@@ -148,8 +148,8 @@ for k in "${!names[@]}"; do
   w="$(echo "${walls[$k]}" | median)"
   c="$(echo "${cpus[$k]}" | median)"
   if [[ -n "$ffwall" ]]; then
-    rw="$(awk -v a="$w" -v b="$ffwall" 'BEGIN {printf "%.2f", b > 0 ? a / b : 0}')"
-    rc="$(awk -v a="$c" -v b="$ffcpu" 'BEGIN {printf "%.2f", b > 0 ? a / b : 0}')"
+    rw="$(awk -v a="$w" -v b="$ffwall" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')"
+    rc="$(awk -v a="$c" -v b="$ffcpu" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')"
   else
     rw="-"
     rc="-"

@@ -355,6 +355,31 @@ void DialogueFrontEnd::PushWindows(const double* squares, int32_t channels, bool
   hopWindows->leadFill = windows[0].fill;
 }
 
+void DialogueFrontEnd::PushWindowsBlock(const double* const* squares, int32_t frames, int32_t channels,
+                                        const uint8_t* endsHop, HopWindows* hopWindows) {
+  // The windows are independent of each other: each runs through the block on its own.
+  const int32_t used = channels >= 3 ? 3 : (channels >= 1 ? channels : 0);
+  for (int k = 0; k < kSlots; ++k) {
+    DelayedWindowPair& w = windows[k];
+    const int32_t index = channelIndex[k];
+    const double* x = (k < used && index >= 0 && index < channels) ? squares[index] : nullptr;
+    int32_t h = 0;
+    for (int32_t f = 0; f < frames; ++f) {
+      if (k < used) w.Push(x ? x[f] : 0.0);
+      if (endsHop[f] != 0) {
+        w.sum400 = FlushTiny(w.sum400);
+        w.sum3s = FlushTiny(w.sum3s);
+        w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
+        w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
+        hopWindows[h].mean400[k] = w.mean400;
+        hopWindows[h].mean3s[k] = w.mean3s;
+        if (k == 0) hopWindows[h].leadFill = w.fill;
+        ++h;
+      }
+    }
+  }
+}
+
 void DialogueFrontEnd::MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode,
                                     bool timeCodeMode, bool paused, bool forceOverwrite,
                                     DialogueHistoryStart historyStart, const HopWindows* given) {

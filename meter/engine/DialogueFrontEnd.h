@@ -248,6 +248,11 @@ class DialogueFrontEnd {
   // may run on a worker while ProcessFrameClassified measures the same frames with the
   // results (nothing else may use the windows meanwhile). No allocation.
   void PushWindows(const double* squares, int32_t channels, bool endsHop, HopWindows* hopWindows);
+  // PushWindows for `frames` frames at once, window by window: squares[ch][f] is channel ch's
+  // square of frame f, endsHop[f] says whether frame f ends a hop, and the hops that end get
+  // their window states in hopWindows, in order. Same threads and results as PushWindows.
+  void PushWindowsBlock(const double* const* squares, int32_t frames, int32_t channels, const uint8_t* endsHop,
+                        HopWindows* hopWindows);
 
   // ProcessFrame with the detector's part done elsewhere (DetectFrame on the same frame):
   // `written` slots of `classified` become the decisions first (none when 0), then the frame

@@ -231,13 +231,9 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
       double* sum = b.sums.data();
       for (int k = 0; k < b.frames; ++k) sum[k] += p[k];
     }
-    double squares[kMaxChannels] = {};
-    size_t h = 0;
-    for (int f = 0; f < b.frames; ++f) {
-      for (int i = 0; i < channels; ++i) squares[i] = b.powers[i][static_cast<size_t>(f)];
-      const bool ends = hopEnds[static_cast<size_t>(f)] != 0;
-      dialogue.PushWindows(squares, channels, ends, ends ? &b.hops[h++] : nullptr);
-    }
+    const double* squares[kMaxChannels] = {};
+    for (int i = 0; i < channels; ++i) squares[i] = b.powers[i].data();
+    dialogue.PushWindowsBlock(squares, b.frames, channels, hopEnds.data(), b.hops.data());
   });
   const int split = c > 2 ? (2 * c + 2) / 3 : c;
   for (int g = 0; g < EngineBlockWorkers::kPeakWorkers; ++g) {
