@@ -263,6 +263,15 @@ class DialogueFrontEnd {
                               int64_t position, bool elapsedMode, bool timeCodeMode, bool paused, bool forceOverwrite,
                               DialogueHistoryStart historyStart, const HopWindows* windows = nullptr);
 
+  // `frames` ProcessFrameClassified calls with windows given, no decision and no hop end among
+  // them (the caller makes sure of both): only the frame and hop counting moves.
+  void SkipFrames(int32_t frames, int32_t channels) {
+    if (channelCount != channels) channelCount = channels;
+    if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
+    resamplers.hopCounter += frames;
+    frameCount += frames;
+  }
+
   // Resizes the six 100 ms members to n entries (dialRangeSet 1e-12, both power series 1e-12,
   // validity 2, integrated -120, range 0); n = 0 empties them. Under the plug lock; allocates.
   void PadHistories(int64_t n);

@@ -346,6 +346,30 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
 
     for (int k = 0; k < n; ++k) {
       const int f = s + k;
+      if (w && !jumpPending) {
+        // A run of frames before the next one that does more than add to the windows and
+        // counters (a detector decision, a hop end, a 10 ms or 100 ms end) goes in one step.
+        int64_t run = n - k;
+        auto before = [&run](int64_t frames) { run = std::min(run, std::max<int64_t>(frames, 0)); };
+        before(static_cast<int64_t>(period10) - 1 - static_cast<int64_t>(counter10));
+        before(static_cast<int64_t>(period100) - 1 - static_cast<int64_t>(counter100));
+        const int32_t hopNow = dialogue.resamplers.hopCounter >= dialogue.hop ? 0 : dialogue.resamplers.hopCounter;
+        before(static_cast<int64_t>(dialogue.hop) - hopNow - 1);
+        if (nextEvent < w->events.size()) before(static_cast<int64_t>(w->events[nextEvent].frame) - f);
+        if (run > 0) {
+          for (int64_t j = 0; j < run; ++j) {
+            momentaryWindow.Push(sums[k + j]);
+            shortTermWindow.Push(sums[k + j]);
+          }
+          dialogue.SkipFrames(static_cast<int32_t>(run), c);
+          counter10 += static_cast<uint64_t>(run);
+          counter100 += static_cast<uint64_t>(run);
+          k += static_cast<int>(run) - 1;
+          position = std::max<int64_t>(firstPosition + s + k, 0);
+          for (int i = 0; i < c; ++i) channelPower[i] = powers[i][k];
+          continue;
+        }
+      }
       position = std::max<int64_t>(firstPosition + f, 0);
       if (jumpPending) ResolveJump();
       for (int i = 0; i < c; ++i) channelPower[i] = powers[i][k];
