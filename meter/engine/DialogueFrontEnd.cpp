@@ -189,51 +189,35 @@ void DialogueResamplers::SetRate(int32_t fs) {
   for (SincResampler& r : resamplers) r.Reset();
 }
 
-bool DialogueResamplers::Feed(const double* const* inputs, int32_t frame, int32_t channels) {
-  if (channels < 1) return false;
-  auto sampleOf = [&](int32_t index) -> double {
-    return (index >= 0 && index < channels && inputs[index]) ? inputs[index][frame] : 0.0;
-  };
-  const double a = sampleOf(channelIndex[0]);
-  const double b = sampleOf(channelIndex[1]);
-  const double c = sampleOf(channelIndex[2]);
+bool DialogueResamplers::OpenCycle(int32_t channels) {
   const int running = channels >= 3 ? 3 : 1;
-  double x[3];
-  x[0] = channels == 2 ? a + b : a;
-  x[1] = b;
-  x[2] = c;
-
-  if (inputPointers[0] == nullptr || prepared <= 0 || filled >= prepared) {
-    // Open a cycle. Never ask for more output than the block has room for, so that a short
-    // cycle can never push a later one past the end of the block.
-    const int32_t room = blockLength - blockFill;
-    requestedOutput = std::min(request, room);
-    cycleChannels = running;
-    for (int k = 0; k < 3; ++k) {
-      inputPointers[k] = nullptr;
-      preparedEach[k] = 0;
-    }
-    for (int k = 0; k < running; ++k) {
-      double* pointer = nullptr;
-      const int32_t n = resamplers[k].PrepareInput(requestedOutput, &pointer);
-      preparedEach[k] = pointer ? std::max(0, n) : 0;
-      inputPointers[k] = preparedEach[k] > 0 ? pointer : nullptr;
-    }
-    prepared = preparedEach[0];
-    filled = 0;
-    if (prepared <= 0) {
-      // The resampler could not get room for input (out of memory): this sample is lost and
-      // the next frame tries again.
-      inputPointers[0] = nullptr;
-      return false;
-    }
+  // Never ask for more output than the block has room for, so that a short cycle can never
+  // push a later one past the end of the block.
+  const int32_t room = blockLength - blockFill;
+  requestedOutput = std::min(request, room);
+  cycleChannels = running;
+  for (int k = 0; k < 3; ++k) {
+    inputPointers[k] = nullptr;
+    preparedEach[k] = 0;
   }
+  for (int k = 0; k < running; ++k) {
+    double* pointer = nullptr;
+    const int32_t n = resamplers[k].PrepareInput(requestedOutput, &pointer);
+    preparedEach[k] = pointer ? std::max(0, n) : 0;
+    inputPointers[k] = preparedEach[k] > 0 ? pointer : nullptr;
+  }
+  prepared = preparedEach[0];
+  filled = 0;
+  if (prepared <= 0) {
+    // The resampler could not get room for input (out of memory): this sample is lost and
+    // the next frame tries again.
+    inputPointers[0] = nullptr;
+    return false;
+  }
+  return true;
+}
 
-  for (int k = 0; k < cycleChannels; ++k)
-    if (filled < preparedEach[k]) inputPointers[k][filled] = x[k];
-  ++filled;
-  if (filled < prepared) return false;
-
+bool DialogueResamplers::CloseCycle() {
   // Every resampler writes at most the room left in its block.
   int32_t produced = 0;
   for (int k = 0; k < cycleChannels; ++k) {
@@ -254,6 +238,70 @@ bool DialogueResamplers::Feed(const double* const* inputs, int32_t frame, int32_
     return true;
   }
   return false;
+}
+
+bool DialogueResamplers::Feed(const double* const* inputs, int32_t frame, int32_t channels) {
+  if (channels < 1) return false;
+  auto sampleOf = [&](int32_t index) -> double {
+    return (index >= 0 && index < channels && inputs[index]) ? inputs[index][frame] : 0.0;
+  };
+  const double a = sampleOf(channelIndex[0]);
+  const double b = sampleOf(channelIndex[1]);
+  const double c = sampleOf(channelIndex[2]);
+  double x[3];
+  x[0] = channels == 2 ? a + b : a;
+  x[1] = b;
+  x[2] = c;
+
+  if (inputPointers[0] == nullptr || prepared <= 0 || filled >= prepared) {
+    if (!OpenCycle(channels)) return false;
+  }
+  for (int k = 0; k < cycleChannels; ++k)
+    if (filled < preparedEach[k]) inputPointers[k][filled] = x[k];
+  ++filled;
+  if (filled < prepared) return false;
+  return CloseCycle();
+}
+
+int32_t DialogueResamplers::FeedUntilBlock(const double* const* inputs, int32_t from, int32_t to, int32_t channels) {
+  if (channels < 1) return to;
+  auto channel = [&](int32_t index) -> const double* {
+    return (index >= 0 && index < channels) ? inputs[index] : nullptr;
+  };
+  const double* a = channel(channelIndex[0]);
+  const double* b = channel(channelIndex[1]);
+  const double* c = channel(channelIndex[2]);
+  int32_t f = from;
+  while (f < to) {
+    if (inputPointers[0] == nullptr || prepared <= 0 || filled >= prepared) {
+      if (!OpenCycle(channels)) {
+        ++f;  // this sample is lost, as in Feed
+        continue;
+      }
+    }
+    // The frames that fit into the open cycle, written slot by slot.
+    const int32_t take = std::min(prepared - filled, to - f);
+    for (int k = 0; k < cycleChannels; ++k) {
+      double* in = inputPointers[k];
+      const int32_t room = std::min(take, preparedEach[k] - filled);
+      for (int32_t j = 0; j < room; ++j) {
+        const int32_t at = f + j;
+        double x;
+        if (k == 0) {
+          const double va = a ? a[at] : 0.0;
+          x = channels == 2 ? va + (b ? b[at] : 0.0) : va;
+        } else {
+          x = k == 1 ? (b ? b[at] : 0.0) : (c ? c[at] : 0.0);
+        }
+        in[filled + j] = x;
+      }
+    }
+    filled += take;
+    f += take;
+    if (filled < prepared) break;  // the frames ran out first
+    if (CloseCycle()) return f - 1;
+  }
+  return to;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,6 +361,20 @@ void DialogueFrontEnd::ProcessFrame(const double* squares, const double* const* 
   if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
   if (resamplers.Feed(inputs, frame, channels)) ClassifyBlocks(channels, decisions);
   MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart, nullptr);
+}
+
+void DialogueFrontEnd::DetectBlock(const double* const* inputs, int32_t frames, int32_t channels,
+                                   void (*found)(void* context, int32_t frame, int32_t written,
+                                                 const int32_t* decisions),
+                                   void* context) {
+  int32_t out[kSlots];
+  for (int32_t f = 0; f < frames;) {
+    const int32_t at = resamplers.FeedUntilBlock(inputs, f, frames, channels);
+    if (at >= frames) break;
+    const int32_t written = ClassifyBlocks(channels, out);
+    found(context, at, written, out);
+    f = at + 1;
+  }
 }
 
 int32_t DialogueFrontEnd::DetectFrame(const double* const* inputs, int32_t frame, int32_t channels,

@@ -195,6 +195,18 @@ struct DialogueResamplers {
   // `blocks`); the caller classifies it before the next Feed. Never writes past the input
   // pointers or the blocks, whatever the rate. Audio thread; no allocation in steady state.
   bool Feed(const double* const* inputs, int32_t frame, int32_t channels);
+  // Feed for frames from, from + 1, ... up to the first that completes a block (or `to`):
+  // returns that frame, or `to` when none did. The same samples and results as frame-by-frame
+  // Feed calls.
+  int32_t FeedUntilBlock(const double* const* inputs, int32_t from, int32_t to, int32_t channels);
+
+ private:
+  // Opens a resampler cycle for the next input samples; false when no room could be had.
+  bool OpenCycle(int32_t channels);
+  // Produces the cycle's output into the blocks; true when that completed a block.
+  bool CloseCycle();
+
+ public:
 };
 
 class DialogueFrontEnd {
@@ -233,6 +245,12 @@ class DialogueFrontEnd {
   // while the feeding thread calls ProcessFrameClassified for the same frames (nothing else may
   // use the detector meanwhile). No allocation.
   int32_t DetectFrame(const double* const* inputs, int32_t frame, int32_t channels, int32_t out[kSlots]);
+  // DetectFrame for frames 0 .. frames - 1 at once: for every frame that completes a detector
+  // block, found(context, frame, written, decisions) is called in frame order. Same thread
+  // rules as DetectFrame.
+  void DetectBlock(const double* const* inputs, int32_t frames, int32_t channels,
+                   void (*found)(void* context, int32_t frame, int32_t written, const int32_t* decisions),
+                   void* context);
 
   // What the delayed windows held at the end of a hop (after their sums were cleared of
   // subnormals): each slot's means and the lead window's fill.

@@ -204,17 +204,16 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
   }
 
   b.detected = w->detectorPool.PushTask([this, &b] {
-    int32_t out[DialogueFrontEnd::kSlots];
-    for (int f = 0; f < b.frames; ++f) {
-      const int32_t written = dialogue.DetectFrame(b.pointers, f, b.channels, out);
-      if (written > 0) {
-        EngineBlockWorkers::DetectorEvent e;
-        e.frame = f;
-        e.written = written;
-        std::copy(out, out + DialogueFrontEnd::kSlots, e.decisions);
-        b.events.push_back(e);
-      }
-    }
+    dialogue.DetectBlock(
+        b.pointers, b.frames, b.channels,
+        [](void* context, int32_t frame, int32_t written, const int32_t* decisions) {
+          EngineBlockWorkers::DetectorEvent e;
+          e.frame = frame;
+          e.written = written;
+          std::copy(decisions, decisions + DialogueFrontEnd::kSlots, e.decisions);
+          static_cast<EngineBlockWorkers::Block*>(context)->events.push_back(e);
+        },
+        &b);
   });
   // K-weighting on the second pool; the true peak on the first (mono, stereo) or two thirds of
   // the channels on the first and the rest beside the K-weighting.
