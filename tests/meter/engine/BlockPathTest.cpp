@@ -183,8 +183,8 @@ TEST(BlockPathTest, EveryResultEqualsTheFramePath) {
       const std::vector<int>* sizes;
       Path path;
     };
-    const Variant variants[] = {{"block 4096", &analysisBlocks, Path::Block},
-                                {"block odd sizes", &oddBlocks, Path::Block},
+    // (The odd sizes include whole analysis blocks too.)
+    const Variant variants[] = {{"block odd sizes", &oddBlocks, Path::Block},
                                 {"queued 4096", &analysisBlocks, Path::Queued},
                                 {"queued odd sizes", &oddBlocks, Path::Queued}};
     for (const Variant& v : variants) {
