@@ -176,7 +176,9 @@ TEST(BlockPathTest, EveryResultEqualsTheFramePath) {
     FeedFrames(ref, s, 0, s.Frames());
     ASSERT_GT(ref.engine->ticks100, 0u);
     // The speech cases exercise the detector: it must have found the speech.
-    if (c.name.find("speech") != std::string::npos) EXPECT_GT(ref.engine->dialogue.speechPercent.Get(), 10.0) << c.name;
+    if (c.name.find("speech") != std::string::npos) {
+      EXPECT_GT(ref.engine->dialogue.speechPercent.Get(), 10.0) << c.name;
+    }
 
     struct Variant {
       const char* name;
