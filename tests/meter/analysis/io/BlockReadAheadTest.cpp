@@ -74,7 +74,9 @@ TEST(BlockReadAheadTest, HandsOutTheReadersBlocksInOrder)
         const Blocks direct = ReadDirectly(path, block);
         ASSERT_TRUE(direct.ok);
         ASSERT_FALSE(direct.samples.empty());
-        if (path == cut) EXPECT_GT(direct.declaredFrames, direct.totalFrames);
+        if (path == cut) {
+          EXPECT_GT(direct.declaredFrames, direct.totalFrames);
+        }
         const Blocks ahead = ReadAhead(path, block, depth);
         ASSERT_TRUE(ahead.ok);
         EXPECT_EQ(ahead.samples, direct.samples);
