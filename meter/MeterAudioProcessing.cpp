@@ -198,7 +198,45 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   double* cleanInputs[LoudnessEngine::kMaxChannels];
   for (int c = 0; c < LoudnessEngine::kMaxChannels; ++c)
     cleanInputs[c] = &cleanFrame[c];
-  for (int i = 0; i < frames; ++i)
+
+  // CONTINUOUS mode measures every frame alike: a whole block of finite samples goes through
+  // the engine's block path (the same results, without the per-frame calls).
+  int first = 0;
+  if (frames > 0 && mTransport.mode == kHistogramContinuous && mMeasuring.load(std::memory_order_relaxed) != 0 &&
+      !mTransport.resetPending && !(mTransport.IsPlaying() && mTransport.newSegment))
+  {
+    bool finite = true;
+    for (int c = 0; c < channels && finite; ++c)
+    {
+      const double* x = inputs[c];
+      if (!x)
+      {
+        finite = false;
+        break;
+      }
+      double check = 0.0;
+      for (int i = 0; i < frames; ++i)
+        check += x[i] * 0.0;
+      finite = check == 0.0;
+    }
+    if (finite)
+    {
+      if (mTransport.IsPlaying())
+        mEngine.timeCodeSamples = timeCodeSamples;
+      // An offline analysis hands the block to the engine's workers; the audio thread never has any.
+      if (mEngine.HasBlockWorkers())
+        mEngine.QueueBlock(inputs, frames, mTransport.position);
+      else
+        mEngine.ProcessBlock(inputs, frames, mTransport.position);
+      mTransport.position += frames;
+      mTransport.jumped = 0;
+      mTransport.loop = 0;
+      mTransport.newSegment = 0;
+      first = frames;
+    }
+  }
+
+  for (int i = first; i < frames; ++i)
   {
     double** frameInputs = inputs;
     int frameIndex = i;

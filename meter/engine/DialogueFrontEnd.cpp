@@ -189,51 +189,35 @@ void DialogueResamplers::SetRate(int32_t fs) {
   for (SincResampler& r : resamplers) r.Reset();
 }
 
-bool DialogueResamplers::Feed(const double* const* inputs, int32_t frame, int32_t channels) {
-  if (channels < 1) return false;
-  auto sampleOf = [&](int32_t index) -> double {
-    return (index >= 0 && index < channels && inputs[index]) ? inputs[index][frame] : 0.0;
-  };
-  const double a = sampleOf(channelIndex[0]);
-  const double b = sampleOf(channelIndex[1]);
-  const double c = sampleOf(channelIndex[2]);
+bool DialogueResamplers::OpenCycle(int32_t channels) {
   const int running = channels >= 3 ? 3 : 1;
-  double x[3];
-  x[0] = channels == 2 ? a + b : a;
-  x[1] = b;
-  x[2] = c;
-
-  if (inputPointers[0] == nullptr || prepared <= 0 || filled >= prepared) {
-    // Open a cycle. Never ask for more output than the block has room for, so that a short
-    // cycle can never push a later one past the end of the block.
-    const int32_t room = blockLength - blockFill;
-    requestedOutput = std::min(request, room);
-    cycleChannels = running;
-    for (int k = 0; k < 3; ++k) {
-      inputPointers[k] = nullptr;
-      preparedEach[k] = 0;
-    }
-    for (int k = 0; k < running; ++k) {
-      double* pointer = nullptr;
-      const int32_t n = resamplers[k].PrepareInput(requestedOutput, &pointer);
-      preparedEach[k] = pointer ? std::max(0, n) : 0;
-      inputPointers[k] = preparedEach[k] > 0 ? pointer : nullptr;
-    }
-    prepared = preparedEach[0];
-    filled = 0;
-    if (prepared <= 0) {
-      // The resampler could not get room for input (out of memory): this sample is lost and
-      // the next frame tries again.
-      inputPointers[0] = nullptr;
-      return false;
-    }
+  // Never ask for more output than the block has room for, so that a short cycle can never
+  // push a later one past the end of the block.
+  const int32_t room = blockLength - blockFill;
+  requestedOutput = std::min(request, room);
+  cycleChannels = running;
+  for (int k = 0; k < 3; ++k) {
+    inputPointers[k] = nullptr;
+    preparedEach[k] = 0;
   }
+  for (int k = 0; k < running; ++k) {
+    double* pointer = nullptr;
+    const int32_t n = resamplers[k].PrepareInput(requestedOutput, &pointer);
+    preparedEach[k] = pointer ? std::max(0, n) : 0;
+    inputPointers[k] = preparedEach[k] > 0 ? pointer : nullptr;
+  }
+  prepared = preparedEach[0];
+  filled = 0;
+  if (prepared <= 0) {
+    // The resampler could not get room for input (out of memory): this sample is lost and
+    // the next frame tries again.
+    inputPointers[0] = nullptr;
+    return false;
+  }
+  return true;
+}
 
-  for (int k = 0; k < cycleChannels; ++k)
-    if (filled < preparedEach[k]) inputPointers[k][filled] = x[k];
-  ++filled;
-  if (filled < prepared) return false;
-
+bool DialogueResamplers::CloseCycle() {
   // Every resampler writes at most the room left in its block.
   int32_t produced = 0;
   for (int k = 0; k < cycleChannels; ++k) {
@@ -254,6 +238,70 @@ bool DialogueResamplers::Feed(const double* const* inputs, int32_t frame, int32_
     return true;
   }
   return false;
+}
+
+bool DialogueResamplers::Feed(const double* const* inputs, int32_t frame, int32_t channels) {
+  if (channels < 1) return false;
+  auto sampleOf = [&](int32_t index) -> double {
+    return (index >= 0 && index < channels && inputs[index]) ? inputs[index][frame] : 0.0;
+  };
+  const double a = sampleOf(channelIndex[0]);
+  const double b = sampleOf(channelIndex[1]);
+  const double c = sampleOf(channelIndex[2]);
+  double x[3];
+  x[0] = channels == 2 ? a + b : a;
+  x[1] = b;
+  x[2] = c;
+
+  if (inputPointers[0] == nullptr || prepared <= 0 || filled >= prepared) {
+    if (!OpenCycle(channels)) return false;
+  }
+  for (int k = 0; k < cycleChannels; ++k)
+    if (filled < preparedEach[k]) inputPointers[k][filled] = x[k];
+  ++filled;
+  if (filled < prepared) return false;
+  return CloseCycle();
+}
+
+int32_t DialogueResamplers::FeedUntilBlock(const double* const* inputs, int32_t from, int32_t to, int32_t channels) {
+  if (channels < 1) return to;
+  auto channel = [&](int32_t index) -> const double* {
+    return (index >= 0 && index < channels) ? inputs[index] : nullptr;
+  };
+  const double* a = channel(channelIndex[0]);
+  const double* b = channel(channelIndex[1]);
+  const double* c = channel(channelIndex[2]);
+  int32_t f = from;
+  while (f < to) {
+    if (inputPointers[0] == nullptr || prepared <= 0 || filled >= prepared) {
+      if (!OpenCycle(channels)) {
+        ++f;  // this sample is lost, as in Feed
+        continue;
+      }
+    }
+    // The frames that fit into the open cycle, written slot by slot.
+    const int32_t take = std::min(prepared - filled, to - f);
+    for (int k = 0; k < cycleChannels; ++k) {
+      double* in = inputPointers[k];
+      const int32_t room = std::min(take, preparedEach[k] - filled);
+      for (int32_t j = 0; j < room; ++j) {
+        const int32_t at = f + j;
+        double x;
+        if (k == 0) {
+          const double va = a ? a[at] : 0.0;
+          x = channels == 2 ? va + (b ? b[at] : 0.0) : va;
+        } else {
+          x = k == 1 ? (b ? b[at] : 0.0) : (c ? c[at] : 0.0);
+        }
+        in[filled + j] = x;
+      }
+    }
+    filled += take;
+    f += take;
+    if (filled < prepared) break;  // the frames ran out first
+    if (CloseCycle()) return f - 1;
+  }
+  return to;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,14 +337,15 @@ void DialogueFrontEnd::Init(int32_t fs) {
   for (int32_t& d : decisions) d = -1;
 }
 
-void DialogueFrontEnd::ClassifyBlocks(int32_t channels) {
+int32_t DialogueFrontEnd::ClassifyBlocks(int32_t channels, int32_t* out) {
   const double* workspace = resamplers.workspace;
   if (channels <= 2) {
-    decisions[0] = SpeechClassifier::ProcessBlock(&classifierStates[0], resamplers.blocks[0], workspace);
-  } else {
-    for (int k = 0; k < kSlots; ++k)
-      decisions[k] = SpeechClassifier::ProcessBlock(&classifierStates[k], resamplers.blocks[k], workspace);
+    out[0] = SpeechClassifier::ProcessBlock(&classifierStates[0], resamplers.blocks[0], workspace);
+    return 1;
   }
+  for (int k = 0; k < kSlots; ++k)
+    out[k] = SpeechClassifier::ProcessBlock(&classifierStates[k], resamplers.blocks[k], workspace);
+  return kSlots;
 }
 
 bool DialogueFrontEnd::DecisionsKnown(int32_t channels) const {
@@ -310,9 +359,41 @@ void DialogueFrontEnd::ProcessFrame(const double* squares, const double* const* 
                                     bool paused, bool forceOverwrite, DialogueHistoryStart historyStart) {
   channelCount = channels;
   if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
-  if (resamplers.Feed(inputs, frame, channels)) ClassifyBlocks(channels);
-  resamplers.hopCounter += 1;
+  if (resamplers.Feed(inputs, frame, channels)) ClassifyBlocks(channels, decisions);
+  MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart, nullptr);
+}
 
+void DialogueFrontEnd::DetectBlock(const double* const* inputs, int32_t frames, int32_t channels,
+                                   void (*found)(void* context, int32_t frame, int32_t written,
+                                                 const int32_t* decisions),
+                                   void* context) {
+  int32_t out[kSlots];
+  for (int32_t f = 0; f < frames;) {
+    const int32_t at = resamplers.FeedUntilBlock(inputs, f, frames, channels);
+    if (at >= frames) break;
+    const int32_t written = ClassifyBlocks(channels, out);
+    found(context, at, written, out);
+    f = at + 1;
+  }
+}
+
+int32_t DialogueFrontEnd::DetectFrame(const double* const* inputs, int32_t frame, int32_t channels,
+                                      int32_t out[kSlots]) {
+  return resamplers.Feed(inputs, frame, channels) ? ClassifyBlocks(channels, out) : 0;
+}
+
+void DialogueFrontEnd::ProcessFrameClassified(const double* squares, int32_t written, const int32_t* classified,
+                                              int32_t channels, int64_t position, bool elapsedMode,
+                                              bool timeCodeMode, bool paused, bool forceOverwrite,
+                                              DialogueHistoryStart historyStart, const HopWindows* windows) {
+  // Written only when it changes: a block worker reads the channel indices beside it.
+  if (channelCount != channels) channelCount = channels;
+  if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
+  for (int32_t k = 0; k < written && k < kSlots; ++k) decisions[k] = classified[k];
+  MeasureFrame(squares, channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart, windows);
+}
+
+void DialogueFrontEnd::PushWindows(const double* squares, int32_t channels, bool endsHop, HopWindows* hopWindows) {
   auto squareOf = [&](int32_t index) -> double {
     return (index >= 0 && index < channels) ? squares[index] : 0.0;
   };
@@ -323,14 +404,58 @@ void DialogueFrontEnd::ProcessFrame(const double* squares, const double* const* 
       if (channels >= 3) windows[2].Push(squareOf(channelIndex[2]));
     }
   }
+  if (!endsHop || !hopWindows) return;
+  for (int k = 0; k < kSlots; ++k) {
+    DelayedWindowPair& w = windows[k];
+    w.sum400 = FlushTiny(w.sum400);
+    w.sum3s = FlushTiny(w.sum3s);
+    w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
+    w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
+    hopWindows->mean400[k] = w.mean400;
+    hopWindows->mean3s[k] = w.mean3s;
+  }
+  hopWindows->leadFill = windows[0].fill;
+}
 
-  if (resamplers.hopCounter >= hop)
-    EndHop(channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart);
+void DialogueFrontEnd::PushWindowsBlock(const double* const* squares, int32_t frames, int32_t channels,
+                                        const uint8_t* endsHop, HopWindows* hopWindows) {
+  // The windows are independent of each other: each runs through the block on its own.
+  const int32_t used = channels >= 3 ? 3 : (channels >= 1 ? channels : 0);
+  for (int k = 0; k < kSlots; ++k) {
+    DelayedWindowPair& w = windows[k];
+    const int32_t index = channelIndex[k];
+    const double* x = (k < used && index >= 0 && index < channels) ? squares[index] : nullptr;
+    int32_t h = 0;
+    for (int32_t f = 0; f < frames; ++f) {
+      if (k < used) w.Push(x ? x[f] : 0.0);
+      if (endsHop[f] != 0) {
+        w.sum400 = FlushTiny(w.sum400);
+        w.sum3s = FlushTiny(w.sum3s);
+        w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
+        w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
+        hopWindows[h].mean400[k] = w.mean400;
+        hopWindows[h].mean3s[k] = w.mean3s;
+        if (k == 0) hopWindows[h].leadFill = w.fill;
+        ++h;
+      }
+    }
+  }
+}
+
+void DialogueFrontEnd::MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode,
+                                    bool timeCodeMode, bool paused, bool forceOverwrite,
+                                    DialogueHistoryStart historyStart, const HopWindows* given) {
+  resamplers.hopCounter += 1;
+  const bool endsHop = resamplers.hopCounter >= hop;
+  HopWindows own;
+  if (!given) PushWindows(squares, channels, endsHop, &own);
+  if (endsHop)
+    EndHop(channels, position, elapsedMode, timeCodeMode, paused, forceOverwrite, historyStart, given ? *given : own);
   frameCount += 1;
 }
 
 void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode, bool paused,
-                              bool forceOverwrite, DialogueHistoryStart historyStart) {
+                              bool forceOverwrite, DialogueHistoryStart historyStart, const HopWindows& hopWindows) {
   const int64_t s = historyStart();
 
   // Slot weights: the decision on the sum L + R gates both channels of a stereo pair.
@@ -346,23 +471,18 @@ void DialogueFrontEnd::EndHop(int32_t channels, int64_t position, bool elapsedMo
   double sum400 = 0.0;
   double sum3s = 0.0;
   for (int k = 0; k < kSlots; ++k) {
-    DelayedWindowPair& w = windows[k];
-    w.sum400 = FlushTiny(w.sum400);
-    w.sum3s = FlushTiny(w.sum3s);
-    w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
-    w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
     if (weight[k]) {
-      sum400 += w.mean400;
-      sum3s += w.mean3s;
+      sum400 += hopWindows.mean400[k];
+      sum3s += hopWindows.mean3s[k];
     }
   }
   const double floor = (double)kHistoryPowerFill;
   // A window stands for a whole 400 ms or 3 s of (delayed) audio only once it has filled
   // after a restart: before that its power is recorded as unmeasured, so that it stays out of
   // the DIAL results, live and over ranges alike.
-  const DelayedWindowPair& lead = windows[0];
-  const bool whole400 = lead.fill >= lead.length400 + lead.delay;
-  const bool whole3s = lead.fill >= lead.length3s + lead.delay;
+  const DelayedWindowPair& lead = windows[0];  // its lengths and delay change only in Init
+  const bool whole400 = hopWindows.leadFill >= lead.length400 + lead.delay;
+  const bool whole3s = hopWindows.leadFill >= lead.length3s + lead.delay;
   gatedPower400 = whole400 ? kLoudnessFactor * sum400 : 0.0;
   gatedPower3s = whole3s ? kLoudnessFactor * sum3s : 0.0;
   if (!(gatedPower400 >= floor)) gatedPower400 = floor;

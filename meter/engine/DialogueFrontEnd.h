@@ -159,8 +159,10 @@ struct DialogueResamplers {
   double blocks[3][kBlockLength] = {};
   int32_t inputRate = 44100;
   int32_t hop = 4410;
-  int32_t hopCounter = 0;
-  int32_t blockLength = kBlockLength;
+  // On a cache line of its own: the thread that feeds the engine counts it every frame while a
+  // block worker may run the resamplers (DetectFrame), whose fields follow.
+  alignas(64) int32_t hopCounter = 0;
+  alignas(64) int32_t blockLength = kBlockLength;
   int32_t detectorRate = SpeechClassifier::kSampleRate;
   // Sinc taps chosen for inputRate; 0 until the first SetRate.
   int32_t tapCount = 0;
@@ -193,6 +195,18 @@ struct DialogueResamplers {
   // `blocks`); the caller classifies it before the next Feed. Never writes past the input
   // pointers or the blocks, whatever the rate. Audio thread; no allocation in steady state.
   bool Feed(const double* const* inputs, int32_t frame, int32_t channels);
+  // Feed for frames from, from + 1, ... up to the first that completes a block (or `to`):
+  // returns that frame, or `to` when none did. The same samples and results as frame-by-frame
+  // Feed calls.
+  int32_t FeedUntilBlock(const double* const* inputs, int32_t from, int32_t to, int32_t channels);
+
+ private:
+  // Opens a resampler cycle for the next input samples; false when no room could be had.
+  bool OpenCycle(int32_t channels);
+  // Produces the cycle's output into the blocks; true when that completed a block.
+  bool CloseCycle();
+
+ public:
 };
 
 class DialogueFrontEnd {
@@ -223,6 +237,58 @@ class DialogueFrontEnd {
   void ProcessFrame(const double* squares, const double* const* inputs, int32_t frame, int32_t channels,
                     int64_t position, bool elapsedMode, bool timeCodeMode, bool paused, bool forceOverwrite,
                     DialogueHistoryStart historyStart);
+
+  // The speech detector's part of ProcessFrame alone: feeds frame `frame` of inputs to the
+  // resamplers and, when that completes a detector block, classifies it into out[0] (channels
+  // up to 2) or out[0..2] and returns how many slots it wrote (1 or 3); 0 otherwise. Touches
+  // only the resamplers' stream state and the classifier states, so it may run on a worker
+  // while the feeding thread calls ProcessFrameClassified for the same frames (nothing else may
+  // use the detector meanwhile). No allocation.
+  int32_t DetectFrame(const double* const* inputs, int32_t frame, int32_t channels, int32_t out[kSlots]);
+  // DetectFrame for frames 0 .. frames - 1 at once: for every frame that completes a detector
+  // block, found(context, frame, written, decisions) is called in frame order. Same thread
+  // rules as DetectFrame.
+  void DetectBlock(const double* const* inputs, int32_t frames, int32_t channels,
+                   void (*found)(void* context, int32_t frame, int32_t written, const int32_t* decisions),
+                   void* context);
+
+  // What the delayed windows held at the end of a hop (after their sums were cleared of
+  // subnormals): each slot's means and the lead window's fill.
+  struct HopWindows {
+    double mean400[kSlots] = {};
+    double mean3s[kSlots] = {};
+    int32_t leadFill = 0;
+  };
+
+  // The delayed windows' part of ProcessFrame alone: pushes the frame's squares into the
+  // windows and, when the frame ends a hop (`endsHop`, as the hop counter runs), clears their
+  // sums of subnormals, takes their means and returns them in `hopWindows`. Like DetectFrame it
+  // may run on a worker while ProcessFrameClassified measures the same frames with the
+  // results (nothing else may use the windows meanwhile). No allocation.
+  void PushWindows(const double* squares, int32_t channels, bool endsHop, HopWindows* hopWindows);
+  // PushWindows for `frames` frames at once, window by window: squares[ch][f] is channel ch's
+  // square of frame f, endsHop[f] says whether frame f ends a hop, and the hops that end get
+  // their window states in hopWindows, in order. Same threads and results as PushWindows.
+  void PushWindowsBlock(const double* const* squares, int32_t frames, int32_t channels, const uint8_t* endsHop,
+                        HopWindows* hopWindows);
+
+  // ProcessFrame with the detector's part done elsewhere (DetectFrame on the same frame):
+  // `written` slots of `classified` become the decisions first (none when 0), then the frame
+  // is measured exactly as ProcessFrame measures it. With `windows` given, the delayed windows
+  // were pushed elsewhere too (PushWindows) and a frame that ends a hop takes their state from
+  // it. Same thread and lock as ProcessFrame.
+  void ProcessFrameClassified(const double* squares, int32_t written, const int32_t* classified, int32_t channels,
+                              int64_t position, bool elapsedMode, bool timeCodeMode, bool paused, bool forceOverwrite,
+                              DialogueHistoryStart historyStart, const HopWindows* windows = nullptr);
+
+  // `frames` ProcessFrameClassified calls with windows given, no decision and no hop end among
+  // them (the caller makes sure of both): only the frame and hop counting moves.
+  void SkipFrames(int32_t frames, int32_t channels) {
+    if (channelCount != channels) channelCount = channels;
+    if (resamplers.hopCounter >= hop) resamplers.hopCounter = 0;
+    resamplers.hopCounter += frames;
+    frameCount += frames;
+  }
 
   // Resizes the six 100 ms members to n entries (dialRangeSet 1e-12, both power series 1e-12,
   // validity 2, integrated -120, range 0); n = 0 empties them. Under the plug lock; allocates.
@@ -262,10 +328,11 @@ class DialogueFrontEnd {
   int32_t decisions[kSlots] = {-1, -1, -1};
   // The classifiers' states, allocated once at construction (never moved afterwards).
   std::unique_ptr<SpeechClassifier[]> classifierStates;
-  // Per slot, the delayed 400 ms and 3 s windows of the squares.
-  DelayedWindowPair windows[kSlots];
+  // Per slot, the delayed 400 ms and 3 s windows of the squares. On cache lines of their own: a
+  // block worker may push them (PushWindows) while the feeding thread writes its counters.
+  alignas(64) DelayedWindowPair windows[kSlots];
   // The engine's range recalculation, set by LoudnessEngine::AttachRecalculate.
-  VantrelRecalculate* recalculation = nullptr;
+  alignas(64) VantrelRecalculate* recalculation = nullptr;
   // Percentage of measured 10 ms blocks flagged as speech (0..100).
   RelaxedValue<double> speechPercent{0.0};
   SpeechFraction speechFraction;
@@ -309,8 +376,10 @@ class DialogueFrontEnd {
   DialogueResamplers resamplers;
 
  private:
-  void ClassifyBlocks(int32_t channels);
+  int32_t ClassifyBlocks(int32_t channels, int32_t* out);
+  void MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode,
+                    bool paused, bool forceOverwrite, DialogueHistoryStart historyStart, const HopWindows* given);
   void EndHop(int32_t channels, int64_t position, bool elapsedMode, bool timeCodeMode, bool paused,
-              bool forceOverwrite, DialogueHistoryStart historyStart);
+              bool forceOverwrite, DialogueHistoryStart historyStart, const HopWindows& hopWindows);
   bool DecisionsKnown(int32_t channels) const;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "meter/engine/EngineBlockWorkers.h"
 #include "meter/engine/TruePeakBlock.h"
 #include "meter/engine/VantrelRecalculate.h"
 
@@ -65,6 +66,7 @@ LoudnessEngine::~LoudnessEngine() = default;
 int32_t LoudnessEngine::BlockIndexOf(double divisor) const { return BlockIndex(position, divisor); }
 
 void LoudnessEngine::SetSampleRate(double fs) {
+  FinishQueuedBlocks();
   sampleRate = fs;
   period100 = static_cast<int32_t>(fs) / 10;
   period10 = static_cast<int32_t>(fs) / 100;
@@ -78,6 +80,7 @@ void LoudnessEngine::SetSampleRate(double fs) {
 }
 
 void LoudnessEngine::SetEcoTruePeak(bool on) {
+  FinishQueuedBlocks();
   // The switch takes effect from the next sample: samples already taken use the old filter.
   FlushTruePeak();
   for (TruePeakInterpolator& t : truePeakFilters) t.SetEco(on);
@@ -108,23 +111,26 @@ void LoudnessEngine::UpdateBlockIndex100ms() {
   index100 = BlockIndexOf(sampleRate / 10.0);
 }
 
+void LoudnessEngine::ResolveJump() {
+  jumpIndex10 = BlockIndexOf(sampleRate / 100.0);
+  jumpIntoUnmeasured = false;
+  const int32_t per10 = static_cast<int32_t>(sampleRate / 100.0);
+  const int32_t blocks = per10 >= 1 ? static_cast<int32_t>(sampleRate * 0.1 / per10) : 0;
+  const int64_t length = validity10.Length();
+  for (int32_t i = 0; i < blocks && jumpIndex10 + i < length; ++i) {
+    if (validity10.At(jumpIndex10 + i) != kMeasured) {
+      jumpIntoUnmeasured = true;
+      break;
+    }
+  }
+  jumpPending = false;
+}
+
 void LoudnessEngine::ProcessFrame(const double* const* inputs, int frame) {
+  if (blockWorkers) FinishQueuedBlocks();
   if (position < 0) position = 0;
 
-  if (jumpPending) {
-    jumpIndex10 = BlockIndexOf(sampleRate / 100.0);
-    jumpIntoUnmeasured = false;
-    const int32_t per10 = static_cast<int32_t>(sampleRate / 100.0);
-    const int32_t blocks = per10 >= 1 ? static_cast<int32_t>(sampleRate * 0.1 / per10) : 0;
-    const int64_t length = validity10.Length();
-    for (int32_t i = 0; i < blocks && jumpIndex10 + i < length; ++i) {
-      if (validity10.At(jumpIndex10 + i) != kMeasured) {
-        jumpIntoUnmeasured = true;
-        break;
-      }
-    }
-    jumpPending = false;
-  }
+  if (jumpPending) ResolveJump();
 
   // K-weighting, channel weights, sum of the weighted squares.
   const int c = std::clamp(std::min(activeChannels, layoutChannels), 0, kMaxChannels);
@@ -465,6 +471,7 @@ void LoudnessEngine::UpdateHistoryStart() {
 }
 
 void LoudnessEngine::SetHistoryStart(int64_t start10, int64_t start100) {
+  FinishQueuedBlocks();
   SetHistoryFirst10(std::max<int64_t>(start10, 0));
   SetHistoryFirst100(std::max<int64_t>(start100, 0));
 }
@@ -498,6 +505,7 @@ void LoudnessEngine::ReserveHistories(int64_t blocks100, int64_t blocks10) {
 }
 
 void LoudnessEngine::PadHistories(int64_t blocks100, int64_t blocks10) {
+  FinishQueuedBlocks();
   dialogue.PadHistories(blocks100);
   pausedHistory.Resize(blocks10, 1);
   validity10.Resize(blocks10, static_cast<uint8_t>(BlockValidity::Unmeasured));
@@ -573,6 +581,7 @@ void LoudnessEngine::Reset() {
 }
 
 void LoudnessEngine::ClearMeasurement() {
+  FinishQueuedBlocks();
   PadHistories(0, 0);
   // A range request made meanwhile by a thread without the plug lock (an export) may have
   // begun reading the histories being emptied: its generation ends here, so it stores nothing.
@@ -606,6 +615,7 @@ void LoudnessEngine::ClearMeasurement() {
 }
 
 void LoudnessEngine::RestartWindows() {
+  FinishQueuedBlocks();
   for (ChannelFilterState& f : channelFilters) f.SetRate(sampleRate);
   RestartRunningState();
   dialogue.Init(static_cast<int32_t>(sampleRate));
@@ -614,11 +624,13 @@ void LoudnessEngine::RestartWindows() {
 // Lengths beyond the parameters' ranges are limited to them, so the rings reserved at the
 // sample-rate change always suffice (no allocation, no overflowing length).
 void LoudnessEngine::SetMomentaryWindow(int32_t ms) {
+  FinishQueuedBlocks();
   momentaryMs = std::clamp(ms, 0, kMaxMomentaryMs);
   momentaryWindow.SetLength(static_cast<int32_t>(std::floor(momentaryMs * sampleRate * 0.001)));
 }
 
 void LoudnessEngine::SetShortTermWindow(int32_t ms) {
+  FinishQueuedBlocks();
   shortTermMs = std::clamp(ms, 0, kMaxShortTermMs);
   shortTermWindow.SetLength(static_cast<int32_t>(std::floor(shortTermMs * sampleRate * 0.001)));
 }

@@ -15,6 +15,7 @@
 // Units: loudness in LUFS (LU for differences), peaks in dB (dBTP for true peak). Unmeasured
 // levels read -120, unmeasured ranges and ratios 0.
 #include <cstdint>
+#include <memory>
 
 #include "meter/engine/ChannelWeights.h"
 #include "meter/engine/DialogueFrontEnd.h"
@@ -29,6 +30,8 @@
 #include "meter/engine/TruePeakInterpolator.h"
 
 class VantrelRecalculate;
+struct EngineBlockWorkers;
+struct EngineBlockWorkersBlock;
 
 // Selects one result for LoudnessEngine::GetReadout. Every other id reads 0.
 enum ReadoutId : int32_t {
@@ -82,6 +85,32 @@ class LoudnessEngine {
   // activeChannels and layoutChannels). Set `position` before each call. Audio thread; no
   // allocation within the reserved history capacity, no lock, no syscall.
   void ProcessFrame(const double* const* inputs, int frame);
+
+  // Measures frames 0 .. frames - 1 of inputs (inputs[i] for i below the smaller of
+  // activeChannels and layoutChannels) exactly as ProcessFrame followed by
+  // UpdateIntegrationSegment would, frame f at position firstPosition + f; `position` is left at
+  // the last frame's. Every sample must be finite (the caller measures others as 0). Runs
+  // tight per-channel loops over the block on the calling thread (a block still queued by
+  // QueueBlock is measured first). Real-time safe when nothing is queued: no allocation, no
+  // lock, no wait. Audio thread or analysis worker, plug lock held.
+  void ProcessBlock(const double* const* inputs, int frames, int64_t firstPosition);
+
+  // ProcessBlock for offline measurement with block workers: the block is copied, handed to the
+  // workers, and measured on this thread in a later call once they are done with it (at the
+  // latest when the queue of kDepth blocks is full) or at FinishQueuedBlocks; every other operation that changes the engine
+  // measures a queued block first, so the order of events stays that of the frames. Without
+  // block workers it is ProcessBlock. Plug lock; allocates.
+  void QueueBlock(const double* const* inputs, int frames, int64_t firstPosition);
+  // Measures the block QueueBlock still holds, if any. Plug lock.
+  void FinishQueuedBlocks();
+
+  // Starts (on) or stops (off) the worker threads that QueueBlock hands the true peak and the
+  // speech detector to (off measures a queued block first). For offline measurement only: the
+  // audio thread must never queue blocks.
+  // Allocates and starts threads; the thread that feeds the engine, not inside ProcessBlock.
+  // Throws std::bad_alloc / std::system_error when the threads cannot be had (none then run).
+  void SetBlockWorkers(bool on);
+  bool HasBlockWorkers() const { return blockWorkers != nullptr; }
 
   // previousIndex10 = index10; index10 = the 10 ms block index of `position` (0 when the period
   // is below 1 or the index above 2147483646). The 100 ms variant likewise.
@@ -312,6 +341,17 @@ class LoudnessEngine {
   void SetHistoryFirst100(int64_t first);
   // Runs the true-peak filters over the samples gathered since the last flush.
   void FlushTruePeak();
+  // ProcessFrame's first step: where a restart's first block lands.
+  void ResolveJump();
+  // ProcessBlock with the work of the workers (when there are any) already handed out.
+  void MeasureBlock(const double* const* inputs, int frames, int64_t firstPosition, int channels,
+                    EngineBlockWorkersBlock* queued);
+  // Measures the queued block in `slot` once its workers are done.
+  void MeasureQueued(int slot);
+  // Takes the oldest queued block off the queue and measures it.
+  void MeasureOldestQueued();
+  // The true-peak history after a block: its last samples.
+  void KeepTruePeakHistory(const double* const* inputs, int frames, int channels);
 
   // The true peak is computed in runs of up to kTruePeakBatch frames (always flushed before a
   // 10 ms tick, a filter switch or a change of the channel count), each channel's run preceded
@@ -322,6 +362,16 @@ class LoudnessEngine {
   double truePeakSamples[kMaxChannels][kTruePeakHistory + kTruePeakBatch] = {};
   int truePeakPending = 0;
   int truePeakChannels = 0;
+
+  // ProcessBlock works through a block in chunks of this many frames.
+  static constexpr int kBlockChunk = 256;
+  double blockPowers[kMaxChannels][kBlockChunk] = {};
+  double blockSums[kBlockChunk] = {};
+  // Without workers: the frames of a chunk that end a 10 ms block, and the true peak of each
+  // channel in each stretch between them.
+  int32_t blockEnds[kBlockChunk] = {};
+  double blockPeaks[kBlockChunk + 1][kMaxChannels] = {};
+  std::unique_ptr<EngineBlockWorkers> blockWorkers;
 
   int64_t appliedFirst10 = -1;
   int64_t appliedFirst100 = -1;

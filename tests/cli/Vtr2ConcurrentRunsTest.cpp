@@ -63,6 +63,11 @@ TEST_F(Vtr2ConcurrentRunsTest, ConcurrentImportsKeepEveryPreset) {
       ASSERT_TRUE(PresetStore(meter->Plug()).SaveParamsFile("Imported " + std::to_string(i), files.back()));
     }
   }
+  // Presets an earlier test of this program left in the shared data folder are not this test's.
+  const std::string presets = std::string(data) + "/Vantrel/Vantrel Loudness Meter 2/Presets";
+  std::set<std::string> before;
+  if (fs::is_directory(presets))
+    for (const auto& e : fs::directory_iterator(presets)) before.insert(e.path().filename().string());
   for (int round = 0; round < kImportRounds; ++round) {
     const auto codes = RunAtOnce([&](int i) {
       return std::vector<std::string>{"--input-file-path", sine, "--preset-import-path",
@@ -70,10 +75,10 @@ TEST_F(Vtr2ConcurrentRunsTest, ConcurrentImportsKeepEveryPreset) {
     });
     EXPECT_EQ(codes, std::vector<int>(kProcesses, 0)) << "round " << round;
   }
-  const std::string presets = std::string(data) + "/Vantrel/Vantrel Loudness Meter 2/Presets";
   std::set<std::string> names;
   int count = 0;
   for (const auto& e : fs::directory_iterator(presets)) {
+    if (before.count(e.path().filename().string()) != 0) continue;
     std::string name;
     ASSERT_TRUE(ReadStoredFileName(e.path().string(), name)) << e.path();
     names.insert(name);

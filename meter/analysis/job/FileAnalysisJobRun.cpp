@@ -18,6 +18,7 @@
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 #include "WDL/IPlug/util/SettingsStore.h"
+#include "meter/analysis/io/BlockReadAhead.h"
 #include "meter/analysis/io/BroadcastWaveWriter.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/analysis/normalization/NormalizationFitter.h"
@@ -383,29 +384,79 @@ bool FileAnalysisJob::MeasureFile(double gain)
   LoudnessEngine& engine = mMeter.GetEngine();
   GraphViewModel& view = mMeter.GetGraphView();
 
-  uint64_t done = 0;
-  // A file found cut short while it is read has its length shortened to the frames it held.
-  while (done < reader.TotalFrames())
+  // The true peak and the speech detector run on worker threads while this pass feeds the
+  // engine; they go when the pass ends, however it ends.
+  struct BlockWorkersScope
   {
-    if (!ReadNextBlock())
+    MeterAccess& meter;
+    explicit BlockWorkersScope(MeterAccess& m) : meter(m)
+    {
+      PlugMutexLock lock(meter.GetMutex());
+      try
+      {
+        meter.GetEngine().SetBlockWorkers(true);
+      }
+      catch (const std::exception&)
+      {
+        // Without the threads the engine measures on this thread alone: the same results.
+      }
+    }
+    ~BlockWorkersScope()
+    {
+      PlugMutexLock lock(meter.GetMutex());
+      try
+      {
+        meter.GetEngine().SetBlockWorkers(false);  // measures the block still queued
+      }
+      catch (...)
+      {
+      }
+    }
+  } workers(mMeter);
+
+  uint64_t done = 0;
+  uint64_t length = total;
+  // The blocks are decoded on a thread of their own, a few ahead of the measurement.
+  BlockReadAhead ahead(reader);
+  // A file found cut short while it is read has its length shortened to the frames it held.
+  while (done < length)
+  {
+    if (IsCancelled())
+    {
+      ahead.Stop();
+      FailJob(kAnalysisCancelled, kAnalysisErrorCancelled);
       return false;
-    const int64_t n = std::min<int64_t>(reader.FramesRead(), buffers.frames);
+    }
+    const BlockReadAhead::Block& block = ahead.Next();
+    if (!block.ok)
+    {
+      ahead.Stop();
+      // A read refused because of the stop flag is a cancel, not a damaged file.
+      if (reader.status.load() == kAnalysisCancelled || IsCancelled())
+        FailJob(kAnalysisCancelled, kAnalysisErrorCancelled);
+      else
+        FailJob(kAnalysisFailed, kAnalysisErrorDecoding);
+      return false;
+    }
+    length = block.totalFrames;
+    const int64_t n = std::min<int64_t>(block.frames, buffers.frames);
     if (n < 1)
     {
-      if (reader.DeclaredFrames() > 0)
+      if (block.declaredFrames > 0)
         return true;  // measured over the frames present; the declared length is reported
       // Decoders whose length is an estimate may end a little early; a file that ends far
       // before the length its header declares was cut short.
       const uint64_t tolerance = std::max<uint64_t>(total / 100, static_cast<uint64_t>(reader.SampleRate()) / 2);
       if (total - done > tolerance)
       {
+        ahead.Stop();
         FailJob(kAnalysisFailed, kAnalysisErrorDecoding);
         return false;
       }
       return true;
     }
 
-    const float* in = reader.Block();
+    const float* in = block.samples.data();
     for (int c = 0; c < usable; ++c)
     {
       double* out = mChannelPointers[static_cast<size_t>(c)];
@@ -420,8 +471,8 @@ bool FileAnalysisJob::MeasureFile(double gain)
 
     done += static_cast<uint64_t>(n);
     mClock.Update();
-    reader.progress.store(Percent(done, reader.TotalFrames()));
-    const int32_t left = mClock.RemainingSeconds(done, reader.TotalFrames());
+    reader.progress.store(Percent(done, length));
+    const int32_t left = mClock.RemainingSeconds(done, length);
     remainingMeasure.store(done > 0 && left > 0 ? left : -1);
     view.rebuildRequested.store(true);
     view.redrawRequested.store(true);

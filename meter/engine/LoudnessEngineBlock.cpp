@@ -1,0 +1,443 @@
+// The engine's block path: the per-frame work of ProcessFrame rearranged into per-channel loops
+// over chunks of a block, with the true peak and the speech detector optionally on worker
+// threads. Every sample meets the same arithmetic in the same order as in ProcessFrame, so the
+// results are those of the frame path, bit for bit.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "meter/engine/EngineBlockWorkers.h"
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/TruePeakBlock.h"
+
+namespace {
+
+constexpr int kHistory = TruePeakInterpolator::kFullTapsPerPhase;
+
+inline bool ExponentIsZero(double v) {
+  return (std::bit_cast<uint64_t>(v) & 0x7ff0000000000000ull) == 0;
+}
+
+// K-weights n samples of one channel and writes the channel-weighted squares to out, leaving the
+// filter state as n calls of the frame path would.
+void KWeight(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
+  const BiquadCoefficients a = f.working1;
+  const BiquadCoefficients b = f.working2;
+  BiquadState s1 = f.stage1;
+  BiquadState s2 = f.stage2;
+  for (int k = 0; k < n; ++k) {
+    const double in = x[k];
+    double u = a.b0 * in + a.b1 * s1.x1 + a.b2 * s1.x2 - a.a1 * s1.y1 - a.a2 * s1.y2;
+    if (ExponentIsZero(u)) u = 0.0;
+    s1.x2 = s1.x1;
+    s1.x1 = in;
+    s1.y2 = s1.y1;
+    s1.y1 = u;
+    double v = b.b0 * u + b.b1 * s2.x1 + b.b2 * s2.x2 - b.a1 * s2.y1 - b.a2 * s2.y2;
+    if (ExponentIsZero(v)) v = 0.0;
+    s2.x2 = s2.x1;
+    s2.x1 = u;
+    s2.y2 = s2.y1;
+    s2.y1 = v;
+    const double weighted = v * weight;
+    out[k] = weighted * weighted;
+  }
+  if (n > 0) {
+    s1.out = s1.y1;
+    s2.out = s2.y1;
+  }
+  f.stage1 = s1;
+  f.stage2 = s2;
+}
+
+// The largest true peak of the outputs of frames from .. to - 1 of x; `history` holds the
+// kHistory samples before x[0]. Outputs near the start read them through a stitched copy.
+double PeakOfRange(const double* table, int taps, const double* history, const double* x, int from, int to) {
+  double best = 0.0;
+  if (from >= to) return best;
+  if (from < kHistory) {
+    double stitched[2 * kHistory];
+    const int head = std::min(to, kHistory);
+    std::memcpy(stitched, history, sizeof(double) * kHistory);
+    std::memcpy(stitched + kHistory, x, sizeof(double) * static_cast<size_t>(head));
+    best = TruePeakBlockMaximum(table, taps, stitched + kHistory + from, head - from);
+    from = head;
+  }
+  if (from < to) {
+    const double t = TruePeakBlockMaximum(table, taps, x + from, to - from);
+    if (t > best) best = t;
+  }
+  return best;
+}
+
+// The frames of the next `frames` that end a 10 ms block, counting from `counter` as the frame
+// path counts; returns how many were written to ends.
+int EndsOf10ms(uint64_t counter, int32_t period, int frames, int32_t* ends) {
+  int count = 0;
+  const uint64_t wrap = static_cast<uint64_t>(std::max(period, 0));
+  for (int f = 0; f < frames; ++f) {
+    if (static_cast<int64_t>(counter) == static_cast<int64_t>(period) - 1) ends[count++] = f;
+    if (++counter >= wrap) counter = 0;
+  }
+  return count;
+}
+
+}  // namespace
+
+void LoudnessEngine::SetBlockWorkers(bool on) {
+  if (!on) {
+    // The workers go even when measuring the last block fails.
+    struct Release {
+      std::unique_ptr<EngineBlockWorkers>& workers;
+      ~Release() { workers.reset(); }
+    } release{blockWorkers};
+    FinishQueuedBlocks();
+    return;
+  }
+  if (blockWorkers) return;
+  auto w = std::make_unique<EngineBlockWorkers>();
+  // A pool whose thread never started refuses every task: find out now, not in a block.
+  w->detectorPool.PushTask([] {}).get();
+  for (VantrelThreadPool& p : w->peakPools) p.PushTask([] {}).get();
+  blockWorkers = std::move(w);
+}
+
+void LoudnessEngine::ProcessBlock(const double* const* inputs, int frames, int64_t firstPosition) {
+  if (frames <= 0) return;
+  FinishQueuedBlocks();
+  const int c = std::clamp(std::min(activeChannels, layoutChannels), 0, kMaxChannels);
+  // Samples gathered by the frame path are evaluated first; from here on the block path keeps
+  // the true-peak history itself.
+  FlushTruePeak();
+  truePeakChannels = c;
+  MeasureBlock(inputs, frames, firstPosition, c, nullptr);
+  KeepTruePeakHistory(inputs, frames, c);
+}
+
+void LoudnessEngine::KeepTruePeakHistory(const double* const* inputs, int frames, int c) {
+  for (int i = 0; i < c; ++i) {
+    double* history = truePeakSamples[i];
+    if (frames >= kHistory) {
+      std::memcpy(history, inputs[i] + frames - kHistory, sizeof(double) * kHistory);
+    } else if (frames > 0) {
+      std::memmove(history, history + frames, sizeof(double) * static_cast<size_t>(kHistory - frames));
+      std::memcpy(history + kHistory - frames, inputs[i], sizeof(double) * static_cast<size_t>(frames));
+    }
+  }
+}
+
+void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t firstPosition) {
+  EngineBlockWorkers* w = blockWorkers.get();
+  if (!w) {
+    ProcessBlock(inputs, frames, firstPosition);
+    return;
+  }
+  if (frames <= 0) return;
+  const int c = std::clamp(std::min(activeChannels, layoutChannels), 0, kMaxChannels);
+  // A change of the channel count is taken in order: the blocks before it are measured first.
+  if (w->queued > 0 && w->Newest().channels != c) FinishQueuedBlocks();
+  // A full queue: its oldest block is measured now, whether or not it is ready.
+  if (w->queued == EngineBlockWorkers::kDepth) MeasureOldestQueued();
+
+  const bool before = w->queued > 0;
+  EngineBlockWorkers::Block& b = w->blocks[(w->head + w->queued) % EngineBlockWorkers::kDepth];
+  b.Wait();
+  b.frames = frames;
+  b.channels = c;
+  b.firstPosition = firstPosition;
+  uint64_t counter = counter10;
+  int32_t hopCounter = dialogue.resamplers.hopCounter;
+  if (before) {
+    // The block before is still queued: the history is its last samples.
+    const EngineBlockWorkers::Block& p = w->Newest();
+    for (int i = 0; i < c; ++i) {
+      double joined[2 * kHistory];
+      const int tail = std::min(p.frames, kHistory);
+      std::memcpy(joined, p.history[i], sizeof(double) * kHistory);
+      std::memcpy(joined + kHistory, p.pointers[i] + p.frames - tail, sizeof(double) * static_cast<size_t>(tail));
+      std::memcpy(b.history[i], joined + tail, sizeof(double) * kHistory);
+    }
+    counter = w->counterAfterQueued;
+    hopCounter = w->hopCounterAfterQueued;
+  } else {
+    FlushTruePeak();
+    truePeakChannels = c;
+    for (int i = 0; i < c; ++i) std::memcpy(b.history[i], truePeakSamples[i], sizeof(double) * kHistory);
+  }
+  for (int i = 0; i < c; ++i) {
+    b.samples[i].assign(inputs[i], inputs[i] + frames);
+    b.pointers[i] = b.samples[i].data();
+  }
+  b.ends.resize(static_cast<size_t>(frames));
+  const int ends = EndsOf10ms(counter, period10, frames, b.ends.data());
+  b.ends.resize(static_cast<size_t>(ends));
+  const uint64_t wrap = static_cast<uint64_t>(std::max(period10, 0));
+  for (int f = 0; f < frames; ++f)
+    if (++counter >= wrap) counter = 0;
+  w->counterAfterQueued = counter;
+  // The frames that end a dialogue hop, as the front end's hop counter runs.
+  std::vector<uint8_t> hopEnds(static_cast<size_t>(frames), 0);
+  size_t hopCount = 0;
+  const int32_t hop = dialogue.hop;
+  for (int f = 0; f < frames; ++f) {
+    if (hopCounter >= hop) hopCounter = 0;
+    hopCounter += 1;
+    if (hopCounter >= hop) {
+      hopEnds[static_cast<size_t>(f)] = 1;
+      ++hopCount;
+    }
+  }
+  w->hopCounterAfterQueued = hopCounter;
+  b.hops.assign(hopCount, DialogueFrontEnd::HopWindows{});
+  b.events.clear();
+  b.events.reserve(static_cast<size_t>(frames));
+  for (int i = 0; i < c; ++i) b.peaks[i].assign(static_cast<size_t>(ends) + 1, 0.0);
+
+  const double* tables[kMaxChannels] = {};
+  int taps[kMaxChannels] = {};
+  for (int i = 0; i < c; ++i) {
+    const TruePeakInterpolator& f = truePeakFilters[i];
+    tables[i] = f.IsEco() ? f.EcoFilter() : f.FullFilter();
+    taps[i] = std::min(f.TapsPerPhase(), kHistory);
+  }
+
+  b.detected = w->detectorPool.PushTask([this, &b] {
+    dialogue.DetectBlock(
+        b.pointers, b.frames, b.channels,
+        [](void* context, int32_t frame, int32_t written, const int32_t* decisions) {
+          EngineBlockWorkers::DetectorEvent e;
+          e.frame = frame;
+          e.written = written;
+          std::copy(decisions, decisions + DialogueFrontEnd::kSlots, e.decisions);
+          static_cast<EngineBlockWorkers::Block*>(context)->events.push_back(e);
+        },
+        &b);
+  });
+  // K-weighting on the second pool; the true peak on the first (mono, stereo) or two thirds of
+  // the channels on the first and the rest beside the K-weighting.
+  ChannelWeightRow row = weights.Row(layoutId);
+  for (int i = 0; i < c; ++i) b.powers[i].resize(static_cast<size_t>(frames));
+  b.sums.assign(static_cast<size_t>(frames), 0.0);
+  b.filtered = w->peakPools[1].PushTask([this, &b, row, hopEnds = std::move(hopEnds)] {
+    const int channels = b.channels;
+    for (int i = 0; i < channels; ++i)
+      KWeight(channelFilters[i], b.pointers[i], b.frames, row[static_cast<size_t>(i)], b.powers[i].data());
+    // Summed over the channels in channel order, as the frame path adds them.
+    for (int i = 0; i < channels; ++i) {
+      const double* p = b.powers[i].data();
+      double* sum = b.sums.data();
+      for (int k = 0; k < b.frames; ++k) sum[k] += p[k];
+    }
+    const double* squares[kMaxChannels] = {};
+    for (int i = 0; i < channels; ++i) squares[i] = b.powers[i].data();
+    dialogue.PushWindowsBlock(squares, b.frames, channels, hopEnds.data(), b.hops.data());
+  });
+  const int split = c > 2 ? (2 * c + 2) / 3 : c;
+  for (int g = 0; g < EngineBlockWorkers::kPeakWorkers; ++g) {
+    const int first = g == 0 ? 0 : split;
+    const int last = g == 0 ? split : c;
+    if (first >= last) continue;
+    std::vector<const double*> t(tables + first, tables + last);
+    std::vector<int> n(taps + first, taps + last);
+    b.peaked[g] = w->peakPools[g].PushTask([&b, first, last, t = std::move(t), n = std::move(n)] {
+      const int ends = static_cast<int>(b.ends.size());
+      for (int i = first; i < last; ++i) {
+        int from = 0;
+        for (int j = 0; j <= ends; ++j) {
+          const int to = j < ends ? b.ends[static_cast<size_t>(j)] + 1 : b.frames;
+          b.peaks[i][static_cast<size_t>(j)] =
+              PeakOfRange(t[static_cast<size_t>(i - first)], n[static_cast<size_t>(i - first)], b.history[i],
+                          b.pointers[i], from, to);
+          from = to;
+        }
+      }
+    });
+  }
+
+  ++w->queued;
+  // Every block at the head whose work is done is measured now; the others wait for a later
+  // call, so that this thread goes back to its reading meanwhile.
+  while (w->queued > 0 && EngineBlockWorkers::Ready(w->blocks[w->head])) MeasureOldestQueued();
+}
+
+void LoudnessEngine::FinishQueuedBlocks() {
+  EngineBlockWorkers* w = blockWorkers.get();
+  while (w && w->queued > 0) MeasureOldestQueued();
+}
+
+void LoudnessEngine::MeasureOldestQueued() {
+  EngineBlockWorkers* w = blockWorkers.get();
+  const int slot = w->head;
+  w->head = (w->head + 1) % EngineBlockWorkers::kDepth;
+  --w->queued;
+  MeasureQueued(slot);
+}
+
+void LoudnessEngine::MeasureQueued(int slot) {
+  EngineBlockWorkers::Block& b = blockWorkers->blocks[slot];
+  b.detected.get();
+  b.filtered.get();
+  for (auto& p : b.peaked)
+    if (p.valid()) p.get();
+  const int c = b.channels;
+  FlushTruePeak();
+  truePeakChannels = c;
+  MeasureBlock(b.pointers, b.frames, b.firstPosition, c, &b);
+  // The tail after the block's last 10 ms end belongs to the 10 ms block still open.
+  const size_t tail = b.ends.size();
+  for (int i = 0; i < c; ++i) {
+    const double t = b.peaks[i][tail];
+    if (t > channelTruePeakLinear[i]) channelTruePeakLinear[i] = t;
+  }
+  KeepTruePeakHistory(b.pointers, b.frames, c);
+}
+
+void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64_t firstPosition, int c,
+                                  EngineBlockWorkers::Block* w) {
+  const ChannelWeightRow& weightRow = weights.Row(layoutId);
+  DialogueHistoryStart historyStart{[](void* self) -> int32_t {
+                                      auto* e = static_cast<LoudnessEngine*>(self);
+                                      e->UpdateHistoryStart();
+                                      return e->historyStart100;
+                                    },
+                                    this};
+  size_t nextEvent = 0;  // the detector's next event
+  size_t stretch = 0;    // the 10 ms stretch the next end closes
+  size_t nextHop = 0;    // the worker's next hop
+
+  for (int s = 0; s < frames; s += kBlockChunk) {
+    const int n = std::min(kBlockChunk, frames - s);
+    // The weighted squares: from the worker, or K-weighted here.
+    const double* powers[kMaxChannels] = {};
+    const double* sums = blockSums;
+    if (w) {
+      for (int i = 0; i < c; ++i) powers[i] = w->powers[i].data() + s;
+      sums = w->sums.data() + s;
+    } else {
+      for (int i = 0; i < c; ++i) {
+        KWeight(channelFilters[i], inputs[i] + s, n, weightRow[i], blockPowers[i]);
+        powers[i] = blockPowers[i];
+      }
+      for (int k = 0; k < n; ++k) blockSums[k] = 0.0;
+      for (int i = 0; i < c; ++i)
+        for (int k = 0; k < n; ++k) blockSums[k] += blockPowers[i][k];
+    }
+
+    // Without workers: the true peak of each 10 ms stretch of this chunk.
+    int chunkStretch = 0;
+    int chunkEnds = 0;
+    if (!w) {
+      chunkEnds = EndsOf10ms(counter10, period10, n, blockEnds);
+      for (int i = 0; i < c; ++i) {
+        const TruePeakInterpolator& f = truePeakFilters[i];
+        const double* table = f.IsEco() ? f.EcoFilter() : f.FullFilter();
+        const int taps = std::min(f.TapsPerPhase(), kHistory);
+        int from = s;
+        for (int j = 0; j <= chunkEnds; ++j) {
+          const int to = j < chunkEnds ? s + blockEnds[j] + 1 : s + n;
+          blockPeaks[j][i] = PeakOfRange(table, taps, truePeakSamples[i], inputs[i], from, to);
+          from = to;
+        }
+      }
+    }
+
+    for (int k = 0; k < n; ++k) {
+      const int f = s + k;
+      if (w && !jumpPending) {
+        // A run of frames before the next one that does more than add to the windows and
+        // counters (a detector decision, a hop end, a 10 ms or 100 ms end) goes in one step.
+        int64_t run = n - k;
+        auto before = [&run](int64_t frames) { run = std::min(run, std::max<int64_t>(frames, 0)); };
+        before(static_cast<int64_t>(period10) - 1 - static_cast<int64_t>(counter10));
+        before(static_cast<int64_t>(period100) - 1 - static_cast<int64_t>(counter100));
+        const int32_t hopNow = dialogue.resamplers.hopCounter >= dialogue.hop ? 0 : dialogue.resamplers.hopCounter;
+        before(static_cast<int64_t>(dialogue.hop) - hopNow - 1);
+        if (nextEvent < w->events.size()) before(static_cast<int64_t>(w->events[nextEvent].frame) - f);
+        if (run > 0) {
+          for (int64_t j = 0; j < run; ++j) {
+            momentaryWindow.Push(sums[k + j]);
+            shortTermWindow.Push(sums[k + j]);
+          }
+          dialogue.SkipFrames(static_cast<int32_t>(run), c);
+          counter10 += static_cast<uint64_t>(run);
+          counter100 += static_cast<uint64_t>(run);
+          k += static_cast<int>(run) - 1;
+          position = std::max<int64_t>(firstPosition + s + k, 0);
+          for (int i = 0; i < c; ++i) channelPower[i] = powers[i][k];
+          continue;
+        }
+      }
+      position = std::max<int64_t>(firstPosition + f, 0);
+      if (jumpPending) ResolveJump();
+      for (int i = 0; i < c; ++i) channelPower[i] = powers[i][k];
+
+      if (w) {
+        int32_t written = 0;
+        const int32_t* decided = nullptr;
+        if (nextEvent < w->events.size() && w->events[nextEvent].frame == f) {
+          written = w->events[nextEvent].written;
+          decided = w->events[nextEvent].decisions;
+          ++nextEvent;
+        }
+        static const DialogueFrontEnd::HopWindows kNoHop;
+        const DialogueFrontEnd::HopWindows* hop = nextHop < w->hops.size() ? &w->hops[nextHop] : &kNoHop;
+        dialogue.ProcessFrameClassified(channelPower, written, decided, c, position, elapsedMode, timeCodeMode,
+                                        paused != 0, jumpIntoUnmeasured, historyStart, hop);
+        if (dialogue.resamplers.hopCounter >= dialogue.hop) ++nextHop;
+      } else {
+        dialogue.ProcessFrame(channelPower, inputs, f, c, position, elapsedMode, timeCodeMode, paused != 0,
+                              jumpIntoUnmeasured, historyStart);
+      }
+
+      momentaryWindow.Push(sums[k]);
+      shortTermWindow.Push(sums[k]);
+
+      const bool end10 = static_cast<int64_t>(counter10) == static_cast<int64_t>(period10) - 1;
+      const bool end100 = static_cast<int64_t>(counter100) == static_cast<int64_t>(period100) - 1;
+      double p400 = 0.0;
+      double p3 = 0.0;
+      if (end10 || end100) {
+        UpdateHistoryStart();
+        if (ExponentIsZero(momentaryWindow.sum)) momentaryWindow.sum = 0.0;
+        if (ExponentIsZero(shortTermWindow.sum)) shortTermWindow.sum = 0.0;
+        momentaryWindow.mean = momentaryWindow.length > 0 ? momentaryWindow.sum / momentaryWindow.length : 0.0;
+        shortTermWindow.mean = shortTermWindow.length > 0 ? shortTermWindow.sum / shortTermWindow.length : 0.0;
+        p400 = kLoudnessPowerFactor * momentaryWindow.mean;
+        p3 = kLoudnessPowerFactor * shortTermWindow.mean;
+      }
+
+      if (end10) {
+        if (w) {
+          for (int i = 0; i < c; ++i) {
+            const double t = w->peaks[i][stretch];
+            if (t > channelTruePeakLinear[i]) channelTruePeakLinear[i] = t;
+          }
+          ++stretch;
+        } else {
+          for (int i = 0; i < c; ++i) {
+            const double t = blockPeaks[chunkStretch][i];
+            if (t > channelTruePeakLinear[i]) channelTruePeakLinear[i] = t;
+          }
+          ++chunkStretch;
+        }
+        Tick10ms(p400, p3, c);
+      }
+      if (end100) Tick100ms(p400, p3);
+
+      if (end100) ++ticks100;
+      if (end10) ++ticks10;
+      if (++counter10 >= static_cast<uint64_t>(std::max(period10, 0))) counter10 = 0;
+      if (++counter100 >= static_cast<uint64_t>(std::max(period100, 0))) counter100 = 0;
+      if (end100) UpdateIntegrationSegment(ticks100 - 1);
+    }
+
+    if (!w) {
+      for (int i = 0; i < c; ++i) {
+        const double t = blockPeaks[chunkEnds][i];
+        if (t > channelTruePeakLinear[i]) channelTruePeakLinear[i] = t;
+      }
+    }
+  }
+}
