@@ -5,9 +5,31 @@
 // in builds without a graphics object).
 #include <array>
 #include <functional>
+#include <memory>
 
+class ABTabs;
 class ChannelDropDownMenu;
+class ClippingChannelIndicator;
 class ControlGroup;
+class DisplayProperties;
+class DragAndDrop;
+class DragAndDropFileText;
+class EndTabsAnimation;
+class EndWindowAnimation;
+class GraphSelection;
+class GUIHardwareAccerelation;
+class ParameterCheckboxGlobal;
+class PausedMeasurementsDraw;
+class PlayPauseSwitch;
+class ReadoutText;
+class ResetSwitch;
+class TextDrawPercentageDI;
+class ToogleButton;
+class TrackingSwitch;
+class TrackingSyncPausedSwitch;
+class VantrelMessageBox;
+class VantrelPeakMeterBars;
+class WindowSizeKnob;
 class HistogramModeDropDownMenu;
 class IControl;
 class NormalizationPathSelection;
@@ -59,6 +81,11 @@ struct MeterViewControls
 {
   std::array<IControl*, 3> graphs{};         // LoggerDisplay, PLRDisplayHorizontal, TruePeakDisplay
   std::array<IControl*, 3> distributions{};  // loudness, dynamics, true-peak distribution displays
+
+  // ---- Main view (frame, columns, graphs) ----
+  // The time range selected on the graphs, shared by the three graphs, the overview strip and
+  // the selection indicator. Owned here so that it lives as long as the meter.
+  std::shared_ptr<GraphSelection> selection;
 };
 
 // The controls the meter keeps (besides the views above).
@@ -70,6 +97,43 @@ struct MeterLayoutControls
   HistogramModeDropDownMenu* histogramMenu = nullptr;
   NormalizationPathSelection* normalizationPathMenu = nullptr;
   SetGUIScaleDropDownMenu* guiScaleMenu = nullptr;
+
+  // ---- Main view (frame, columns, graphs), view panel, full-window layers ----
+  DisplayProperties* viewState = nullptr;
+  IControl* browseFile = nullptr;  // FILES button of the top bar
+  VantrelPeakMeterBars* peakBars = nullptr;
+  float peakBarsBuiltWidth = 320.0f;  // the bars' rect as built; the column narrows from it
+  ReadoutText* topShortTerm = nullptr;
+  ReadoutText* topIntegrated = nullptr;
+  ReadoutText* loudnessRange = nullptr;
+  ReadoutText* integrated = nullptr;
+  ReadoutText* psr = nullptr;
+  ReadoutText* dialIntegrated = nullptr;
+  ReadoutText* dialLoudnessRange = nullptr;
+  ReadoutText* plr = nullptr;
+  ReadoutText* momentaryMax = nullptr;
+  ReadoutText* shortTermMax = nullptr;
+  ReadoutText* truePeakMax = nullptr;
+  TextDrawPercentageDI* dialCaption = nullptr;
+  ClippingChannelIndicator* clipIndicator = nullptr;
+  ToogleButton* autoReset = nullptr;
+  PlayPauseSwitch* playPause = nullptr;
+  ResetSwitch* reset = nullptr;
+  ABTabs* abTabs = nullptr;
+  WindowSizeKnob* windowSizeKnob = nullptr;
+  TrackingSwitch* tracking = nullptr;
+  TrackingSyncPausedSwitch* trackingSyncPaused = nullptr;
+  IControl* overviewStrip = nullptr;
+  IControl* timeAxis = nullptr;
+  PausedMeasurementsDraw* pausedOverlay = nullptr;
+  DragAndDropFileText* dropText = nullptr;
+  EndTabsAnimation* viewPanelTabsEnd = nullptr;
+  EndWindowAnimation* viewPanelWindowEnd = nullptr;
+  ParameterCheckboxGlobal* darkThemeBox = nullptr;
+  GUIHardwareAccerelation* gpuSwitch = nullptr;
+  IControl* presetTargetsInfo = nullptr;  // set by the floating-windows step
+  DragAndDrop* dropPanel = nullptr;
+  VantrelMessageBox* messageBox = nullptr;
 };
 
 // The meter's own operations that buttons of the window call (each may be empty).
