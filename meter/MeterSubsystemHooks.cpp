@@ -17,6 +17,7 @@
 #include <thread>
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
+#include "meter/gui/controls/PanelAnimations.h"
 #include "meter/gui/controls/Tabs.h"
 #include "meter/gui/controls/VantrelMessageBox.h"
 #include "meter/gui/controls/WindowChrome.h"
@@ -205,9 +206,26 @@ void Vantrel_Loudness_Meter::ReleaseGameSounds()
 
 // ---- Animations and window arrangement --------------------------------------------------------
 
-void Vantrel_Loudness_Meter::StartOverlayAnimation(int, bool, int)
+void Vantrel_Loudness_Meter::StartOverlayAnimation(int panelParam, bool open, int source)
 {
   // The overlay's window animation (jumps to its end for re-application).
+  EndWindowAnimation* end = panelParam == ParameterIndex::ViewPanelOpen ? mControls.viewPanelWindowEnd : nullptr;
+  if (!end)
+    return;
+  const bool refresh = source == kParamChangeRefresh;
+  // The view panel lies at the left edge: it comes in towards the right and leaves to the left.
+  if (open)
+  {
+    end->BeginOpen();
+    end->SlideRight();
+  }
+  else
+  {
+    end->BeginClose(refresh);
+    end->SlideLeft();
+  }
+  if (refresh)
+    end->FinishNow();
 }
 
 void Vantrel_Loudness_Meter::StartPageAnimation(int, bool, int)

@@ -41,6 +41,7 @@ void GuiLayoutBuilder::BuildDistributionColumn()
   for (int v = 0; v < 3; ++v)
   {
     ControlGroup* group = BeginGroup(mGroups.distribution, {kAnchorBottomEdge});
+    mGroups.distributionViews[static_cast<size_t>(v)] = group;
     mViews.distributions[static_cast<size_t>(v)] =
       Attach(NewDistributionDisplay(mMeter, v, display, mControls.reset), {kAnchorBottomEdge}, kDropTip);
     EndGroup(group, v == 1);
@@ -81,6 +82,7 @@ void GuiLayoutBuilder::BuildGraphArea()
                                         "Enable to sync play head position when the playback is paused with Time Code histogram mode.");
 
   ControlGroup* loudness = BeginGroup(area, fill);
+  mGroups.graphViews[0] = loudness;
   mViews.graphs[0] = Attach(new LoggerDisplay(mMeter, view, selection, graphRect), fill,
                             "The loudness histogram allows for quick analysis of audio or video files through drag and drop functionality. Graph memory files can also be dropped here.");
   Attach(new MeterLines(mMeter, Rect(810, 60, 820, 465)), scale);
@@ -103,6 +105,7 @@ void GuiLayoutBuilder::BuildGraphArea()
   EndGroup(loudness);
 
   ControlGroup* dynamics = BeginGroup(area, fill);
+  mGroups.graphViews[1] = dynamics;
   mViews.graphs[1] = Attach(new PLRDisplayHorizontal(mMeter, view, selection, graphRect), fill,
                             "The dynamic range histogram allows for quick analysis of audio or video files through drag and drop functionality. Graph memory files can also be dropped here.");
   Attach(new PLRLines(mMeter, Rect(810, 60, 820, 465)), scale);
@@ -112,6 +115,7 @@ void GuiLayoutBuilder::BuildGraphArea()
   EndGroup(dynamics, true);
 
   ControlGroup* truePeak = BeginGroup(area, fill);
+  mGroups.graphViews[2] = truePeak;
   mViews.graphs[2] = Attach(new TruePeakDisplay(mMeter, view, selection, graphRect), fill,
                             "The true peak histogram allows for quick analysis of audio or video files through drag and drop functionality. Graph memory files can also be dropped here.");
   Attach(new MeterLinesTP(mMeter, Rect(820, 60, 830, 465)), scale);

@@ -73,6 +73,10 @@ struct MeterGroups
   std::array<ControlGroup*, 6> dolbyWarningOptions{};  // parameters DolbyCsvWarning1Enabled .. DolbyCsvWarning6Enabled
   ControlGroup* customRange = nullptr;
   ControlGroup* whatsNewWindow = nullptr;
+
+  // ---- Main view: the groups of each view of parameter HistogramView ----
+  std::array<ControlGroup*, 3> graphViews{};         // loudness, dynamics, true-peak graph groups
+  std::array<ControlGroup*, 3> distributionViews{};  // the matching distribution groups
 };
 
 // The views of the history graph area (parameter HistogramView): graph control and distribution
