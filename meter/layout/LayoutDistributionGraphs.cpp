@@ -66,6 +66,7 @@ void GuiLayoutBuilder::BuildGraphArea()
   const std::initializer_list<int> fill = {kAnchorBottomEdge, kAnchorRightEdge, kAnchorLeftEdge};
   const std::initializer_list<int> scale = {kAnchorBottomEdge, kAnchorMoveWithLeft};
   const std::initializer_list<int> corner = {kAnchorMoveWithBottom, kAnchorMoveWithRight};
+  const std::initializer_list<int> bottomRight = {kAnchorMoveWithRight, kAnchorMoveWithBottom};
 
   ControlGroup* area = BeginGroup(mGroups.root, {kAnchorMoveWithTop, kAnchorBottomEdge});
   mGroups.historyGraph = area;
@@ -76,9 +77,9 @@ void GuiLayoutBuilder::BuildGraphArea()
                                     "Adjust the size of the graph window. Double click to set the custom range. Use 01:15:53, or 1h 15m 53s notation.");
   mControls.histogramMenu = Attach(new HistogramModeDropDownMenu(plug, Rect(920, 565, 1080, 595)), {kAnchorMoveWithBottom},
                                    "Change the histogram mode. Pro tip: Use the Continuous mode if you are having difficulty obtaining measurements.");
-  mControls.tracking = Attach(new TrackingSwitch(plug, Rect(1355, 565, 1380, 595)), corner,
+  mControls.tracking = Attach(new TrackingSwitch(plug, Rect(1355, 565, 1380, 595)), bottomRight,
                               "Toggle the scrolling of the histogram as new data is received.");
-  mControls.trackingSyncPaused = Attach(new TrackingSyncPausedSwitch(plug, Rect(1330, 575, 1355, 585)), corner,
+  mControls.trackingSyncPaused = Attach(new TrackingSyncPausedSwitch(plug, Rect(1330, 575, 1355, 585)), bottomRight,
                                         "Enable to sync play head position when the playback is paused with Time Code histogram mode.");
 
   ControlGroup* loudness = BeginGroup(area, fill);
