@@ -2,6 +2,7 @@
 // A meter with its window opened headless, driven as the window's timer and paint handler do.
 #include <cairo/cairo.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,33 @@
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "kit/GuiTestFixtures.h"
+#include "kit/TemporaryHome.h"
 
 namespace layouttest
 {
+
+// Puts the home folder variables back as they were (TemporaryHome leaves them on its folder).
+class HomeVariables
+{
+public:
+  HomeVariables()
+  {
+    for (int i = 0; i < 3; ++i)
+      if (const char* v = std::getenv(kNames[i]))
+        mValues[i] = v;
+  }
+  ~HomeVariables()
+  {
+    for (int i = 0; i < 3; ++i)
+      setenv(kNames[i], mValues[i].c_str(), 1);
+  }
+
+private:
+  static constexpr const char* kNames[3] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+  std::string mValues[3];
+};
+
+// Every window starts from a home of its own, so that no test sees the settings another left.
 
 struct MeterWindow
 {
@@ -71,6 +96,8 @@ struct MeterWindow
     return path;
   }
 
+  HomeVariables homeVariables;
+  vtrtest::TemporaryHome home{"vtr-layout"};
   vtrtest::SimulatedClock clock;
   std::unique_ptr<Vantrel_Loudness_Meter> meter;
   IGraphicsHeadless* gui = nullptr;
