@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/VantrelMessageBox.h"
 #include "meter/layout/GuiLayoutBuilder.h"
 #include "tests/meter/layout/LayoutTestWindow.h"
 
@@ -26,7 +28,7 @@ namespace
 
 struct Row
 {
-  std::string region, cls, anchors, tooltip;
+  std::string region, cls, anchors, tooltip, group;
   Rect rect;
 };
 
@@ -43,7 +45,7 @@ std::vector<Row> ReadTable(const std::string& name)
     while (std::getline(ss, cell, '\t'))
       f.push_back(cell);
     f.resize(10);
-    rows.push_back({f[0], f[2], f[7], f[8], Rect(std::stof(f[3]), std::stof(f[4]), std::stof(f[5]), std::stof(f[6]))});
+    rows.push_back({f[0], f[2], f[7], f[8], f[9], Rect(std::stof(f[3]), std::stof(f[4]), std::stof(f[5]), std::stof(f[6]))});
   }
   return rows;
 }
@@ -57,15 +59,53 @@ std::string ClassOf(const IControl* c)
   return out;
 }
 
-const ControlGroupEntry* EntryOf(const ControlGroup* g, const IControl* c)
+// The entry of c and the group that holds it directly.
+const ControlGroupEntry* EntryOf(const ControlGroup* g, const IControl* c, const ControlGroup** owner)
 {
   for (const ControlGroupEntry& e : g->GetEntries())
     if (e.control == c)
+    {
+      *owner = g;
       return &e;
+    }
   for (const ControlGroup* child : g->GetChildren())
-    if (const ControlGroupEntry* e = EntryOf(child, c))
+    if (const ControlGroupEntry* e = EntryOf(child, c, owner))
       return e;
   return nullptr;
+}
+
+// The groups the meter keeps, by their role names in the tables.
+std::map<std::string, const ControlGroup*> KeptGroups(const MeterGroups& g)
+{
+  return {{"RootGroup", g.root},
+          {"TopBarRightButtonsGroup", g.settingsButtons},
+          {"TopBarLeftButtonsGroup", g.viewButton},
+          {"BottomBarMenusGroup", g.channelMenu},
+          {"PeakMeterGroup", g.peakMeters},
+          {"MetersReadoutsGroup", g.readouts},
+          {"MeterBarsTriangleGroup", g.meterBarTypes[0]},
+          {"MeterBarsMdsGroup", g.meterBarTypes[1]},
+          {"MeterBarsMsGroup", g.meterBarTypes[2]},
+          {"MeterBarsMomentaryGroup", g.meterBarTypes[3]},
+          {"MeterBarsShortTermGroup", g.meterBarTypes[4]},
+          {"TopShortTermReadoutGroup", g.shortTermReadout},
+          {"TopIntegratedReadoutGroup", g.integratedReadout},
+          {"IntegratedReadoutsGroup", g.normalReadouts},
+          {"DialReadoutsGroup", g.dialReadouts},
+          {"DistributionGroup", g.distribution},
+          {"LoudnessDistributionGroup", g.distributionViews[0]},
+          {"PlrDistributionGroup", g.distributionViews[1]},
+          {"TruePeakDistributionGroup", g.distributionViews[2]},
+          {"GraphGroup", g.historyGraph},
+          {"LoudnessGraphGroup", g.graphViews[0]},
+          {"DynamicsGraphGroup", g.graphViews[1]},
+          {"TruePeakGraphGroup", g.graphViews[2]},
+          {"ViewPanelGroup", g.viewWindow},
+          {"ViewPageGroup", g.viewPages[0]},
+          {"HistogramAndWindowGroup", g.windowSizeOptions},
+          {"InterfacePageGroup", g.viewPages[1]},
+          {"GraphicsPageGroup", g.viewPages[2]},
+          {"TooltipBarGroup", g.tooltipBar}};
 }
 
 std::string AnchorsOf(const ControlGroupEntry* e)
@@ -78,7 +118,47 @@ std::string AnchorsOf(const ControlGroupEntry* e)
 
 // Classes of the window whose controls are not in this build yet.
 const std::set<std::string> kNotInThisBuild = {"BrowseFile", "RecalculateLoadingAnimation", "LoggerText",
-                                               "LoggerDisplayControl"};
+                                               "LoggerDisplayControl", "NewsPannel", "FlappyBirdClone"};
+
+// Finds row after control index `next` (class and rect) and checks its anchors, tooltip and
+// group; returns the index after it.
+int CheckRow(IGraphics& gui, const MeterGroups& groups, const Row& r, int next)
+{
+  int found = -1;
+  for (int i = next; i < gui.GetControlCount() && found < 0; ++i)
+  {
+    IControl* c = gui.GetControl(i);
+    // The panel markers and the panel shadow reach 40 points beyond the panel on either side.
+    const Rect& d = c->GetDrawRect();
+    const bool widened = d.T == r.rect.T && d.B == r.rect.B && d.L == r.rect.L - 40 && d.R == r.rect.R + 40;
+    if (ClassOf(c) == r.cls && (d == r.rect || widened))
+      found = i;
+  }
+  EXPECT_GE(found, 0) << r.region << " " << r.cls << " (" << r.rect.L << ", " << r.rect.T << ") not found after index " << next;
+  if (found < 0)
+    return next;
+  IControl* c = gui.GetControl(found);
+  const char* tip = c->GetTooltip();
+  EXPECT_EQ(std::string(tip ? tip : ""), r.tooltip) << r.region << " " << r.cls << " at " << found;
+  const ControlGroup* owner = nullptr;
+  const ControlGroupEntry* e = nullptr;
+  for (const ControlGroup* root : gui.GetGroups())
+    if (!e)
+      e = EntryOf(root, c, &owner);
+  if (r.group.empty())
+  {
+    EXPECT_EQ(e, nullptr) << r.cls << " joins no group";
+    return found + 1;
+  }
+  EXPECT_NE(e, nullptr) << r.cls;
+  if (!e)
+    return found + 1;
+  EXPECT_EQ(AnchorsOf(e), r.anchors) << r.region << " " << r.cls << " at " << found;
+  const auto kept = KeptGroups(groups);
+  if (auto it = kept.find(r.group); it != kept.end())
+    EXPECT_EQ(owner, it->second) << r.region << " " << r.cls << " at " << found << " belongs to " << r.group;
+  return found + 1;
+}
 
 TEST(ControlWalk, MainViewControlsStandInTheTablesOrderWithRectAnchorsAndTooltip)
 {
@@ -105,24 +185,23 @@ TEST(ControlWalk, MainViewControlsStandInTheTablesOrderWithRectAnchorsAndTooltip
   {
     if (kNotInThisBuild.count(r.cls))
       continue;
-    int found = -1;
-    for (int i = next; i < gui.GetControlCount() && found < 0; ++i)
-    {
-      IControl* c = gui.GetControl(i);
-      if (ClassOf(c) == r.cls && c->GetDrawRect() == r.rect)
-        found = i;
-    }
-    ASSERT_GE(found, 0) << r.region << " " << r.cls << " (" << r.rect.L << ", " << r.rect.T << ") not found after index " << next;
-    IControl* c = gui.GetControl(found);
-    const ControlGroupEntry* e = EntryOf(groups.root, c);
-    ASSERT_NE(e, nullptr) << r.cls;
-    EXPECT_EQ(AnchorsOf(e), r.anchors) << r.region << " " << r.cls << " at " << found;
-    const char* tip = c->GetTooltip();
-    EXPECT_EQ(std::string(tip ? tip : ""), r.tooltip) << r.region << " " << r.cls << " at " << found;
-    next = found + 1;
+    next = CheckRow(gui, groups, r, next);
     ++matched;
   }
-  EXPECT_GT(matched, 50);
+  EXPECT_GT(matched, 100);
+
+  // The view panel and the full-window layers come after the settings and export panels.
+  for (const char* table : {"view_panel", "full_window"})
+    for (const Row& r : ReadTable(table))
+      if (!kNotInThisBuild.count(r.cls))
+        next = CheckRow(gui, groups, r, next);
+  // The message box is the last control; the hidden groups of the layout start hidden.
+  IControl* messageBox = controls.messageBox;
+  EXPECT_EQ(gui.GetControl(gui.GetControlCount() - 1), messageBox);
+  EXPECT_EQ(gui.GetMessageBoxControl(), messageBox);
+  for (const ControlGroup* hidden : {groups.meterBarTypes[1], groups.integratedReadout, groups.distributionViews[1],
+                                     groups.graphViews[1], groups.viewPages[2]})
+    EXPECT_TRUE(hidden->IsHidden());
 }
 
 TEST(ControlWalk, HiddenAndGreyedControlsNeverTakeAPress)
