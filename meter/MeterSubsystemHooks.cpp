@@ -15,6 +15,7 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 
 #include <thread>
+#include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
 #include "meter/gui/controls/PanelAnimations.h"
@@ -313,10 +314,12 @@ void Vantrel_Loudness_Meter::ArrangeLayout(bool applyNow)
   choice.readouts = GetParam(ParameterIndex::ShowReadouts)->GetBool();
   choice.distribution = GetParam(ParameterIndex::ShowDistributionGraph)->GetBool();
   choice.graph = GetParam(ParameterIndex::ShowHistogramGraph)->GetBool();
-  // The bars' own count: the parameter (never more than the bars that exist), or the layout's
-  // channels when it is below 1.
-  if (mControls.peakBars)
-    choice.peakChannels = mControls.peakBars->ChannelsShown();
+  // The bars' count: the parameter, or the layout's channels when it is below 1 (the arrangement
+  // limits it to the bars that exist). Counted without building the channel names: a layout
+  // change of the audio path arrives here and allocates nothing.
+  choice.peakChannels = static_cast<int>(GetParam(ParameterIndex::PeakMeterChannels)->Value());
+  if (choice.peakChannels < 1)
+    choice.peakChannels = ChannelCountForLayout(Owner(), static_cast<ChannelLayoutId>(GetParam(ParameterIndex::ChannelLayout)->Value()));
   choice.barsWidth = mControls.peakBarsBuiltWidth;
   const ColumnArrangement arrangement = ArrangeColumns(mGroups, choice);
   if (mControls.presetTargetsInfo)

@@ -38,10 +38,11 @@ void GuiLayoutBuilder::BuildFullWindowLayers()
   mGroups.tooltipBar->End();
 
   // The in-window message box covers everything and joins no group; from here on every message
-  // box asked of the window is drawn by it.
+  // box asked of the window is drawn by it. The command-line tool never opens its window: its
+  // messages keep going to the process's message sink, where someone sees them.
   mControls.messageBox = Attach(new VantrelMessageBox(Rect(0, 0, 1390, 630)));
   mGui.SetMessageBoxControl(mControls.messageBox);
-  mGui.SetUseMessageBoxControl(true);
+  mGui.SetUseMessageBoxControl(!mCommandLine);
   ShareGlobalStateStack(mGui, mMeter.GetDrawingStates());
   mGui.SetAllControlsDirty(false);
 }

@@ -199,6 +199,9 @@ TEST(ControlWalk, MainViewControlsStandInTheTablesOrderWithRectAnchorsAndTooltip
   IControl* messageBox = controls.messageBox;
   EXPECT_EQ(gui.GetControl(gui.GetControlCount() - 1), messageBox);
   EXPECT_EQ(gui.GetMessageBoxControl(), messageBox);
+  EXPECT_TRUE(gui.GetUseMessageBoxControl()) << "a window's messages show in the window";
+  // The command-line tool never shows its window: its messages stay with the process's sink.
+  EXPECT_FALSE(w.gui->GetUseMessageBoxControl());
   for (const ControlGroup* hidden : {groups.meterBarTypes[1], groups.integratedReadout, groups.distributionViews[1],
                                      groups.graphViews[1], groups.viewPages[2]})
     EXPECT_TRUE(hidden->IsHidden());
