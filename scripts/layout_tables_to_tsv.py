@@ -94,11 +94,11 @@ def bar_layout_rows(region, index, row):
             triangle = (cls, r, "4", tip, group)
         else:
             bars.append((cls, r, "4", tip, group))
-    pieces = row[2]
-    lines = [rect_of(m) for m in RECT.finditer(pieces.split(";")[0])]
-    lra = rect_of(RECT.search(pieces.split("`LraMeter`")[1]))
-    unit = rect_of(RECT.search(pieces.split("unit")[1]))
-    letters = [(m.group(1), rect_of(RECT.search(pieces[m.end():]))) for m in re.finditer(r'"(\w)"', pieces)]
+    other_cells = row[2]
+    lines = [rect_of(m) for m in RECT.finditer(other_cells.split(";")[0])]
+    lra = rect_of(RECT.search(other_cells.split("`LraMeter`")[1]))
+    unit = rect_of(RECT.search(other_cells.split("unit")[1]))
+    letters = [(m.group(1), rect_of(RECT.search(other_cells[m.end():]))) for m in re.finditer(r'"(\w)"', other_cells)]
     for b in bars:
         index = emit(region, index, *b)
     index = emit(region, index, "MeterText", [360, 50, 385, 475], "4", "", group)

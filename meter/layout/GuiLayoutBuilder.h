@@ -62,7 +62,7 @@ private:
   void BuildFloatingWindows();
   void BuildFullWindowLayers();
 
-  // ---- Main view, view panel and full-window layers: the pieces of the steps above ----
+  // ---- Main view, view panel and full-window layers: helpers of the steps above ----
   void AttachMeterBarLayouts(ControlGroup* column);
   void AttachReadouts(ControlGroup* column);
   void AttachMeasurementButtons();

@@ -202,6 +202,9 @@ TEST(ControlWalk, MainViewControlsStandInTheTablesOrderWithRectAnchorsAndTooltip
   EXPECT_TRUE(gui.GetUseMessageBoxControl()) << "a window's messages show in the window";
   // The command-line tool never shows its window: its messages stay with the process's sink.
   EXPECT_FALSE(w.gui->GetUseMessageBoxControl());
+  // In the meter's own window the background comes first and the view state right after it.
+  EXPECT_EQ(ClassOf(w.gui->GetControl(0)), "VGraphicsBackground");
+  EXPECT_EQ(ClassOf(w.gui->GetControl(1)), "DisplayProperties");
   for (const ControlGroup* hidden : {groups.meterBarTypes[1], groups.integratedReadout, groups.distributionViews[1],
                                      groups.graphViews[1], groups.viewPages[2]})
     EXPECT_TRUE(hidden->IsHidden());
