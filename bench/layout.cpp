@@ -90,6 +90,24 @@ void BM_FirstFullFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FirstFullFrame)->Unit(benchmark::kMillisecond);
 
+// The very first paint of a new window (cold glyph caches, first layouts of every text).
+void BM_FirstFrameOfANewWindow(benchmark::State& state)
+{
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto w = std::make_unique<Window>();
+    const Rect all(0, 0, static_cast<float>(w->gui->Width()), static_cast<float>(w->gui->Height()));
+    w->gui->SetAllControlsDirty(false);
+    state.ResumeTiming();
+    w->gui->Paint(all);
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstFrameOfANewWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 // range(0): 1 with the peak-meter column, 0 the default columns.
 void BM_RunningFrame(benchmark::State& state)
 {
