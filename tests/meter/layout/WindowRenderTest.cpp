@@ -47,6 +47,18 @@ void Check(const View& v, float scale)
 const View kViews[] = {
   {"default", [](MeterWindow&) {}, 1050.0f, {{300, 330, kFocusPanel}, {315, 520, kBackground}}},
   {"view-panel", [](MeterWindow& w) { w.Set(ViewPanelOpen, 1); }, 1050.0f, {}},
+  {"view-panel-interface",
+   [](MeterWindow& w) {
+     w.Set(ViewPanelOpen, 1);
+     w.Set(ViewPage, 1);
+   },
+   1050.0f, {}},
+  {"view-panel-graphics",
+   [](MeterWindow& w) {
+     w.Set(ViewPanelOpen, 1);
+     w.Set(ViewPage, 2);
+   },
+   1050.0f, {}},
   {"graphs-hidden",
    [](MeterWindow& w) {
      w.Set(ShowHistogramGraph, 0);
