@@ -649,6 +649,9 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
   case HistogramView:
   {
     const int view = IntOf(*this, HistogramView);
+    // Each view's group holds its scales and buttons besides the graph.
+    ShowOnly(mGroups.graphViews, view);
+    ShowOnly(mGroups.distributionViews, view);
     for (int v = 0; v < 3; ++v)
     {
       if (IControl* c = mViewControls.graphs[static_cast<size_t>(v)])

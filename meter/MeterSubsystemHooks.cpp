@@ -15,11 +15,16 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 
 #include <thread>
+#include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/gui/controls/PanelAnimations.h"
 #include "meter/gui/controls/Tabs.h"
 #include "meter/gui/menus/NormalizationPathSelection.h"
+#include "meter/gui/controls/VantrelMessageBox.h"
+#include "meter/gui/controls/WindowChrome.h"
+#include "meter/gui/displays/PeakMeterBars.h"
 #include "meter/layout/GuiLayoutBuilder.h"
+#include "meter/layout/LayoutArrange.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/presets/PresetCatalogue.h"
 #include "meter/presets/AppSession.h"
@@ -34,8 +39,7 @@ void Vantrel_Loudness_Meter::CreateResizeCorner()
   IGraphics* gui = GetGUI();
   if (!gui)
     return;
-  // The framework's resize control, without the meter's extra corner buttons.
-  auto* corner = new IGraphicsResize(this, gui);
+  auto* corner = new GUIResizeCustomized(this, gui);
   corner->SetWindowSizeLimits(1050.0f, 630.0f, 10500.0f, 6300.0f);
   corner->SetWindowSize(1050.0f, 630.0f);
   corner->SetScaleLimits(50.0f, 400.0f);
@@ -44,8 +48,9 @@ void Vantrel_Loudness_Meter::CreateResizeCorner()
 
 void Vantrel_Loudness_Meter::AttachBackground()
 {
-  // No background control is attached: nothing but the window's own clear shows behind the
-  // controls (the meter's background is #1A1C20, alpha 255).
+  // First in the control list: everything else draws over it.
+  if (IGraphics* gui = GetGUI())
+    gui->AttachControl(new VGraphicsBackground(gui, ColorFromRgb(0x1A1C20, 255)));
 }
 
 void Vantrel_Loudness_Meter::BuildGui()
@@ -58,9 +63,10 @@ void Vantrel_Loudness_Meter::BuildGui()
   builder.Build();
 }
 
-void Vantrel_Loudness_Meter::SetAbTabsStateSize(int32_t)
+void Vantrel_Loudness_Meter::SetAbTabsStateSize(int32_t bytes)
 {
-  // No A/B tabs are attached, so no size is handed on.
+  if (mControls.abTabs)
+    mControls.abTabs->SetStoredStateThreshold(bytes);
 }
 
 // ---- Menus, presets, settings ----------------------------------------------------------------
@@ -198,7 +204,29 @@ void Vantrel_Loudness_Meter::ReleaseGameSounds()
 
 void Vantrel_Loudness_Meter::StartOverlayAnimation(int index, bool open, int source)
 {
-  // The overlay's window animation (jumps to its end for re-application).
+  const bool refresh = source == kParamChangeRefresh;
+  // The view panel lies at the left edge: it comes in towards the right and leaves to the left.
+  if (index == ParameterIndex::ViewPanelOpen)
+  {
+    EndWindowAnimation* end = mControls.viewPanelWindowEnd;
+    if (!end)
+      return;
+    if (open)
+    {
+      end->BeginOpen();
+      end->SlideRight();
+    }
+    else
+    {
+      end->BeginClose(refresh);
+      end->SlideLeft();
+    }
+    if (refresh)
+      end->FinishNow();
+    return;
+  }
+  // The settings and export panels: the overlay's window animation (jumps to its end for
+  // re-application).
   EndWindowAnimation* end = index == ParameterIndex::SettingsPanelOpen ? mControls.settingsWindowEnd
                             : index == ParameterIndex::ExportPanelOpen ? mControls.exportWindowEnd
                                                                        : nullptr;
@@ -207,7 +235,6 @@ void Vantrel_Loudness_Meter::StartOverlayAnimation(int index, bool open, int sou
                                                                            : nullptr;
   if (!end || !start)
     return;
-  const bool refresh = source == kParamChangeRefresh;
   if (!open)
   {
     end->BeginClose(refresh);
@@ -302,11 +329,24 @@ void Vantrel_Loudness_Meter::GuiClosed()
   mWindowOpen = false;
 }
 
-void Vantrel_Loudness_Meter::WindowResized(float, float, bool restored)
+void Vantrel_Loudness_Meter::WindowResized(float width, float height, bool restored)
 {
   mWindowWasOpened = mWindowWasOpened || restored;
-  if (IGraphics* gui = GetGUI())
-    gui->SetAllControlsDirty(false);
+  IGraphics* gui = GetGUI();
+  if (!gui)
+    return;
+  double barsOffset = 0.0;
+  if (mBarsAnimation)
+  {
+    mBarsAnimation->Update(false);
+    barsOffset = mBarsAnimation->GetValue();
+  }
+  const bool tooltips = GetParam(ParameterIndex::EnableTooltips)->GetBool();
+  const bool graphFollows = mWindowWasOpened && GetParam(ParameterIndex::ShowHistogramGraph)->GetBool();
+  const float usable = PlaceWindowContent(mGroups, width, height, tooltips, barsOffset, graphFollows);
+  if (mControls.messageBox)
+    mControls.messageBox->SetTargetAndDrawRects(Rect(0, 0, width, usable));
+  gui->SetAllControlsDirty(false);
 }
 
 void Vantrel_Loudness_Meter::SetWindowMaximized(bool maximized)
@@ -321,11 +361,47 @@ void Vantrel_Loudness_Meter::SetWindowMaximized(bool maximized)
     else
       options->UngrayOwnControls();
   }
+  // An arrangement asked for while maximised takes its window limits now.
+  if (!maximized)
+    ArrangeLayout(false);
 }
 
-void Vantrel_Loudness_Meter::ArrangeLayout(bool)
+void Vantrel_Loudness_Meter::ArrangeLayout(bool applyNow)
 {
-  // The panel row is laid out from the groups the GUI builder records.
+  if (!mGroups.root)
+    return;
+  ColumnChoice choice;
+  choice.peakMeters = GetParam(ParameterIndex::ShowPeakMeters)->GetBool();
+  choice.readouts = GetParam(ParameterIndex::ShowReadouts)->GetBool();
+  choice.distribution = GetParam(ParameterIndex::ShowDistributionGraph)->GetBool();
+  choice.graph = GetParam(ParameterIndex::ShowHistogramGraph)->GetBool();
+  // The bars' count: the parameter, or the layout's channels when it is below 1 (the arrangement
+  // limits it to the bars that exist). Counted without building the channel names: a layout
+  // change of the audio path arrives here and allocates nothing.
+  choice.peakChannels = static_cast<int>(GetParam(ParameterIndex::PeakMeterChannels)->Value());
+  if (choice.peakChannels < 1)
+    choice.peakChannels = ChannelCountForLayout(Owner(), static_cast<ChannelLayoutId>(GetParam(ParameterIndex::ChannelLayout)->Value()));
+  choice.barsWidth = mControls.peakBarsBuiltWidth;
+  const ColumnArrangement arrangement = ArrangeColumns(mGroups, choice);
+  if (mControls.presetTargetsInfo)
+    mControls.presetTargetsInfo->SetHidden(!arrangement.presetTargetsShown);
+  if (mControls.browseFile)
+    mControls.browseFile->SetHidden(!arrangement.browseFileShown);
+
+  IGraphicsResize* corner = GetResizeControl();
+  // While maximised the window keeps its size; restoring it arranges again.
+  if (!corner || mWindowMaximized)
+    return;
+  if (arrangement.graphEnd == 0.0f || arrangement.graphEnd > corner->GetDesignWidth())
+  {
+    corner->SetWindowSizeLimits(0.0f, 0.0f, 13900.0f, 6300.0f);
+    corner->SetWindowSize(arrangement.contentWidth, corner->GetDesignHeight());
+  }
+  corner->SetWindowSizeLimits(arrangement.minWidth, 630.0f, arrangement.maxWidth, 6300.0f);
+  if (applyNow)
+    corner->ApplyWindowSize();
+  else
+    corner->SetApplyPending();
 }
 
 // ---- Engine support -------------------------------------------------------------------------

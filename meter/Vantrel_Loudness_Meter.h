@@ -254,6 +254,7 @@ public:
   NormalizationPathSelection* GetNormalizationPathMenu() { return mControls.normalizationPathMenu; }
   SetGUIScaleDropDownMenu* GetGuiScaleMenu() { return mControls.guiScaleMenu; }
   MeterViewControls& GetViewControls() { return mViewControls; }
+  MeterLayoutControls& GetLayoutControls() { return mControls; }
   StateChunk& GetSlotState(int slot) override { return slot == 0 ? mSlotA : mSlotB; }
   bool RunPendingAbSwap() override;
   double GetInputGain() const { return mInputGain; }

@@ -395,7 +395,13 @@ void Program::About()
   localtime_r(&now, &local);
   const std::string text = line + "\n\nhttps://www.vantrel.com\nCopyright (C) Vantrel " +
                            std::to_string(1900 + local.tm_year) + ". All rights reserved.";
+  // The About box is the system's, not the window's own message box.
+  const bool inWindow = mWindow && mWindow->GetUseMessageBoxControl();
+  if (inWindow)
+    mWindow->SetUseMessageBoxControl(false);
   ShowMessage(text, "Vantrel Loudness Meter 2");
+  if (inWindow)
+    mWindow->SetUseMessageBoxControl(true);
 }
 
 void Program::OnCommand(int command)

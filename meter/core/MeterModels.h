@@ -71,6 +71,7 @@ struct GraphViewModel
   // thread clears).
   std::atomic<bool> rebuildRequested{false};
   std::atomic<bool> viewResetRequested{false};
+  std::atomic<bool> scrollResetRequested{false};  // after the view reset, scroll to 0 (the reset button)
   std::atomic<bool> redrawRequested{false};
   // Fewer than 31 100 ms blocks measured since the last reset (the graphs draw a start hint).
   std::atomic<bool> measurementStarting{true};

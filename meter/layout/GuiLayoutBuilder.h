@@ -63,6 +63,22 @@ private:
   void BuildFloatingWindows();
   void BuildFullWindowLayers();
 
+  // ---- Main view, view panel and full-window layers: helpers of the steps above ----
+  void AttachMeterBarLayouts(ControlGroup* column);
+  void AttachReadouts(ControlGroup* column);
+  void AttachMeasurementButtons();
+  // Controls whose classes the window does not hold yet; each is called at its place in the
+  // attach order and attaches nothing until its class is there.
+  void AttachBrowseFileButton();
+  void AttachRecalculateLoadingAnimation();
+  void AttachTimeAxis();
+  void AttachOverviewStrip();
+  void AttachNewsPanel();
+  void AttachGame();
+  // A label (size 13, near white, left-aligned, vertically centred) with a switch or box row.
+  void AttachViewSwitchRow(float top, int param, const char* label, const char* tooltip);
+  void AttachViewCheckboxRow(float top, int param, const char* label, const char* tooltip);
+
   // ---- Shared mechanics ----
 
   // Attaches control (it joins the innermost open group), adds the control anchors to that

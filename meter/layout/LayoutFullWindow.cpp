@@ -3,16 +3,58 @@
 
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IGraphics.h"
+#include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/ToolTipControl.h"
+#include "meter/gui/controls/VantrelIGraphicsGlobal.h"
+#include "meter/gui/controls/VantrelMessageBox.h"
 #include "meter/gui/menus/VantrelDropDownMenuGlobal.h"
 
 using namespace ParameterIndex;
 
 void GuiLayoutBuilder::BuildFullWindowLayers()
 {
+  const Rect window(0, 0, 1390, 605);
+  const std::initializer_list<int> fill = {kAnchorBottomEdge, kAnchorRightEdge};
+
+  ControlGroup* layers = BeginGroup(mGroups.root, {kAnchorAllEdges});
+  AttachNewsPanel();
+  AttachGame();
   // The one list every menu opens, above the menus so that it is drawn over them and takes the
   // presses first while open.
-  Attach(new VantrelDropDownMenuGlobal(Rect(0, 0, 1390, 605)));
+  Attach(new VantrelDropDownMenuGlobal(window), fill);
+  mControls.dropPanel = Attach(new DragAndDrop(mMeter, window, mControls.dropText), fill);
+  EndGroup(layers);
   mGroups.root->End();
+
+  // The tooltip bar is a root of its own: it lies below the meter area and is placed by the
+  // window size alone.
+  mGroups.tooltipBar = mGui.CreateControlGroup();
+  mGroups.tooltipBar->Begin();
+  Attach(new ToolTipControl(&mMeter.Plug(), Rect(0, 605, 1390, 630)));
+  mGroups.tooltipBar->AddControlAnchor(kAnchorMoveWithBottom);
+  mGroups.tooltipBar->AddControlAnchor(kAnchorRightEdge);
+  mGroups.tooltipBar->End();
+
+  // The in-window message box covers everything and joins no group; from here on every message
+  // box asked of the window is drawn by it. The command-line tool never opens its window: its
+  // messages keep going to the process's message sink, where someone sees them.
+  mControls.messageBox = Attach(new VantrelMessageBox(Rect(0, 0, 1390, 630)));
+  mGui.SetMessageBoxControl(mControls.messageBox);
+  mGui.SetUseMessageBoxControl(!mCommandLine);
+  ShareGlobalStateStack(mGui, mMeter.GetDrawingStates());
+  mGui.SetAllControlsDirty(false);
+}
+
+void GuiLayoutBuilder::AttachNewsPanel()
+{
+  // The news panel (200, 100, 1190, 500) over the Settings and News stores, anchored 4, 3.
+}
+
+void GuiLayoutBuilder::AttachGame()
+{
+  // The hidden game over the whole meter area, anchored 4, 3, with the tooltip "Go, Go, Go,
+  // Vantly Bird! :)", hidden at once and handed to the HELP page's version text as the control
+  // it reveals.
 }

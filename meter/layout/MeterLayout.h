@@ -6,7 +6,9 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <memory>
 
+class ABTabs;
 class ChannelDropDownMenu;
 class ColorKnobBase;
 class ControlGroup;
@@ -17,6 +19,27 @@ class MultiTabs;
 class StartTabsAnimation;
 class StartWindowAnimation;
 class TruePeakScaleTypeDropDownMenu;
+class ClippingChannelIndicator;
+class ControlGroup;
+class DisplayProperties;
+class DragAndDrop;
+class DragAndDropFileText;
+class EndTabsAnimation;
+class EndWindowAnimation;
+class GraphSelection;
+class GUIHardwareAccerelation;
+class ParameterCheckboxGlobal;
+class PausedMeasurementsDraw;
+class PlayPauseSwitch;
+class ReadoutText;
+class ResetSwitch;
+class TextDrawPercentageDI;
+class ToogleButton;
+class TrackingSwitch;
+class TrackingSyncPausedSwitch;
+class VantrelMessageBox;
+class VantrelPeakMeterBars;
+class WindowSizeKnob;
 class HistogramModeDropDownMenu;
 class IControl;
 class NormalizationPathSelection;
@@ -66,6 +89,9 @@ struct MeterGroups
   ControlGroup* presetTargetsInfo = nullptr;
   ControlGroup* fileAnalysisWindow = nullptr;  // parameter FileAnalysisPanelOpen
   ControlGroup* changelogWindow = nullptr;     // parameter ShowChangelog
+  // ---- Main view: the groups of each view of parameter HistogramView ----
+  std::array<ControlGroup*, 3> graphViews{};         // loudness, dynamics, true-peak graph groups
+  std::array<ControlGroup*, 3> distributionViews{};  // the matching distribution groups
 };
 
 // The views of the history graph area (parameter HistogramView): graph control and distribution
@@ -74,6 +100,11 @@ struct MeterViewControls
 {
   std::array<IControl*, 3> graphs{};         // LoggerDisplay, PLRDisplayHorizontal, TruePeakDisplay
   std::array<IControl*, 3> distributions{};  // loudness, dynamics, true-peak distribution displays
+
+  // ---- Main view (frame, columns, graphs) ----
+  // The time range selected on the graphs, shared by the three graphs, the overview strip and
+  // the selection indicator. Owned here so that it lives as long as the meter.
+  std::shared_ptr<GraphSelection> selection;
 };
 
 // The controls the meter keeps (besides the views above).
@@ -125,6 +156,42 @@ struct MeterLayoutControls
   // The texts the HELP page shows for the life of the window.
   std::string versionLine;
   std::string buildLine;
+  // ---- Main view (frame, columns, graphs), view panel, full-window layers ----
+  DisplayProperties* viewState = nullptr;
+  IControl* browseFile = nullptr;  // FILES button of the top bar
+  VantrelPeakMeterBars* peakBars = nullptr;
+  float peakBarsBuiltWidth = 320.0f;  // the bars' rect as built; the column narrows from it
+  ReadoutText* topShortTerm = nullptr;
+  ReadoutText* topIntegrated = nullptr;
+  ReadoutText* loudnessRange = nullptr;
+  ReadoutText* integrated = nullptr;
+  ReadoutText* psr = nullptr;
+  ReadoutText* dialIntegrated = nullptr;
+  ReadoutText* dialLoudnessRange = nullptr;
+  ReadoutText* plr = nullptr;
+  ReadoutText* momentaryMax = nullptr;
+  ReadoutText* shortTermMax = nullptr;
+  ReadoutText* truePeakMax = nullptr;
+  TextDrawPercentageDI* dialCaption = nullptr;
+  ClippingChannelIndicator* clipIndicator = nullptr;
+  ToogleButton* autoReset = nullptr;
+  PlayPauseSwitch* playPause = nullptr;
+  ResetSwitch* reset = nullptr;
+  ABTabs* abTabs = nullptr;
+  WindowSizeKnob* windowSizeKnob = nullptr;
+  TrackingSwitch* tracking = nullptr;
+  TrackingSyncPausedSwitch* trackingSyncPaused = nullptr;
+  IControl* overviewStrip = nullptr;
+  IControl* timeAxis = nullptr;
+  PausedMeasurementsDraw* pausedOverlay = nullptr;
+  DragAndDropFileText* dropText = nullptr;
+  EndTabsAnimation* viewPanelTabsEnd = nullptr;
+  EndWindowAnimation* viewPanelWindowEnd = nullptr;
+  ParameterCheckboxGlobal* darkThemeBox = nullptr;
+  GUIHardwareAccerelation* gpuSwitch = nullptr;
+  IControl* presetTargetsInfo = nullptr;  // set by the floating-windows step
+  DragAndDrop* dropPanel = nullptr;
+  VantrelMessageBox* messageBox = nullptr;
 };
 
 // The meter's own operations that buttons of the window call (each may be empty).

@@ -69,6 +69,7 @@ void ResetSwitch::OnMouseDown(float, float, const MouseMod&)
 
   GraphViewModel& view = mMeter.GetGraphView();
   view.viewResetRequested.store(true);
+  view.scrollResetRequested.store(true);
   view.scrollPosition = 0;
 
   mMeter.SetParamAndNotify(GraphFollowsInput, 1.0, kParamChangeFromGui);

@@ -128,6 +128,9 @@ void DisplayProperties::Tick()
   }
   if (model.viewResetRequested.exchange(false))
     ResetView();
+  // The reset button's view reset ends at the scroll position 0.
+  if (model.scrollResetRequested.exchange(false))
+    SetScrollPosition(0);
   if (model.redrawRequested.exchange(false))
     view.redrawRequest = true;
 

@@ -89,10 +89,16 @@ TEST(LoudnessMeterBars, SilenceAndAnUnmeasuredRangeDrawNoBarsAndASelectionReplac
   r.results.shortTermAtEnd.store(-30.0);
   r.selectionStart.store(0);
   r.selectionEnd.store(100);
+  // The window's selection lives in parameters 149 and 150; its indicator keeps the
+  // recalculation on them.
+  w.meter->GetParam(SelectionStart)->Set(0);
+  w.meter->GetParam(SelectionEnd)->Set(100);
   w.meter->GetEngine().shortTerm = -10.0;
   w.Render(160, 300, 1);
   EXPECT_EQ(bar->GetLastValue(), -30.0);
   r.ClearSelection();
+  w.meter->GetParam(SelectionStart)->Set(-1);
+  w.meter->GetParam(SelectionEnd)->Set(-1);
   w.Render(160, 300, 1);
   EXPECT_EQ(bar->GetLastValue(), -10.0);
 }

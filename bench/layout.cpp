@@ -1,0 +1,137 @@
+// The meter's window: building every control (the builder step of the meter's construction),
+// the first full frame of the whole window at 1390 x 630 and GUI scale 1, and a running frame
+// in which the meters and the loudness graph are dirty (60 ms of a programme between frames).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "kit/Signals.h"
+#include "kit/TemporaryHome.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/layout/GuiLayoutBuilder.h"
+
+using namespace ParameterIndex;
+
+namespace
+{
+
+vtrtest::TemporaryHome gHome("vtr-bench-layout");
+
+struct Window
+{
+  explicit Window(bool peakMeters = true)
+  {
+    meter = std::make_unique<Vantrel_Loudness_Meter>();
+    meter->SetChannelBufferCounts(2, 2);
+    meter->SetSampleRate(48000.0);
+    meter->ResetDsp();
+    meter->SetParamAndNotify(HistogramMode, kHistogramContinuous, kParamChangeFromGui);
+    gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
+    IGraphicsResize* corner = meter->GetResizeControl();
+    gui->OpenWindow(nullptr);
+    corner->RestoreWindowSize();
+    meter->GuiOpened();
+    meter->SetParamAndNotify(ShowPeakMeters, peakMeters ? 1 : 0, kParamChangeFromGui);
+    corner->SetWindowSize(1390.0f, 630.0f);
+    corner->ApplyWindowSize();
+  }
+  void Play(const vtrtest::Signal& s, size_t& pos, int frames)
+  {
+    double* in[2], * out[2];
+    std::vector<double> o0(static_cast<size_t>(frames)), o1(static_cast<size_t>(frames));
+    const size_t start = pos % (s.Frames() - static_cast<size_t>(frames));
+    in[0] = const_cast<double*>(s.channels[0].data() + start);
+    in[1] = const_cast<double*>(s.channels[1].data() + start);
+    out[0] = o0.data();
+    out[1] = o1.data();
+    meter->ProcessAudioBlock(in, out, frames);
+    pos += static_cast<size_t>(frames);
+  }
+  std::unique_ptr<Vantrel_Loudness_Meter> meter;
+  IGraphicsHeadless* gui = nullptr;
+};
+
+void BM_BuildGui(benchmark::State& state)
+{
+  Window w;
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto gui = std::make_unique<IGraphicsHeadless>(w.meter.get());
+    MeterGroups groups;
+    MeterViewControls views;
+    MeterLayoutControls controls;
+    state.ResumeTiming();
+    GuiLayoutBuilder(*w.meter, *gui, groups, views, controls, MeterLayoutActions{}, false).Build();
+    state.PauseTiming();
+    gui.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel("controls built once per meter");
+}
+BENCHMARK(BM_BuildGui)->Unit(benchmark::kMillisecond);
+
+void BM_FirstFullFrame(benchmark::State& state)
+{
+  Window w;
+  const Rect all(0, 0, static_cast<float>(w.gui->Width()), static_cast<float>(w.gui->Height()));
+  for (auto _ : state)
+  {
+    w.gui->SetAllControlsDirty(false);
+    w.gui->Paint(all);
+  }
+  state.SetLabel(std::to_string(w.gui->Width()) + "x" + std::to_string(w.gui->Height()));
+}
+BENCHMARK(BM_FirstFullFrame)->Unit(benchmark::kMillisecond);
+
+// The very first paint of a new window (cold glyph caches, first layouts of every text).
+void BM_FirstFrameOfANewWindow(benchmark::State& state)
+{
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto w = std::make_unique<Window>();
+    const Rect all(0, 0, static_cast<float>(w->gui->Width()), static_cast<float>(w->gui->Height()));
+    w->gui->SetAllControlsDirty(false);
+    state.ResumeTiming();
+    w->gui->Paint(all);
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstFrameOfANewWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// range(0): 1 with the peak-meter column, 0 the default columns.
+void BM_RunningFrame(benchmark::State& state)
+{
+  Window w(state.range(0) != 0);
+  const vtrtest::Signal programme = vtrtest::ProgrammeNoise(48000.0, 2, 30, 11);
+  size_t pos = 0;
+  // Half a minute of history first, so that the graph has something to draw.
+  for (int i = 0; i < 1500; ++i)
+    w.Play(programme, pos, 480);
+  w.gui->SetAllControlsDirty(false);
+  w.gui->Tick();
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    for (int i = 0; i < 6; ++i)
+      w.Play(programme, pos, 480);
+    state.ResumeTiming();
+    w.gui->Tick();
+  }
+  const Rect& r = w.gui->GetLastPaintRect();
+  state.SetLabel("repainted " + std::to_string(static_cast<int>(r.R - r.L)) + "x" + std::to_string(static_cast<int>(r.B - r.T)));
+}
+BENCHMARK(BM_RunningFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,35 @@
+// The three distribution displays, made apart from the graph area: their header and the history
+// graphs' headers each carry a smoothing helper of the same name, which one file cannot include
+// twice.
+#include "meter/layout/LayoutDistributionDisplays.h"
+
+#include "meter/gui/displays/DistributionDisplays.h"
+#include "meter/gui/displays/ResetSwitch.h"
+
+IControl* NewDistributionDisplay(MeterAccess& meter, int view, const Rect& rect, ResetSwitch* reset)
+{
+  switch (view)
+  {
+  case 0:
+  {
+    auto* d = new LoudnessDistributionDisplay(meter, rect);
+    if (reset)
+      reset->SetLoudnessDistributionDisplay(d);
+    return d;
+  }
+  case 1:
+  {
+    auto* d = new PlrDistributionDisplay(meter, rect);
+    if (reset)
+      reset->SetPlrDistributionDisplay(d);
+    return d;
+  }
+  default:
+  {
+    auto* d = new TruePeakDistributionDisplay(meter, rect);
+    if (reset)
+      reset->SetTruePeakDistributionDisplay(d);
+    return d;
+  }
+  }
+}

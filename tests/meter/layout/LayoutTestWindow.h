@@ -1,0 +1,107 @@
+#pragma once
+// A meter with its window opened headless, driven as the window's timer and paint handler do.
+#include <cairo/cairo.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "kit/GuiTestFixtures.h"
+#include "kit/TemporaryHome.h"
+
+namespace layouttest
+{
+
+// Puts the home folder variables back as they were (TemporaryHome leaves them on its folder).
+class HomeVariables
+{
+public:
+  HomeVariables()
+  {
+    for (int i = 0; i < 3; ++i)
+      if (const char* v = std::getenv(kNames[i]))
+        mValues[i] = v;
+  }
+  ~HomeVariables()
+  {
+    for (int i = 0; i < 3; ++i)
+      setenv(kNames[i], mValues[i].c_str(), 1);
+  }
+
+private:
+  static constexpr const char* kNames[3] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+  std::string mValues[3];
+};
+
+// Every window starts from a home of its own, so that no test sees the settings another left.
+
+struct MeterWindow
+{
+  explicit MeterWindow(float scale = 1.0f, double rate = 48000.0)
+  {
+    meter = std::make_unique<Vantrel_Loudness_Meter>();
+    meter->SetChannelBufferCounts(2, 2);
+    meter->SetSampleRate(rate);
+    meter->ResetDsp();
+    gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
+    corner = meter->GetResizeControl();
+    gui->OpenWindow(nullptr);
+    corner->RestoreWindowSize();
+    meter->GuiOpened();
+    SetScale(scale);
+  }
+  ~MeterWindow()
+  {
+    meter->GuiClosed();
+  }
+  void SetScale(float scale)
+  {
+    corner->SetGuiScale(scale);
+    corner->ApplyWindowSize();
+  }
+  void Set(int index, double value) { meter->SetParamAndNotify(index, value, kParamChangeFromGui); }
+  // Applies what the arrangement left for the next tick, then draws the whole window.
+  void Render(int ticks = 3)
+  {
+    if (corner->GetApplyPending())
+      corner->ApplyWindowSize();
+    // Every animation runs to its end first.
+    for (int i = 0; i < 100; ++i)
+    {
+      clock.AdvanceMs(6);
+      gui->Tick();
+    }
+    gui->SetAllControlsDirty(false);
+    gui->Paint(Rect(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height())));
+  }
+  float Width() const { return corner->GetDesignWidth(); }
+  float Height() const { return corner->GetDesignHeight(); }
+  // ARGB of the pixel under GUI point (x, y).
+  uint32_t Pixel(float x, float y) const
+  {
+    cairo_surface_t* s = gui->GetSurface();
+    cairo_surface_flush(s);
+    const float k = gui->GetGUIScale();
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const uint32_t*>(data + static_cast<int>(y * k) * stride)[static_cast<int>(x * k)] | 0xFF000000u;
+  }
+  std::string WritePng(const std::string& name) const
+  {
+    const std::string path = name + ".png";
+    cairo_surface_write_to_png(gui->GetSurface(), path.c_str());
+    return path;
+  }
+
+  HomeVariables homeVariables;
+  vtrtest::TemporaryHome home{"vtr-layout"};
+  vtrtest::SimulatedClock clock;
+  std::unique_ptr<Vantrel_Loudness_Meter> meter;
+  IGraphicsHeadless* gui = nullptr;
+  IGraphicsResize* corner = nullptr;
+};
+
+}  // namespace layouttest
