@@ -316,7 +316,13 @@ void Program::ShowMessage(const std::string& text, const std::string& caption, M
                           MessageBoxCallback callback)
 {
   if (mWindow && mWindow->GetXWindow())
+  {
+    // The program's own messages (audio devices, the crash warning) also go to its log, where a
+    // user looking into a problem later finds them.
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
     mWindow->ShowMessageBox(text.c_str(), caption.c_str(), type, std::move(callback));
+  }
   else
   {
     const MessageBoxResult r = ShowHeadlessMessageBox(text.c_str(), caption.c_str(), type);

@@ -189,7 +189,6 @@ struct MeterLayoutControls
   EndWindowAnimation* viewPanelWindowEnd = nullptr;
   ParameterCheckboxGlobal* darkThemeBox = nullptr;
   GUIHardwareAccerelation* gpuSwitch = nullptr;
-  IControl* presetTargetsInfo = nullptr;  // set by the floating-windows step
   DragAndDrop* dropPanel = nullptr;
   VantrelMessageBox* messageBox = nullptr;
 };

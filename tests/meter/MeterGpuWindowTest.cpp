@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "WDL/IPlug/gui/WindowRenderTarget.h"
+#include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
+#include "kit/GuiTestFixtures.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "WDL/IPlug/gpu/GpuTestSupport.h"
 
 namespace {
 
-IGraphicsHeadless* OpenMeterWindow(Vantrel_Loudness_Meter& meter, float scale, void* display, void* window) {
+IGraphicsHeadless* OpenMeterWindow(vtrtest::SimulatedClock& clock, Vantrel_Loudness_Meter& meter, float scale, void* display,
+                                   void* window) {
   auto* gui = dynamic_cast<IGraphicsHeadless*>(meter.GetGUI());
   if (!gui) return nullptr;
   const int w = gui->Width(), h = gui->Height();
@@ -29,7 +32,18 @@ IGraphicsHeadless* OpenMeterWindow(Vantrel_Loudness_Meter& meter, float scale, v
     gui->GetRenderTarget()->SetGpuActive(false);
   }
   gui->OpenWindow(nullptr);
-  for (int i = 0; i < 3; ++i) gui->Tick();
+  // The meter arranges its window to the stored size when it opens: both renders use the whole
+  // design window.
+  if (IGraphicsResize* corner = meter.GetResizeControl()) {
+    corner->SetWindowSize(1390.0f, 630.0f);
+    corner->SetGuiScale(scale);
+    corner->ApplyWindowSize();
+  }
+  // Every animation runs to its end on the simulated clock, so both windows show the same state.
+  for (int i = 0; i < 100; ++i) {
+    clock.AdvanceMs(6);
+    gui->Tick();
+  }
   gui->Paint(Rect(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height())));
   return gui;
 }
@@ -46,8 +60,9 @@ TEST_P(MeterGpuWindow, DrawsTheWholeWindowAsCairoDoes) {
   GlxDevice device(server.display());
   SetGpuDevice(&device);
 
+  vtrtest::SimulatedClock clock;  // before the meters: their animations start on it
   auto soft = std::make_unique<Vantrel_Loudness_Meter>();
-  IGraphicsHeadless* cairoGui = OpenMeterWindow(*soft, scale, nullptr, nullptr);
+  IGraphicsHeadless* cairoGui = OpenMeterWindow(clock, *soft, scale, nullptr, nullptr);
   ASSERT_NE(cairoGui, nullptr);
   ASSERT_NE(cairoGui->GetSurface(), nullptr);
 
@@ -57,7 +72,7 @@ TEST_P(MeterGpuWindow, DrawsTheWholeWindowAsCairoDoes) {
   const int w = static_cast<int>(probe->Width() * scale), h = static_cast<int>(probe->Height() * scale);
   const unsigned long window = MakeWindow(server.display(), w, h);
   IGraphicsHeadless* gui =
-      OpenMeterWindow(*meter, scale, server.display(), reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
+      OpenMeterWindow(clock, *meter, scale, server.display(), reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
   WindowRenderTarget* target = gui->GetRenderTarget();
   if (!target->IsGpuActive() || target->GetDrawSurface()->kind != kDrawSurfaceGL) {
     gui->CloseWindow();

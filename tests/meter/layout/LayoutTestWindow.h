@@ -38,6 +38,18 @@ private:
 
 // Every window starts from a home of its own, so that no test sees the settings another left.
 
+// Gives the meter's window the design size (1390 x 630 points) at the GUI scale, as the resize
+// corner applies a size.
+inline void PinDesignWindow(Vantrel_Loudness_Meter& meter, float scale)
+{
+  if (IGraphicsResize* corner = meter.GetResizeControl())
+  {
+    corner->SetWindowSize(1390.0f, 630.0f);
+    corner->SetGuiScale(scale);
+    corner->ApplyWindowSize();
+  }
+}
+
 struct MeterWindow
 {
   explicit MeterWindow(float scale = 1.0f, double rate = 48000.0)

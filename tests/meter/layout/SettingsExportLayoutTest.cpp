@@ -22,6 +22,7 @@
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "kit/GuiTestFixtures.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "tests/meter/layout/LayoutTestWindow.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/controls/PanelAnimations.h"
 #include "meter/gui/controls/Tabs.h"
@@ -146,6 +147,8 @@ protected:
     meter = std::make_unique<Vantrel_Loudness_Meter>();
     gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
     ASSERT_NE(gui, nullptr);
+    // The panels are placed for the design window, 1390 points wide.
+    layouttest::PinDesignWindow(*meter, 1.0f);
   }
   void Set(int index, double value) { meter->SetParamAndNotify(index, value, kParamChangeFromGui); }
   // Runs the window timer long enough for every panel, page and tab animation to end.
@@ -257,6 +260,7 @@ TEST_F(MeterLayoutFixture, PanelsOpenAndCloseAndPagesAndTabsSlideThroughTheirAni
   gui->SetGUIScale(1.0f);
   gui->Resize(1390, 630);
   gui->OpenWindow(nullptr);
+  layouttest::PinDesignWindow(*meter, 1.0f);
   MeterGroups& g = meter->GetGroups();
   struct Panel
   {
@@ -327,6 +331,7 @@ TEST_F(MeterLayoutFixture, AGreyedDialGateIgnoresAPressThatWouldOpenIt)
   gui->SetGUIScale(1.0f);
   gui->Resize(1390, 630);
   gui->OpenWindow(nullptr);
+  layouttest::PinDesignWindow(*meter, 1.0f);
   Set(SettingsPanelOpen, 1);
   Set(SettingsPage, 0);
   Set(LoudnessSettingsTab, 0);
@@ -353,6 +358,7 @@ TEST_F(MeterLayoutFixture, HiddenOrGreyedControlsNeverTakeTheMouse)
   gui->SetGUIScale(1.0f);
   gui->Resize(1390, 630);
   gui->OpenWindow(nullptr);
+  layouttest::PinDesignWindow(*meter, 1.0f);
   MeterGroups& g = meter->GetGroups();
   std::vector<IControl*> mine;
   std::map<IControl*, Placement> placements;

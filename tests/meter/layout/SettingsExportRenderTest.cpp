@@ -19,6 +19,7 @@
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "kit/GuiTestFixtures.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "tests/meter/layout/LayoutTestWindow.h"
 #include "meter/core/ParameterTable.h"
 
 using namespace ParameterIndex;
@@ -145,6 +146,7 @@ TEST_P(PanelRender, EveryPageTabAndWindowRendersAtScaleOneAndTwo)
   gui->SetGUIScale(scale);
   gui->Resize(static_cast<int>(1390 * scale), static_cast<int>(630 * scale));
   gui->OpenWindow(nullptr);
+  layouttest::PinDesignWindow(*meter, scale);
   // 0.9 s: longer than every panel, page and window animation. Every tick runs the timers and
   // animations; every tenth also paints, which starts the fades that begin in a draw.
   const auto settle = [&] {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "kit/GuiTestFixtures.h"
@@ -56,6 +57,14 @@ struct MeterWindow
     gui->SetGUIScale(guiScale);
     gui->Resize(static_cast<int>(1390 * guiScale), static_cast<int>(630 * guiScale));
     gui->OpenWindow(nullptr);
+    // The meter arranges its window to the stored size when it opens: the panels are tested in
+    // the whole design window.
+    if (IGraphicsResize* corner = meter->GetResizeControl())
+    {
+      corner->SetWindowSize(1390.0f, 630.0f);
+      corner->SetGuiScale(guiScale);
+      corner->ApplyWindowSize();
+    }
     gui->SetMouseOverEvents(true);
   }
   ~MeterWindow()
@@ -105,6 +114,11 @@ struct MeterWindow
     cairo_surface_flush(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
+    const int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
+    EXPECT_TRUE(px >= 0 && py >= 0 && px < cairo_image_surface_get_width(s) && py < cairo_image_surface_get_height(s))
+        << "probe (" << x << ", " << y << ") lies outside the window";
+    if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(s) || py >= cairo_image_surface_get_height(s))
+      return 0;
     return reinterpret_cast<const uint32_t*>(data + static_cast<int>(y * scale) * stride)[static_cast<int>(x * scale)] &
            0xFFFFFFu;
   }
