@@ -284,7 +284,7 @@ public:
   std::array<std::atomic<uint8_t>, 3>& GameEffectTriggers() { return mGameEffectTriggers; }
   std::array<std::vector<double>, 4>& GameSounds() { return mGameSounds; }
   // The game's sound player over that state (the GUI builder hands it to the game control).
-  GameAudio& GetGameAudio() { return mGameAudio; }
+  GameAudio* GetGameAudio() override { return &mGameAudio; }
 
   // Meter version stored in the "Settings" store.
   static constexpr const char* kKeyMeterVersion = "Meter Version";

@@ -22,6 +22,7 @@ class EngineOwner;
 class HostTransportTracker;
 class IGraphics;
 class LoudnessEngine;
+class GameAudio;
 class NewsStore;
 class PresetCatalogue;
 class UserSettingsStore;
@@ -99,6 +100,8 @@ public:
 
   virtual UserSettingsStore* GetUserSettings() = 0;
   virtual NewsStore* GetNewsStore() = 0;
+  // The game's sound player (null in builds without one).
+  virtual GameAudio* GetGameAudio() { return nullptr; }
 
   // ---- The user ----
 

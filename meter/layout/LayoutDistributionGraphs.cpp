@@ -8,6 +8,8 @@
 #include "meter/analysis/panel/DragAndDropFileText.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/displays/graphs/LoggerDisplayControl.h"
+#include "meter/gui/displays/graphs/LoggerText.h"
 #include "meter/gui/controls/PanelNavigation.h"
 #include "meter/gui/controls/ParameterSwitches.h"
 #include "meter/gui/controls/PausedMeasurementsDraw.h"
@@ -140,13 +142,19 @@ void GuiLayoutBuilder::BuildGraphArea()
 
 void GuiLayoutBuilder::AttachTimeAxis()
 {
-  // The time axis (780, 475, 1380, 495), anchored 8, 3, 1, over the view state, the history and
-  // the meter, colour #FAFAFA; kept as mControls.timeAxis.
+  // The time axis over the view state, the history and the meter.
+  if (!mControls.viewState)
+    return;
+  mControls.timeAxis = Attach(new LoggerText(mMeter, *mControls.viewState, Rect(780, 475, 1380, 495)),
+                              {kAnchorMoveWithBottom, kAnchorRightEdge, kAnchorLeftEdge});
 }
 
 void GuiLayoutBuilder::AttachOverviewStrip()
 {
-  // The overview strip (780, 505, 1379, 545), anchored 8, 3, 1, with its tooltip "Use this
-  // control to move the graph. Pro tip: You can also move the graph by clicking and dragging on
-  // the histogram."; kept as mControls.overviewStrip.
+  if (!mControls.viewState || !mViews.selection)
+    return;
+  mControls.overviewStrip =
+      Attach(new LoggerDisplayControl(mMeter, *mControls.viewState, *mViews.selection, Rect(780, 505, 1379, 545)),
+             {kAnchorMoveWithBottom, kAnchorRightEdge, kAnchorLeftEdge},
+             "Use this control to move the graph. Pro tip: You can also move the graph by clicking and dragging on the histogram.");
 }

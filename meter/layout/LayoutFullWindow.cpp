@@ -6,6 +6,10 @@
 #include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/extras/GameAudio.h"
+#include "meter/extras/gui/FlappyBirdClone.h"
+#include "meter/extras/gui/NewsPannel.h"
+#include "meter/gui/displays/TextControls.h"
 #include "meter/gui/controls/ToolTipControl.h"
 #include "meter/gui/controls/VantrelIGraphicsGlobal.h"
 #include "meter/gui/controls/VantrelMessageBox.h"
@@ -49,12 +53,21 @@ void GuiLayoutBuilder::BuildFullWindowLayers()
 
 void GuiLayoutBuilder::AttachNewsPanel()
 {
-  // The news panel (200, 100, 1190, 500) over the Settings and News stores, anchored 4, 3.
+  // The news panel over the Settings and News stores.
+  mControls.newsPanel = Attach(new NewsPannel(mMeter, mMeter.GetUserSettings(), mMeter.GetNewsStore(), Rect(200, 100, 1190, 500)),
+                               {kAnchorBottomEdge, kAnchorRightEdge});
 }
 
 void GuiLayoutBuilder::AttachGame()
 {
-  // The hidden game over the whole meter area, anchored 4, 3, with the tooltip "Go, Go, Go,
-  // Vantly Bird! :)", hidden at once and handed to the HELP page's version text as the control
-  // it reveals.
+  // The hidden game over the whole meter area: hidden at once, and uncovered by the HELP page's
+  // version text.
+  GameAudio* audio = mMeter.GetGameAudio();
+  if (!audio)
+    return;
+  mControls.game = Attach(new FlappyBirdClone(mMeter, mMeter.GetUserSettings(), *audio, Rect(0, 0, 1390, 605)),
+                          {kAnchorBottomEdge, kAnchorRightEdge}, "Go, Go, Go, Vantly Bird! :)");
+  mControls.game->SetHidden(true);
+  if (mControls.versionText)
+    mControls.versionText->SetRevealTarget(mControls.game);
 }

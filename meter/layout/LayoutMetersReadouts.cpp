@@ -7,6 +7,8 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/displays/graphs/GraphSelection.h"
+#include "meter/gui/displays/graphs/RecalculateLoadingAnimation.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/gui/controls/InfoPanels.h"
 #include "meter/gui/controls/ParameterSwitches.h"
@@ -200,6 +202,9 @@ void GuiLayoutBuilder::AttachMeasurementButtons()
 
 void GuiLayoutBuilder::AttachRecalculateLoadingAnimation()
 {
-  // The recalculation spinner (630, 50, 660, 80) over the meter's selection, anchored 9, no
-  // tooltip.
+  // The recalculation spinner over the meter's selection (the graphs share the same selection).
+  if (!mViews.selection)
+    mViews.selection = std::make_shared<GraphSelection>(mMeter);
+  mControls.recalculationSpinner =
+      Attach(new RecalculateLoadingAnimation(Rect(630, 50, 660, 80), *mViews.selection), {kAnchorCenterVertical});
 }

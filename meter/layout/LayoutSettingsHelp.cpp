@@ -54,7 +54,7 @@ void GuiLayoutBuilder::BuildSettingsHelpPageAndEnd()
   AttachUpdateNotice();
   // The meter keeps both lines: the controls show them for the life of the window.
   mControls.versionLine = std::string("BY VANTREL V") + kPlugVersionText;
-  Attach(new VersionInfoText(mMeter, &mControls.versionLine, 13, Rect(1100, 555, 1360, 585)), {kAnchorMoveWithBottom},
+  mControls.versionText = Attach(new VersionInfoText(mMeter, &mControls.versionLine, 13, Rect(1100, 555, 1360, 585)), {kAnchorMoveWithBottom},
          "I wonder what will happen if I keep clicking...");
   std::string build = std::string("BUILD: ") + kPlugBuildDateText;
   for (char& c : build)

@@ -5,6 +5,7 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/analysis/panel/FileBrowseButtons.h"
 #include "meter/gui/controls/PanelNavigation.h"
 #include "meter/gui/controls/ParameterSwitches.h"
 #include "meter/gui/controls/PopupWindows.h"
@@ -44,8 +45,9 @@ void GuiLayoutBuilder::BuildTopBar()
 
 void GuiLayoutBuilder::AttachBrowseFileButton()
 {
-  // The FILES button (1215, 10, 1300, 40), anchored 7, bound to FileDialogBusy, with the
-  // tooltip "Select an audio or video file for quick analysis."; kept as mControls.browseFile.
+  // The FILES button, bound to FileDialogBusy.
+  mControls.browseFile = Attach(new BrowseFile(mMeter, Rect(1215, 10, 1300, 40)), {kAnchorMoveWithRight},
+                                "Select an audio or video file for quick analysis.");
 }
 
 void GuiLayoutBuilder::BuildBottomBar()

@@ -39,6 +39,7 @@ class TrackingSwitch;
 class TrackingSyncPausedSwitch;
 class VantrelMessageBox;
 class VantrelPeakMeterBars;
+class VersionInfoText;
 class WindowSizeKnob;
 class HistogramModeDropDownMenu;
 class IControl;
@@ -183,6 +184,10 @@ struct MeterLayoutControls
   TrackingSyncPausedSwitch* trackingSyncPaused = nullptr;
   IControl* overviewStrip = nullptr;
   IControl* timeAxis = nullptr;
+  IControl* recalculationSpinner = nullptr;
+  IControl* newsPanel = nullptr;
+  IControl* game = nullptr;
+  VersionInfoText* versionText = nullptr;  // reveals the game
   PausedMeasurementsDraw* pausedOverlay = nullptr;
   DragAndDropFileText* dropText = nullptr;
   EndTabsAnimation* viewPanelTabsEnd = nullptr;

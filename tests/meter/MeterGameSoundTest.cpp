@@ -40,7 +40,7 @@ TEST(MeterGameSound, PlaysIntoTheFirstTwoOutputsWithoutAllocating) {
   meter.SetChannelBufferCounts(3, 3);
   meter.SetSampleRate(48000.0);
   meter.ResetDsp();
-  GameAudio& audio = meter.GetGameAudio();
+  GameAudio& audio = *meter.GetGameAudio();
   audio.TurnSoundOn();
   audio.WaitForDecoding();
   ASSERT_EQ(meter.GameSoundsDecodedFlag().load(), 1);
@@ -92,10 +92,10 @@ TEST(MeterGameSound, ASingleOutputCarriesTheSoundAlone) {
   meter.SetChannelBufferCounts(1, 1);
   meter.SetSampleRate(44100.0);
   meter.ResetDsp();
-  meter.GetGameAudio().TurnSoundOn();
-  meter.GetGameAudio().WaitForDecoding();
+  meter.GetGameAudio()->TurnSoundOn();
+  meter.GetGameAudio()->WaitForDecoding();
   Block block(1, 4410);
   meter.ProcessAudioBlock(block.inP.data(), block.outP.data(), 4410);
   EXPECT_GT(Peak(block.out[0]), 0.05);
-  meter.GetGameAudio().TurnSoundOff();
+  meter.GetGameAudio()->TurnSoundOff();
 }
