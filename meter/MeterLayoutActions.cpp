@@ -50,5 +50,7 @@ MeterLayoutActions Vantrel_Loudness_Meter::MakeLayoutActions()
       mGroups.whatsNewWindow->Hide();
   };
   actions.isWhatsNewDue = [this] { return !IsWhatsNewSeen(); };
+  actions.changelogText = [this] { return mWhatsNewText.GetFullText(); };
+  actions.newChangesText = [this] { return mWhatsNewText.GetNewChangesText(); };
   return actions;
 }

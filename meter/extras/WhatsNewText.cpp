@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "VantrelVersion.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 
@@ -126,9 +127,9 @@ WhatsNewText::WhatsNewText()
     entry.text = source.text;
     mEntries.push_back(std::move(entry));
   }
-  // The newest entry is the running version, dated when it was built.
+  // The newest entry is the running version, dated with the build date every other text shows.
   mEntries.front().version = StateVersion;
-  ParseBuildDate(__DATE__, __TIME__, mEntries.front());
+  ParseBuildDate(kPlugBuildDateText, "00:00:00", mEntries.front());
   NumberChangeLines();
 }
 

@@ -5,7 +5,11 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/analysis/panel/LoadPluginState.h"
 #include "meter/export/ExportCreatePDF.h"
+#include "meter/export/controls/ExportCopyToClipboardIcon.h"
+#include "meter/export/controls/ExportPathSelection.h"
+#include "meter/export/controls/ExportSelectors.h"
 #include "meter/gui/controls/PanelAnimations.h"
 #include "meter/gui/controls/PanelNavigation.h"
 #include "meter/gui/controls/TimeCodeControl.h"
@@ -49,6 +53,8 @@ void GuiLayoutBuilder::BuildExportPanel()
     view = dynamic_cast<DisplayProperties*>(mGui.GetControl(i));
   mControls.exporter = Attach(new ExportCreatePDF(mMeter.GetEngine(), view, nullptr, mMeter, Rect(1240, 470, 1380, 510)),
                               {}, "Generate the file.");
+  if (mControls.copySummary)
+    mControls.copySummary->SetExporter(mControls.exporter);
   AttachExportPathMenu();
   AttachExportFileNameEditor();
   AttachCaption("FILE NAME", Rect(1080, 370, 1380, 400), 13, 1);
@@ -122,20 +128,35 @@ void GuiLayoutBuilder::BuildExportPanel()
 
 void GuiLayoutBuilder::AttachExportCopySummary()
 {
+  // Linked to the exporter as soon as that is attached (its text summary is what is copied).
+  mControls.copySummary = Attach(new ExportCopyToClipboardIcon(Rect(1210, 300, 1370, 330)), {},
+                                 "Copy a summary of current measurements to the clipboard.");
 }
 
 void GuiLayoutBuilder::AttachImportStateButton()
 {
+  // Bound to FileDialogBusy by its class.
+  mControls.importStateButton =
+      Attach(new LoadPluginState(mMeter, Rect(1080, 470, 1220, 510)), {}, "Import a graph memory file.");
 }
 
 void GuiLayoutBuilder::AttachExportPathMenu()
 {
+  mControls.exportPathMenu = Attach(new ExportPathSelection(mMeter, mMeter.GetUserSettings(), &mGui,
+                                                            Rect(1090, 125, 1370, 155), SpareParam28, mControls.exporter),
+                                    {}, "Choose the location to save the exported file. Note: analyzed file folder might be used instead.");
 }
 
 void GuiLayoutBuilder::AttachExportFileNameEditor()
 {
+  mControls.exportFileName = Attach(new ExportFileNameSelector(mMeter, Rect(1080, 410, 1380, 440), mControls.exporter),
+                                    {}, "Modify the name and title of the exported file.");
 }
 
 void GuiLayoutBuilder::AttachExportLogoChooser()
 {
+  auto* logo = Attach(new BrowseExportLogo(mMeter, mMeter.GetUserSettings(), Rect(1250, 125, 1370, 155), SpareParam88),
+                      {}, "Add a custom logo to the exported file.");
+  // Hands the exporter the stored logo.
+  logo->SetExporter(mControls.exporter);
 }

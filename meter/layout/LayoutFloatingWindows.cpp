@@ -5,6 +5,8 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/analysis/panel/DragAndDropFileBrowse.h"
+#include "meter/gui/controls/PageScrollControl.h"
 #include "meter/gui/controls/InfoPanels.h"
 #include "meter/gui/controls/PopupWindows.h"
 #include "meter/gui/controls/Tabs.h"
@@ -85,12 +87,29 @@ void GuiLayoutBuilder::BuildFloatingWindows()
 
 void GuiLayoutBuilder::AttachFileBrowseControls()
 {
+  auto* clear = Attach(new DragAndDropFileBrowseClearButton(Rect(380, 500, 500, 540)), {kAnchorMoveWithBottom},
+                       "All file paths will be cleared.");
+  mControls.fileBrowseContinue =
+      Attach(new DragAndDropFileBrowseContinueButton(Rect(860, 500, 1010, 540)),
+             {kAnchorMoveWithBottom, kAnchorMoveWithRight}, "Proceed to analyze or normalize the audio.");
+  // Only the scroll page is attached; it hands every event on to the browse panel.
+  const Rect page(390, 115, 1000, 475);
+  mControls.fileBrowsePanel = std::make_shared<DragAndDropFileBrowse>(page);
+  Attach(new PageScrollControl(page, *mControls.fileBrowsePanel, 30), {kAnchorBottomEdge, kAnchorRightEdge},
+         "Select individual or multi-mono files per channel. Pro tip: Drop individual or multi-mono files in this "
+         "section to quickly pre-select them.");
+  clear->SetBrowsePanel(mControls.fileBrowsePanel.get());
+  mControls.fileBrowseContinue->SetBrowsePanel(mControls.fileBrowsePanel.get());
 }
 
 void GuiLayoutBuilder::AttachChangelogText()
 {
+  const std::string text = mActions.changelogText ? mActions.changelogText() : std::string();
+  Attach(new MultilineTextPageDraw(mMeter, Rect(370, 90, 1020, 540), text, 0.0), {kAnchorBottomEdge, kAnchorRightEdge});
 }
 
 void GuiLayoutBuilder::AttachWhatsNewText()
 {
+  const std::string text = mActions.newChangesText ? mActions.newChangesText() : std::string();
+  Attach(new MultilineTextPageDraw(mMeter, Rect(370, 90, 1020, 540), text, 400.0), {kAnchorBottomEdge, kAnchorRightEdge});
 }

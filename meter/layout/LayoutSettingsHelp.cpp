@@ -9,6 +9,7 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/extras/gui/UpdateNotice.h"
 #include "meter/gui/controls/Buttons.h"
 #include "meter/gui/controls/InfoPanels.h"
 #include "meter/gui/controls/PanelAnimations.h"
@@ -76,4 +77,6 @@ void GuiLayoutBuilder::BuildSettingsHelpPageAndEnd()
 
 void GuiLayoutBuilder::AttachUpdateNotice()
 {
+  Attach(new UpdateNotice(mMeter, mMeter.GetUserSettings(), mMeter.GetNewsStore(), Rect(1300, 560, 1325, 580)),
+         {kAnchorMoveWithBottom}, "Access the newest version of the software.");
 }

@@ -5,11 +5,15 @@
 // in builds without a graphics object).
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <memory>
 
 class ABTabs;
 class ChannelDropDownMenu;
+class DragAndDropFileBrowse;
+class DragAndDropFileBrowseContinueButton;
+class ExportCopyToClipboardIcon;
 class ColorKnobBase;
 class ControlGroup;
 class EndTabsAnimation;
@@ -154,6 +158,11 @@ struct MeterLayoutControls
   IControl* exportPathMenu = nullptr;
   IControl* exportFileName = nullptr;
   IControl* presetTargetsInfo = nullptr;
+  ExportCopyToClipboardIcon* copySummary = nullptr;  // COPY SUMMARY, linked to the exporter
+  // The file-analysis window's browse panel lives inside its scroll page, which is attached in
+  // its place; the meter owns it past the window (the window's animation list refers to it).
+  std::shared_ptr<DragAndDropFileBrowse> fileBrowsePanel;
+  DragAndDropFileBrowseContinueButton* fileBrowseContinue = nullptr;  // linked to the drop panel at the end
   // The texts the HELP page shows for the life of the window.
   std::string versionLine;
   std::string buildLine;
@@ -207,4 +216,8 @@ struct MeterLayoutActions
   // Asks (once, while the window is built) whether the what's-new window is due; stores the
   // current marker on a first start.
   std::function<bool()> isWhatsNewDue;
+  // The changelog window's text (every entry) and the what's-new window's (the changes since the
+  // version last seen); asked once while the window is built.
+  std::function<std::string()> changelogText;
+  std::function<std::string()> newChangesText;
 };

@@ -110,6 +110,54 @@ void TextDrawBelowMeter::Draw(IGraphics*)
   EndGreyOut(ctx, faded);
 }
 
+MultilineTextPageDraw::MultilineTextPageDraw(MeterAccess& meter, const Rect& rect, const std::string& text,
+                                             double widthThreshold)
+    : IControl(rect, -1), MultilineTextDraw(meter.GetGUI()), mText(text), mWidthThreshold(widthThreshold)
+{
+  if (mWidthThreshold > 0.0)
+  {
+    mSpacedText.reserve(mText.size() * 2);
+    for (char c : mText)
+    {
+      mSpacedText += c;
+      if (c == '\n')
+        mSpacedText += '\n';
+    }
+  }
+}
+
+const std::string& MultilineTextPageDraw::ShownText() const
+{
+  return mWidthThreshold >= mDrawRect.W() ? mSpacedText : mText;
+}
+
+void MultilineTextPageDraw::OnMouseDown(float x, float y, const MouseMod&)
+{
+  MultilineTextDraw::OnMouseDown(x, y);
+  SetDirty(false);
+}
+
+void MultilineTextPageDraw::OnMouseDrag(float x, float y, float, float, const MouseMod&)
+{
+  MultilineTextDraw::OnMouseDrag(x, y);
+  SetDirty(false);
+}
+
+void MultilineTextPageDraw::OnMouseWheel(float, float, const MouseMod&, float delta)
+{
+  MultilineTextDraw::OnMouseWheel(delta);
+  SetDirty(false);
+}
+
+void MultilineTextPageDraw::OnMouseOver(float x, float y, const MouseMod&) { MultilineTextDraw::OnMouseOver(x, y); }
+
+void MultilineTextPageDraw::OnMouseOut() { MultilineTextDraw::OnMouseOut(); }
+
+void MultilineTextPageDraw::Draw(IGraphics*)
+{
+  MultilineTextDraw::DrawText(GetDrawContext(), this, ShownText(), 15.0, Color(255, 250, 250, 250), mDrawRect);
+}
+
 TitleDraw::TitleDraw(MeterAccess& meter, const Rect& rect) : IControl(rect, -1), mMeter(meter) {}
 
 std::pair<std::string, std::string> TitleDraw::Words(float productWidth) const

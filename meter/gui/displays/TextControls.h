@@ -1,12 +1,13 @@
 #pragma once
 // The static and semi-static texts of the window: labels, the DIAL caption with the speech
-// percentage, the unit under a meter, the title and the version text that, clicked quickly
+// percentage, the unit under a meter, pages of wrapped, scrollable text, the title and the version text that, clicked quickly
 // several times, uncovers the hidden game control; and the set-up of the drop hint that the
 // history graphs draw. Labels and the unit fade out while greyed.
 #include <string>
 
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
+#include "meter/extras/text/MultilineTextDraw.h"
 
 class MeterAccess;
 
@@ -58,6 +59,30 @@ private:
   double mSize;
   Color mColour;
   AnimationNode mGreyOut;
+};
+
+// A page of word-wrapped text that scrolls when it is taller than the control (the changelog
+// and what's-new windows). With a width threshold at least the control's width the text is
+// drawn with every line break doubled, so that a narrow page keeps its entries apart.
+class MultilineTextPageDraw : public IControl, public MultilineTextDraw
+{
+public:
+  MultilineTextPageDraw(MeterAccess& meter, const Rect& rect, const std::string& text, double widthThreshold);
+  void OnMouseDown(float x, float y, const MouseMod& mod) override;
+  void OnMouseDrag(float x, float y, float dx, float dy, const MouseMod& mod) override;
+  void OnMouseWheel(float x, float y, const MouseMod& mod, float delta) override;
+  void OnMouseOver(float x, float y, const MouseMod& mod) override;
+  void OnMouseOut() override;
+  void Draw(IGraphics* graphics) override;
+
+  const std::string& GetText() const { return mText; }
+  // The text the next draw shows (the spaced or the plain one, by the threshold).
+  const std::string& ShownText() const;
+
+private:
+  std::string mText;
+  std::string mSpacedText;
+  double mWidthThreshold;
 };
 
 // The product title; the short form when the control is narrow.

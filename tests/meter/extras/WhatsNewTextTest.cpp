@@ -120,12 +120,13 @@ TEST(WhatsNewText, BuildDateOfTheNewestEntry)
   EXPECT_FALSE(WhatsNewText::ParseBuildDate("anF 1 2020", "00:00:00", untouched));  // not at a month start
   EXPECT_EQ(untouched.day, 9);
 
-  // The running build's entry carries the compiler's date.
+  // The running build's entry carries the configured build date, as the HELP page does.
   WhatsNewText text;
   WhatsNewEntry expected;
-  ASSERT_TRUE(WhatsNewText::ParseBuildDate(__DATE__, __TIME__, expected));
+  ASSERT_TRUE(WhatsNewText::ParseBuildDate(kPlugBuildDateText, "00:00:00", expected));
   EXPECT_EQ(text.Entries().front().year, expected.year);
   EXPECT_EQ(text.Entries().front().month, expected.month);
+  EXPECT_EQ(text.Entries().front().day, expected.day);
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(MeterLayoutFixture, EveryControlOfTheSettingsExportAndFloatingRegionsIsPl
       }
     }
   }
-  EXPECT_EQ(walked, 303);
+  EXPECT_EQ(walked, 314);
 }
 
 TEST_F(MeterLayoutFixture, GroupAnchorsAndStartingVisibility)

@@ -116,3 +116,94 @@ TEST(TextControls, RendersLabelsTitleAndVersionProgress)
 }
 
 }  // namespace
+
+namespace {
+
+// Paragraphs long enough to overflow a 300 x 200 page.
+std::string LongText()
+{
+  std::string text;
+  for (int i = 1; i <= 12; ++i)
+    text += "V2." + std::to_string(i) + " - change number " + std::to_string(i) +
+            " with enough words to wrap onto a second line of the page\n";
+  return text;
+}
+
+TEST(MultilineTextPage, ThresholdChoosesTheSpacedText)
+{
+  MeterWindow w;
+  struct Case { float width; double threshold; bool spaced; };
+  for (const Case& c : {Case{300, 0.0, false}, Case{300, 400.0, true}, Case{650, 400.0, false}, Case{400, 400.0, true}})
+  {
+    SCOPED_TRACE(c.width);
+    auto* page = w.Attach(new MultilineTextPageDraw(*w.meter, Rect(0, 0, c.width, 200), "a\nb\n\nc", c.threshold));
+    EXPECT_EQ(page->GetText(), "a\nb\n\nc");
+    EXPECT_EQ(page->ShownText(), c.spaced ? "a\n\nb\n\n\n\nc" : "a\nb\n\nc");
+  }
+}
+
+TEST(MultilineTextPage, WrapsOverflowsAndScrollsThroughTheWindowsEvents)
+{
+  MeterWindow w;
+  const Rect box(20, 20, 320, 220);
+  auto* page = w.Attach(new MultilineTextPageDraw(*w.meter, box, LongText(), 0.0));
+  w.Render(340, 240, 1);
+  w.Render(340, 240, 1);  // the second draw makes room for the bar
+  ASSERT_TRUE(page->IsOverflowing());
+  EXPECT_GT(page->GetLineCount(), 12) << "long lines wrap";
+  EXPECT_EQ(page->GetScroll(), 0.0);
+
+  // The wheel scrolls down (negative delta) and back up; it stops at the ends.
+  w.gui->OnMouseWheel(150, 120, MouseMod(), -1.0f);
+  const double afterOne = page->GetScroll();
+  EXPECT_GT(afterOne, 0.0);
+  EXPECT_TRUE(page->IsDirty());
+  w.gui->OnMouseWheel(150, 120, MouseMod(), 1.0f);
+  EXPECT_DOUBLE_EQ(page->GetScroll(), 0.0);
+  for (int i = 0; i < 100; ++i)
+    w.gui->OnMouseWheel(150, 120, MouseMod(), -1.0f);
+  EXPECT_DOUBLE_EQ(page->GetScroll(), 1.0);
+
+  // A press on the track centres the thumb there; dragging the thumb moves the text.
+  page->SetScroll(0.0);
+  w.Render(340, 240, 1);
+  const Rect track = page->GetTrackRect();
+  const float x = (track.L + track.R) / 2;
+  w.gui->OnMouseDown(x, track.B - 2, MouseMod(true));
+  w.gui->OnMouseUp(x, track.B - 2, MouseMod(true));
+  EXPECT_GT(page->GetScroll(), 0.9);
+  w.Render(340, 240, 1);
+  const Rect thumb = page->GetThumbRect();
+  const float y = (thumb.T + thumb.B) / 2;
+  w.gui->OnMouseDown(x, y, MouseMod(true));
+  EXPECT_TRUE(page->IsDragging());
+  w.gui->OnMouseDrag(x, track.T - 50, MouseMod(true));
+  EXPECT_DOUBLE_EQ(page->GetScroll(), 0.0);
+  w.gui->OnMouseUp(x, track.T - 50, MouseMod(true));
+
+  // Hovering the bar brings its highlight in; leaving the page takes it out.
+  w.gui->OnMouseOver(x, y, MouseMod());
+  EXPECT_EQ(page->GetHover().GetDirection(), 0);
+  w.gui->OnMouseOver(600, 600, MouseMod());
+  EXPECT_EQ(page->GetHover().GetDirection(), 1);
+}
+
+TEST(MultilineTextPage, Renders)
+{
+  for (float scale : {1.0f, 2.0f})
+  {
+    SCOPED_TRACE(scale);
+    MeterWindow w;
+    const Rect box(20, 20, 320, 220);
+    auto* page = w.Attach(new MultilineTextPageDraw(*w.meter, box, LongText(), 0.0));
+    w.Render(340, 240, scale);
+    w.Render(340, 240, scale);
+    w.WritePng(scale == 1.0f ? "text_page_x1" : "text_page_x2", Rect(0, 0, 340, 240));
+    EXPECT_GT(w.Ink(Rect(30, 30, 200, 50), 120), 0) << "first line, left-aligned inside the inset";
+    EXPECT_EQ(w.Ink(Rect(20, 20, 29, 220), 120), 0) << "nothing in the 10-point inset";
+    const Rect thumb = page->GetThumbRect();
+    EXPECT_GT(w.Ink(thumb, 60), 0) << "the scroll bar";
+  }
+}
+
+}  // namespace
