@@ -14,6 +14,7 @@
 #include "kit/GuiTestFixtures.h"
 #include "kit/TemporaryHome.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "tests/meter/layout/LayoutTestWindow.h"
 #include "meter/WhatsNewMarker.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/export/ExportCreatePDF.h"
@@ -48,6 +49,7 @@ protected:
     gui->SetGUIScale(1.0f);
     gui->Resize(1390, 630);
     gui->OpenWindow(nullptr);
+    layouttest::PinDesignWindow(*meter, 1.0f);
     Settle();
   }
   void TearDown() override
@@ -168,6 +170,7 @@ TEST_F(WindowFlows, AfterAnUpdateTheWhatsNewWindowShowsTheNewChangesAtBothScales
   {
     gui->SetGUIScale(scale);
     gui->Resize(static_cast<int>(1390 * scale), static_cast<int>(630 * scale));
+    layouttest::PinDesignWindow(*meter, scale);
     Settle();
     gui->SetAllControlsDirty(false);
     Paint();
