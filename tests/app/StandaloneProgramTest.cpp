@@ -186,7 +186,9 @@ protected:
     if (lock >= 0)
       flock(lock, LOCK_EX);
     sDir = vtrtest::MakeTempDir("standalone");
-    setenv("JACK_DEFAULT_SERVER", kJackServer, 1);
+    // A server name of this process's own: a server of the test before may still be shutting
+    // down under the old name.
+    setenv("JACK_DEFAULT_SERVER", (std::string(kJackServer) + "-" + std::to_string(getpid())).c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (sDir).c_str(), 1);
     int fds[2];
     if (pipe(fds) != 0)
@@ -207,7 +209,7 @@ protected:
     sDisplay = ":" + number;
     setenv("DISPLAY", sDisplay.c_str(), 1);
     sJack = Spawn({"jackd", "-r", "-d", "dummy", "-r", "48000", "-p", "512"}, sDir + "/jackd.log");
-    if (std::system("jack_wait -w -t 10 >/dev/null 2>&1") != 0)
+    if (std::system("jack_wait -w -t 30 >/dev/null 2>&1") != 0)
       sFailure = "the JACK dummy server did not start";
     // The file chooser's stand-in: prints the path the test chose.
     const std::string bin = sDir + "/bin";
