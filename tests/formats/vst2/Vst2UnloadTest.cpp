@@ -80,6 +80,9 @@ TEST(Vst2Unload, NoThreadOfTheModuleOutlivesItsUnloading)
 {
   // A private copy of the module: its own handle, so closing it really unloads it (the other
   // tests of this program keep the built module loaded).
+  // The built module stays loaded as well, and with it the system libraries both copies
+  // need: those keep their own start-up allocations, and only the module's code comes and goes.
+  ASSERT_NE(Module(), nullptr) << dlerror();
   const fs::path copy = fs::path(std::getenv("HOME")) / "unload-test.so";
   fs::copy_file(ModulePath(), copy, fs::copy_options::overwrite_existing);
   HostState host;
