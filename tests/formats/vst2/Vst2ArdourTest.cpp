@@ -47,8 +47,8 @@ std::string RunShell(const std::string& command, int& status)
   return out;
 }
 
-// Ardour's headless host sometimes dies of a segmentation fault before its script ends, also
-// when only one session runs: a run that ends without its marker is tried again (at most three
+// Ardour's headless host can die of its own faults before its script ends (the session script
+// avoids the known one): a run that ends without its marker is tried again (at most three
 // runs), after `before` puts the files back as the first run found them.
 std::string RunShellUntil(const std::string& command, const std::string& marker, int& status,
                           const std::function<void()>& before = {})

@@ -10,7 +10,9 @@ local s
 if phase == "create" then
   s = create_session(dir, name, 48000)
   assert(s, "cannot create the session")
-  local tracks = s:new_audio_track(2, 2, nil, 1, "Meter", ARDOUR.PresentationInfo.max_order,
+  -- The track gets the plug-in's 24 outputs at once: the host's latency thread walks a track's
+  -- output ports unguarded and crashes now and then when an insert grows them while it runs.
+  local tracks = s:new_audio_track(2, 24, nil, 1, "Meter", ARDOUR.PresentationInfo.max_order,
                                    ARDOUR.TrackMode.Normal, true)
   local plugin = ARDOUR.LuaAPI.new_plugin(s, "Vantrel Loudness Meter 2", ARDOUR.PluginType.LXVST, "")
   assert(not plugin:isnil(), "plug-in not found")

@@ -136,7 +136,9 @@ be:set_sample_rate(48000)
 be:set_buffer_size(64)
 assert(AudioEngine:start(false) == 0, "engine")
 assert(create_session(dir, "meter", 48000), "session")
-local track = Session:new_audio_track(2, 2, nil, 1, "Meter", ARDOUR.PresentationInfo.max_order,
+-- The track gets the plug-in's 24 outputs at once: the host's latency thread walks a track's
+-- output ports unguarded and crashes now and then when an insert grows them while it runs.
+local track = Session:new_audio_track(2, 24, nil, 1, "Meter", ARDOUR.PresentationInfo.max_order,
                                       ARDOUR.TrackMode.Normal, true):front()
 track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 local p = ARDOUR.LuaAPI.new_plugin(Session, "Vantrel Loudness Meter 2", ARDOUR.PluginType.VST3, "")
@@ -197,8 +199,8 @@ TEST_F(Vst3ArdourTest, HeadlessSessionRunsAudioThroughThePluginAndRestoresItsSta
   const fs::path script = work / "session.lua";
   std::ofstream(script) << kSessionScript;
   const fs::path dir = work / "meter";
-  // Ardour's headless host sometimes dies of a segmentation fault before its script ends, also
-  // when only one session runs: a run without "done" is tried again (at most three runs).
+  // Ardour's headless host can still die of its own faults before the script ends: a run
+  // without "done" is tried again (at most three runs).
   std::string out;
   for (int attempt = 0; attempt < 3 && out.find("done") == std::string::npos; ++attempt)
   {

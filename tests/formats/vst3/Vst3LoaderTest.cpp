@@ -34,6 +34,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dirent.h>
+
 namespace {
 
 using namespace vst3;
@@ -174,8 +176,7 @@ T* Query(FUnknown* obj, const Uid& iid) {
 
 // One plug-in instance as a host holds it.
 struct Instance {
-  explicit Instance(TestHostApplication& host) {
-    Module& m = TheModule();
+  explicit Instance(TestHostApplication& host, Module& m = TheModule()) {
     void* obj = nullptr;
     if (m.factory->createInstance(m.cid, kIComponentIid.bytes, &obj) != kResultOk || !obj) return;
     component = static_cast<IComponent*>(obj);
@@ -653,6 +654,62 @@ TEST_F(Vst3LoaderTest, CutAndRandomStateStreamsAreRefused) {
 // ---- The editor under Xvfb ------------------------------------------------------------------------
 
 // A private X server on a display number of its own choosing.
+int ThreadsOfThisProcess() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// The module loaded, run and unloaded again and again, as a host that scans and closes plug-ins
+// does: once the last instance and the factory are released and the library is closed, no
+// thread the module started may still run (its code goes with the library), and the library
+// must really leave the process.
+TEST_F(Vst3LoaderTest, NoThreadOfTheModuleOutlivesItsUnloading) {
+  // A private copy: its own handle, so closing it unloads it (the other tests keep the built
+  // module loaded).
+  const std::filesystem::path copy = std::filesystem::path(std::getenv("HOME")) / "unload-test.so";
+  std::filesystem::copy_file(VTR_VST3_MODULE, copy, std::filesystem::copy_options::overwrite_existing);
+  const int before = ThreadsOfThisProcess();
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    Module m;
+    m.handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m.handle, nullptr) << dlerror();
+    auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(m.handle, "ModuleEntry"));
+    auto exit = reinterpret_cast<ModuleExitProc>(dlsym(m.handle, "ModuleExit"));
+    auto get = reinterpret_cast<GetFactoryProc>(dlsym(m.handle, "GetPluginFactory"));
+    ASSERT_TRUE(entry && exit && get);
+    ASSERT_TRUE(entry(m.handle));
+    m.factory = get();
+    ASSERT_NE(m.factory, nullptr);
+    PClassInfo info{};
+    ASSERT_EQ(m.factory->getClassInfo(0, &info), kResultOk);
+    std::memcpy(m.cid, info.cid, 16);
+    for (int run = 0; run < 2; ++run) {  // a second instance after the first one's release
+      Instance plug(host, m);
+      ASSERT_NE(plug.component, nullptr);
+      plug.Prepare(48000.0, kSample32, 512, 0x3);
+      EXPECT_TRUE(plug.ProcessTone(2, 1.0, -20.0));
+      MemoryStream state;
+      state.own = plug.SaveState();
+      EXPECT_EQ(plug.component->setState(&state), kResultOk);
+      // The probe sees the module's threads: an open instance runs its recalculation worker.
+      EXPECT_GT(ThreadsOfThisProcess(), before);
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), before) << "cycle " << cycle << ": a thread of a released instance still runs";
+    m.factory->release();
+    ASSERT_TRUE(exit());
+    ASSERT_EQ(dlclose(m.handle), 0) << dlerror();
+    EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "cycle " << cycle << ": the module stays in the process after its last close";
+    EXPECT_EQ(ThreadsOfThisProcess(), before) << "cycle " << cycle;
+  }
+  std::filesystem::remove(copy);
+}
+
 class PrivateXServer {
  public:
   PrivateXServer() {
