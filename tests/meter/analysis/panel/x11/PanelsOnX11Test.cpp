@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,9 @@
 #include "meter/analysis/panel/FileBrowseButtons.h"
 #include "meter/analysis/panel/LoadPluginState.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "meter/export/controls/ExportCopyToClipboardIcon.h"
+#include "meter/export/writers/ReportExporter.h"
 
 #define KeyCode XlibKeyCode
 #include <X11/Xatom.h>
@@ -154,6 +158,45 @@ TEST(PanelsOnX11, AFileDroppedThroughXdndIsAnalysedAndThePanelShowsTheEnd)
   EXPECT_GT(panel->Visibility(), 0.0);
   ASSERT_TRUE(x.RunUntil([&] { return panel->Visibility() == 0.0; }, 5000)) << "the success screen fades out";
   std::filesystem::remove_all(dir);
+}
+
+// COPY SUMMARY in a real window puts the exporter's text summary on the desktop's CLIPBOARD, and
+// another program (xclip) reads exactly that text while the window serves it.
+TEST(PanelsOnX11, CopySummaryPutsTheTextSummaryOnTheClipboard)
+{
+  XvfbServer server;
+  VTR_REQUIRE_XVFB(server);
+  if (!ProgramExists("xclip"))
+    GTEST_SKIP() << "xclip is not installed";
+  auto meter = std::make_unique<Vantrel_Loudness_Meter>();
+  ExportCreatePDF* exporter = meter->GetLayoutControls().exporter;
+  ASSERT_NE(exporter, nullptr);
+  std::vector<double> left(48000 * 5), right(48000 * 5);
+  for (size_t i = 0; i < left.size(); ++i)
+    left[i] = right[i] = 0.1 * std::sin(2.0 * 3.14159265358979 * 1000.0 * static_cast<double>(i) / 48000.0);
+  double* channels[2] = {left.data(), right.data()};
+  meter->SetSampleRate(48000.0);
+  meter->FeedMeter(channels, static_cast<int>(left.size()), 2);
+  const std::string summary = exporter->Exporter().CreateTextSummary();
+  ASSERT_NE(summary.find("Integrated"), std::string::npos) << summary;
+
+  X11Gui x(server.Name());
+  x.Add("bg", Rect(0, 0, 400, 100));
+  auto* copy = static_cast<ExportCopyToClipboardIcon*>(x.gui->AttachControl(new ExportCopyToClipboardIcon(Rect(10, 10, 170, 40))));
+  copy->SetExporter(exporter);
+  ASSERT_NE(x.gui->OpenWindow(nullptr), nullptr);
+  x.Run(50);
+  copy->OnMouseDown(50, 25, MouseMod());
+  EXPECT_TRUE(copy->LastCopySucceeded());
+  const ChildResult out = x.RunTool({"xclip", "-selection", "clipboard", "-o"}, true);
+  // The summary opens with the time it was made: compare from the channel lines on.
+  const auto fromChannels = [](const std::string& text) {
+    const size_t at = text.find("Channel Size:");
+    return at == std::string::npos ? std::string() : text.substr(at);
+  };
+  EXPECT_EQ(out.output.rfind("Vantrel Loudness Meter 2 - V", 0), 0u) << out.output;
+  EXPECT_FALSE(fromChannels(out.output).empty());
+  EXPECT_EQ(fromChannels(out.output), fromChannels(summary));
 }
 
 // A stand-in chooser: records its arguments and prints the prepared answer.
