@@ -1,6 +1,7 @@
 // What the HELP page's buttons and the what's-new window do on the meter object: CHANGELOG opens
 // the changelog window through its parameter (again after it was closed), RESET ALL SETTINGS
 // restores the defaults only on YES, and the what's-new window shows once per newer version.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,6 +33,7 @@ public:
     lastText = text;
     lastCaption = caption;
     lastType = type;
+    texts.push_back(text);
     ++shown;
     if (callback)
       callback(answer);
@@ -40,6 +42,7 @@ public:
   std::string lastText, lastCaption;
   MessageBoxType lastType = kMBOk;
   int shown = 0;
+  std::vector<std::string> texts;
 };
 
 // The HELP page's buttons, in attach order: CHANGELOG, RESET ALL SETTINGS.
@@ -117,7 +120,10 @@ TEST(SettingsActions, ResetAllSettingsAsksAndRestoresOnlyOnYes)
   box.answer = kMBResultYes;
   Press(*gui, *reset);
   EXPECT_EQ(target->Value(), def);
-  EXPECT_EQ(box.shown, 3);
+  // Each press asked once (other parts of the window may ask their own questions meanwhile).
+  EXPECT_EQ(std::count(box.texts.begin(), box.texts.end(),
+                       std::string("Would you like to restore all settings to their default values?")),
+            3);
   gui->SetMessageBoxControl(nullptr);
 }
 
