@@ -1,6 +1,4 @@
-// The three distribution displays, made apart from the graph area: their header and the history
-// graphs' headers each carry a smoothing helper of the same name, which one file cannot include
-// twice.
+// The three distribution displays, each linked to the reset button that clears it.
 #include "meter/layout/LayoutDistributionDisplays.h"
 
 #include "meter/gui/displays/DistributionDisplays.h"

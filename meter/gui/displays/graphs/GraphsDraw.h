@@ -18,7 +18,7 @@ class MeterAccess;
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/displays/graphs/ArrayPath.h"
-#include "meter/gui/displays/graphs/ArraySmooth.h"
+#include "meter/gui/displays/ArraySmooth.h"
 #include "meter/gui/displays/graphs/DisplayBuffers.h"
 #include "meter/gui/displays/graphs/GraphImageRenderer.h"
 #include "meter/gui/displays/graphs/SeriesSampler.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "meter/gui/displays/graphs/ArraySmooth.h"
+#include "meter/gui/displays/ArraySmooth.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ TEST(ArraySmooth, AttackReleaseAndRestart)
   grow.Smooth(small, smallOut, 0, 0, 60);
   EXPECT_FLOAT_EQ(smallOut[0], 0.0f);
   grow.Smooth(big, bigOut, 0, 0, 60);
-  EXPECT_EQ(grow.smoothed.size(), 151u);
+  EXPECT_EQ(grow.Elements().size(), 151u);
   grow.Smooth(std::vector<float>(151, -100.0f), bigOut, 1000, 1000, 60);
   EXPECT_LT(bigOut[0], -100.0f);  // restarted at -140, not continuing from -140 input alone
 }
