@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test programs of the threaded parts under ThreadSanitizer into build-tsan/ and
 # runs their threaded suites: recalculation, the analysis and writer jobs, the plug lock, the
-# thread pool, the key/value store and the settings file lock. Any race report fails the run.
+# thread pool, the key/value store, the settings file lock and the A/B swap. Any race report
+# fails the run.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${VTR_TSAN_BUILD_DIR:-$top/build-tsan}"
@@ -14,7 +15,7 @@ suites=(
   "test_iplug_plugin:PlugMutex.*"
   "test_iplug_util:VantrelThreadPool.*:SettingsStore.*:SettingsStoreProcesses.*:FileIntegrity.*"
   "test_presets:GlobalSettingsTest.*:GlobalSettingsUnreadableTest.*"
-  "test_meter:MeterAudioThreadReset.*:MeterAudioThreadAllocation.*"
+  "test_meter:MeterAudioThreadReset.*:MeterAudioThreadAllocation.*:MeterAbSwap.*"
 )
 programs=()
 for s in "${suites[@]}"; do programs+=("${s%%:*}"); done
