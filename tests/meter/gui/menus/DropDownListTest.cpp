@@ -200,6 +200,80 @@ TEST(DropDownList, LongListScrollsOneRowPerWheelUnitAndShowsTheCurrentRow) {
   EXPECT_TRUE(w.list->IsOpen());
 }
 
+// The open list takes the keys wherever the pointer is: Up and Down step through the rows that
+// can be chosen (headers too when groups fold), Home and End jump, Enter chooses as a click
+// does (a header folds), Escape closes without choosing. A closed list takes no key.
+TEST(DropDownList, KeysStepChooseFoldAndEscapeCloses) {
+  ListWindow w;
+  auto* menu = w.Attach(new PlainMenu(&w.h.plug, Rect(100, 100, 300, 130), GraphSamplingType, 6, true));
+  w.AddList(Rect(0, 0, 1390, 605));
+  w.SetParam(GraphSamplingType, 1);
+  w.RepaintAll();
+  w.Click(150, 115);
+  ASSERT_TRUE(w.list->IsOpen());
+  w.Leave();
+  // Items: 0 FIRST, 1 ITEM 0, 2 ITEM 1 (current), 3 ITEM 2, 4 SECOND, 5 ITEM 3, 6 ITEM 4, 7 ITEM 5.
+  const struct { int key; int hovered; } steps[] = {
+      {kKeyDownArrow, 3}, {kKeyDownArrow, 4}, {kKeyDownArrow, 5}, {kKeyHome, 0}, {kKeyUpArrow, 0},
+      {kKeyEnd, 7},       {kKeyDownArrow, 7}, {kKeyUpArrow, 6}};
+  for (const auto& s : steps) {
+    EXPECT_TRUE(w.gui().PressKey(s.key));
+    EXPECT_EQ(menu->GetHoveredRow(), s.hovered) << "key " << s.key;
+  }
+  EXPECT_TRUE(w.gui().PressKey(kKeyEnter));
+  EXPECT_EQ(menu->chosen, 1);
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(GraphSamplingType)->Value(), 4.0);
+  EXPECT_FALSE(w.list->IsOpen());
+  EXPECT_EQ(w.gui().GetKeyFocusControl(), nullptr);
+  EXPECT_FALSE(w.gui().PressKey(kKeyEscape)) << "a closed list leaves Escape to the host";
+
+  w.RunMs(600);
+  w.Click(150, 115);
+  ASSERT_TRUE(w.list->IsOpen());
+  EXPECT_TRUE(w.gui().PressKey(kKeyHome));
+  EXPECT_TRUE(w.gui().PressKey(kKeyEnter));
+  EXPECT_EQ(menu->GetItems()[0].Kind, DropDownItemKind::GroupCollapsed);
+  EXPECT_TRUE(w.list->IsOpen());
+  EXPECT_TRUE(w.gui().PressKey(kKeyDownArrow));
+  EXPECT_EQ(menu->GetHoveredRow(), 4) << "the folded rows are skipped";
+  EXPECT_FALSE(w.gui().PressKey(kKeyA)) << "other keys are not taken";
+  EXPECT_TRUE(w.gui().PressKey(kKeyEscape));
+  EXPECT_FALSE(w.list->IsOpen());
+  EXPECT_EQ(menu->chosen, 1);
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(GraphSamplingType)->Value(), 4.0);
+  w.RunMs(600);
+  EXPECT_TRUE(w.list->IsHidden());
+}
+
+// In a list longer than the view the highlighted row is scrolled into view.
+TEST(DropDownList, KeysScrollTheHighlightedRowIntoView) {
+  ListWindow w(1.0f, 400, 320);
+  auto* menu = w.Attach(new PlainMenu(&w.h.plug, Rect(20, 20, 200, 35), ChannelLayout, 40));
+  w.AddList(Rect(0, 0, 400, 320));
+  w.SetParam(ChannelLayout, 30);
+  w.RepaintAll();
+  w.Click(50, 25);
+  ASSERT_TRUE(w.list->IsScrollbarShown());
+  const Rect& l = w.list->GetListRect();
+  auto inView = [&](int id) {
+    const Rect r = menu->GetItemRowRect(id);
+    return r.T >= l.T - 0.01f && r.B <= l.B + 0.01f;
+  };
+  EXPECT_TRUE(w.gui().PressKey(kKeyEnd));
+  EXPECT_EQ(menu->GetHoveredRow(), 39);
+  EXPECT_TRUE(inView(39));
+  EXPECT_DOUBLE_EQ(w.list->GetScrollPosition(), 1.0);
+  EXPECT_TRUE(w.gui().PressKey(kKeyHome));
+  EXPECT_TRUE(inView(0));
+  EXPECT_DOUBLE_EQ(w.list->GetScrollPosition(), 0.0);
+  for (int i = 0; i < 25; ++i) w.gui().PressKey(kKeyDownArrow);
+  EXPECT_EQ(menu->GetHoveredRow(), 25);
+  EXPECT_TRUE(inView(25));
+  EXPECT_NEAR(menu->GetItemRowRect(25).B, l.B, 0.01f) << "scrolled the least: the row ends at the bottom";
+  EXPECT_TRUE(w.gui().PressKey(kKeyEnter));
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(ChannelLayout)->Value(), 25.0);
+}
+
 TEST(DropDownList, ChannelMenuOpensScrolledAndChoosesALayout) {
   ListWindow w;
   auto* menu = w.Attach(new ChannelDropDownMenu(&w.h.plug, Rect(20, 565, 140, 595), ChannelLayout, -1, false));
