@@ -153,6 +153,16 @@ std::vector<uint8_t> Bytes(const StateChunk& c) {
   return c.Size() > 0 ? std::vector<uint8_t>(c.GetData(), c.GetData() + c.Size()) : std::vector<uint8_t>{};
 }
 
+// A record's bytes without field 12, the wall-clock time of day at which its measurement
+// started (two meters reset a moment apart may see different seconds): it follows the
+// version, nine doubles and the int64 position.
+std::vector<uint8_t> RecordBytes(const StateChunk& c) {
+  std::vector<uint8_t> bytes = Bytes(c);
+  constexpr size_t kTimeOfDay = 4 + 9 * 8 + 8;
+  if (bytes.size() >= kTimeOfDay + 4) std::memset(bytes.data() + kTimeOfDay, 0, 4);
+  return bytes;
+}
+
 // The swap against what writing, resetting and reading under the lock gave: a reference meter
 // does exactly that by hand on the same programme. Both slots must come out byte for byte the
 // same, and so must every history, set and readout after each swap, also once measuring
@@ -179,7 +189,7 @@ TEST(MeterAbSwap, MatchesWritingAndReadingUnderTheLock) {
     swapped->SetParamAndNotify(AbState, 1, kParamChangeFromGui);
     ASSERT_TRUE(swapped->RunPendingAbSwap());
     referenceSwap(refA, refB);
-    EXPECT_EQ(Bytes(swapped->GetSlotState(0)), Bytes(refA));
+    EXPECT_EQ(RecordBytes(swapped->GetSlotState(0)), RecordBytes(refA));
     EXPECT_TRUE(Everything::Of(*swapped) == Everything::Of(*reference));
 
     Feed(*swapped, b);
@@ -187,8 +197,8 @@ TEST(MeterAbSwap, MatchesWritingAndReadingUnderTheLock) {
     swapped->SetParamAndNotify(AbState, 0, kParamChangeFromGui);
     ASSERT_TRUE(swapped->RunPendingAbSwap());
     referenceSwap(refB, refA);
-    EXPECT_EQ(Bytes(swapped->GetSlotState(1)), Bytes(refB));
-    EXPECT_EQ(Bytes(swapped->GetSlotState(0)), Bytes(refA)) << "the entering slot keeps its record";
+    EXPECT_EQ(RecordBytes(swapped->GetSlotState(1)), RecordBytes(refB));
+    EXPECT_EQ(RecordBytes(swapped->GetSlotState(0)), RecordBytes(refA)) << "the entering slot keeps its record";
     EXPECT_TRUE(Everything::Of(*swapped) == Everything::Of(*reference));
 
     Feed(*swapped, a2);
@@ -199,7 +209,7 @@ TEST(MeterAbSwap, MatchesWritingAndReadingUnderTheLock) {
     swapped->SetParamAndNotify(AbState, 1, kParamChangeFromGui);
     ASSERT_TRUE(swapped->RunPendingAbSwap());
     referenceSwap(refA, refB);
-    EXPECT_EQ(Bytes(swapped->GetSlotState(0)), Bytes(refA));
+    EXPECT_EQ(RecordBytes(swapped->GetSlotState(0)), RecordBytes(refA));
     EXPECT_TRUE(Everything::Of(*swapped) == Everything::Of(*reference));
   }
 }
