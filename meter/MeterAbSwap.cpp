@@ -150,22 +150,27 @@ bool Vantrel_Loudness_Meter::RunPendingAbSwap()
   StateChunk& leavingSlot = selected == 1 ? mSlotA : mSlotB;
   StateChunk& enteringSlot = selected == 1 ? mSlotB : mSlotA;
 
-  // 1. The entering record leaves its slot for the time of the swap (a state loaded meanwhile
-  //    cannot change it under the reader); its graph block is read ahead without the lock.
-  StateChunk entering(HeapBuffer::kPageGrowthStep);
+  // 1. The entering slot's graph block is read ahead without the plug lock (no other writer
+  //    changes the slot meanwhile; a state loaded meanwhile is noticed by its generation).
   uint64_t generation = 0;
   int64_t reserved100 = 0, reserved10 = 0;
   GraphHistoryLimits limits;
   {
     PlugMutexLock lock(GetMutex());
-    entering = std::move(enteringSlot);
+    // The side asked for may already be the running one (AbState went there and back).
+    if (selected == mAbLive)
+      return false;
     generation = mAbSlotGeneration;
     reserved100 = mReserved100;
     reserved10 = mReserved10;
     limits = GraphHistoryLimits::ForEngine(mEngine);
   }
   auto staged = std::make_unique<AbStagedGraphs>();
-  const bool haveStaged = StageAbGraphs(entering, limits, reserved100, reserved10, *staged);
+  bool haveStaged = false;
+  {
+    std::lock_guard<std::mutex> slotLock(mAbSlotWriteMutex);
+    haveStaged = StageAbGraphs(enteringSlot, limits, reserved100, reserved10, *staged);
+  }
   auto leaving = std::make_unique<AbLeavingRecord>();
   leaving->slot = &leavingSlot;
   leaving->histories = MakeSpareHistories(reserved100, reserved10);
@@ -173,13 +178,9 @@ bool Vantrel_Loudness_Meter::RunPendingAbSwap()
   // 2. Under the lock only the short fields and O(1) exchanges.
   {
     PlugMutexLock lock(GetMutex());
+    // A state loaded meanwhile set the measurement, the slots and the side.
     if (generation != mAbSlotGeneration)
-    {
-      // A state loaded meanwhile set the measurement and the slot it carries.
-      if (enteringSlot.Size() == 0)
-        enteringSlot = std::move(entering);
       return true;
-    }
     // Nothing may read the histories while they change hands (as for a reset).
     if (mEngine.recalculation)
       mEngine.recalculation->WaitForWorker();
@@ -192,12 +193,13 @@ bool Vantrel_Loudness_Meter::RunPendingAbSwap()
     SwapGraphHistories(mEngine, *leaving->histories);
     mAbLeaving = leaving.get();
     ResetMeasurements();
-    if (entering.Size() > 0)
+    if (enteringSlot.Size() > 0)
     {
       mAbStaged = haveStaged ? staged.get() : nullptr;
-      ReadStateFields(entering, 0);
+      ReadStateFields(enteringSlot, 0);
       mAbStaged = nullptr;
     }
+    mAbLive = selected;
     mGraphView.rebuildRequested.store(true);
     mGraphView.viewResetRequested.store(true);
   }
@@ -210,11 +212,10 @@ bool Vantrel_Loudness_Meter::RunPendingAbSwap()
   }
   {
     PlugMutexLock lock(GetMutex());
-    mAbLeaving = nullptr;
-    if (generation == mAbSlotGeneration)
+    if (mAbLeaving == leaving.get())
     {
+      mAbLeaving = nullptr;
       leavingSlot = std::move(record);
-      enteringSlot = std::move(entering);
     }
   }
   // The moved-out histories and the spare ones are freed here, without the lock.

@@ -159,6 +159,7 @@ int Vantrel_Loudness_Meter::LoadState(const StateChunk& chunk, int position)
     // The loaded state decides the measurement and the slots: a swap under way drops its own.
     PlugMutexLock lock(GetMutex());
     ++mAbSlotGeneration;
+    mAbLeaving = nullptr;
   }
   int p = ReadStateFields(chunk, position);
   if (p < 0)
@@ -166,9 +167,9 @@ int Vantrel_Loudness_Meter::LoadState(const StateChunk& chunk, int position)
 
   PlugMutexLock lock(GetMutex());
   mEngine.SyncGatingIndexes();
+  int32_t abState = -1;
   if (mStateVersion >= kStateVersionAbTail)
   {
-    int32_t abState = 0;
     p = RunReadStep(p, [&](int q) { return chunk.Get(abState, q); });
     if (p < 0)
       return -1;
@@ -177,6 +178,7 @@ int Vantrel_Loudness_Meter::LoadState(const StateChunk& chunk, int position)
       const int at = chunk.Get(length, q);
       if (at < 0 || length < 0 || static_cast<int64_t>(at) + length > chunk.Size())
         return -1;
+      std::lock_guard<std::mutex> slotLock(mAbSlotWriteMutex);
       StateChunk& target = abState != 0 ? mSlotA : mSlotB;
       if (!target.Assign(length > 0 ? chunk.GetData() + at : nullptr, length))
         return -1;
@@ -185,7 +187,18 @@ int Vantrel_Loudness_Meter::LoadState(const StateChunk& chunk, int position)
     if (p < 0)
       return -1;
   }
-  return RunReadStep(p, [&](int q) { return UnserializeParams(chunk, q); });
+  p = RunReadStep(p, [&](int q) { return UnserializeParams(chunk, q); });
+  if (p < 0)
+    return -1;
+  // The loaded record is the measurement of the side the state names (older states name none:
+  // then the side AbState holds); should AbState name the other side, the swap to it runs at
+  // the next GUI tick.
+  const IParam* ab = GetParam(ParameterIndex::AbState);
+  const int32_t asked = ab ? ab->Int() : 0;
+  mAbLive = abState < 0 ? asked : (abState != 0 ? 1 : 0);
+  if (asked != mAbLive)
+    mAbSwapPending.store(asked);
+  return p;
 }
 
 int Vantrel_Loudness_Meter::RunReadStep(int position, const ReadStep& step)

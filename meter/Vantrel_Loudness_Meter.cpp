@@ -288,7 +288,9 @@ void Vantrel_Loudness_Meter::ResetMeasurements()
 int32_t Vantrel_Loudness_Meter::GetSavedStateSize()
 {
   PlugMutexLock lock(GetMutex());
+  std::lock_guard<std::mutex> slotLock(mAbSlotWriteMutex);
   ++mAbSlotGeneration;
+  mAbLeaving = nullptr;
   ResetMeasurements();
   mSlotA.Clear();
   WriteStateFields(mSlotA, false);

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -419,9 +420,15 @@ protected:
   // The stored states of the A and B slots.
   StateChunk mSlotA{HeapBuffer::kPageGrowthStep};
   StateChunk mSlotB{HeapBuffer::kPageGrowthStep};
+  // The side (0 A, 1 B) whose measurement is the running one. AbState says which side the user
+  // asked for; the two differ from a change of AbState until the swap has run. Plug lock.
+  int32_t mAbLive = 0;
   // Counts every replacement of the slots and the measurement from outside the swap (a loaded
   // state); a swap that finds it changed drops what it prepared. Plug lock.
   uint64_t mAbSlotGeneration = 0;
+  // Held while a swap reads the entering slot without the plug lock, and by every writer of a
+  // slot other than the swap (taken after the plug lock, never the other way round).
+  std::mutex mAbSlotWriteMutex;
   // During a swap: the entering slot's graph block, already read into spare histories, which
   // ReadStateFields moves into the engine instead of reading the block again. Plug lock.
   AbStagedGraphs* mAbStaged = nullptr;

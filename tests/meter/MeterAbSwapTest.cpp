@@ -114,6 +114,27 @@ TEST(MeterAbSwap, ARestoreDoesNotSwap) {
   EXPECT_FALSE(m->RunPendingAbSwap());
 }
 
+// AbState going to the other side and back before the swap runs (two changes within one GUI
+// tick, as host automation can make them) leaves the running measurement where it is: it is
+// not stored as the other side's.
+TEST(MeterAbSwap, ThereAndBackBeforeTheSwapKeepsTheMeasurement) {
+  auto m = MakeMeter();
+  Feed(*m, vtrtest::ToneSequence(kRate, 2, 997.0, {{6.0, -23.0}}));
+  const Snapshot a = Snapshot::Of(*m);
+  m->SetParamAndNotify(AbState, 1, kParamChangeFromGui);
+  m->SetParamAndNotify(AbState, 0, kParamChangeFromGui);
+  EXPECT_FALSE(m->RunPendingAbSwap());
+  ExpectSame(Snapshot::Of(*m), a);
+  EXPECT_EQ(m->GetSlotState(1).Size(), 0);
+  // The next real change swaps as usual.
+  m->SetParamAndNotify(AbState, 1, kParamChangeFromGui);
+  ASSERT_TRUE(m->RunPendingAbSwap());
+  EXPECT_GT(m->GetSlotState(0).Size(), 0);
+  m->SetParamAndNotify(AbState, 0, kParamChangeFromGui);
+  ASSERT_TRUE(m->RunPendingAbSwap());
+  ExpectSame(Snapshot::Of(*m), a);
+}
+
 // Every history and sorted set of the graph block, the readouts and gating sums, the position
 // and the distributions: what a swap must hand back exactly.
 struct Everything {
