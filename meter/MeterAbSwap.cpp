@@ -1,7 +1,7 @@
 // The A/B swap: stores the running measurement with its graphs in the slot being left, resets,
 // and reads the other slot back.
 //
-// A 24-hour history is hundreds of megabytes of graph block, far too much to write or read
+// The graph block of a 24-hour history can be hundreds of megabytes, far too much to write or read
 // while the audio thread waits for the plug lock. So the lock is held only for what is short:
 // the small fields of both records and O(1) exchanges of the histories. Before the lock is
 // taken, the entering slot's graph block is read into spare histories; under the lock the
