@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/controls/ControlsTestSupport.h"
 #include "meter/gui/menus/ChannelDropDownMenu.h"
@@ -419,6 +420,16 @@ TEST_P(DropDownRenders, ScaleExportDirectoryAndChannelColourModes) {
   EXPECT_DOUBLE_EQ(w.h.plug.GetParam(NormalizationExportPathIndex)->Value(), 4.0);
   EXPECT_FALSE(dir->GetLook().ShowTitle) << custom;
   EXPECT_EQ(dir->GetLook().CaptionOverride, dir->GetExportPath()) << custom;
+
+  // A stored folder longer than the button: shown from the store at once, cut to fit before
+  // the chevron.
+  SettingsStore store;
+  store.SetString(kNormalizationExportPathKey, "/home/someone/Music/Projects/2026/Mastering/Normalized Exports/", "Settings");
+  auto* longDir = w.Attach(new NormalizationPathSelection(&w.h.plug, &store, &w.gui(), Rect(20, 120, 300, 150)));
+  w.RunMs(20);
+  w.RepaintAll();
+  const std::string cut = w.WritePng("menu-export-dir-long-" + suffix);
+  EXPECT_EQ(longDir->GetLook().CaptionOverride, "/home/someone/Music/Projects/2026/Mastering/Normalized Exports/");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DropDownRenders, ::testing::Values(1.0f, 2.0f));
