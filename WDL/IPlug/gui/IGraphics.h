@@ -251,7 +251,7 @@ public:
   void SetKeyHandlerControl(IControl* control);
   // The control that gets every key first while it holds the keyboard (an open pop-up list),
   // wherever the pointer is; keys it does not take go the usual way. Null for none; the control
-  // must clear it before it goes away.
+  // must clear it before it goes away. GUI thread.
   void SetKeyFocusControl(IControl* control) { mKeyFocus = control; }
   IControl* GetKeyFocusControl() const { return mKeyFocus; }
   IControl* GetKeyHandlerControl() const { return mKeyHandler; }
