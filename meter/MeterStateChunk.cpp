@@ -13,6 +13,7 @@
 #include <limits>
 #include <system_error>
 
+#include "meter/MeterAbSwap.h"
 #include "meter/core/GraphHistorySerializer.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
@@ -128,9 +129,21 @@ bool Vantrel_Loudness_Meter::SaveState(StateChunk& chunk)
   const int32_t abState = GetParam(ParameterIndex::AbState)->Int();
   chunk.Put(abState);
   const StateChunk& inactive = abState == 0 ? mSlotB : mSlotA;
-  chunk.Put(static_cast<int32_t>(inactive.Size()));
-  if (inactive.Size() > 0)
-    chunk.PutBytes(inactive.GetData(), inactive.Size());
+  if (mAbLeaving && mAbLeaving->slot == &inactive)
+  {
+    // An A/B swap is still writing this slot: write its record from the swap's parts.
+    StateChunk record(HeapBuffer::kPageGrowthStep);
+    mAbLeaving->WriteTo(*mGraphSerializer, record);
+    chunk.Put(static_cast<int32_t>(record.Size()));
+    if (record.Size() > 0)
+      chunk.PutBytes(record.GetData(), record.Size());
+  }
+  else
+  {
+    chunk.Put(static_cast<int32_t>(inactive.Size()));
+    if (inactive.Size() > 0)
+      chunk.PutBytes(inactive.GetData(), inactive.Size());
+  }
 
   return SerializeParams(chunk);
 }
@@ -142,15 +155,21 @@ int Vantrel_Loudness_Meter::LoadState(const StateChunk& chunk, int position)
       mDropPanel.loadingGraphMemory.load())
     return -1;
 
+  {
+    // The loaded state decides the measurement and the slots: a swap under way drops its own.
+    PlugMutexLock lock(GetMutex());
+    ++mAbSlotGeneration;
+    mAbLeaving = nullptr;
+  }
   int p = ReadStateFields(chunk, position);
   if (p < 0)
     return -1;
 
   PlugMutexLock lock(GetMutex());
   mEngine.SyncGatingIndexes();
+  int32_t abState = -1;
   if (mStateVersion >= kStateVersionAbTail)
   {
-    int32_t abState = 0;
     p = RunReadStep(p, [&](int q) { return chunk.Get(abState, q); });
     if (p < 0)
       return -1;
@@ -159,6 +178,7 @@ int Vantrel_Loudness_Meter::LoadState(const StateChunk& chunk, int position)
       const int at = chunk.Get(length, q);
       if (at < 0 || length < 0 || static_cast<int64_t>(at) + length > chunk.Size())
         return -1;
+      std::lock_guard<std::mutex> slotLock(mAbSlotWriteMutex);
       StateChunk& target = abState != 0 ? mSlotA : mSlotB;
       if (!target.Assign(length > 0 ? chunk.GetData() + at : nullptr, length))
         return -1;
@@ -167,7 +187,18 @@ int Vantrel_Loudness_Meter::LoadState(const StateChunk& chunk, int position)
     if (p < 0)
       return -1;
   }
-  return RunReadStep(p, [&](int q) { return UnserializeParams(chunk, q); });
+  p = RunReadStep(p, [&](int q) { return UnserializeParams(chunk, q); });
+  if (p < 0)
+    return -1;
+  // The loaded record is the measurement of the side the state names (older states name none:
+  // then the side AbState holds); should AbState name the other side, the swap to it runs at
+  // the next GUI tick.
+  const IParam* ab = GetParam(ParameterIndex::AbState);
+  const int32_t asked = ab ? ab->Int() : 0;
+  mAbLive = abState < 0 ? asked : (abState != 0 ? 1 : 0);
+  if (asked != mAbLive)
+    mAbSwapPending.store(asked);
+  return p;
 }
 
 int Vantrel_Loudness_Meter::RunReadStep(int position, const ReadStep& step)
@@ -186,11 +217,17 @@ int Vantrel_Loudness_Meter::RunReadStep(int position, const ReadStep& step)
 void Vantrel_Loudness_Meter::WriteStateFields(StateChunk& chunk, bool forceGraphs)
 {
   PlugMutexLock lock(GetMutex());
-  GraphHistorySerializer& ser = *mGraphSerializer;
-  ser.SetChunk(chunk);
+  bool packed = false;
+  if (WriteStateHead(chunk, forceGraphs, packed))                 // 19
+    WriteGraphBlock(*mGraphSerializer, chunk, mEngine, mLoudnessDistribution.counts, mDynamicsDistribution.counts,
+                    packed);
+  WriteStateTail(chunk);
+}
 
+bool Vantrel_Loudness_Meter::WriteStateHead(StateChunk& chunk, bool forceGraphs, bool& packed)
+{
+  PlugMutexLock lock(GetMutex());
   mStateVersion = StateVersion;
-  ser.SetVersion(StateVersion);
   chunk.Put(static_cast<int32_t>(StateVersion));                  // 1
 
   LoudnessEngine& e = mEngine;
@@ -212,19 +249,30 @@ void Vantrel_Loudness_Meter::WriteStateFields(StateChunk& chunk, bool forceGraph
 
   const int32_t histogramMode = GetParam(ParameterIndex::HistogramMode)->Int();
   const bool graphs = forceGraphs || mGraphSavingMode == 1 || (mGraphSavingMode == 2 && histogramMode == 1);
-  const bool packed = mCompressGraphs;
+  packed = mCompressGraphs;
   chunk.PutBool(packed);                                          // 17
   chunk.PutBool(graphs);                                          // 18
-  if (graphs)                                                     // 19
-  {
-    if (packed)
-      ser.BeginPacking();
-    ser.WriteGraphs(e, mLoudnessDistribution.counts, mDynamicsDistribution.counts, StateVersion);
-    if (packed)
-      ser.PackGraphs();
-    ser.UseMainChunk();
-  }
+  return graphs;
+}
 
+void Vantrel_Loudness_Meter::WriteGraphBlock(GraphHistorySerializer& ser, StateChunk& chunk, const LoudnessEngine& graphs,
+                                             const std::vector<float>& loudnessBins, const std::vector<float>& plrBins,
+                                             bool packed)
+{
+  ser.SetChunk(chunk);
+  ser.SetVersion(StateVersion);
+  if (packed)
+    ser.BeginPacking();
+  ser.WriteGraphs(graphs, loudnessBins, plrBins, StateVersion);
+  if (packed)
+    ser.PackGraphs();
+  ser.UseMainChunk();
+}
+
+void Vantrel_Loudness_Meter::WriteStateTail(StateChunk& chunk)
+{
+  PlugMutexLock lock(GetMutex());
+  LoudnessEngine& e = mEngine;
   StateChunkArrays::PutArray(chunk, mExport.fileName);            // 20
   chunk.Put(e.GetReadout(kReadoutPlr));                           // 21
   chunk.Put(static_cast<int32_t>(mGraphView.liveEdge));           // 22
@@ -371,6 +419,9 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
   if (present == 1)
   {
     step([&](int q) {
+      int staged = -1;
+      if (TakeStagedAbGraphs(chunk, q, staged))
+        return staged;
       int at = q;
       if (packed == 1)
       {

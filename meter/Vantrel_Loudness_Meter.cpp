@@ -285,26 +285,12 @@ void Vantrel_Loudness_Meter::ResetMeasurements()
   UpdateDistributions();
 }
 
-bool Vantrel_Loudness_Meter::RunPendingAbSwap()
-{
-  const int32_t selected = mAbSwapPending.exchange(-1);
-  if (selected < 0)
-    return false;
-  PlugMutexLock lock(GetMutex());
-  StateChunk& leaving = selected == 1 ? mSlotA : mSlotB;
-  StateChunk& entering = selected == 1 ? mSlotB : mSlotA;
-  leaving.Clear();
-  WriteStateFields(leaving, true);
-  ResetMeasurements();
-  if (entering.Size() > 0)
-    ReadStateFields(entering, 0);
-  mGraphView.rebuildRequested.store(true);
-  mGraphView.viewResetRequested.store(true);
-  return true;
-}
-
 int32_t Vantrel_Loudness_Meter::GetSavedStateSize()
 {
+  PlugMutexLock lock(GetMutex());
+  std::lock_guard<std::mutex> slotLock(mAbSlotWriteMutex);
+  ++mAbSlotGeneration;
+  mAbLeaving = nullptr;
   ResetMeasurements();
   mSlotA.Clear();
   WriteStateFields(mSlotA, false);

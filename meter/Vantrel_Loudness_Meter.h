@@ -17,6 +17,7 @@
 //   MeterParamChanged.cpp         the parameter-change handler and the GUI-thread queue
 //   MeterSubsystemHooks.cpp       the steps that reach into other subsystems (GUI builder,
 //                                 presets, global settings, game sound, window arrangement)
+//   MeterAbSwap.cpp               the A/B swap (RunPendingAbSwap)
 //   MeterStateChunk.cpp           SaveState, LoadState, WriteStateFields, ReadStateFields,
 //                                 RunReadStep
 //   GraphHistorySerializer.cpp    the graph block
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,7 @@ class HistogramModeDropDownMenu;
 class IControl;
 class IGraphics;
 class GraphHistorySerializer;
+struct GraphHistoryLimits;
 class NormalizationPathSelection;
 class PresetCatalogue;
 class SetGUIScaleDropDownMenu;
@@ -194,6 +197,22 @@ public:
   // Appends the measurement record for this program's version; forceGraphs includes the graph
   // block whatever parameter GraphSaving says. Plug lock held.
   void WriteStateFields(StateChunk& chunk, bool forceGraphs);
+  // The record in three parts: fields 1-18 (returns whether the graph block follows and, in
+  // packed, whether it is packed), the graph block, and fields 20-39. Writing the three into
+  // one chunk gives exactly what WriteStateFields writes. Head and tail: plug lock held; the
+  // graph block writer touches only its arguments (any thread, see RunPendingAbSwap).
+  bool WriteStateHead(StateChunk& chunk, bool forceGraphs, bool& packed);
+  static void WriteGraphBlock(GraphHistorySerializer& serializer, StateChunk& chunk, const LoudnessEngine& graphs,
+                              const std::vector<float>& loudnessBins, const std::vector<float>& plrBins, bool packed);
+  void WriteStateTail(StateChunk& chunk);
+  // The A/B swap's read-ahead of the entering graph block (any thread, touches only its
+  // arguments) and the step of ReadStateFields that moves it in instead of reading the block at
+  // position (true, next = the position after it) when it was read ahead from chunk. Bodies in
+  // MeterAbSwap.cpp.
+  struct AbStagedGraphs;
+  static bool StageAbGraphs(const StateChunk& chunk, const GraphHistoryLimits& limits, int64_t reserved100,
+                            int64_t reserved10, AbStagedGraphs& staged);
+  bool TakeStagedAbGraphs(const StateChunk& chunk, int position, int& next);
   // Reads the measurement record at position; returns the position after it or -1 (then the
   // measurement is reset). Plug lock held.
   int ReadStateFields(const StateChunk& chunk, int position);
@@ -407,6 +426,22 @@ protected:
   // The stored states of the A and B slots.
   StateChunk mSlotA{HeapBuffer::kPageGrowthStep};
   StateChunk mSlotB{HeapBuffer::kPageGrowthStep};
+  // The side (0 A, 1 B) whose measurement is the running one. AbState says which side the user
+  // asked for; the two differ from a change of AbState until the swap has run. Plug lock.
+  int32_t mAbLive = 0;
+  // Counts every replacement of the slots and the measurement from outside the swap (a loaded
+  // state); a swap that finds it changed drops what it prepared. Plug lock.
+  uint64_t mAbSlotGeneration = 0;
+  // Held while a swap reads the entering slot without the plug lock, and by every writer of a
+  // slot other than the swap (taken after the plug lock, never the other way round).
+  std::mutex mAbSlotWriteMutex;
+  // During a swap: the entering slot's graph block, already read into spare histories, which
+  // ReadStateFields moves into the engine instead of reading the block again. Plug lock.
+  AbStagedGraphs* mAbStaged = nullptr;
+  // During a swap, until the slot being left is written: its record parts and its histories
+  // (moved out of the engine), from which SaveState writes that slot meanwhile. Plug lock.
+  struct AbLeavingRecord;
+  AbLeavingRecord* mAbLeaving = nullptr;
   // The groups and controls the meter drives (owned by the graphics object).
   MeterGroups mGroups;
   MeterViewControls mViewControls;

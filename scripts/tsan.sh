@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the test programs of the threaded parts under ThreadSanitizer into build-tsan/ and
 # runs their threaded suites: recalculation, the analysis and writer jobs, the plug lock, the
-# thread pool, the key/value store, the settings file lock, the game sound and the update
-# request. Any race report fails the run.
+# thread pool, the key/value store, the settings file lock, the game sound, the update request,
+# the A/B swap, the engine's block workers and the decoder's read-ahead. Any race report fails
+# the run.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${VTR_TSAN_BUILD_DIR:-$top/build-tsan}"
@@ -10,12 +11,12 @@ cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVTR_TSAN=ON >/de
 
 # program : suites
 suites=(
-  "test_engine:RecalculateConcurrency.*"
-  "test_analysis:AnalysisJob.*:WriterJob.*:JobClock.*"
+  "test_engine:RecalculateConcurrency.*:BlockPathTest.MixedFeedsKeepTheOrderOfTheFrames"
+  "test_analysis:AnalysisJob.*:WriterJob.*:JobClock.*:BlockReadAheadTest.*"
   "test_iplug_plugin:PlugMutex.*"
   "test_iplug_util:VantrelThreadPool.*:SettingsStore.*:SettingsStoreProcesses.*:FileIntegrity.*"
   "test_presets:GlobalSettingsTest.*:GlobalSettingsUnreadableTest.*"
-  "test_meter:MeterAudioThreadReset.*:MeterAudioThreadAllocation.*:MeterGameSound.*"
+  "test_meter:MeterAudioThreadReset.*:MeterAudioThreadAllocation.*:MeterGameSound.*:MeterAbSwap.*"
   "test_extras:GameAudio.*:NewsServerTest.*:AsyncServerRequest.*"
 )
 programs=()

@@ -1,6 +1,7 @@
 #include "meter/engine/GatedPowerIndex.h"
 
 #include <algorithm>
+#include <utility>
 
 void GatedPowerIndex::Add(const FloatHistorySeries& series, int64_t a, int64_t b) noexcept
 {
@@ -82,4 +83,20 @@ bool GatedPowerIndex::SetAt(FloatHistorySeries& series, int64_t minLength, int64
       set.Insert(value);
   }
   return true;
+}
+
+void GatedPowerIndex::SwapWithSeries(FloatHistorySeries& series, GatedPowerIndex& other,
+                                     FloatHistorySeries& otherSeries) noexcept
+{
+  const bool matched = valid && series.Rewrites() == rewrites && series.Length() >= to;
+  const bool otherMatched = other.valid && otherSeries.Rewrites() == other.rewrites && otherSeries.Length() >= other.to;
+  series.SwapStorage(otherSeries);
+  set.Swap(other.set);
+  std::swap(from, other.from);
+  std::swap(to, other.to);
+  // This index now covers the content that moved into otherSeries, and the other way round.
+  valid = otherMatched;
+  other.valid = matched;
+  rewrites = series.Rewrites();
+  other.rewrites = otherSeries.Rewrites();
 }

@@ -32,6 +32,11 @@ public:
   // L the series' length.
   void Sync(const FloatHistorySeries& series, int64_t first) noexcept;
 
+  // Exchanges series with otherSeries (HistorySeries::SwapStorage) and this index with other,
+  // so that each index goes with the content it was built over: an index that matched its
+  // series before still matches it after, and needs no rebuild. Same threads as SwapStorage.
+  void SwapWithSeries(FloatHistorySeries& series, GatedPowerIndex& other, FloatHistorySeries& otherSeries) noexcept;
+
   // Counted elements above x (compared as float), with their sum; and all of them.
   SortedPowerSet::Tally TallyAbove(float x) const noexcept { return set.TallyAbove(x); }
   SortedPowerSet::Tally All() const noexcept { return set.All(); }

@@ -109,6 +109,11 @@ public:
   // Sets the first valid index (negative counts as 0).
   void SetFirst(int64_t first) noexcept { first_.store(first < 0 ? 0 : first, std::memory_order_release); }
 
+  // Exchanges the whole content (storage, length, first index) with other in O(1); both count a
+  // rewrite, to a value neither had before. Neither series may have a reader meanwhile (the
+  // meter's A/B swap: plug lock held, no history reader, no recalculation running).
+  void SwapStorage(HistorySeries& other) noexcept;
+
   // Length 0 (memory kept).
   void Clear() noexcept
   {
@@ -377,6 +382,23 @@ bool HistorySeries<T>::Reserve(int64_t n) noexcept
   n = std::min(n, kMaxLength);
   const int64_t needChunks = (n + kChunkSize - 1) >> kChunkShift;
   return EnsureTableSlots(needChunks) && EnsureChunks(n);
+}
+
+template <typename T>
+void HistorySeries<T>::SwapStorage(HistorySeries& other) noexcept
+{
+  auto swapAtomic = [](auto& a, auto& b) {
+    const auto t = a.load(std::memory_order_relaxed);
+    a.store(b.load(std::memory_order_relaxed), std::memory_order_release);
+    b.store(t, std::memory_order_release);
+  };
+  swapAtomic(table_, other.table_);
+  swapAtomic(chunkCount_, other.chunkCount_);
+  swapAtomic(length_, other.length_);
+  swapAtomic(first_, other.first_);
+  const uint64_t rewrites = std::max(Rewrites(), other.Rewrites()) + 1;
+  rewrites_.store(rewrites, std::memory_order_relaxed);
+  other.rewrites_.store(rewrites, std::memory_order_relaxed);
 }
 
 template <typename T>

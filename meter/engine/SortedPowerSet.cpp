@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "meter/engine/HistorySeries.h"
 
@@ -472,4 +473,15 @@ bool SortedPowerSet::Resize(int64_t n, float fill) noexcept
     size -= take;
   }
   return true;
+}
+
+void SortedPowerSet::Swap(SortedPowerSet& other) noexcept
+{
+  std::swap(chunks, other.chunks);
+  std::swap(chunkSlots, other.chunkSlots);
+  std::swap(chunkCount, other.chunkCount);
+  std::swap(capacity, other.capacity);
+  std::swap(root, other.root);
+  std::swap(nextNode, other.nextNode);
+  std::swap(freeList, other.freeList);
 }

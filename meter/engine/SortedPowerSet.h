@@ -46,6 +46,8 @@ public:
   bool Resize(int64_t n, float fill) noexcept;
   // Size 0 (memory kept).
   void Clear() noexcept;
+  // Exchanges the whole content and memory with other in O(1).
+  void Swap(SortedPowerSet& other) noexcept;
 
   int64_t Size() const noexcept;
   bool Empty() const noexcept { return Size() == 0; }

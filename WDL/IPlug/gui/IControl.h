@@ -57,6 +57,10 @@ enum KeyCode : int32_t {
   kKeyDigit9 = 14,
   kKeyA = 15,       // 'A'..'Z' are 15..40
   kKeyZ = 40,
+  kKeyEscape = 41,
+  kKeyEnter = 42,
+  kKeyHome = 43,
+  kKeyEnd = 44,
 };
 
 // Mouse cursor shapes set with IGraphics::SetMouseCursor; 0 and every unknown value is the arrow.

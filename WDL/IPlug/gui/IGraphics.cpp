@@ -359,6 +359,7 @@ bool IGraphics::OnKeyDown(float x, float y, int key) {
   x /= s;
   y /= s;
   for (int i = 1; i < GetControlCount(); ++i) GetControl(i)->OnKeyDownAnywhere(x, y, key);
+  if (mKeyFocus && !mKeyFocus->IsHidden() && mKeyFocus->OnKeyDown(x, y, key)) return true;
   const int target = (mCapturedIdx >= 0 && mCapturedIdx < GetControlCount()) ? mCapturedIdx : FindTopmostHit(x, y);
   if (target <= 0) return mKeyHandler ? mKeyHandler->OnKeyDown(x, y, key) : false;
   return GetControl(target)->OnKeyDown(x, y, key);

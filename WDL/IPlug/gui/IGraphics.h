@@ -249,6 +249,11 @@ public:
   void SetNativeTooltips(bool on) { mNativeTooltips = on; }
   // Takes ownership of control (the previous one is deleted).
   void SetKeyHandlerControl(IControl* control);
+  // The control that gets every key first while it holds the keyboard (an open pop-up list),
+  // wherever the pointer is; keys it does not take go the usual way. Null for none; the control
+  // must clear it before it goes away. GUI thread.
+  void SetKeyFocusControl(IControl* control) { mKeyFocus = control; }
+  IControl* GetKeyFocusControl() const { return mKeyFocus; }
   IControl* GetKeyHandlerControl() const { return mKeyHandler; }
   void SetMessageBoxControl(IControl* control) { mMessageBoxControl = control; }
   IControl* GetMessageBoxControl() const { return mMessageBoxControl; }
@@ -392,6 +397,7 @@ protected:
   bool mMouseOverEvents = false;
   bool mNativeTooltips = false;
   IControl* mKeyHandler = nullptr;
+  IControl* mKeyFocus = nullptr;
   bool mInvalidateRequested = false;
   int32_t mFirstControlIdx = 0;
   std::vector<AnimationNode*> mAnimations;

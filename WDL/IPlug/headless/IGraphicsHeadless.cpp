@@ -283,3 +283,17 @@ bool IGraphicsHeadless::SetClipboardText(const char* text) {
   mClipboard = text ? text : "";
   return true;
 }
+
+bool IGraphicsHeadless::PressKey(int key)
+{
+  if (mEntryControl)
+  {
+    if (key == kKeyEnter)
+      CommitTextEntry();
+    else if (key == kKeyEscape)
+      CancelTextEntry();
+    return true;
+  }
+  const float s = PixelsToGui();
+  return OnKeyDown(mLastMouseX * s, mLastMouseY * s, key);
+}

@@ -69,6 +69,13 @@ public:
   void CommitTextEntry() { if (mEntryControl) mEntryState = kEntryCommit; }
   void CancelTextEntry() { if (mEntryControl) mEntryState = kEntryCancel; }
 
+  // ---- Keys ----
+  // The user pressed key (a KeyCode) with the pointer where it last was, as the window does:
+  // while a text entry is open Enter commits and Escape cancels it (other keys then reach
+  // nothing); otherwise the key goes to IGraphics::OnKeyDown. Returns whether it was taken.
+  // GUI thread.
+  bool PressKey(int key);
+
   // ---- Test and tool hooks ----
   int GetCursorType() const { return mCursorType; }
   int GetInvalidateCount() const { return mInvalidateCount; }

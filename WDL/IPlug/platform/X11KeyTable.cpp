@@ -11,6 +11,11 @@ int KeyValueForKeysym(unsigned long keysym) {
     case XK_Down: return kKeyDownArrow;
     case XK_Left: return kKeyLeftArrow;
     case XK_Right: return kKeyRightArrow;
+    case XK_Escape: return kKeyEscape;
+    case XK_Return:
+    case XK_KP_Enter: return kKeyEnter;
+    case XK_Home: return kKeyHome;
+    case XK_End: return kKeyEnd;
     default: break;
   }
   if (keysym >= XK_0 && keysym <= XK_9) return kKeyDigit0 + static_cast<int>(keysym - XK_0);

@@ -232,18 +232,30 @@ void PresetTargetsInfo::Draw(IGraphics* graphics)
     }
     return w;
   };
+  auto heightOf = [&](int font, double size) {
+    SetFontId(font);
+    ::FontExtents e;
+    if (!ApplyFont(&ctx)) return 0.0;
+    SetFontSize(&ctx, size);
+    FontExtents(&ctx, e);
+    return e.height;
+  };
   const double F = measure("-LUFS-", body, 10), G = measure("-99.9999", body, 15);
+  // Line heights of the heading, body and unit styles ("PRESET INFO", "LOUDNESS TARGET",
+  // "-LUFS-": one line each, so the height of the style's line).
+  const double hh = heightOf(heading, 15), hb = heightOf(body, 15), hu = heightOf(body, 10);
   double width = measure("LOUDNESS TARGET", body, 15) + 30 + G + 10 + F;
   for (const auto& grp : groups)
     if (!grp.Empty()) width = std::max(width, widest(grp.labels, body, 15) + 2 * (G + 30) + 2 * (F + 10));
-  const double line = 15 * 1.215, spacing = 1.5 * line;
-  double height = line + 16 + line;
+  const double labelLines = 1.5;
+  auto rowsOf = [](const PresetInfoGroup& grp) {
+    int rows = 1;
+    for (char c : grp.labels) rows += c == '\n';
+    return rows;
+  };
+  double height = hh + 16 + hb;
   for (const auto& grp : groups)
-    if (!grp.Empty()) {
-      int rows = 1;
-      for (char c : grp.labels) rows += c == '\n';
-      height += 16 + 16 + line + 16 + rows * spacing;
-    }
+    if (!grp.Empty()) height += 16 + 16 + hh + 16 + rowsOf(grp) * labelLines * hb;
   double left = (t.L + t.R) / 2 - width / 2;
   const double bottom = t.T - 32, top = bottom - height;
   const double windowWidth = vtrdraw::WindowGuiRect(graphics).W();
@@ -263,21 +275,29 @@ void PresetTargetsInfo::Draw(IGraphics* graphics)
   ctx.Fill();
 
   const Color text = ApplyToColor(mText);
-  auto textAt = [&](const std::string& s, int font, double size, double l, double tp, double r, double b, int align) {
+  // One text block, word-wrapped into its column (placement 0 top, 2 bottom) with lineSpacing.
+  auto block = [&](const std::string& s, int font, double size, double l, double tp, double r, double b, int align,
+                   int placement, double lineSpacing) {
+    if (s.empty()) return;
     SetFontId(font);
-    DrawTextWrapped(&ctx, s, size, text, Rect(static_cast<float>(l), static_cast<float>(tp), static_cast<float>(r), static_cast<float>(b)), align, 0);
+    SetLineSpacing(lineSpacing);
+    DrawTextWrapped(&ctx, s, size, text, Rect(static_cast<float>(l), static_cast<float>(tp), static_cast<float>(r), static_cast<float>(b)), align, placement);
+    SetLineSpacing(1.0);
   };
   const double unit2R = mPanel.R, unit2L = unit2R - F, value2R = unit2L - 10, value2L = value2R - G;
   const double unit1R = value2L, unit1L = unit1R - F, value1R = unit1L - 10, value1L = value1R - G;
+  const double labelR = value1L - 30;
   double y = mPanel.T;
-  textAt("PRESET INFO", heading, 15, mPanel.L, y, mPanel.R, y + line, kHAlignCenter);
-  y += line + 16;
-  textAt("LOUDNESS TARGET", body, 15, mPanel.L, y, value2L, y + line, kHAlignLeft);
+  block("PRESET INFO", heading, 15, mPanel.L, y, mPanel.R, y + hh, kHAlignCenter, 0, 1.0);
+  y += hh + 16;
+  block("LOUDNESS TARGET", body, 15, mPanel.L, y, labelR, y + hb, kHAlignLeft, 0, 1.0);
   char target[32];
   std::snprintf(target, sizeof(target), "%.1f", ValueOf(*mPlug, LoudnessTarget));
-  textAt(target, body, 15, value2L, y, value2R, y + line, kHAlignRight);
-  textAt(ValueOf(*mPlug, LkfsUnit) >= 0.5 ? "LKFS" : "LUFS", body, 10, unit2L, y, unit2R, y + line, kHAlignLeft);
-  y += line;
+  block(target, body, 15, value2L, y, value2R, y + hb, kHAlignRight, 0, 1.0);
+  // The unit sits at the bottom of the row's box, on the value's line.
+  block(ValueOf(*mPlug, LkfsUnit) >= 0.5 ? "LKFS" : "LUFS", body, 10, unit2L, y, unit2R, y + hb, kHAlignLeft, 2,
+        1.0);
+  y += hb;
   for (int gi = 0; gi < 2; ++gi) {
     const PresetInfoGroup& grp = groups[static_cast<size_t>(gi)];
     if (grp.Empty()) continue;
@@ -289,30 +309,22 @@ void PresetTargetsInfo::Draw(IGraphics* graphics)
     vtrdraw::SetSource(ctx, text);
     ctx.Stroke();
     y += 16;
-    textAt(gi == 0 ? "ALERTS / TARGETS" : "ALERTS", heading, 15, mPanel.L, y, value1L, y + line, kHAlignLeft);
-    textAt("MIN", heading, 15, value1L, y, value1R, y + line, kHAlignRight);
-    textAt("MAX", heading, 15, value2L, y, value2R, y + line, kHAlignRight);
-    y += line + 16;
-    int rows = 1;
-    for (char c : grp.labels) rows += c == '\n';
-    // One line per row at 1.5 x the line height; units sit on the value lines.
-    size_t starts[5] = {0, 0, 0, 0, 0};
-    const std::string* cols[5] = {&grp.labels, &grp.minValues, &grp.maxValues, &grp.minUnits, &grp.maxUnits};
-    for (int r = 0; r < rows; ++r) {
-      std::string cell[5];
-      for (int c = 0; c < 5; ++c) {
-        const size_t end = cols[c]->find('\n', starts[c]);
-        cell[c] = cols[c]->substr(starts[c], end == std::string::npos ? std::string::npos : end - starts[c]);
-        starts[c] = end == std::string::npos ? cols[c]->size() : end + 1;
-      }
-      const double ry = y + r * spacing;
-      textAt(cell[0], body, 15, mPanel.L, ry, value1L, ry + line, kHAlignLeft);
-      textAt(cell[1], body, 15, value1L, ry, value1R, ry + line, kHAlignRight);
-      textAt(cell[2], body, 15, value2L, ry, value2R, ry + line, kHAlignRight);
-      textAt(cell[3], body, 10, unit1L + 2, ry + 5, unit1R, ry + line, kHAlignLeft);
-      textAt(cell[4], body, 10, unit2L + 2, ry + 5, unit2R, ry + line, kHAlignLeft);
-    }
-    y += rows * spacing;
+    block(gi == 0 ? "ALERTS / TARGETS" : "ALERTS", heading, 15, mPanel.L, y, labelR, y + hh, kHAlignLeft, 0, 1.0);
+    block("MIN", heading, 15, value1L, y, value1R, y + hh, kHAlignRight, 0, 1.0);
+    block("MAX", heading, 15, value2L, y, value2R, y + hh, kHAlignRight, 0, 1.0);
+    y += hh + 16;
+    // The five texts as columns with the same line pitch (1.5 body lines); a row that leaves a
+    // value empty keeps its empty line, so every value stays on its label's line. The smaller
+    // unit lines get the same pitch and are moved down onto the value lines.
+    const double blockH = rowsOf(grp) * labelLines * hb;
+    const double unitSpacing = hu > 0 ? labelLines * hb / hu : labelLines;
+    const double unitShift = (hb - hu) / 2 - 1;
+    block(grp.labels, body, 15, mPanel.L, y, labelR, y + blockH, kHAlignLeft, 0, labelLines);
+    block(grp.minValues, body, 15, value1L, y, value1R, y + blockH, kHAlignRight, 0, labelLines);
+    block(grp.maxValues, body, 15, value2L, y, value2R, y + blockH, kHAlignRight, 0, labelLines);
+    block(grp.minUnits, body, 10, unit1L, y + unitShift, unit1R, y + unitShift + blockH, kHAlignLeft, 0, unitSpacing);
+    block(grp.maxUnits, body, 10, unit2L, y + unitShift, unit2R, y + unitShift + blockH, kHAlignLeft, 0, unitSpacing);
+    y += blockH;
   }
   PopState();
 }

@@ -86,7 +86,15 @@ VantrelDropDownMenuGlobal::VantrelDropDownMenuGlobal(const Rect& rect) : Vantrel
   }
 }
 
-VantrelDropDownMenuGlobal::~VantrelDropDownMenuGlobal() = default;
+VantrelDropDownMenuGlobal::~VantrelDropDownMenuGlobal() { SetKeyFocus(false); }
+
+void VantrelDropDownMenuGlobal::SetKeyFocus(bool on) {
+  if (!mGraphics) return;
+  if (on)
+    mGraphics->SetKeyFocusControl(this);
+  else if (mGraphics->GetKeyFocusControl() == this)
+    mGraphics->SetKeyFocusControl(nullptr);
+}
 
 // ---- Layout ----
 
@@ -289,6 +297,7 @@ void VantrelDropDownMenuGlobal::Open(VantrelDropDownMenuBase* owner, DropDownLoo
   LayoutList();
   StartInIfResting(mOpenAnimation);
   mOpen = true;
+  SetKeyFocus(true);
   mOwner->RequestRebuild();
   // The owner may have refilled its items: lay them out again.
   LayoutList();
@@ -300,6 +309,7 @@ void VantrelDropDownMenuGlobal::CloseAnimated() {
   StartOutIfGoingIn(mOpenAnimation);
   StartOutIfGoingIn(mThumbAnimation);
   mOpen = false;
+  SetKeyFocus(false);
   if (mOwner) mOwner->OnListClosed();
 }
 
@@ -315,6 +325,7 @@ void VantrelDropDownMenuGlobal::Close() {
   }
   const bool wasOpen = mOpen;
   mOpen = false;
+  SetKeyFocus(false);
   if (wasOpen && mOwner) mOwner->OnListClosed();
   SetHidden(true);
 }
@@ -414,12 +425,7 @@ void VantrelDropDownMenuGlobal::OnMouseDown(float x, float y, const MouseMod& mo
         mRowHeight = 2.0f * mLook->ItemTextSize;
         LayoutList();
       } else if (kind != DropDownItemKind::Unselectable) {
-        mLook->Caption = (*mItems)[static_cast<size_t>(i)].ShortLabel;
-        if (mOwner->SelectItem(id)) {
-          mSelectedRow = i;
-          if (mGraphics) mGraphics->SetMouseCursor(kCursorArrow);
-          CloseAnimated();
-        }
+        ChooseRow(i);
         mOwner->OnListMouseDown(x, y, mod);
         return;
       }
@@ -427,6 +433,90 @@ void VantrelDropDownMenuGlobal::OnMouseDown(float x, float y, const MouseMod& mo
   }
   mOwner->OnListMouseDown(x, y, mod);
   SetDirty(false);
+}
+
+void VantrelDropDownMenuGlobal::ChooseRow(int i) {
+  DropDownMenuItem& item = (*mItems)[static_cast<size_t>(i)];
+  if (item.Kind == DropDownItemKind::GroupExpanded || item.Kind == DropDownItemKind::GroupCollapsed) {
+    item.Kind = item.Kind == DropDownItemKind::GroupExpanded ? DropDownItemKind::GroupCollapsed
+                                                             : DropDownItemKind::GroupExpanded;
+    mRowHeight = 2.0f * mLook->ItemTextSize;
+    LayoutList();
+    return;
+  }
+  const int id = item.Id;
+  mLook->Caption = item.ShortLabel;
+  if (mOwner->SelectItem(id)) {
+    mSelectedRow = i;
+    if (mGraphics) mGraphics->SetMouseCursor(kCursorArrow);
+    CloseAnimated();
+  }
+}
+
+// ---- Keys ----
+
+bool VantrelDropDownMenuGlobal::IsKeyTarget(int i) const {
+  if (!mItems || i < 0 || i >= static_cast<int>(mItems->size()) || mRowPositions[static_cast<size_t>(i)] < 0)
+    return false;
+  const DropDownItemKind kind = (*mItems)[static_cast<size_t>(i)].Kind;
+  if (kind == DropDownItemKind::Item) return true;
+  return mGroupsCollapsible && (kind == DropDownItemKind::GroupExpanded || kind == DropDownItemKind::GroupCollapsed);
+}
+
+int VantrelDropDownMenuGlobal::NextKeyTarget(int from, int step) const {
+  const int n = mItems ? static_cast<int>(mItems->size()) : 0;
+  for (int i = from; i >= 0 && i < n; i += step)
+    if (IsKeyTarget(i)) return i;
+  return -1;
+}
+
+void VantrelDropDownMenuGlobal::ScrollRowIntoView(int i) {
+  const int p = mRowPositions[static_cast<size_t>(i)];
+  const float h = mRowHeight;
+  const float H = mListRect.H();
+  const float C = mContentHeight;
+  if (!mScrollbarShown || C - H <= 0.0f) return;
+  const float top = p * h, bottom = top + h;
+  if (top < mScrollOffset)
+    mScrollTarget = std::clamp(top / (C - H), 0.0f, 1.0f);
+  else if (bottom > mScrollOffset + H)
+    mScrollTarget = std::clamp((bottom - H) / (C - H), 0.0f, 1.0f);
+  else
+    return;
+  UpdateScroll();
+}
+
+bool VantrelDropDownMenuGlobal::OnKeyDown(float, float, int key) {
+  if (!mOpen || !mOwner || !mLook || !mItems) return false;
+  const int n = static_cast<int>(mItems->size());
+  const int current = mHoveredRow >= 0 ? mHoveredRow : mSelectedRow;
+  int target = -1;
+  switch (key) {
+    case kKeyEscape:
+      CloseAnimated();
+      return true;
+    case kKeyEnter:
+      if (IsKeyTarget(mHoveredRow)) ChooseRow(mHoveredRow);
+      SetDirty(false);
+      return true;
+    case kKeyDownArrow:
+      target = current < 0 ? NextKeyTarget(0, 1) : NextKeyTarget(current + 1, 1);
+      if (target < 0) target = current;  // stays on the last row
+      break;
+    case kKeyUpArrow:
+      target = current < 0 ? NextKeyTarget(n - 1, -1) : NextKeyTarget(current - 1, -1);
+      if (target < 0) target = current;  // stays on the first row
+      break;
+    case kKeyHome: target = NextKeyTarget(0, 1); break;
+    case kKeyEnd: target = NextKeyTarget(n - 1, -1); break;
+    default: return false;
+  }
+  if (IsKeyTarget(target)) {
+    ScrollRowIntoView(target);
+    ReportHover(target);
+  }
+  SetDirty(false);
+  return true;
 }
 
 void VantrelDropDownMenuGlobal::OnMouseDrag(float x, float y, float dx, float dy, const MouseMod& mod) {

@@ -27,6 +27,12 @@ public:
   void OnMouseWheel(float x, float y, const MouseMod& mod, float delta) override;
   void OnMouseOver(float x, float y, const MouseMod& mod) override;
   void OnMouseOut() override;
+  // Keys while the list is open (it holds the keyboard then): Escape closes it; Up and Down
+  // move the highlighted row to the previous / next row that can be chosen (or, with
+  // collapsible groups, a header), Home and End to the first / last, scrolling it into view;
+  // Enter chooses the highlighted row as a click on it does (a header expands or collapses).
+  // Other keys are not taken.
+  bool OnKeyDown(float x, float y, int key) override;
   // Advances the animations, hands the open amount to the owner and hides the list once it has
   // closed; reports dirty while the list is visible.
   bool IsDirty() override;
@@ -84,6 +90,15 @@ private:
   void CloseAnimated();
   void CheckRect();
   void ReportHover(int index);
+  // Whether the keys can highlight item i; the next such item from i in direction step (+1/-1).
+  bool IsKeyTarget(int i) const;
+  int NextKeyTarget(int from, int step) const;
+  // Scrolls the least so that item i's row is wholly in view.
+  void ScrollRowIntoView(int i);
+  // A choice of item i by press or Enter: a header expands or collapses; an item becomes the
+  // caption and, when the owner accepts it, the selected row, and the list closes.
+  void ChooseRow(int i);
+  void SetKeyFocus(bool on);
   void DrawRows(DrawContext& ctx, const Rect& panel, float d);
   void DrawStar(DrawContext& ctx, const Rect& box, const Color& color);
 

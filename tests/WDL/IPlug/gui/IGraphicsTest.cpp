@@ -335,6 +335,29 @@ TEST(IGraphicsInput, KeysGoToTheHitControlElseToTheKeyHandler) {
   EXPECT_EQ(h.log.back(), "key(1):a");
 }
 
+TEST(IGraphicsInput, TheKeyFocusGetsKeysFirstWhereverThePointerIs) {
+  HeadlessGui h;
+  h.Add("bg", Rect(0, 0, 1390, 630));
+  LogControl* a = h.Add("a", Rect(0, 0, 100, 100));
+  LogControl* focus = h.Add("focus", Rect(200, 0, 300, 100));
+  h.gui->SetKeyFocusControl(focus);
+  EXPECT_TRUE(h.gui->OnKeyDown(50, 50, kKeyEscape));
+  EXPECT_EQ(h.log, (std::vector<std::string>{"key(41):focus"}));
+  // A key the focus does not take goes the usual way; a hidden focus gets nothing.
+  focus->takesKeys = false;
+  EXPECT_TRUE(h.gui->OnKeyDown(50, 50, kKeyEnter));
+  EXPECT_EQ(h.log.back(), "key(42):a");
+  focus->takesKeys = true;
+  focus->SetHidden(true);
+  h.log.clear();
+  EXPECT_FALSE(h.gui->OnKeyDown(500, 500, kKeyHome));
+  EXPECT_TRUE(h.log.empty());
+  h.gui->SetKeyFocusControl(nullptr);
+  EXPECT_TRUE(h.gui->OnKeyDown(50, 50, kKeyEnd));
+  EXPECT_EQ(h.log.back(), "key(44):a");
+  (void)a;
+}
+
 TEST(IGraphicsInput, HostEditNotificationsOnlyForLeadingParametersAndVst3RightClickReachesNothing) {
   {
     HeadlessGui h;

@@ -118,6 +118,32 @@ TEST(IGraphicsHeadless, TextEntrySuspendsTicksAndIsResolvedOnTheNextTick) {
   EXPECT_FALSE(h.gui->HasTextEntry());
 }
 
+// Keys as the window delivers them: to the open text entry first (Enter commits, Escape
+// cancels, nothing else reaches a control), otherwise to the control under the pointer.
+TEST(IGraphicsHeadless, PressedKeysGoToTheEntryFirstThenToTheControls) {
+  HeadlessGui h;
+  h.Add("bg", Rect(0, 0, 1390, 630));
+  LogControl* a = h.Add("a", Rect(0, 0, 100, 100));
+  h.gui->SetMouseOverEvents(true);
+  h.gui->OnMouseOver(50, 50, MouseMod());
+  EXPECT_TRUE(h.gui->PressKey(kKeyEscape));
+  EXPECT_EQ(h.log.back(), "key(41):a");
+  h.log.clear();
+  h.gui->CreateTextEntry(a, TextStyle(), a->GetDrawRect(), 7, "abc");
+  EXPECT_TRUE(h.gui->PressKey(kKeyHome));
+  EXPECT_TRUE(h.gui->PressKey(kKeyEnter));
+  h.gui->Tick();
+  EXPECT_EQ(h.log, (std::vector<std::string>{"entry(abc):a"}));
+  h.log.clear();
+  h.gui->CreateTextEntry(a, TextStyle(), a->GetDrawRect(), 7, "abc");
+  EXPECT_TRUE(h.gui->PressKey(kKeyEscape));
+  h.gui->Tick();
+  EXPECT_TRUE(h.log.empty()) << "Escape cancels the entry";
+  EXPECT_FALSE(h.gui->HasTextEntry());
+  h.gui->OnMouseOver(500, 500, MouseMod());
+  EXPECT_FALSE(h.gui->PressKey(kKeyEnd)) << "over the background the key is not taken";
+}
+
 TEST(IGraphicsHeadless, WindowOpeningTellsEveryControlAndReopeningKeepsThemAlive) {
   HeadlessGui h;
   h.Add("bg", Rect(0, 0, 1390, 630));

@@ -22,14 +22,15 @@
 
 namespace {
 
-TEST(X11KeyTable, LettersDigitsSpaceAndArrowsOnly) {
+TEST(X11KeyTable, LettersDigitsSpaceArrowsAndListKeysOnly) {
   const struct {
     unsigned long sym;
     int key;
   } cases[] = {{XK_space, 0}, {XK_Up, 1},     {XK_Down, 2},  {XK_Left, 3},  {XK_Right, 4}, {XK_0, 5},
                {XK_9, 14},    {XK_a, 15},     {XK_A, 15},    {XK_z, 40},    {XK_Z, 40},    {XK_KP_1, -1},
-               {XK_KP_9, -1}, {XK_KP_Divide, -1}, {XK_F1, -1}, {XK_F11, -1}, {XK_F12, -1}, {XK_Return, -1},
-               {XK_Escape, -1}, {XK_Tab, -1}, {XK_Delete, -1}, {XK_KP_0, -1}};
+               {XK_KP_9, -1}, {XK_KP_Divide, -1}, {XK_F1, -1}, {XK_F11, -1}, {XK_F12, -1}, {XK_Return, 42},
+               {XK_KP_Enter, 42}, {XK_Escape, 41}, {XK_Home, 43}, {XK_End, 44}, {XK_KP_Home, -1},
+               {XK_Tab, -1}, {XK_Delete, -1}, {XK_KP_0, -1}};
   for (const auto& c : cases) EXPECT_EQ(KeyValueForKeysym(c.sym), c.key) << std::hex << c.sym;
 }
 

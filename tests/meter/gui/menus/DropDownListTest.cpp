@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/controls/ControlsTestSupport.h"
 #include "meter/gui/menus/ChannelDropDownMenu.h"
+#include "meter/gui/menus/NormalizationPathSelection.h"
+#include "meter/gui/menus/SetGUIScaleDropDownMenu.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/gui/menus/VantrelDropDownMenu.h"
 #include "meter/gui/menus/VantrelDropDownMenuGlobal.h"
@@ -200,6 +203,80 @@ TEST(DropDownList, LongListScrollsOneRowPerWheelUnitAndShowsTheCurrentRow) {
   EXPECT_TRUE(w.list->IsOpen());
 }
 
+// The open list takes the keys wherever the pointer is: Up and Down step through the rows that
+// can be chosen (headers too when groups fold), Home and End jump, Enter chooses as a click
+// does (a header folds), Escape closes without choosing. A closed list takes no key.
+TEST(DropDownList, KeysStepChooseFoldAndEscapeCloses) {
+  ListWindow w;
+  auto* menu = w.Attach(new PlainMenu(&w.h.plug, Rect(100, 100, 300, 130), GraphSamplingType, 6, true));
+  w.AddList(Rect(0, 0, 1390, 605));
+  w.SetParam(GraphSamplingType, 1);
+  w.RepaintAll();
+  w.Click(150, 115);
+  ASSERT_TRUE(w.list->IsOpen());
+  w.Leave();
+  // Items: 0 FIRST, 1 ITEM 0, 2 ITEM 1 (current), 3 ITEM 2, 4 SECOND, 5 ITEM 3, 6 ITEM 4, 7 ITEM 5.
+  const struct { int key; int hovered; } steps[] = {
+      {kKeyDownArrow, 3}, {kKeyDownArrow, 4}, {kKeyDownArrow, 5}, {kKeyHome, 0}, {kKeyUpArrow, 0},
+      {kKeyEnd, 7},       {kKeyDownArrow, 7}, {kKeyUpArrow, 6}};
+  for (const auto& s : steps) {
+    EXPECT_TRUE(w.gui().PressKey(s.key));
+    EXPECT_EQ(menu->GetHoveredRow(), s.hovered) << "key " << s.key;
+  }
+  EXPECT_TRUE(w.gui().PressKey(kKeyEnter));
+  EXPECT_EQ(menu->chosen, 1);
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(GraphSamplingType)->Value(), 4.0);
+  EXPECT_FALSE(w.list->IsOpen());
+  EXPECT_EQ(w.gui().GetKeyFocusControl(), nullptr);
+  EXPECT_FALSE(w.gui().PressKey(kKeyEscape)) << "a closed list leaves Escape to the host";
+
+  w.RunMs(600);
+  w.Click(150, 115);
+  ASSERT_TRUE(w.list->IsOpen());
+  EXPECT_TRUE(w.gui().PressKey(kKeyHome));
+  EXPECT_TRUE(w.gui().PressKey(kKeyEnter));
+  EXPECT_EQ(menu->GetItems()[0].Kind, DropDownItemKind::GroupCollapsed);
+  EXPECT_TRUE(w.list->IsOpen());
+  EXPECT_TRUE(w.gui().PressKey(kKeyDownArrow));
+  EXPECT_EQ(menu->GetHoveredRow(), 4) << "the folded rows are skipped";
+  EXPECT_FALSE(w.gui().PressKey(kKeyA)) << "other keys are not taken";
+  EXPECT_TRUE(w.gui().PressKey(kKeyEscape));
+  EXPECT_FALSE(w.list->IsOpen());
+  EXPECT_EQ(menu->chosen, 1);
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(GraphSamplingType)->Value(), 4.0);
+  w.RunMs(600);
+  EXPECT_TRUE(w.list->IsHidden());
+}
+
+// In a list longer than the view the highlighted row is scrolled into view.
+TEST(DropDownList, KeysScrollTheHighlightedRowIntoView) {
+  ListWindow w(1.0f, 400, 320);
+  auto* menu = w.Attach(new PlainMenu(&w.h.plug, Rect(20, 20, 200, 35), ChannelLayout, 40));
+  w.AddList(Rect(0, 0, 400, 320));
+  w.SetParam(ChannelLayout, 30);
+  w.RepaintAll();
+  w.Click(50, 25);
+  ASSERT_TRUE(w.list->IsScrollbarShown());
+  const Rect& l = w.list->GetListRect();
+  auto inView = [&](int id) {
+    const Rect r = menu->GetItemRowRect(id);
+    return r.T >= l.T - 0.01f && r.B <= l.B + 0.01f;
+  };
+  EXPECT_TRUE(w.gui().PressKey(kKeyEnd));
+  EXPECT_EQ(menu->GetHoveredRow(), 39);
+  EXPECT_TRUE(inView(39));
+  EXPECT_DOUBLE_EQ(w.list->GetScrollPosition(), 1.0);
+  EXPECT_TRUE(w.gui().PressKey(kKeyHome));
+  EXPECT_TRUE(inView(0));
+  EXPECT_DOUBLE_EQ(w.list->GetScrollPosition(), 0.0);
+  for (int i = 0; i < 25; ++i) w.gui().PressKey(kKeyDownArrow);
+  EXPECT_EQ(menu->GetHoveredRow(), 25);
+  EXPECT_TRUE(inView(25));
+  EXPECT_NEAR(menu->GetItemRowRect(25).B, l.B, 0.01f) << "scrolled the least: the row ends at the bottom";
+  EXPECT_TRUE(w.gui().PressKey(kKeyEnter));
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(ChannelLayout)->Value(), 25.0);
+}
+
 TEST(DropDownList, ChannelMenuOpensScrolledAndChoosesALayout) {
   ListWindow w;
   auto* menu = w.Attach(new ChannelDropDownMenu(&w.h.plug, Rect(20, 565, 140, 595), ChannelLayout, -1, false));
@@ -276,6 +353,83 @@ TEST_P(DropDownRenders, SettingsMenuOpenAndChannelListScrolled) {
     // The thumb line in the item text colour at its centre.
     EXPECT_EQ(w.Rgb((thumb.L + thumb.R) / 2, (thumb.T + thumb.B) / 2), Rgb(menu->GetLook().ItemText)) << path;
   }
+}
+
+// The GUI scaling, export-directory and channel menus in the light theme: the closed buttons
+// (the channel menu in both colour modes) and the open lists, with their texts and colours.
+TEST_P(DropDownRenders, ScaleExportDirectoryAndChannelColourModes) {
+  const float scale = GetParam();
+  const std::string suffix = scale > 1.5f ? "scale2" : "scale1";
+  ListWindow w(scale, 700, 420);
+  w.SetParam(DarkTheme, 0);
+  auto* gui = w.Attach(new SetGUIScaleDropDownMenu(&w.h.plug, Rect(20, 20, 300, 50)));
+  auto* dir = w.Attach(new NormalizationPathSelection(&w.h.plug, nullptr, &w.gui(), Rect(20, 70, 300, 100)));
+  auto* themed = w.Attach(new ChannelDropDownMenu(&w.h.plug, Rect(20, 370, 140, 400), ChannelLayout, -1, false));
+  auto* panel = w.Attach(new ChannelDropDownMenu(&w.h.plug, Rect(160, 370, 300, 400), FileAnalysisChannelLayout, 0, false));
+  w.AddList(Rect(0, 0, 700, 420));
+  w.SetParam(NormalizationExportPathIndex, 1);
+  w.SetParam(ChannelLayout, 1);
+  w.SetParam(FileAnalysisChannelLayout, 1);
+  w.RepaintAll();
+  w.RunMs(20);
+  w.RepaintAll();
+  const std::string closed = w.WritePng("menu-scale-dir-channel-closed-" + suffix);
+  // The GUI scaling button follows the window's scale.
+  EXPECT_EQ(gui->GetLook().Caption, scale > 1.5f ? "200%" : "100%") << closed;
+  EXPECT_EQ(dir->GetLook().Caption, "INPUT FILE SUBDIR") << closed;
+  // The main-window channel button follows the light theme; the analysis panel's stays light on
+  // dark: compare the pill fill just inside the left end of each button.
+  EXPECT_EQ(themed->GetLook().ButtonFill, Color(38, 29, 31, 35));
+  EXPECT_EQ(panel->GetLook().ButtonFill, Color(38, 250, 250, 250));
+  EXPECT_EQ(panel->GetLook().ButtonText, Color(255, 250, 250, 250));
+  auto over = [](const Color& c, uint32_t below) {
+    auto mix = [&](int fg, int bg) { return (fg * c.A + bg * (255 - c.A) + 127) / 255; };
+    return static_cast<uint32_t>((mix(c.R, (below >> 16) & 0xFF) << 16) | (mix(c.G, (below >> 8) & 0xFF) << 8) |
+                                 mix(c.B, below & 0xFF));
+  };
+  EXPECT_LE(ctltest::RgbDistance(w.Rgb(40, 372), over(themed->GetLook().ButtonFill, 0x1A1C20u)), 3) << closed;
+  EXPECT_LE(ctltest::RgbDistance(w.Rgb(180, 372), over(panel->GetLook().ButtonFill, 0x1A1C20u)), 3) << closed;
+
+  // The scaling list: thirteen rows under its header, 65% and 85% between their neighbours.
+  w.Click(100, 35);
+  w.RunMs(400);
+  w.RepaintAll();
+  const std::string scaleOpen = w.WritePng("menu-scale-open-" + suffix);
+  ASSERT_TRUE(w.list->IsOpen());
+  if (scale == 1.0f) EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-scale-open-scale1"), 0.002) << scaleOpen;
+  std::vector<std::string> labels;
+  for (const DropDownMenuItem& item : gui->GetItems()) labels.push_back(item.Label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"GUI SCALING", "50%", "65%", "75%", "85%", "100%", "125%", "150%", "175%",
+                                               "200%", "250%", "300%", "350%", "400%"}));
+  const Rect sel = gui->GetItemRowRect(scale > 1.5f ? 6 : 2);
+  EXPECT_EQ(w.Rgb(sel.R - 4, sel.T + 2), Rgb(gui->GetLook().SelectedRowFill)) << scaleOpen;
+  EXPECT_EQ(w.Rgb(sel.R - 4, sel.B + 2 + 30), Rgb(Color(255, 250, 250, 250))) << "light list background " << scaleOpen;
+  EXPECT_TRUE(w.gui().PressKey(kKeyEscape));
+  w.RunMs(600);
+
+  // The export-directory list, then CUSTOM: the button shows the chosen folder and no title.
+  w.Click(100, 85);
+  w.RunMs(400);
+  w.RepaintAll();
+  const std::string dirOpen = w.WritePng("menu-export-dir-open-" + suffix);
+  ASSERT_TRUE(w.list->IsOpen());
+  w.Click(60, dir->GetItemRowRect(4).T + 5);
+  w.RunMs(600);
+  w.RepaintAll();
+  const std::string custom = w.WritePng("menu-export-dir-custom-" + suffix);
+  EXPECT_DOUBLE_EQ(w.h.plug.GetParam(NormalizationExportPathIndex)->Value(), 4.0);
+  EXPECT_FALSE(dir->GetLook().ShowTitle) << custom;
+  EXPECT_EQ(dir->GetLook().CaptionOverride, dir->GetExportPath()) << custom;
+
+  // A stored folder longer than the button: shown from the store at once, cut to fit before
+  // the chevron.
+  SettingsStore store;
+  store.SetString(kNormalizationExportPathKey, "/home/someone/Music/Projects/2026/Mastering/Normalized Exports/", "Settings");
+  auto* longDir = w.Attach(new NormalizationPathSelection(&w.h.plug, &store, &w.gui(), Rect(20, 120, 300, 150)));
+  w.RunMs(20);
+  w.RepaintAll();
+  const std::string cut = w.WritePng("menu-export-dir-long-" + suffix);
+  EXPECT_EQ(longDir->GetLook().CaptionOverride, "/home/someone/Music/Projects/2026/Mastering/Normalized Exports/");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DropDownRenders, ::testing::Values(1.0f, 2.0f));
