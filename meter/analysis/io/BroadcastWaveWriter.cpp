@@ -253,9 +253,8 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
   const std::string::size_type slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
   RemoveStalePartialFiles(folder);
-  mFd = CreatePartialFile(folder, mPartialPath);
+  mFd = CreatePartialFile(folder, mPartialPath, &mSlot);
   if (mFd < 0) return false;
-  mSlot = RegisterPartialFile(mPartialPath);
   // Audio follows the header (pwrite leaves the file position alone).
   if (!WriteAt(0, h) || ::lseek(mFd, static_cast<off_t>(h.size()), SEEK_SET) < 0)
   {

@@ -63,9 +63,11 @@ bool IsPartialFileName(const std::string& name)
   return dash <= 10;
 }
 
-int CreatePartialFile(const std::string& folder, std::string& path)
+int CreatePartialFile(const std::string& folder, std::string& path, int* slot)
 {
   path.clear();
+  if (slot)
+    *slot = -1;
   const std::string base = FolderPrefix(folder);
   for (int attempt = 0; attempt < 32; ++attempt)
   {
@@ -73,13 +75,19 @@ int CreatePartialFile(const std::string& folder, std::string& path)
     std::snprintf(name, sizeof(name), "%s%ld-%016llx%s", kPrefix, static_cast<long>(::getpid()),
                   static_cast<unsigned long long>(RandomBits()), kSuffix);
     const std::string candidate = base + name;
+    // Recorded first: a signal between the creation and a later record would leave the file.
+    const int claimed = slot ? RegisterPartialFile(candidate) : -1;
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0)
     {
       path = candidate;
+      if (slot)
+        *slot = claimed;
       return fd;
     }
-    if (errno != EEXIST) return -1;
+    const int error = errno;
+    UnregisterPartialFile(claimed);
+    if (error != EEXIST) return -1;
   }
   return -1;
 }

@@ -13,8 +13,10 @@
 
 // Creates a new, empty temporary file in folder (never an existing name, never through a
 // link), open for writing with mode 0666 less the umask. Returns its descriptor and sets path,
-// or returns -1 (path empty) when none could be created.
-int CreatePartialFile(const std::string& folder, std::string& path);
+// or returns -1 (path empty) when none could be created. With slot, the name is recorded
+// (RegisterPartialFile) before the file exists, so that a signal arriving at any moment finds
+// it; *slot is -1 when nothing was created or the table had no room.
+int CreatePartialFile(const std::string& folder, std::string& path, int* slot = nullptr);
 
 // Gives the temporary file its final name without ever replacing an existing file (a rename
 // that refuses to replace, else a hard link and an unlink). False, the temporary file left in
