@@ -160,6 +160,9 @@ bool GlxDevice::CreateContext(GLContext* gl, void* window) {
   // surface does: the window keeps the image surface (the GPU switch stays as the user set it),
   // unless VTR_GPU_ALLOW_SOFTWARE=1 asks for the GPU path anyway (tests, diagnosis).
   if (IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) && !SoftwareRenderingAllowed()) {
+#if defined(VTR_GPU_ADDRESS_SANITIZER)
+    dl_iterate_phdr(&KeepDriverLoaded, nullptr);  // the driver's own allocations stay nameable
+#endif
     glXMakeCurrent(dpy, None, nullptr);
     glXDestroyContext(dpy, ctx);
     mLastError = "only a software OpenGL renderer is available";
