@@ -520,9 +520,14 @@ void IGraphicsX11::PaintRegions(const Rect* pixelRects, int count) {
     ClearInvalidateRequested();
     ++mPaintCount;
   }
+  // The rects do not overlap the server's reads of one another: one wait after the last.
+  mDeferShmSync = true;
   for (int k = 0; k < n; ++k)
     DrawContext::EndFrame(mTarget->GetGLContext(), mTarget->GetDrawContext(), rects[k].L, rects[k].T,
                           rects[k].W(), rects[k].H());
+  mDeferShmSync = false;
+  if (mShmSyncPending && mDisplay) XSync(mDisplay, False);
+  mShmSyncPending = false;
   mInFrame = false;
 }
 
@@ -621,7 +626,10 @@ void IGraphicsX11::Present(int x, int y, int w, int h) {
     XShmPutImage(mDisplay, mWindow, mGC, mShmImage, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
                  static_cast<unsigned>(y1 - y0), False);
     // The server reads the segment asynchronously: wait before the next frame rewrites it.
-    XSync(mDisplay, False);
+    if (mDeferShmSync)
+      mShmSyncPending = true;
+    else
+      XSync(mDisplay, False);
     return;
   }
   XImage* img = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,

@@ -202,6 +202,10 @@ class IGraphicsX11 : public IGraphics {
   Rect mExposed;
   int mPaintCount = 0;
   bool mInFrame = false;
+  // While set, Present leaves the wait for the server's read of the shared segment to the
+  // caller (one wait after all rects of a frame).
+  bool mDeferShmSync = false;
+  bool mShmSyncPending = false;
   // Input
   int mCursorType = kCursorArrow;
   int mShownShape = -1;
