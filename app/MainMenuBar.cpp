@@ -8,6 +8,7 @@
 namespace {
 
 const Color kTextColor(255, 250, 250, 250);
+const Color kTitleBack(255, 36, 39, 45);
 const Color kBarHover(255, 54, 60, 69);
 const Color kListBack(250, 36, 39, 45);
 const Color kListBorder(255, 70, 76, 86);
@@ -18,7 +19,8 @@ constexpr float kTitleWidths[2] = {40.0f, 44.0f};
 }  // namespace
 
 MainMenuBar::MainMenuBar(std::function<void(int)> onCommand)
-  : IControl(Rect(0, 0, kTitleWidths[0] + kTitleWidths[1], kBarHeight)), mOnCommand(std::move(onCommand))
+  : IControl(Rect(kBarLeft, kBarTop, kBarLeft + kTitleWidths[0] + kTitleWidths[1], kBarTop + kBarHeight)),
+    mOnCommand(std::move(onCommand))
 {
   mMenus = {
     {"File",
@@ -38,10 +40,10 @@ MainMenuBar::MainMenuBar(std::function<void(int)> onCommand)
 
 Rect MainMenuBar::TitleRect(int index) const
 {
-  float l = 0;
+  float l = kBarLeft;
   for (int i = 0; i < index; ++i)
     l += kTitleWidths[i];
-  return Rect(l, 0, l + kTitleWidths[index], kBarHeight);
+  return Rect(l, kBarTop, l + kTitleWidths[index], kBarTop + kBarHeight);
 }
 
 Rect MainMenuBar::RowRect(int row) const
@@ -69,7 +71,7 @@ Rect MainMenuBar::ListRect() const
   for (const Item& it : mMenus[mOpen].items)
     h += it.label.empty() ? kSeparatorHeight : kRowHeight;
   const Rect title = TitleRect(mOpen);
-  return Rect(title.L, kBarHeight, title.L + kListWidth, kBarHeight + h);
+  return Rect(title.L, title.B, title.L + kListWidth, title.B + h);
 }
 
 int MainMenuBar::RowAt(float x, float y) const
@@ -102,12 +104,12 @@ void MainMenuBar::Open(int index)
   if (index >= 0)
   {
     const Rect list = ListRect();
-    SetDrawRect(Rect(0, 0, list.R, list.B));
+    SetDrawRect(Rect(kBarLeft, kBarTop, list.R, list.B));
   }
   else
   {
     SetDirty(false);
-    SetDrawRect(Rect(0, 0, kTitleWidths[0] + kTitleWidths[1], kBarHeight));
+    SetDrawRect(Rect(kBarLeft, kBarTop, kBarLeft + kTitleWidths[0] + kTitleWidths[1], kBarTop + kBarHeight));
   }
   if (IGraphics* g = GetGUI())
     g->SetAllControlsDirty(false);
@@ -168,8 +170,8 @@ void MainMenuBar::Draw(IGraphics* g)
   for (int i = 0; i < static_cast<int>(mMenus.size()); ++i)
   {
     const Rect t = TitleRect(i);
-    if (i == mOpen || i == mHoverTitle)
-      g->FillRoundRect(kBarHover, Rect(t.L + 2, t.T + 1, t.R - 2, t.B - 1), 3.0f);
+    g->FillRoundRect(i == mOpen || i == mHoverTitle ? kBarHover : kTitleBack, Rect(t.L + 2, t.T + 1, t.R - 2, t.B - 1),
+                     3.0f);
     g->DrawText(style, mMenus[i].title.c_str(), t);
   }
   if (mOpen < 0)

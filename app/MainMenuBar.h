@@ -1,7 +1,8 @@
 #pragma once
-// The program's main menu (File, Help) drawn in the window's top-left corner. A click on a
-// title opens its list below it; a click on an item closes the list and hands the item's
-// command to the program; a click anywhere else closes it.
+// The program's main menu (File, Help) drawn in the window's top bar, right of the view
+// button, each title on a dark pill so that it reads on the light bar. A click on a title opens
+// its list below it; a click on an item closes the list and hands the item's command to the
+// program; a click anywhere else closes it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ public:
   Rect RowRect(int row) const;
   const std::vector<Menu>& Menus() const { return mMenus; }
 
+  // The titles' top-left corner: beside the top bar's view button (10..40), centred in the
+  // 50-point bar.
+  static constexpr float kBarLeft = 48.0f;
+  static constexpr float kBarTop = 15.0f;
   static constexpr float kBarHeight = 20.0f;
   static constexpr float kRowHeight = 24.0f;
   static constexpr float kSeparatorHeight = 9.0f;

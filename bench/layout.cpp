@@ -108,10 +108,12 @@ void BM_FirstFrameOfANewWindow(benchmark::State& state)
 }
 BENCHMARK(BM_FirstFrameOfANewWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// range(0): 1 with the peak-meter column, 0 the default columns.
+// range(0): 1 with the peak-meter column, 0 the default columns. range(1): 1 paints the dirty
+// rects one by one, as the X window does; 0 their union.
 void BM_RunningFrame(benchmark::State& state)
 {
   Window w(state.range(0) != 0);
+  w.gui->SetPaintsDirtyRects(state.range(1) != 0);
   const vtrtest::Signal programme = vtrtest::ProgrammeNoise(48000.0, 2, 30, 11);
   size_t pos = 0;
   // Half a minute of history first, so that the graph has something to draw.
@@ -128,9 +130,13 @@ void BM_RunningFrame(benchmark::State& state)
     w.gui->Tick();
   }
   const Rect& r = w.gui->GetLastPaintRect();
-  state.SetLabel("repainted " + std::to_string(static_cast<int>(r.R - r.L)) + "x" + std::to_string(static_cast<int>(r.B - r.T)));
+  float pixels = 0.0f;
+  for (int k = 0; k < w.gui->GetDirtyRegionCount(); ++k)
+    pixels += w.gui->GetDirtyRegions()[k].W() * w.gui->GetDirtyRegions()[k].H();
+  state.SetLabel("repainted " + std::to_string(static_cast<int>(r.R - r.L)) + "x" + std::to_string(static_cast<int>(r.B - r.T)) +
+                 " in " + std::to_string(w.gui->GetDirtyRegionCount()) + " rects of " + std::to_string(static_cast<int>(pixels)) + " px");
 }
-BENCHMARK(BM_RunningFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunningFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -309,12 +309,13 @@ protected:
     std::this_thread::sleep_for(300ms);
   }
 
-  // File menu rows at the window's scale 1: titles 20 high, rows 24 high from 24, separators 9.
+  // File menu rows at the window's scale 1: the File title at (48, 15, 88, 35), its list from
+  // 35 with rows 24 high from 39, separators 9.
   void FileMenu(const std::string& window, int row)
   {
-    static const int kRowTop[] = {24, 48, 72, 105, 129, 162, 195};  // Open, Save, Save As, Analyze, Normalize, App Settings, Quit
-    Click(window, 20, 10);
-    Click(window, 60, kRowTop[row] + 12);
+    static const int kRowTop[] = {39, 63, 87, 120, 144, 177, 210};  // Open, Save, Save As, Analyze, Normalize, App Settings, Quit
+    Click(window, 68, 25);
+    Click(window, 110, kRowTop[row] + 12);
   }
 
   static inline std::string sSkip, sFailure, sDir, sDisplay;
@@ -589,8 +590,8 @@ TEST_F(StandaloneProgram, TheAboutBoxNamesTheVersionAndTheBuildDate)
   const pid_t app = StartProgram("about.log");
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty());
-  Click(window, 62, 10);  // Help
-  Click(window, 90, 36);  // About
+  Click(window, 110, 25);  // Help
+  Click(window, 130, 51);  // About
   FileMenu(window, 6);
   EXPECT_EQ(WaitFor(app, 10000ms), 0);
   EXPECT_NE(ReadText(mHome + "/about.log").find("Vantrel Loudness Meter 2: V2.5.15 - BUILD: SEP 25 2026\n\n"),

@@ -16,6 +16,50 @@
 namespace {
 // Idle ticks after which every control gets OnIdle (the 101st consecutive idle tick).
 constexpr int kIdleTicksBeforeOnIdle = 100;
+
+float Area(const Rect& r) { return r.W() * r.H(); }
+
+// Adds r to the short list of dirty rects: merged with every rect it meets (and the merged rect
+// again with the others). When the list is full, the two rects (of the list and r) whose union
+// adds the least area outside them become one.
+void AddDirtyRegion(Rect* list, int& count, Rect r) {
+  for (;;) {
+    int hit = -1;
+    for (int k = 0; k < count && hit < 0; ++k)
+      if (r.Intersects(list[k]) || list[k].Intersects(r)) hit = k;
+    if (hit < 0) break;
+    r = Rect::Union(r, list[hit]);
+    list[hit] = list[--count];
+  }
+  if (count < IGraphics::kMaxDirtyRegions) {
+    list[count++] = r;
+    return;
+  }
+  // Candidates 0 .. count-1 are the list, count is r.
+  auto at = [&](int k) -> const Rect& { return k == count ? r : list[k]; };
+  int bestA = 0, bestB = count;
+  float bestGrowth = -1.0f;
+  for (int a = 0; a < count; ++a) {
+    for (int b = a + 1; b <= count; ++b) {
+      const float growth = Area(Rect::Union(at(a), at(b))) - Area(at(a)) - Area(at(b));
+      if (bestGrowth < 0.0f || growth < bestGrowth) {
+        bestA = a;
+        bestB = b;
+        bestGrowth = growth;
+      }
+    }
+  }
+  const Rect merged = Rect::Union(at(bestA), at(bestB));
+  if (bestB == count) {
+    // r joins list[bestA].
+    list[bestA] = list[--count];
+  } else {
+    // Two of the list join; r takes the freed place.
+    list[bestA] = r;
+    list[bestB] = list[--count];
+  }
+  AddDirtyRegion(list, count, merged);
+}
 }  // namespace
 
 IGraphics::IGraphics(IPlugBase* plug) : mPlug(plug) {}
@@ -172,6 +216,8 @@ bool IGraphics::CollectDirtyRect(Rect& pixelRect) {
 
   bool dirty = false;
   Rect u;
+  Rect regions[kMaxDirtyRegions];
+  int regionCount = 0;
   const int count = GetControlCount();
   for (int i = std::max(1, mFirstControlIdx); i < count; ++i) {
     IControl* c = mControls[static_cast<size_t>(i)];
@@ -180,6 +226,7 @@ bool IGraphics::CollectDirtyRect(Rect& pixelRect) {
     if (d.W() != 0.0f || d.H() != 0.0f) {
       dirty = true;
       u = Rect::Union(u, d);
+      AddDirtyRegion(regions, regionCount, d);
     } else {
       // Nothing to paint: a dirty control without area would otherwise keep the GUI "dirty"
       // for ever, so that OnIdle never came. It counts as drawn.
@@ -195,6 +242,14 @@ bool IGraphics::CollectDirtyRect(Rect& pixelRect) {
     pixelRect.T = std::max(0.0f, std::round(u.T * s));
     pixelRect.R = std::min(static_cast<float>(mWidth), std::round(u.R * s));
     pixelRect.B = std::min(static_cast<float>(mHeight), std::round(u.B * s));
+    mDirtyRegionCount = 0;
+    for (int k = 0; k < regionCount; ++k) {
+      const Rect& g = regions[k];
+      const Rect p(std::max(0.0f, std::round(g.L * s)), std::max(0.0f, std::round(g.T * s)),
+                   std::min(static_cast<float>(mWidth), std::round(g.R * s)),
+                   std::min(static_cast<float>(mHeight), std::round(g.B * s)));
+      if (p.R > p.L && p.B > p.T) mDirtyRegions[mDirtyRegionCount++] = p;
+    }
     mIdleCount = 0;
     return true;
   }
@@ -211,11 +266,7 @@ bool IGraphics::TouchesRegion(IControl* control, const Rect& r) {
   return r.Intersects(control->GetDrawRect()) && !control->IsHidden();
 }
 
-void IGraphics::DrawDirty(const Rect& pixelRect) {
-  float s = mGUIScale * mScreenScale;
-  if (s <= 0.0f) s = 1.0f;
-  Rect r(pixelRect.L / s, pixelRect.T / s, pixelRect.R / s, pixelRect.B / s);
-
+Rect IGraphics::GrowRegion(Rect r) {
   // Grow the region over the visible controls that touch it, to a fixed point.
   const int count = GetControlCount();
   mDeferred.clear();
@@ -241,26 +292,83 @@ void IGraphics::DrawDirty(const Rect& pixelRect) {
   }
   r.L = std::max(0.0f, r.L);
   r.T = std::max(0.0f, r.T);
+  return r;
+}
 
-  if (count > 0) mControls[0]->SetDrawRect(r);
+void IGraphics::DrawDirty(const Rect& pixelRect) {
+  float s = mGUIScale * mScreenScale;
+  if (s <= 0.0f) s = 1.0f;
+  const Rect r = GrowRegion(Rect(pixelRect.L / s, pixelRect.T / s, pixelRect.R / s, pixelRect.B / s));
+  RefreshRenderBindings();
+  DrawRegion(r);
+}
 
+void IGraphics::DrawDirtyRegions(const Rect* pixelRects, int count) {
+  if (count <= 0) return;
+  float s = mGUIScale * mScreenScale;
+  if (s <= 0.0f) s = 1.0f;
+  Rect regions[kMaxDirtyRegions];
+  Rect all;
+  int n = 0;
+  for (int k = 0; k < count; ++k) {
+    const Rect& p = pixelRects[k];
+    const Rect r(p.L / s, p.T / s, p.R / s, p.B / s);
+    if (n < kMaxDirtyRegions)
+      regions[n++] = r;
+    else
+      regions[n - 1] = Rect::Union(regions[n - 1], r);
+    all = Rect::Union(all, r);
+  }
+  all.L = std::max(0.0f, all.L);
+  all.T = std::max(0.0f, all.T);
   RefreshRenderBindings();
 
+  // No growing over neighbours: every control that meets a rect is drawn whole (clipped to its
+  // own draw rect), so each rect's pixels are complete; what such a control paints outside the
+  // rects is not presented, and any later frame that presents it draws it again first.
+  // The background covers each rect in turn (it only fills its draw rect), and is left over
+  // their union as DrawDirty leaves it over its region.
+  const int controls = GetControlCount();
+  int i = std::max(0, mFirstControlIdx);
+  if (i == 0 && controls > 0) {
+    IControl* background = mControls[0];
+    for (int k = 0; k < n; ++k) {
+      background->SetDrawRect(Rect(std::max(0.0f, regions[k].L), std::max(0.0f, regions[k].T), regions[k].R,
+                                   regions[k].B));
+      if (TouchesRegion(background, regions[k])) DrawOneControl(background);
+    }
+    background->SetDrawRect(all);
+    ++i;
+  }
+  for (; i < controls; ++i) {
+    IControl* c = mControls[static_cast<size_t>(i)];
+    bool draw = c->IsDrawAlways();
+    for (int k = 0; k < n && !draw; ++k) draw = TouchesRegion(c, regions[k]);
+    if (draw) DrawOneControl(c);
+  }
+}
+
+void IGraphics::DrawRegion(const Rect& r) {
+  const int count = GetControlCount();
+  if (count > 0) mControls[0]->SetDrawRect(r);
   for (int i = std::max(0, mFirstControlIdx); i < count; ++i) {
     IControl* c = mControls[static_cast<size_t>(i)];
-    if (!TouchesRegion(c, r) && !c->IsDrawAlways()) continue;
-    const Rect& d = c->GetDrawRect();
-    c->ClearDirty();
-    NewPath();
-    if (mDrawContext) {
-      mDrawContext->ResetClip();
-      mDrawContext->Clip(d.L, d.T, d.W(), d.H());
-    }
-    mControlClipRect = d;
-    c->BindContext();
-    c->Draw(this);
-    if (c->GetClipToRect() && c->GetDrawContext()) c->GetDrawContext()->ResetClip();
+    if (TouchesRegion(c, r) || c->IsDrawAlways()) DrawOneControl(c);
   }
+}
+
+void IGraphics::DrawOneControl(IControl* c) {
+  const Rect& d = c->GetDrawRect();
+  c->ClearDirty();
+  NewPath();
+  if (mDrawContext) {
+    mDrawContext->ResetClip();
+    mDrawContext->Clip(d.L, d.T, d.W(), d.H());
+  }
+  mControlClipRect = d;
+  c->BindContext();
+  c->Draw(this);
+  if (c->GetClipToRect() && c->GetDrawContext()) c->GetDrawContext()->ResetClip();
 }
 
 // ---- Input ----

@@ -202,9 +202,21 @@ public:
   // the pixel rect to repaint when something is dirty; false when idle (OnIdle reaches every
   // control on the 101st consecutive idle tick). Allocates nothing.
   bool CollectDirtyRect(Rect& pixelRect);
+  // The dirty region of the last CollectDirtyRect that reported one, as a short list of pixel
+  // rects: the dirty controls' rects, each merged with those it overlaps; when there are more
+  // than kMaxDirtyRegions, a rect joins the one it grows least. Their union is pixelRect.
+  static constexpr int kMaxDirtyRegions = 8;
+  int GetDirtyRegionCount() const { return mDirtyRegionCount; }
+  const Rect* GetDirtyRegions() const { return mDirtyRegions; }
   // One drawing pass over rect (pixels): grows it over touching controls and draws every control
   // that meets it, and every draw-always control, in list order.
   void DrawDirty(const Rect& pixelRect);
+  // One drawing pass over several rects (pixels) that the window presents one by one: every
+  // control that meets one of them (and every draw-always control) is drawn once, whole, in list
+  // order; the background covers each of them. Unlike DrawDirty the rects do not grow over the
+  // controls they touch, so the controls between them, and a control that only touches such a
+  // neighbour, are not drawn; the presented pixels are the same.
+  void DrawDirtyRegions(const Rect* pixelRects, int count);
 
   // ---- Input (pixel coordinates relative to the client area) ----
   void OnMouseDown(float x, float y, const MouseMod& mod);
@@ -404,4 +416,16 @@ protected:
   int32_t mDefaultFontId = -1;
   // Scratch list of DrawDirty's second growing pass, kept to avoid an allocation per frame.
   std::vector<int> mDeferred;
+  // The dirty region as a list (see GetDirtyRegions).
+  Rect mDirtyRegions[kMaxDirtyRegions];
+  int mDirtyRegionCount = 0;
+
+ private:
+  // Grows r (GUI units) over the visible controls that touch it, to a fixed point.
+  Rect GrowRegion(Rect r);
+  // Draws, in list order, every control that meets r (a grown region in GUI units) and every
+  // draw-always control.
+  void DrawRegion(const Rect& r);
+  // Draws one control clipped to its draw rect.
+  void DrawOneControl(IControl* c);
 };

@@ -59,10 +59,45 @@ bool IGraphicsHeadless::Tick() {
   }
   if (!dirty) return false;
   // The window invalidates the region with its coordinates truncated to whole pixels.
+  Rect updates[kMaxDirtyRegions];
+  int n = 0;
+  for (int k = 0; k < GetDirtyRegionCount(); ++k) {
+    const Rect& d = GetDirtyRegions()[k];
+    const Rect u(std::trunc(d.L), std::trunc(d.T), std::trunc(d.R), std::trunc(d.B));
+    if (u.W() > 0.0f && u.H() > 0.0f) updates[n++] = u;
+  }
+  if (mPaintsDirtyRects && n > 0) {
+    PaintRegions(updates, n);
+    return true;
+  }
   const Rect update(std::trunc(r.L), std::trunc(r.T), std::trunc(r.R), std::trunc(r.B));
   if (update.W() <= 0.0f || update.H() <= 0.0f) return false;
   Paint(update);
   return true;
+}
+
+void IGraphicsHeadless::PaintRegions(const Rect* pixelRects, int count) {
+  if (!mOpen || count <= 0) return;
+  Rect all;
+  for (int k = 0; k < count; ++k) all = Rect::Union(all, pixelRects[k]);
+  const bool ready = mTarget->IsValid();
+  for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->OnPaint(ready);
+  if (!ready) return;
+  RecreateSurface(mTarget.get());
+  DrawContext* ctx = mTarget->GetDrawContext();
+  DrawContext::BeginFrame(mTarget->GetGLContext(), ctx);
+  if (GetControlCount() > 0) {
+    SetPaintRect(all);
+    DrawDirtyRegions(pixelRects, count);
+    ClearInvalidateRequested();
+    ++mPaintCount;
+    mLastPaintRect = all;
+    mLastPaintRectCount = std::min(count, static_cast<int>(kMaxDirtyRegions));
+    for (int k = 0; k < mLastPaintRectCount; ++k) mLastPaintRects[k] = pixelRects[k];
+  }
+  for (int k = 0; k < count; ++k)
+    DrawContext::EndFrame(mTarget->GetGLContext(), mTarget->GetDrawContext(), pixelRects[k].L,
+                          pixelRects[k].T, pixelRects[k].W(), pixelRects[k].H());
 }
 
 void IGraphicsHeadless::Paint(const Rect& pixelRect) {
@@ -79,6 +114,8 @@ void IGraphicsHeadless::Paint(const Rect& pixelRect) {
     ClearInvalidateRequested();
     ++mPaintCount;
     mLastPaintRect = pixelRect;
+    mLastPaintRects[0] = pixelRect;
+    mLastPaintRectCount = 1;
   }
   DrawContext::EndFrame(mTarget->GetGLContext(), mTarget->GetDrawContext(), pixelRect.L, pixelRect.T,
                         pixelRect.W(), pixelRect.H());

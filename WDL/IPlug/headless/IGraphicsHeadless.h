@@ -34,13 +34,23 @@ public:
   // ---- Driving the frame, as the window's 6 ms timer and paint handler do ----
   // One timer tick: resolves a pending text entry instead when there is one (and does nothing
   // while the entry has the focus); otherwise CollectDirtyRect and, while the window is open and
-  // a region was reported (or a full repaint was requested), one paint of that region. Returns
-  // true when something was painted.
+  // a region was reported (or a full repaint was requested), one paint of that region (of its
+  // separate rects, as the window paints them). Returns true when something was painted.
   bool Tick();
   // One paint of rect (pixels), as the window's paint handler: OnPaint on every control, then,
   // when the target is ready and the rect has an area, DrawDirty between the frame bracket.
   // Nothing while the window is closed.
   void Paint(const Rect& pixelRect);
+  // The same paint over several rects (IGraphics::DrawDirtyRegions), as the X window paints a
+  // running frame; the last paint rect is their union. Only the rects are complete afterwards:
+  // a control drawn whole may leave stale pixels outside them, which a window never presents.
+  void PaintRegions(const Rect* pixelRects, int count);
+  // Whether Tick paints the dirty rects one by one (PaintRegions) instead of their union. Off
+  // by default, so that the whole surface stays a complete picture.
+  void SetPaintsDirtyRects(bool on) { mPaintsDirtyRects = on; }
+  // The rects the last paint completed (pixels): the paint rect, or PaintRegions' rects.
+  int GetLastPaintRectCount() const { return mLastPaintRectCount; }
+  const Rect* GetLastPaintRects() const { return mLastPaintRects; }
   int GetPaintCount() const { return mPaintCount; }
   const Rect& GetLastPaintRect() const { return mLastPaintRect; }
   // The painted pixels (ARGB32 premultiplied, or RGB24), or null while no surface exists.
@@ -142,6 +152,9 @@ private:
   int mPaintCount = 0;
   int mInvalidateCount = 0;
   Rect mLastPaintRect;
+  bool mPaintsDirtyRects = false;
+  Rect mLastPaintRects[kMaxDirtyRegions];
+  int mLastPaintRectCount = 0;
   int mCursorType = kCursorArrow;
   bool mFileDrop = false;
   std::string mClipboard;

@@ -440,8 +440,16 @@ void IGraphicsX11::OnFrameTimer() {
     mFullRepaint = false;
     Paint(Rect(0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height())));
   } else if (dirty) {
-    const Rect update(std::trunc(r.L), std::trunc(r.T), std::trunc(r.R), std::trunc(r.B));
-    if (update.W() > 0.0f && update.H() > 0.0f) Paint(update);
+    // Separate rects for controls far apart: readouts and a graph repaint what they cover, not
+    // the whole span between them.
+    Rect updates[kMaxDirtyRegions];
+    int n = 0;
+    for (int k = 0; k < GetDirtyRegionCount(); ++k) {
+      const Rect& d = GetDirtyRegions()[k];
+      const Rect update(std::trunc(d.L), std::trunc(d.T), std::trunc(d.R), std::trunc(d.B));
+      if (update.W() > 0.0f && update.H() > 0.0f) updates[n++] = update;
+    }
+    if (n > 0) PaintRegions(updates, n);
   }
   XFlush(mDisplay);
 }
@@ -478,6 +486,48 @@ void IGraphicsX11::Paint(const Rect& requested) {
   }
   DrawContext::EndFrame(mTarget->GetGLContext(), mTarget->GetDrawContext(), pixelRect.L, pixelRect.T,
                         pixelRect.W(), pixelRect.H());
+  mInFrame = false;
+}
+
+void IGraphicsX11::PaintRegions(const Rect* pixelRects, int count) {
+  if (!mDisplay || mInFrame || count <= 0) return;
+  Rect all;
+  for (int k = 0; k < count; ++k) all = Rect::Union(all, pixelRects[k]);
+  DrawSurface* surface = mTarget->GetDrawSurface();
+  if (mEntryControl || !surface ||
+      (surface->kind != kDrawSurfaceImage && surface->kind != kDrawSurfaceWindow)) {
+    Paint(all);
+    return;
+  }
+  const Rect window(0, 0, static_cast<float>(Width()), static_cast<float>(Height()));
+  Rect rects[kMaxDirtyRegions];
+  int n = 0;
+  for (int k = 0; k < count && n < kMaxDirtyRegions; ++k) {
+    const Rect r = Intersection(pixelRects[k], window);
+    if (r.W() > 0.0f && r.H() > 0.0f) rects[n++] = r;
+  }
+  const bool ready = mTarget->IsValid();
+  for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->OnPaint(ready);
+  if (!ready || n == 0) return;
+  mInFrame = true;
+  RecreateSurface(mTarget.get());
+  AttachPresenter();
+  DrawContext* ctx = mTarget->GetDrawContext();
+  DrawContext::BeginFrame(mTarget->GetGLContext(), ctx);
+  if (GetControlCount() > 0) {
+    SetPaintRect(Intersection(all, window));
+    DrawDirtyRegions(rects, n);
+    ClearInvalidateRequested();
+    ++mPaintCount;
+  }
+  // The rects do not overlap the server's reads of one another: one wait after the last.
+  mDeferShmSync = true;
+  for (int k = 0; k < n; ++k)
+    DrawContext::EndFrame(mTarget->GetGLContext(), mTarget->GetDrawContext(), rects[k].L, rects[k].T,
+                          rects[k].W(), rects[k].H());
+  mDeferShmSync = false;
+  if (mShmSyncPending && mDisplay) XSync(mDisplay, False);
+  mShmSyncPending = false;
   mInFrame = false;
 }
 
@@ -576,7 +626,10 @@ void IGraphicsX11::Present(int x, int y, int w, int h) {
     XShmPutImage(mDisplay, mWindow, mGC, mShmImage, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
                  static_cast<unsigned>(y1 - y0), False);
     // The server reads the segment asynchronously: wait before the next frame rewrites it.
-    XSync(mDisplay, False);
+    if (mDeferShmSync)
+      mShmSyncPending = true;
+    else
+      XSync(mDisplay, False);
     return;
   }
   XImage* img = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,

@@ -151,6 +151,10 @@ class IGraphicsX11 : public IGraphics {
   void HandleSelectionNotify(const XSelectionEvent& e);
   void ForwardKeyToTopLevel(XKeyEvent& e);
   void Paint(const Rect& pixelRect);
+  // One frame over several pixel rects: the controls of each are drawn (IGraphics::
+  // DrawDirtyRegions) and each rect is presented on its own. Falls back to their union while a
+  // text entry is open or on the GPU surface (one buffer swap per frame).
+  void PaintRegions(const Rect* pixelRects, int count);
   void Present(int x, int y, int w, int h);
   void DrawTextEntry();
   void FinishTextEntry();
@@ -198,6 +202,10 @@ class IGraphicsX11 : public IGraphics {
   Rect mExposed;
   int mPaintCount = 0;
   bool mInFrame = false;
+  // While set, Present leaves the wait for the server's read of the shared segment to the
+  // caller (one wait after all rects of a frame).
+  bool mDeferShmSync = false;
+  bool mShmSyncPending = false;
   // Input
   int mCursorType = kCursorArrow;
   int mShownShape = -1;

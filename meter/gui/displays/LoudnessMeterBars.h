@@ -19,6 +19,8 @@ public:
   // readoutId: 1 momentary or 2 short-term.
   LoudnessMeterBar(MeterAccess& meter, const Rect& rect, int32_t readoutId);
   void Draw(IGraphics* graphics) override;
+  // Nothing else marks the bars dirty when the engine's values move: they redraw every frame.
+  bool IsDirty() override { return true; }
   double GetLastValue() const { return mLastValue; }
 
 private:
@@ -31,6 +33,8 @@ class DynamicRangeMeter : public IControl, public MeterBarPainter
 public:
   DynamicRangeMeter(MeterAccess& meter, const Rect& rect);
   void Draw(IGraphics* graphics) override;
+  // Nothing else marks the bars dirty when the engine's values move: they redraw every frame.
+  bool IsDirty() override { return true; }
 
 private:
   double mLastPsr = 0.0;
@@ -42,6 +46,8 @@ class LraMeter : public IControl, public MeterBarPainter
 public:
   LraMeter(MeterAccess& meter, const Rect& rect);
   void Draw(IGraphics* graphics) override;
+  // Nothing else marks the bars dirty when the engine's values move: they redraw every frame.
+  bool IsDirty() override { return true; }
 
 private:
   double mLastLow = 0.0;

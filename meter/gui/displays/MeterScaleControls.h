@@ -49,6 +49,9 @@ class MeterTriangle : public IControl
 public:
   MeterTriangle(MeterAccess& meter, const Rect& rect, float size);
   void Draw(IGraphics* graphics) override;
+  // Nothing else marks the triangle dirty when the short-term loudness moves: it redraws every
+  // frame.
+  bool IsDirty() override { return true; }
 
   // The tip's y for a value under the current scale parameters.
   double TipY(double value) const;
