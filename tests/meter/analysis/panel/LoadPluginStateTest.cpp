@@ -21,6 +21,7 @@ namespace {
 
 using namespace ParameterIndex;
 using paneltest::Messages;
+using paneltest::MessagesOtherThanTheUpdateQuestion;
 using paneltest::MeterWindow;
 
 constexpr const char* kRefused = "Error: The file cannot be loaded.";
@@ -79,7 +80,7 @@ TEST_F(ImportButton, AFileWrittenByVtr2ComesBackWithTheSettingsKept)
   Messages().clear();
 
   EXPECT_TRUE(button->Import(file));
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(MessagesOtherThanTheUpdateQuestion().empty());
   EXPECT_NEAR(w->Integrated(), -20.0, 0.1) << "the measurement is the file's";
   EXPECT_EQ(w->meter->GetParam(LoudnessTarget)->Value(), -16.0) << "the settings stay";
   EXPECT_EQ(w->meter->GetParam(ShowHistogramGraph)->Value(), 0.0);
@@ -141,7 +142,7 @@ TEST_F(ImportButton, HostsThatRefuseSomeStateLoadsNeverRefuseAnImport)
     w->meter->GetDropPanel().loadingGraphMemory.store(true);
     Messages().clear();
     EXPECT_TRUE(button->Import(file));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessagesOtherThanTheUpdateQuestion().empty());
     w->meter->GetDropPanel().loadingGraphMemory.store(false);
   }
 }
@@ -189,7 +190,7 @@ TEST_F(ImportButton, ACancelledDialogChangesNothing)
   EXPECT_TRUE(button->RippleOpacity().IsStarted()) << "the click reached the button";
   EXPECT_EQ(button->GetPath(), "");
   EXPECT_EQ(w->gui->GetMouseOverIdx(), -1) << "after the dialog nothing is under the pointer";
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(MessagesOtherThanTheUpdateQuestion().empty());
   EXPECT_NEAR(w->Integrated(), before, 1e-9);
   w->RepaintAll();
   w->WritePng("import-button");

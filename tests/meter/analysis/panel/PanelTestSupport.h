@@ -30,6 +30,17 @@ inline std::vector<std::string>& Messages()
   return messages;
 }
 
+// The messages other than the first-run question of the news panel, which may come with any
+// window tick of a fresh installation.
+inline std::vector<std::string> MessagesOtherThanTheUpdateQuestion()
+{
+  std::vector<std::string> kept;
+  for (const std::string& m : Messages())
+    if (m.rfind("Enable Automatic Update Checks?", 0) != 0)
+      kept.push_back(m);
+  return kept;
+}
+
 inline void CaptureMessage(const char* caption, const char* text)
 {
   Messages().push_back(std::string(caption) + ": " + text);
