@@ -186,9 +186,9 @@ protected:
     if (lock >= 0)
       flock(lock, LOCK_EX);
     sDir = vtrtest::MakeTempDir("standalone");
-    // A server name of this process's own: a server of the test before may still be shutting
-    // down under the old name.
-    setenv("JACK_DEFAULT_SERVER", (std::string(kJackServer) + "-" + std::to_string(getpid())).c_str(), 1);
+    // One fixed server name: JACK keeps a small registry of server names, and a name of each
+    // process's own would fill it ("Too many servers already active").
+    setenv("JACK_DEFAULT_SERVER", kJackServer, 1);
     setenv("XDG_RUNTIME_DIR", (sDir).c_str(), 1);
     int fds[2];
     if (pipe(fds) != 0)
