@@ -6,8 +6,9 @@
 //
 // Conventions: every call answers an AAX_Result (0 success, negative codes below); texts are
 // UTF-8 and copied into caller buffers of the given size (always terminated); interfaces are
-// abstract C++ classes, so host and module must be built with the same compiler. Objects the
-// module creates are destroyed with their Release() call, never with delete by the host.
+// abstract C++ classes whose virtual-table layout is the C++ ABI both sides share (the Itanium
+// ABI of this platform). Objects the module creates are destroyed with their Release() call,
+// never with delete by the host.
 //
 // Threads: the host calls description, creation, initialisation, chunks and the GUI from its
 // main thread, the render callback from its audio thread and the AudioSuite calls from an
