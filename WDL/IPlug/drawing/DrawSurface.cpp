@@ -1,6 +1,7 @@
 #include "WDL/IPlug/drawing/DrawSurface.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
@@ -187,6 +188,61 @@ DrawSurface* DrawSurface::Resize(GLContext* gl, DrawSurface* old, double w, doub
   s->present = present;
   s->presentUser = presentUser;
   return s;
+}
+
+bool DrawSurface::MoveToPixels(DrawContext* context, DrawSurface* surface, unsigned char* data,
+                               int stride, void (*release)(void*), void* releaseUser) {
+  static cairo_user_data_key_t releaseKey;
+  if (!surface || !data || !surface->primary || !surface->cairoSurface ||
+      (surface->kind != kDrawSurfaceImage && surface->kind != kDrawSurfaceWindow) ||
+      cairo_surface_get_type(surface->cairoSurface) != CAIRO_SURFACE_TYPE_IMAGE)
+    return false;
+  if (context && context->target != surface) return false;
+  cairo_surface_t* old = surface->cairoSurface;
+  const cairo_format_t format = cairo_image_surface_get_format(old);
+  const int w = cairo_image_surface_get_width(old);
+  const int h = cairo_image_surface_get_height(old);
+  if (stride < cairo_format_stride_for_width(format, w) || stride % 4 != 0) return false;
+  cairo_surface_t* cs = cairo_image_surface_create_for_data(data, format, w, h, stride);
+  if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(cs);
+    return false;
+  }
+  cairo_t* cr = nullptr;
+  if (context && context->cairo) {
+    cr = cairo_create(cs);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(cr);
+      cairo_surface_destroy(cs);
+      return false;
+    }
+  }
+  if (release && cairo_surface_set_user_data(cs, &releaseKey, releaseUser, release) !=
+                     CAIRO_STATUS_SUCCESS) {
+    if (cr) cairo_destroy(cr);
+    cairo_surface_destroy(cs);
+    return false;
+  }
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(old, &sx, &sy);
+  cairo_surface_set_device_scale(cs, sx, sy);
+  cairo_surface_flush(old);
+  const unsigned char* from = cairo_image_surface_get_data(old);
+  const int fromStride = cairo_image_surface_get_stride(old);
+  const size_t rowBytes = static_cast<size_t>(cairo_format_stride_for_width(format, w));
+  if (from) {
+    for (int row = 0; row < h; ++row)
+      std::memcpy(data + static_cast<size_t>(row) * static_cast<size_t>(stride),
+                  from + static_cast<size_t>(row) * static_cast<size_t>(fromStride), rowBytes);
+  }
+  cairo_surface_mark_dirty(cs);
+  if (cr) {
+    cairo_destroy(context->cairo);
+    context->cairo = cr;
+  }
+  surface->cairoSurface = cs;
+  cairo_surface_destroy(old);
+  return true;
 }
 
 DrawSurface* DrawSurface::CreateSimilar(DrawSurface* model, double w, double h, double scale) {

@@ -93,6 +93,16 @@ class DrawSurface {
   // one (image and window kinds are recreated as ARGB32); nullptr for other kinds.
   static DrawSurface* Resize(GLContext* gl, DrawSurface* old, double width, double height,
                              double scale);
+  // Moves a primary image or window surface onto pixel memory the caller provides (the window
+  // code's memory shared with the display server, so frames need no copy before they are
+  // shown): the pixels are copied over, the format, size and device scale stay, and `context`
+  // (null, or the context drawing on the surface, outside a frame) draws on the new pixels.
+  // `data` holds pixelHeight rows of `stride` bytes and must stay valid until `release`
+  // (optional) is called with `releaseUser`, once the surface no longer uses it (destroyed,
+  // resized or moved again). Returns false, changing nothing and never calling `release`, for
+  // other kinds, a stride too small for the width, or when cairo refuses the memory.
+  static bool MoveToPixels(DrawContext* context, DrawSurface* surface, unsigned char* data,
+                           int stride, void (*release)(void*), void* releaseUser);
   // Returns a new off-screen layer drawn with the model's back end: an ARGB32 image for image
   // models, an alpha-content similar surface for other cairo models.
   static DrawSurface* CreateSimilar(DrawSurface* model, double width, double height,

@@ -475,6 +475,7 @@ void IGraphicsX11::Paint(const Rect& requested) {
   mInFrame = true;
   RecreateSurface(mTarget.get());
   AttachPresenter();
+  DrawIntoSharedMemory();
   DrawContext* ctx = mTarget->GetDrawContext();
   DrawContext::BeginFrame(mTarget->GetGLContext(), ctx);
   if (GetControlCount() > 0 && pixelRect.W() > 0.0f && pixelRect.H() > 0.0f) {
@@ -512,6 +513,7 @@ void IGraphicsX11::PaintRegions(const Rect* pixelRects, int count) {
   mInFrame = true;
   RecreateSurface(mTarget.get());
   AttachPresenter();
+  DrawIntoSharedMemory();
   DrawContext* ctx = mTarget->GetDrawContext();
   DrawContext::BeginFrame(mTarget->GetGLContext(), ctx);
   if (GetControlCount() > 0) {
@@ -585,6 +587,7 @@ void IGraphicsX11::CreateShmImage() {
   mShmAttached = true;
   mShmWidth = s->pixelWidth;
   mShmHeight = s->pixelHeight;
+  mShmMapping = std::shared_ptr<void>(mShm.shmaddr, [](void* addr) { shmdt(addr); });
 }
 
 void IGraphicsX11::DestroyShmImage() {
@@ -593,7 +596,8 @@ void IGraphicsX11::DestroyShmImage() {
     XShmDetach(mDisplay, &mShm);
     XSync(mDisplay, False);
   }
-  shmdt(mShm.shmaddr);
+  // The window surface may still draw on our mapping: it goes with the last user.
+  mShmMapping.reset();
   mShmImage->data = nullptr;
   XDestroyImage(mShmImage);
   mShmImage = nullptr;
@@ -601,13 +605,35 @@ void IGraphicsX11::DestroyShmImage() {
   mShmWidth = mShmHeight = 0;
 }
 
+bool IGraphicsX11::VisualTakesPixels() const {
+  return mVisual && (mDepth == 24 || mDepth == 32) && mVisual->red_mask == 0xFF0000 &&
+         mVisual->green_mask == 0xFF00 && mVisual->blue_mask == 0xFF;
+}
+
+void IGraphicsX11::DrawIntoSharedMemory() {
+  DrawSurface* s = mTarget->GetDrawSurface();
+  if (!mDisplay || !s || !s->cairoSurface || !VisualTakesPixels() ||
+      (s->kind != kDrawSurfaceImage && s->kind != kDrawSurfaceWindow))
+    return;
+  const int sw = cairo_image_surface_get_width(s->cairoSurface);
+  const int sh = cairo_image_surface_get_height(s->cairoSurface);
+  CreateShmImage();
+  if (!mShmImage || mShmWidth != sw || mShmHeight != sh || !mShmMapping) return;
+  if (cairo_image_surface_get_data(s->cairoSurface) == reinterpret_cast<unsigned char*>(mShmImage->data))
+    return;
+  // The surface keeps the mapping alive for as long as it draws on it.
+  auto* keep = new std::shared_ptr<void>(mShmMapping);
+  if (!DrawSurface::MoveToPixels(mTarget->GetDrawContext(), s, reinterpret_cast<unsigned char*>(mShmImage->data),
+                                 mShmImage->bytes_per_line,
+                                 [](void* p) { delete static_cast<std::shared_ptr<void>*>(p); }, keep))
+    delete keep;  // Present copies into the segment instead
+}
+
 void IGraphicsX11::Present(int x, int y, int w, int h) {
   DrawSurface* s = mTarget->GetDrawSurface();
   if (!mDisplay || !mWindow || !s || !s->cairoSurface) return;
   // Pixels go to the server as they are: 32-bit cells of a 24-bit TrueColor visual.
-  if ((mDepth != 24 && mDepth != 32) || mVisual->red_mask != 0xFF0000 || mVisual->green_mask != 0xFF00 ||
-      mVisual->blue_mask != 0xFF)
-    return;
+  if (!VisualTakesPixels()) return;
   unsigned char* data = cairo_image_surface_get_data(s->cairoSurface);
   const int stride = cairo_image_surface_get_stride(s->cairoSurface);
   const int sw = cairo_image_surface_get_width(s->cairoSurface);
@@ -618,8 +644,9 @@ void IGraphicsX11::Present(int x, int y, int w, int h) {
   if (x1 <= x0 || y1 <= y0) return;
   CreateShmImage();
   if (mShmImage && mShmWidth == sw && mShmHeight == sh) {
+    // Normally the surface draws in the segment itself; else the rect is copied there first.
     const size_t rowBytes = static_cast<size_t>(x1 - x0) * 4;
-    for (int row = y0; row < y1; ++row) {
+    for (int row = y0; data != reinterpret_cast<unsigned char*>(mShmImage->data) && row < y1; ++row) {
       std::memcpy(mShmImage->data + static_cast<size_t>(row) * mShmImage->bytes_per_line + static_cast<size_t>(x0) * 4,
                   data + static_cast<size_t>(row) * stride + static_cast<size_t>(x0) * 4, rowBytes);
     }

@@ -5,7 +5,8 @@
 // The window is a child of the X window a plug-in host hands to OpenWindow, or a top-level
 // window when OpenWindow gets no parent (the standalone program). Every frame paints into the
 // render target's cairo image surface and presents the painted rectangle with XPutImage
-// (through MIT-SHM when the server offers it).
+// (through MIT-SHM when the server offers it: the surface's pixels then live in the segment the
+// server reads, so nothing is copied).
 //
 // The event loop. One service drives everything of the window: the X connection's events, the
 // frame tick (every 1/60 s: CollectDirtyRect and an immediate paint of what it reports) and the
@@ -162,6 +163,11 @@ class IGraphicsX11 : public IGraphics {
   void AttachPresenter();
   void CreateShmImage();
   void DestroyShmImage();
+  // Whether the server takes the surface's 32-bit pixels as they are (24-bit TrueColor visual).
+  bool VisualTakesPixels() const;
+  // Moves the window surface onto the shared segment (made or remade at the surface's size),
+  // so that presenting a rect sends no pixels; nothing without MIT-SHM.
+  void DrawIntoSharedMemory();
   void AddExposed(const Rect& r);
   MouseMod ModsFromState(unsigned int state, int pressedButton = 0) const;
   Rect WindowRectOnRoot(Window w);
@@ -193,6 +199,9 @@ class IGraphicsX11 : public IGraphics {
   XImage* mImage = nullptr;    // plain XPutImage wrapper over the surface's pixels
   XShmSegmentInfo mShm{};
   XImage* mShmImage = nullptr;
+  // Our mapping of the segment: detached once neither the XImage nor a cairo surface drawing
+  // on it needs it any more.
+  std::shared_ptr<void> mShmMapping;
   bool mShmAttached = false;
   bool mShmTried = false;
   int mShmWidth = 0, mShmHeight = 0;
