@@ -1,14 +1,17 @@
 // Frames per second of a frame-sized scene drawn with the software back end: text in three
 // faces, 200 rounded rectangles and a 10,000-point path, into a 1390 x 630 image surface at
-// scale 1 and 2.
+// scale 1 and 2. And one line of text measured and drawn (what a readout does each frame), all
+// in the primary face or with two characters from a fallback face.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/drawing/DrawSurface.h"
+#include "WDL/IPlug/drawing/SystemFonts.h"
 #include "WDL/IPlug/gui/FontTable.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "WDL/IPlug/drawing/vgraphics_text.h"
@@ -73,6 +76,44 @@ void BM_DrawFrame(benchmark::State& state) {
   DrawContext::Destroy(ctx);
   DrawSurface::Destroy(nullptr, surface);
 }
+
+void BM_TextLine(benchmark::State& state) {
+  const bool fallback = state.range(0) != 0;
+  SystemFontFile dejavu;
+  try {
+    dejavu = LoadSystemFontFile("DejaVu Sans");
+  } catch (...) {
+  }
+  if (dejavu.bytes.empty()) {
+    state.SkipWithError("DejaVu Sans is not installed");
+    return;
+  }
+  DrawSurface* surface = DrawSurface::CreateImage(nullptr, 400, 40, 1, 0);
+  DrawContext* ctx = DrawContext::CreateForSurface(surface);
+  vgraphics_text t;
+  const char* font = "OpenSans-SemiBold";
+  if (!t.LoadFontResource(ctx, font) ||
+      !t.AddFallbackFont(ctx, font, "DejaVu Sans", dejavu.bytes.data(), static_cast<int>(dejavu.bytes.size()),
+                         nullptr)) {
+    state.SkipWithError("the fonts could not be registered");
+  } else {
+    t.SetFontId(ctx->fonts.Find(font));
+    t.ApplyFont(ctx);
+    // Two smileys only the fallback face has.
+    const std::string line = fallback ? "Short-term \xE2\x98\xBA -23.0 LUFS \xE2\x98\xBA" : "Short-term -23.0 LUFS";
+    TextExtents te;
+    for (auto _ : state) {
+      t.TextExtents(ctx, line, te);
+      t.DrawText(ctx, line, 14, Color(255, 230, 230, 230), Rect(0, 0, 400, 40), 0, 1);
+      benchmark::DoNotOptimize(te.xAdvance);
+    }
+    if (ctx->missingGlyph) state.SkipWithError("a character was in no font");
+  }
+  DrawContext::Destroy(ctx);
+  DrawSurface::Destroy(nullptr, surface);
+}
+// Arg: 0 every character in the primary face, 1 two of them from the fallback.
+BENCHMARK(BM_TextLine)->ArgName("fallback")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

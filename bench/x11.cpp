@@ -1,7 +1,13 @@
 // The window's frame cost on a private Xvfb server (skipped without Xvfb): one idle frame tick
-// with nothing dirty (collect, no paint), and one tick that paints and presents a typical dirty
-// meter region (two level bars, 2 x 40 x 400 pixels at scale 1).
+// with nothing dirty (collect, no paint), one tick that paints and presents a typical dirty
+// meter region (two level bars, 2 x 40 x 400 pixels at scale 1), and one that repaints the whole
+// 1390 x 630 window (a scrolling graph's worth). The presenting runs take the way as argument:
+// 0 frames drawn in the MIT-SHM segment, 1 drawn apart and copied into the segment per rect,
+// 2 a server without MIT-SHM (plain XPutImage).
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/platform/IGraphicsX11.h"
@@ -27,15 +33,31 @@ class Background : public IControl {
   void Draw(IGraphics* g) override { g->FillRect(Color(255, 30, 32, 36), GetDrawRect()); }
 };
 
+enum Presentation : int { kDrawInSegment = 0, kCopyIntoSegment = 1, kPlainPutImage = 2 };
+
+std::vector<std::string> ServerArgs(int way) {
+  if (way == kPlainPutImage) return {"-extension", "MIT-SHM"};
+  return {};
+}
+
+const char* Label(int way) {
+  switch (way) {
+    case kDrawInSegment: return "MIT-SHM, drawn in the segment";
+    case kCopyIntoSegment: return "MIT-SHM, copied into the segment";
+    default: return "XPutImage";
+  }
+}
+
 struct Window {
   vtrtest::XvfbServer server;
   IGraphicsX11 gui{nullptr};
   Bar* left = nullptr;
   Bar* right = nullptr;
   bool ok = false;
-  Window() {
+  explicit Window(int way = kDrawInSegment) : server(ServerArgs(way)) {
     if (!vtrtest::XvfbServer::Available() || server.Name().empty()) return;
     gui.SetDisplayName(server.Name());
+    gui.SetCopyIntoSharedMemory(way == kCopyIntoSegment);
     gui.Resize(1390, 630);
     gui.AttachControl(new Background(Rect(0, 0, 1390, 630)));
     for (int i = 0; i < 40; ++i)
@@ -62,20 +84,43 @@ void BM_IdleFrameTick(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameTick);
 
-void BM_PresentDirtyMeterRegion(benchmark::State& state) {
-  Window w;
+// The way's label, or an error when the server did not give the way asked for.
+bool CheckWay(benchmark::State& state, Window& w, int way) {
   if (!w.ok) {
     state.SkipWithError("Xvfb is not installed or did not start");
-    return;
+    return false;
   }
-  state.SetLabel(w.gui.IsUsingSharedMemory() ? "MIT-SHM" : "XPutImage");
+  const bool shm = w.gui.IsUsingSharedMemory(), inSegment = w.gui.IsDrawingIntoSharedMemory();
+  if ((way == kPlainPutImage) == shm || (way == kDrawInSegment) != inSegment) {
+    state.SkipWithError("the server does not offer this way of presenting");
+    return false;
+  }
+  state.SetLabel(Label(way));
+  return true;
+}
+
+void BM_PresentDirtyMeterRegion(benchmark::State& state) {
+  const int way = static_cast<int>(state.range(0));
+  Window w(way);
+  if (!CheckWay(state, w, way)) return;
   for (auto _ : state) {
     w.left->SetDirty(false);
     w.right->SetDirty(false);
     w.gui.OnFrameTimer();  // collect, paint 80 x 400 pixels, present and wait for the server
   }
 }
-BENCHMARK(BM_PresentDirtyMeterRegion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentDirtyMeterRegion)->ArgName("way")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentWholeWindow(benchmark::State& state) {
+  const int way = static_cast<int>(state.range(0));
+  Window w(way);
+  if (!CheckWay(state, w, way)) return;
+  for (auto _ : state) {
+    w.gui.Invalidate();
+    w.gui.OnFrameTimer();  // paint and present all 1390 x 630 pixels
+  }
+}
+BENCHMARK(BM_PresentWholeWindow)->ArgName("way")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <cairo/cairo.h>
@@ -21,6 +22,11 @@ struct FontFaceEntry {
   const uint8_t* data = nullptr;   // borrowed, fonts from memory
   size_t size = 0;
   std::vector<std::string> fallbacks;  // names of other entries, in the order added
+  // Text drawing's memory of which fallback (index into `fallbacks`, -1 none) draws a
+  // character this face lacks; it holds for the first `fallbackChoiceCount` fallbacks only.
+  // Like the whole cache it belongs to one drawing context and so to one thread.
+  std::unordered_map<uint32_t, int> fallbackChoice;
+  size_t fallbackChoiceCount = 0;
   FT_Face face = nullptr;              // owned by the cairo face (user data)
   cairo_font_face_t* cairoFace = nullptr;  // one reference, owned
 };

@@ -16,33 +16,48 @@ constexpr size_t kMaxLines = 65536;
 const char kTab[] = "    ";
 const char kEllipsis[] = "...";
 
-// Length in bytes of the longest prefix of text that `face` renders completely (every glyph
-// present), cut at cluster (character) boundaries; 0 when the text cannot be converted.
-size_t RenderablePrefix(cairo_t* cr, cairo_font_face_t* face, const char* text, size_t len) {
-  if (face) cairo_set_font_face(cr, face);
-  cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
+// One conversion of text to glyphs of the current font, at (x, y): what both the coverage check
+// and the drawing of a run use, so a run's characters are looked up once.
+struct Conversion {
   cairo_glyph_t* glyphs = nullptr;
   int numGlyphs = 0;
   cairo_text_cluster_t* clusters = nullptr;
   int numClusters = 0;
-  cairo_text_cluster_flags_t flags = static_cast<cairo_text_cluster_flags_t>(0);
-  const cairo_status_t st = cairo_scaled_font_text_to_glyphs(
-      sf, 0, 0, text, static_cast<int>(len), &glyphs, &numGlyphs, &clusters, &numClusters, &flags);
-  size_t prefix = 0;
-  if (st == CAIRO_STATUS_SUCCESS) {
-    int g = 0;
-    for (int c = 0; c < numClusters; ++c) {
-      bool all = true;
-      for (int k = 0; k < clusters[c].num_glyphs && g + k < numGlyphs; ++k)
-        if (glyphs[g + k].index == 0) all = false;
-      if (!all) break;
-      g += clusters[c].num_glyphs;
-      prefix += static_cast<size_t>(clusters[c].num_bytes);
-    }
+  bool converted = false;  // false: the text could not be converted (nothing is renderable)
+  size_t prefixBytes = 0;  // the longest prefix whose every glyph the face has...
+  int prefixGlyphs = 0;    // ...and its glyphs
+  Conversion() = default;
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  ~Conversion() {
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
   }
-  cairo_glyph_free(glyphs);
-  cairo_text_cluster_free(clusters);
-  return std::min(prefix, len);
+};
+
+// Converts text in `face` (the current font when null) at (x, y) and finds the longest prefix
+// that face renders completely (every glyph present), cut at cluster (character) boundaries.
+void ConvertRun(cairo_t* cr, cairo_font_face_t* face, const char* text, size_t len, double x,
+                double y, Conversion& c) {
+  if (face) cairo_set_font_face(cr, face);
+  cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
+  cairo_text_cluster_flags_t flags = static_cast<cairo_text_cluster_flags_t>(0);
+  const cairo_status_t st =
+      cairo_scaled_font_text_to_glyphs(sf, x, y, text, static_cast<int>(len), &c.glyphs,
+                                       &c.numGlyphs, &c.clusters, &c.numClusters, &flags);
+  c.converted = st == CAIRO_STATUS_SUCCESS;
+  if (!c.converted) return;
+  int g = 0;
+  for (int k = 0; k < c.numClusters; ++k) {
+    bool all = true;
+    for (int i = 0; i < c.clusters[k].num_glyphs && g + i < c.numGlyphs; ++i)
+      if (c.glyphs[g + i].index == 0) all = false;
+    if (!all) break;
+    g += c.clusters[k].num_glyphs;
+    c.prefixBytes += static_cast<size_t>(c.clusters[k].num_bytes);
+  }
+  c.prefixBytes = std::min(c.prefixBytes, len);
+  c.prefixGlyphs = std::min(g, c.numGlyphs);
 }
 
 // Adds the extents of one run to the record as text measurement does: widths and advances add
@@ -58,39 +73,56 @@ void Accumulate(TextExtents& rec, const cairo_text_extents_t& run) {
                                    : std::max(rec.yBearing, run.y_bearing);
 }
 
-// Draws (out == nullptr) or measures the glyphs of `text` in the current font of cr. For
-// drawing the glyphs start at the current point, which then advances by the run's advance.
-// `replacement` draws glyph 0 (the font's replacement box) once instead of the text.
-void EmitRun(DrawContext* ctx, const char* text, size_t len, TextExtents* out, bool replacement) {
+// The pen position a run starts at: the current point when drawing (the origin when there is
+// none), the origin when measuring.
+void RunOrigin(cairo_t* cr, bool measuring, double& x, double& y) {
+  x = y = 0;
+  if (measuring) return;
+  if (!cairo_has_current_point(cr)) cairo_move_to(cr, 0, 0);
+  cairo_get_current_point(cr, &x, &y);
+}
+
+// Draws (out == nullptr) or measures glyphs placed at the run's origin in the current font of
+// cr; drawing then advances the current point by the run's advance.
+void EmitGlyphs(DrawContext* ctx, const cairo_glyph_t* glyphs, int n, TextExtents* out, double x,
+                double y) {
   cairo_t* cr = ctx->cairo;
-  cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
-  double x = 0, y = 0;
-  if (!out) {
-    if (!cairo_has_current_point(cr)) cairo_move_to(cr, 0, 0);
-    cairo_get_current_point(cr, &x, &y);
-  }
-  cairo_glyph_t one = {0, x, y};
-  cairo_glyph_t* glyphs = nullptr;
-  int n = 0;
-  bool owned = false;
-  if (replacement) {
-    glyphs = &one;
-    n = 1;
-  } else {
-    if (cairo_scaled_font_text_to_glyphs(sf, x, y, text, static_cast<int>(len), &glyphs, &n,
-                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
-      return;
-    owned = true;
-  }
   cairo_text_extents_t ext;
-  cairo_scaled_font_glyph_extents(sf, glyphs, n, &ext);
+  cairo_scaled_font_glyph_extents(cairo_get_scaled_font(cr), glyphs, n, &ext);
   if (out) {
     Accumulate(*out, ext);
   } else {
     ctx->ShowGlyphs(glyphs, n);
     cairo_move_to(cr, x + ext.x_advance, y + ext.y_advance);
   }
-  if (owned) cairo_glyph_free(glyphs);
+}
+
+// Draws or measures glyph 0 (the current font's replacement box) once.
+void EmitReplacement(DrawContext* ctx, TextExtents* out) {
+  double x = 0, y = 0;
+  RunOrigin(ctx->cairo, out != nullptr, x, y);
+  const cairo_glyph_t one = {0, x, y};
+  EmitGlyphs(ctx, &one, 1, out, x, y);
+}
+
+// The code point of the UTF-8 character at text (its lead byte's bits for a broken sequence).
+uint32_t DecodeCodePoint(const char* text, size_t len) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(text);
+  if (len == 0) return 0;
+  uint32_t cp = u[0];
+  size_t more = 0;
+  if ((cp & 0xE0) == 0xC0) {
+    cp &= 0x1F;
+    more = 1;
+  } else if ((cp & 0xF0) == 0xE0) {
+    cp &= 0x0F;
+    more = 2;
+  } else if ((cp & 0xF8) == 0xF0) {
+    cp &= 0x07;
+    more = 3;
+  }
+  for (size_t k = 1; k <= more && k < len; ++k) cp = (cp << 6) | (u[k] & 0x3F);
+  return cp;
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -204,54 +236,75 @@ void vgraphics_text::SetFontSize(DrawContext* ctx, double size) {
 // Measuring
 
 void vgraphics_text::RunFallback(DrawContext* ctx, const std::string& text, ::TextExtents* out) {
-  (void)ctx;
   if (text.empty() || !ctx || ctx->fonts.Count() == 0 || !ctx->cairo) return;
   cairo_t* cr = ctx->cairo;
-  const FontFaceEntry* primary = ctx->fonts.Get(mFontId);
+  FontFaceEntry* primary = ctx->fonts.Get(mFontId);
   cairo_font_face_t* primaryFace = primary ? primary->cairoFace : nullptr;
   if (!primaryFace) {
     primaryFace = cairo_get_font_face(cr);
   }
   cairo_font_face_reference(primaryFace);
+  const bool measuring = out != nullptr;
 
   const char* s = text.data();
   const size_t len = text.size();
-  size_t pos = RenderablePrefix(cr, primaryFace, s, len);
-  if (pos == len) {
-    EmitRun(ctx, s, len, out, false);
-    cairo_font_face_destroy(primaryFace);
-    return;
-  }
-  pos = 0;
+  size_t pos = 0;
   for (int round = 0; round < kMaxFallbackRounds && pos < len; ++round) {
     const char* rest = s + pos;
     const size_t restLen = len - pos;
-    size_t n = RenderablePrefix(cr, primaryFace, rest, restLen);
-    if (n > 0) {
-      EmitRun(ctx, rest, n, out, false);
-      pos += n;
-      continue;
+    double x = 0, y = 0;
+    RunOrigin(cr, measuring, x, y);
+    bool primaryConverted = false;
+    {
+      // Usually the primary face has every character: one conversion, drawn as it is.
+      Conversion c;
+      ConvertRun(cr, primaryFace, rest, restLen, x, y, c);
+      if (c.prefixBytes > 0) {
+        EmitGlyphs(ctx, c.glyphs, c.prefixGlyphs, out, x, y);
+        pos += c.prefixBytes;
+        continue;
+      }
+      primaryConverted = c.converted;
     }
+    // The character at pos is not in the primary face. Which fallback has it is remembered per
+    // character (one conversion run with one cluster per character): the fallbacks are tried in
+    // order only the first time, and not at all for a character none of them has.
     bool drawn = false;
     if (primary) {
-      for (const std::string& name : primary->fallbacks) {
-        const FontFaceEntry* fb = ctx->fonts.Get(ctx->fonts.Find(name));
+      if (primary->fallbackChoiceCount != primary->fallbacks.size()) {
+        primary->fallbackChoice.clear();  // a fallback was added: what none had may be drawn now
+        primary->fallbackChoiceCount = primary->fallbacks.size();
+      }
+      const uint32_t cp = DecodeCodePoint(rest, restLen);
+      // Nothing is remembered from a text that did not convert (the rest may hold broken UTF-8).
+      const auto known = primaryConverted ? primary->fallbackChoice.find(cp) : primary->fallbackChoice.end();
+      bool allConverted = primaryConverted;
+      int chosen = -1;
+      const int count = static_cast<int>(primary->fallbacks.size());
+      const int first = known != primary->fallbackChoice.end() ? known->second : 0;
+      const int last = known != primary->fallbackChoice.end() ? known->second : count - 1;
+      for (int k = std::max(0, first); k <= last && k < count; ++k) {
+        const FontFaceEntry* fb = ctx->fonts.Get(ctx->fonts.Find(primary->fallbacks[static_cast<size_t>(k)]));
         if (!fb || !fb->cairoFace) continue;
-        n = RenderablePrefix(cr, fb->cairoFace, rest, restLen);
-        if (n > 0) {
-          EmitRun(ctx, rest, n, out, false);
-          pos += n;
+        Conversion c;
+        ConvertRun(cr, fb->cairoFace, rest, restLen, x, y, c);
+        allConverted = allConverted && c.converted;
+        if (c.prefixBytes > 0) {
+          EmitGlyphs(ctx, c.glyphs, c.prefixGlyphs, out, x, y);
+          pos += c.prefixBytes;
           drawn = true;
+          chosen = k;
           break;
         }
       }
+      if (known == primary->fallbackChoice.end() && allConverted) primary->fallbackChoice[cp] = chosen;
       cairo_set_font_face(cr, primaryFace);
     }
     if (!drawn) {
       // No font has this character: show the primary font's replacement box in its place and
       // go on with the rest of the text; the fallback registration will be asked for.
       ctx->missingGlyph = true;
-      EmitRun(ctx, nullptr, 0, out, true);
+      EmitReplacement(ctx, out);
       pos += std::max<size_t>(1, Utf8CharLength(text, pos));
     }
   }

@@ -610,9 +610,15 @@ bool IGraphicsX11::VisualTakesPixels() const {
          mVisual->green_mask == 0xFF00 && mVisual->blue_mask == 0xFF;
 }
 
+bool IGraphicsX11::IsDrawingIntoSharedMemory() const {
+  const DrawSurface* s = mTarget->GetDrawSurface();
+  return mShmImage && s && s->cairoSurface && cairo_surface_get_type(s->cairoSurface) == CAIRO_SURFACE_TYPE_IMAGE &&
+         cairo_image_surface_get_data(s->cairoSurface) == reinterpret_cast<unsigned char*>(mShmImage->data);
+}
+
 void IGraphicsX11::DrawIntoSharedMemory() {
   DrawSurface* s = mTarget->GetDrawSurface();
-  if (!mDisplay || !s || !s->cairoSurface || !VisualTakesPixels() ||
+  if (!mDisplay || !s || !s->cairoSurface || !VisualTakesPixels() || mCopyIntoShm ||
       (s->kind != kDrawSurfaceImage && s->kind != kDrawSurfaceWindow))
     return;
   const int sw = cairo_image_surface_get_width(s->cairoSurface);

@@ -75,6 +75,11 @@ class IGraphicsX11 : public IGraphics {
   int GetTextEntryState() const { return mEntryState; }
   const TextEntryEditor& GetTextEntryEditor() const { return mEntry; }
   bool IsUsingSharedMemory() const { return mShmAttached; }
+  // Whether frames are drawn in the shared segment itself (else each presented rect is copied
+  // there from the surface's own pixels).
+  bool IsDrawingIntoSharedMemory() const;
+  // Benchmarks compare with the copying way: set before OpenWindow.
+  void SetCopyIntoSharedMemory(bool copy) { mCopyIntoShm = copy; }
   // Whether wheel input comes from XInput 2 scroll valuators (else the core wheel buttons).
   bool IsUsingSmoothScrolling() const { return mXiOpcode >= 0; }
   // The X display name to connect to (default: $DISPLAY).
@@ -204,6 +209,7 @@ class IGraphicsX11 : public IGraphics {
   std::shared_ptr<void> mShmMapping;
   bool mShmAttached = false;
   bool mShmTried = false;
+  bool mCopyIntoShm = false;
   int mShmWidth = 0, mShmHeight = 0;
   // Frame clock and repaint requests
   int64_t mNextFrameNs = 0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -241,4 +242,59 @@ TEST(DrawSurfaceFrames, EndFramePresentsTheUpdateRectOfWindowSurfaces) {
   DrawContext::Destroy(lc);
   DrawSurface::Destroy(nullptr, layer);
   DrawSurface::Destroy(nullptr, s);
+}
+
+// A window surface moved onto the window code's memory keeps its pixels, format and scale, its
+// context draws there from then on, and the memory is handed back once when the surface goes.
+TEST(DrawSurfaceFrames, WindowSurfaceMovedOntoCallerPixelsDrawsThereAndReleasesThemOnce) {
+  DrawSurface* s = DrawSurface::CreateWindow(nullptr, 40, 30, 2.0, 1);
+  ASSERT_EQ(s->kind, kDrawSurfaceWindow);
+  DrawContext* ctx = DrawContext::CreateForSurface(s);
+  ctx->SetSourceRGBA(1, 0, 0, 1);
+  ctx->Rectangle(0, 0, 40, 30);
+  ctx->Fill();
+  const int stride = 80 * 4 + 16;  // wider rows than cairo's own
+  std::vector<unsigned char> memory(static_cast<size_t>(stride) * 60, 0);
+  int released = 0;
+  const auto release = [](void* user) { ++*static_cast<int*>(user); };
+
+  // Refused: not a primary image or window surface, a stride too small, no memory.
+  Canvas layerModel(10, 10);
+  DrawSurface* layer = DrawSurface::CreateSimilar(layerModel.surface, 10, 10, 1);
+  EXPECT_FALSE(DrawSurface::MoveToPixels(nullptr, layer, memory.data(), stride, release, &released));
+  DrawSurface::Destroy(nullptr, layer);
+  EXPECT_FALSE(DrawSurface::MoveToPixels(ctx, s, memory.data(), 79 * 4, release, &released));
+  EXPECT_FALSE(DrawSurface::MoveToPixels(ctx, s, nullptr, stride, release, &released));
+  EXPECT_FALSE(DrawSurface::MoveToPixels(layerModel.context, s, memory.data(), stride, release, &released));
+  EXPECT_EQ(released, 0);
+
+  ASSERT_TRUE(DrawSurface::MoveToPixels(ctx, s, memory.data(), stride, release, &released));
+  EXPECT_EQ(cairo_image_surface_get_data(s->cairoSurface), memory.data());
+  EXPECT_EQ(cairo_image_surface_get_format(s->cairoSurface), CAIRO_FORMAT_RGB24);
+  double sx = 0, sy = 0;
+  cairo_surface_get_device_scale(s->cairoSurface, &sx, &sy);
+  EXPECT_EQ(sx, 2.0);
+  const auto pixel = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, memory.data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+    return v & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(79, 59), 0xFF0000u) << "the pixels came along";
+  ctx->SetSourceRGBA(0, 0, 1, 1);
+  ctx->Rectangle(20, 15, 20, 15);  // the bottom-right quarter, in design units
+  ctx->Fill();
+  cairo_surface_flush(s->cairoSurface);
+  EXPECT_EQ(pixel(0, 0), 0xFF0000u);
+  EXPECT_EQ(pixel(79, 59), 0x0000FFu) << "the context draws into the new memory";
+  EXPECT_EQ(released, 0);
+
+  // Moving again hands the first memory back; destroying hands back the second.
+  std::vector<unsigned char> second(static_cast<size_t>(stride) * 60, 0);
+  int releasedSecond = 0;
+  ASSERT_TRUE(DrawSurface::MoveToPixels(ctx, s, second.data(), stride, release, &releasedSecond));
+  EXPECT_EQ(released, 1);
+  DrawContext::Destroy(ctx);
+  DrawSurface::Destroy(nullptr, s);
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(releasedSecond, 1);
 }

@@ -254,6 +254,80 @@ TEST(vgraphics_text, FallbackFontsAndReplacementBoxes) {
   EXPECT_GT(c.Ink(bStart, 0, 300, 60), 50);           // the B after it
 }
 
+// The choice of fallback for a character is remembered: every later draw and measurement of the
+// same text gives the same pixels and extents as the first, and a fallback added later draws a
+// character that had no font before.
+TEST(vgraphics_text, FallbackChoiceHoldsOnEveryDrawAndFollowsAnAddedFallback) {
+  const SystemFontFile dejavu = [] {
+    try {
+      return LoadSystemFontFile("DejaVu Sans");
+    } catch (...) {
+      return SystemFontFile();
+    }
+  }();
+  if (dejavu.bytes.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const std::string text = "A\xE2\x98\xBA" "B\xE2\x98\xBA";  // smileys: in DejaVu Sans, not in Open Sans
+  Canvas c(300, 60);
+  vgraphics_text t;
+  ASSERT_TRUE(drawtest::UseCarriedFont(c.context, t, kFont));
+  ASSERT_TRUE(t.ApplyFont(c.context));
+  t.SetFontSize(c.context, 30);
+  const auto pixels = [&c] {
+    std::vector<uint32_t> all;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const drawtest::Px p = c.At(x, y);
+        all.push_back(static_cast<uint32_t>(p.a) << 24 | static_cast<uint32_t>(p.r) << 16 |
+                      static_cast<uint32_t>(p.g) << 8 | p.b);
+      }
+    return all;
+  };
+  struct Result {
+    std::vector<uint32_t> pixels;
+    double advance = 0;
+    bool missing = false;
+  };
+  const auto drawOnce = [&] {
+    c.Clear();
+    c.context->missingGlyph = false;
+    Result r;
+    r.advance = Advance(t, c.context, text);
+    t.DrawText(c.context, text, 30, Color(255, 0, 0, 0), Rect(0, 0, 300, 60), 0, 1);
+    r.missing = c.context->missingGlyph;
+    r.pixels = pixels();
+    return r;
+  };
+
+  // No fallback yet: boxes, the same on every draw.
+  const Result boxes = drawOnce();
+  EXPECT_TRUE(boxes.missing);
+  for (int round = 0; round < 2; ++round) {
+    const Result again = drawOnce();
+    EXPECT_TRUE(again.missing);
+    EXPECT_EQ(again.advance, boxes.advance);
+    EXPECT_TRUE(again.pixels == boxes.pixels) << "round " << round;
+  }
+
+  // The fallback added: the smileys come from it, the first time and every time after.
+  ASSERT_TRUE(t.AddFallbackFont(c.context, kFont, "DejaVu Sans", dejavu.bytes.data(),
+                                static_cast<int>(dejavu.bytes.size()), nullptr));
+  ASSERT_TRUE(t.ApplyFont(c.context));
+  const Result smileys = drawOnce();
+  EXPECT_FALSE(smileys.missing);
+  EXPECT_FALSE(smileys.pixels == boxes.pixels);
+  EXPECT_GT(smileys.advance, Advance(t, c.context, "AB") + 20);
+  for (int round = 0; round < 2; ++round) {
+    const Result again = drawOnce();
+    EXPECT_FALSE(again.missing);
+    EXPECT_EQ(again.advance, smileys.advance);
+    EXPECT_TRUE(again.pixels == smileys.pixels) << "round " << round;
+  }
+  // A character neither font has still gets its box next to the smileys.
+  c.context->missingGlyph = false;
+  EXPECT_GT(Advance(t, c.context, text + "\xE3\x81\x82"), smileys.advance + 3);
+  EXPECT_TRUE(c.context->missingGlyph);
+}
+
 // Exports render on worker threads while the GUI draws: contexts of their own on several
 // threads share the carried font data and the process-wide font library.
 TEST(vgraphics_text, ContextsOnSeveralThreadsDrawTheSameText) {

@@ -22,8 +22,15 @@ class XvfbServer {
  public:
   static bool Available() { return ProgramExists("Xvfb"); }
 
-  // Starts the server; Name() is empty when it did not come up within 10 s.
-  XvfbServer() {
+  // Starts the server (with the extra arguments, e.g. {"-extension", "MIT-SHM"} for a server
+  // without shared memory); Name() is empty when it did not come up within 10 s.
+  explicit XvfbServer(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                      "-noreset"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) return;
     mPid = fork();
@@ -37,8 +44,7 @@ class XvfbServer {
       dup2(devnull, 0);
       dup2(devnull, 1);
       dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(fds[1]);
