@@ -410,7 +410,9 @@ bool IGraphicsX11::RunOnce(int maxWaitMs) {
   if (timer >= 0 && timer < wait) wait = static_cast<int>(timer);
   if (maxWaitMs >= 0 && maxWaitMs < wait) wait = maxWaitMs;
   XFlush(mDisplay);
-  if (wait > 0 && XPending(mDisplay) == 0) {
+  // Events Xlib has read already would not wake the poll; those still in the socket do, so
+  // Xlib's own queue is all there is to look at (no read of the socket here).
+  if (wait > 0 && XEventsQueued(mDisplay, QueuedAlready) == 0) {
     pollfd p{ConnectionNumber(mDisplay), POLLIN, 0};
     poll(&p, 1, wait);
   }
