@@ -3,7 +3,9 @@
 // text and fonts, places a line in a rectangle by alignment, wraps text into lines and draws
 // single lines and wrapped blocks. On cairo, text is drawn run by run with font fallback: a run
 // the current font cannot render goes to the font's fallbacks; a character no font has is drawn
-// as the primary font's replacement box and the rest of the text is still drawn.
+// as the primary font's replacement box and the rest of the text is still drawn. Each run is
+// converted to glyphs once, and the fallback that has a character is remembered in the context's
+// font cache, so the fallbacks are searched for a character only the first time it is drawn.
 //
 // A line is font size x 1.215 high; wrapped lines are spaced by that height times the line
 // spacing (1.2 unless changed). Every operation runs on the thread that owns the DrawContext
