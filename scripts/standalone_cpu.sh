@@ -8,8 +8,8 @@
 #
 #   -s  seconds measured per case (default 30)
 #   -p  the program (default build/app/vantrel-loudness-meter-2 of this checkout)
-#   -r  also record each case with `perf record` into PERF_DIR (silence.data, tone.data, and a
-#       screenshot of the display, screen.png, when ImageMagick's import is installed); the
+#   -r  also record each case with `perf record` into PERF_DIR (silence.data, tone.data) and
+#       take a screenshot per case (screen.png, screen-tone.png; ImageMagick's import); the
 #       recording options come from $VTR_PERF_OPTS (default "-g -F 499"; "--call-graph dwarf
 #       -F 199" unwinds libraries built without frame pointers)
 #
@@ -26,7 +26,7 @@ while getopts "s:p:r:h" opt; do
     s) seconds="$OPTARG" ;;
     p) program="$OPTARG" ;;
     r) perf_dir="$OPTARG" ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    *) sed -n '2,19p' "$0"; exit 2 ;;
   esac
 done
 case "$seconds" in '' | *[!0-9]* | 0) echo "seconds must be a positive whole number: $seconds" >&2; exit 2 ;; esac
@@ -181,4 +181,7 @@ client="${tone_port%%:*}"
 jack_connect "$client:output1" "RtApiJack:inport 0"
 jack_connect "$client:output2" "RtApiJack:inport 1"
 sleep 2
+if [ -n "$perf_dir" ] && command -v import >/dev/null; then
+  import -window root "$perf_dir/screen-tone.png" 2>/dev/null || true
+fi
 measure tone
