@@ -65,10 +65,34 @@ int VantrelPeakMeterBars::ChannelsShown()
   return std::min(shown, kChannels);
 }
 
+bool VantrelPeakMeterBars::IsDirty()
+{
+  if (IControl::IsDirty() || !mHasDrawn || !(mDrawRect == mDrawnRect) || mDrawnParams.Differs(GetPlug()))
+    return true;
+  const LoudnessEngine& engine = mPainterMeter.GetEngine();
+  if (ChannelsShown() != mChannelsShown)
+    return true;
+  for (int i = 0; i < mChannelsShown; ++i)
+  {
+    const ChannelRecord& c = mRecords[static_cast<size_t>(i)];
+    if (engine.channelTruePeakDb[i].Get() != c.input || engine.channelTruePeakMaxDb[i].Get() != c.held)
+      return true;
+    // The draw steps the shown level towards the input and the smoothing towards that level.
+    const double level = std::max(c.input, -120.0);
+    const double in = c.smoothing.mode ? std::fabs(level) : level;
+    if (c.displayed != level || c.smoothing.value != in)
+      return true;
+  }
+  return false;
+}
+
 void VantrelPeakMeterBars::Draw(IGraphics* graphics)
 {
   DrawContext* ctx = GetDrawContext();
   const LoudnessEngine& engine = mPainterMeter.GetEngine();
+  mHasDrawn = true;
+  mDrawnRect = mDrawRect;
+  mDrawnParams.Take(GetPlug());
   for (int i = 0; i < kChannels; ++i)
   {
     mRecords[static_cast<size_t>(i)].input = engine.channelTruePeakDb[i].Get();
