@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "WDL/IPlug/gui/IGraphicsResize.h"
@@ -126,13 +128,15 @@ void RunFrames(benchmark::State& state, FrameInput input)
     w.Play(fed, pos, 480);
   w.gui->SetAllControlsDirty(false);
   w.gui->Tick();
-  // A few frames in the state measured, so that what the first frames settle is not counted.
-  for (int i = 0; i < 8; ++i)
+  // A second of frames at the window's pace in the state measured, so that what a newly opened
+  // window settles (its opening animations, the first layouts) is not counted.
+  for (int i = 0; i < 60; ++i)
   {
     if (input != kFeedNothing)
       for (int b = 0; b < 6; ++b)
         w.Play(fed, pos, 480);
     w.gui->Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(17));
   }
   int painted = 0;
   for (auto _ : state)

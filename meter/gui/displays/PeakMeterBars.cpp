@@ -77,10 +77,12 @@ bool VantrelPeakMeterBars::IsDirty()
     const ChannelRecord& c = mRecords[static_cast<size_t>(i)];
     if (engine.channelTruePeakDb[i].Get() != c.input || engine.channelTruePeakMaxDb[i].Get() != c.held)
       return true;
-    // The draw steps the shown level towards the input and the smoothing towards that level.
-    const double level = std::max(c.input, -120.0);
-    const double in = c.smoothing.mode ? std::fabs(level) : level;
-    if (c.displayed != level || c.smoothing.value != in)
+    // The next draw's step, as Draw takes it: dirty while it would still move a bar.
+    double level = c.input > c.displayed ? std::min(c.input, c.displayed + c.maxRise) : std::max(c.input, c.displayed - c.maxFall);
+    level = std::max(level, -120.0);
+    const EnvelopeFollower& e = c.smoothing;
+    const double in = e.mode ? std::fabs(level) : level;
+    if (level != c.displayed || (e.value - in) * (in > e.value ? e.attack : e.release) + in != e.value)
       return true;
   }
   return false;
