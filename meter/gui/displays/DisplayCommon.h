@@ -7,6 +7,7 @@
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
@@ -41,6 +42,31 @@ public:
 
 private:
   std::vector<double> mValues;
+};
+
+// What a display that reads the engine and the parameters afresh at every draw drew last: the
+// engine values it showed, every parameter and its rect. Such a display is dirty only when one
+// of them moved.
+class DrawnReadings
+{
+public:
+  void Take(const IControl& control, std::vector<double> values)
+  {
+    mTaken = true;
+    mValues = std::move(values);
+    mRect = control.GetDrawRect();
+    mParams.Take(control.GetPlug());
+  }
+  bool Differs(const IControl& control, const std::vector<double>& values) const
+  {
+    return !mTaken || mValues != values || !(mRect == control.GetDrawRect()) || mParams.Differs(control.GetPlug());
+  }
+
+private:
+  bool mTaken = false;
+  std::vector<double> mValues;
+  Rect mRect;
+  ParamSnapshot mParams;
 };
 
 // Rounds to one decimal, halves away from zero (-69.96 -> -70.0, 0.05 -> 0.1).

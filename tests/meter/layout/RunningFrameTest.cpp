@@ -229,4 +229,39 @@ TEST(RunningFrame, IdleFullWindowLayersStayOutOfPaintingUntilShown)
   EXPECT_TRUE(drop->IsOutOfPaint());
 }
 
+// Once the window settled with no audio arriving, a frame finds nothing dirty and paints
+// nothing, in either paint mode and whatever the graph mode; a value that moves is painted again.
+TEST(RunningFrame, AnIdleSettledWindowPaintsNothing)
+{
+  for (const bool continuous : {false, true})
+  {
+    SCOPED_TRACE(continuous ? "continuous graph" : "default graph mode");
+    MeterWindow w;
+    if (continuous)
+      w.Set(HistogramMode, kHistogramContinuous);
+    w.Set(ShowPeakMeters, 1);
+    w.gui->SetPaintsDirtyRects(true);
+    size_t pos = 0;
+    PlayFrames(w, vtrtest::ProgrammeNoise(48000.0, 2, 4, 3), pos, 40);
+    // The bars fall back at one step per frame, the opening animations end.
+    for (int i = 0; i < 200; ++i)
+    {
+      w.clock.AdvanceMs(17);
+      w.gui->Tick();
+    }
+    const int paints = w.gui->GetPaintCount();
+    for (int i = 0; i < 30; ++i)
+    {
+      w.clock.AdvanceMs(17);
+      Rect r;
+      EXPECT_FALSE(w.gui->CollectDirtyRect(r)) << "tick " << i;
+    }
+    EXPECT_EQ(w.gui->GetPaintCount(), paints);
+
+    // Audio again: the meters move and the next frame paints them.
+    PlayFrames(w, vtrtest::ProgrammeNoise(48000.0, 2, 1, 4), pos, 1);
+    EXPECT_GT(w.gui->GetPaintCount(), paints);
+  }
+}
+
 }  // namespace
