@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "WDL/IPlug/gui/IGraphicsResize.h"
@@ -108,35 +110,71 @@ void BM_FirstFrameOfANewWindow(benchmark::State& state)
 }
 BENCHMARK(BM_FirstFrameOfANewWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// range(0): 1 with the peak-meter column, 0 the default columns. range(1): 1 paints the dirty
-// rects one by one, as the X window does; 0 their union.
-void BM_RunningFrame(benchmark::State& state)
+// Feeds the window between frames: the programme itself, zeros of the same length, or nothing.
+enum FrameInput { kFeedProgramme, kFeedSilence, kFeedNothing };
+
+void RunFrames(benchmark::State& state, FrameInput input)
 {
   Window w(state.range(0) != 0);
   w.gui->SetPaintsDirtyRects(state.range(1) != 0);
   const vtrtest::Signal programme = vtrtest::ProgrammeNoise(48000.0, 2, 30, 11);
+  vtrtest::Signal silence(48000.0, 2);
+  for (auto& channel : silence.channels)
+    channel.assign(48000, 0.0);
+  const vtrtest::Signal& fed = input == kFeedSilence ? silence : programme;
   size_t pos = 0;
   // Half a minute of history first, so that the graph has something to draw.
   for (int i = 0; i < 1500; ++i)
-    w.Play(programme, pos, 480);
+    w.Play(fed, pos, 480);
   w.gui->SetAllControlsDirty(false);
   w.gui->Tick();
+  // A second of frames at the window's pace in the state measured, so that what a newly opened
+  // window settles (its opening animations, the first layouts) is not counted.
+  for (int i = 0; i < 60; ++i)
+  {
+    if (input != kFeedNothing)
+      for (int b = 0; b < 6; ++b)
+        w.Play(fed, pos, 480);
+    w.gui->Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(17));
+  }
+  int painted = 0;
   for (auto _ : state)
   {
-    state.PauseTiming();
-    for (int i = 0; i < 6; ++i)
-      w.Play(programme, pos, 480);
-    state.ResumeTiming();
+    if (input != kFeedNothing)
+    {
+      state.PauseTiming();
+      for (int i = 0; i < 6; ++i)
+        w.Play(fed, pos, 480);
+      state.ResumeTiming();
+    }
+    const int before = w.gui->GetPaintCount();
     w.gui->Tick();
+    painted += w.gui->GetPaintCount() - before;
   }
   const Rect& r = w.gui->GetLastPaintRect();
   float pixels = 0.0f;
   for (int k = 0; k < w.gui->GetDirtyRegionCount(); ++k)
     pixels += w.gui->GetDirtyRegions()[k].W() * w.gui->GetDirtyRegions()[k].H();
-  state.SetLabel("repainted " + std::to_string(static_cast<int>(r.R - r.L)) + "x" + std::to_string(static_cast<int>(r.B - r.T)) +
+  state.counters["painted"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
+  state.SetLabel("last paint " + std::to_string(static_cast<int>(r.R - r.L)) + "x" + std::to_string(static_cast<int>(r.B - r.T)) +
                  " in " + std::to_string(w.gui->GetDirtyRegionCount()) + " rects of " + std::to_string(static_cast<int>(pixels)) + " px");
 }
+
+// range(0): 1 with the peak-meter column, 0 the default columns. range(1): 1 paints the dirty
+// rects one by one, as the X window does; 0 their union.
+void BM_RunningFrame(benchmark::State& state) { RunFrames(state, kFeedProgramme); }
 BENCHMARK(BM_RunningFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The same frames while the input is digital silence: the meters rest at the bottom, the graph
+// keeps its history moving.
+void BM_RunningFrameSilent(benchmark::State& state) { RunFrames(state, kFeedSilence); }
+BENCHMARK(BM_RunningFrameSilent)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// No audio at all between frames (a stopped stream): what is still dirty costs CPU for nothing.
+// "painted" counts the frames that painted anything.
+void BM_RunningFrameIdle(benchmark::State& state) { RunFrames(state, kFeedNothing); }
+BENCHMARK(BM_RunningFrameIdle)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -356,10 +356,19 @@ void AnimationNode::Update(bool requestRedraw) {
 }
 
 void AnimationNode::RequestRedraw() {
-  if (ActiveTween().Finished()) {
+  const bool finished = ActiveTween().Finished();
+  if (finished) {
+    // A phase can still move the value on the updates that end it (the last step, the settle
+    // onto the exact end): a value not yet drawn is drawn once more, or the picture would stay
+    // a step short of the end.
+    const bool unseen = mRedrawnKnown && mValue != mRedrawnValue;
     mRunning = 0;
-    return;
+    mRedrawnValue = mValue;
+    mRedrawnKnown = true;
+    if (!unseen) return;
   }
+  mRedrawnValue = mValue;
+  mRedrawnKnown = true;
   if (mOwner) {
     mOwner->SetDirty(false);
   } else if (mPlug) {
@@ -375,7 +384,7 @@ void AnimationNode::RequestRedraw() {
     if (gui)
       for (int i = 0; i < gui->GetControlCount(); ++i) gui->GetControl(i)->SetDirty(false);
   }
-  mRunning = 1;
+  mRunning = finished ? 0 : 1;
 }
 
 // ---- HoverAnimation ----

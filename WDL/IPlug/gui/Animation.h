@@ -162,6 +162,9 @@ private:
   bool mChanged = false;
   uint8_t mDirection = 1;
   uint8_t mRunning = 0;
+  // The value of the last redraw request (known after the first update).
+  double mRedrawnValue = 0.0;
+  bool mRedrawnKnown = false;
   uint8_t mStarted = 0;
   int32_t mPhaseState = -1;
   bool mAutoStop = false;

@@ -267,6 +267,12 @@ public:
   const char* GetTextEntryFilterChars() const { return mTextEntryChars.Get(); }
   bool GetTextEntryFilterDeny() const { return mTextEntryDeny; }
 
+  // A control that is visible but paints nothing for now (an idle overlay, a marker with nothing
+  // to close) can stand aside from painting: the frame neither collects it as dirty, nor grows
+  // a region over it, nor draws it. Mouse, drop and tick handling are unchanged.
+  void SetOutOfPaint(bool out) { mOutOfPaint = out; }
+  bool IsOutOfPaint() const { return mOutOfPaint; }
+
   // Auxiliary parameters.
   void AddAuxParam(int paramIdx);
   int NAuxParams() const { return static_cast<int>(mAuxParams.size()); }
@@ -295,6 +301,7 @@ protected:
   bool mSpareFlag = false;
   bool mDblAsSingleClick = false;
   bool mDrawAlways = false;
+  bool mOutOfPaint = false;
   int32_t mTextEntryLength = 7;
   WDL_String mTooltip;
   TextStyle mTextStyle;

@@ -222,6 +222,11 @@ bool IGraphics::CollectDirtyRect(Rect& pixelRect) {
   for (int i = std::max(1, mFirstControlIdx); i < count; ++i) {
     IControl* c = mControls[static_cast<size_t>(i)];
     if (!c->IsDirty() || c->IsHidden()) continue;
+    if (c->IsOutOfPaint()) {
+      // It draws nothing now; it is drawn again once it takes part and is marked dirty.
+      c->ClearDirty();
+      continue;
+    }
     const Rect& d = c->GetDrawRect();
     if (d.W() != 0.0f || d.H() != 0.0f) {
       dirty = true;
@@ -263,7 +268,7 @@ bool IGraphics::CollectDirtyRect(Rect& pixelRect) {
 
 bool IGraphics::TouchesRegion(IControl* control, const Rect& r) {
   // Rect::Intersects is false for an empty rect on either side.
-  return r.Intersects(control->GetDrawRect()) && !control->IsHidden();
+  return r.Intersects(control->GetDrawRect()) && !control->IsHidden() && !control->IsOutOfPaint();
 }
 
 Rect IGraphics::GrowRegion(Rect r) {
@@ -274,7 +279,7 @@ Rect IGraphics::GrowRegion(Rect r) {
     IControl* c = mControls[static_cast<size_t>(i)];
     if (TouchesRegion(c, r))
       r = Rect::Union(r, c->GetDrawRect());
-    else if (!c->IsHidden())
+    else if (!c->IsHidden() && !c->IsOutOfPaint())
       mDeferred.push_back(i);
   }
   size_t k = 0;

@@ -205,8 +205,14 @@ void DragAndDrop::OnTimerTick()
   if (mVisibility > 0.0)
     mDrawn = true;
   // A new job state gets at least one frame, so that Draw takes it for the screen.
-  if (mJob->reader.status.load(std::memory_order_acquire) != mShownState)
+  const int32_t status = mJob->reader.status.load(std::memory_order_acquire);
+  if (status != mShownState)
     mDrawn = true;
+  // Idle (nothing shown, no drag, no job under way) the panel draws nothing visible: it stays
+  // out of painting, so that its full-window rect is not drawn in every frame. Drops and the
+  // pointer reach it as before (broadcasts and IsHit).
+  const bool busy = status >= kAnalysisOpening && status <= kAnalysisWriting;
+  SetOutOfPaint(mVisibility <= 0.0 && !mDrawn && !mDragOver && !busy && mShownState == status);
 }
 
 bool DragAndDrop::IsDirty()

@@ -234,7 +234,15 @@ void VantrelWindowEnd::OnInit()
   }
 }
 
-void VantrelWindowEnd::OnTimerTick() { mTargetRect = Rect(); }
+void VantrelWindowEnd::OnTimerTick()
+{
+  mTargetRect = Rect();
+  // With its start hidden (or without a start) the end has nothing to close: it stays out of
+  // painting, so that its large rect neither pulls the pop-up's area into every frame nor is
+  // drawn in each dirty rect. The start ticks first (it lies below in the list), and its own
+  // hidden flag changing marks every control dirty, the end included.
+  SetOutOfPaint(!mStart || mStart->IsHidden());
+}
 
 void VantrelWindowEnd::Draw(IGraphics*)
 {

@@ -71,7 +71,8 @@ public:
   void OnInit() override;
   // The end's hidden flag never changes.
   void SetHidden(bool) override {}
-  // Empties its own target rectangle, so it never takes the mouse.
+  // Empties its own target rectangle, so it never takes the mouse; stays out of painting while
+  // there is no shown start to close.
   void OnTimerTick() override;
   // Closes the bracket of a start drawn in this frame; nothing when unpaired.
   void Draw(IGraphics* graphics) override;

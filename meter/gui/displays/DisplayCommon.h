@@ -3,15 +3,71 @@
 // decimal rounding as the readouts show values, colours as drawing sources and the set-up of
 // the animation nodes the controls own.
 #include <cmath>
+#include <vector>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/Animation.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
 
 namespace displays {
+
+// Every parameter value as a display last drew them: a display whose look follows many
+// parameters compares the whole table rather than a list that could miss one. GUI thread.
+class ParamSnapshot
+{
+public:
+  void Take(const IPlugBase* plug)
+  {
+    mValues.resize(plug ? static_cast<size_t>(plug->NParams()) : 0);
+    for (size_t i = 0; i < mValues.size(); ++i)
+      if (const IParam* p = plug->GetParam(static_cast<int>(i)))
+        mValues[i] = p->Value();
+  }
+  bool Differs(const IPlugBase* plug) const
+  {
+    if ((plug ? static_cast<size_t>(plug->NParams()) : 0) != mValues.size())
+      return true;
+    for (size_t i = 0; i < mValues.size(); ++i)
+      if (const IParam* p = plug->GetParam(static_cast<int>(i)))
+        if (p->Value() != mValues[i])
+          return true;
+    return false;
+  }
+
+private:
+  std::vector<double> mValues;
+};
+
+// What a display that reads the engine and the parameters afresh at every draw drew last: the
+// engine values it showed, every parameter and its rect. Such a display is dirty only when one
+// of them moved.
+class DrawnReadings
+{
+public:
+  void Take(const IControl& control, std::vector<double> values)
+  {
+    mTaken = true;
+    mValues = std::move(values);
+    mRect = control.GetDrawRect();
+    mParams.Take(control.GetPlug());
+  }
+  bool Differs(const IControl& control, const std::vector<double>& values) const
+  {
+    return !mTaken || mValues != values || !(mRect == control.GetDrawRect()) || mParams.Differs(control.GetPlug());
+  }
+
+private:
+  bool mTaken = false;
+  std::vector<double> mValues;
+  Rect mRect;
+  ParamSnapshot mParams;
+};
 
 // Rounds to one decimal, halves away from zero (-69.96 -> -70.0, 0.05 -> 0.1).
 inline double RoundTenth(double v) { return std::round(v * 10.0) / 10.0; }

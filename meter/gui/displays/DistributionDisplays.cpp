@@ -142,6 +142,24 @@ void ReadCounts(const DistributionModel& model, std::vector<float>& out)
     out[i] = model.Count(i);
 }
 
+void DrawnDistribution::Take(const std::vector<float>& counts, const IPlugBase* plug, const Rect& rect)
+{
+  mTaken = true;
+  mCounts = counts;
+  mRect = rect;
+  mParams.Take(plug);
+}
+
+bool DrawnDistribution::Differs(const DistributionModel& model, const IPlugBase* plug, const Rect& rect) const
+{
+  if (!mTaken || !(rect == mRect) || model.counts.size() != mCounts.size())
+    return true;
+  for (size_t i = 0; i < mCounts.size(); ++i)
+    if (model.Count(i) != mCounts[i])
+      return true;
+  return mParams.Differs(plug);
+}
+
 void DistributionPainter::PaintCurve(DrawContext* ctx, const std::vector<float>& counts, int32_t first, int32_t count,
                                      const Rect& r, const ColourZones& zones, double transition, double lineWidth,
                                      bool fill, double fillOpacity)
@@ -282,7 +300,10 @@ DistributionModel& LoudnessDistributionDisplay::Model() { return mPainterMeter.G
 
 bool LoudnessDistributionDisplay::IsDirty()
 {
-  return Model().redraw.exchange(false, std::memory_order_relaxed) || IControl::IsDirty();
+  // The meter asks for a redraw at every new history point, counted or not (silence is not):
+  // only a changed picture is repainted.
+  const bool requested = Model().redraw.exchange(false, std::memory_order_relaxed);
+  return IControl::IsDirty() || (requested && mDrawn.Differs(Model(), GetPlug(), mDrawRect));
 }
 
 void LoudnessDistributionDisplay::ClearDistributionBins() { ClearModelCounts(Model()); }
@@ -294,6 +315,7 @@ void LoudnessDistributionDisplay::Draw(IGraphics*)
   if (ParamOn(mPainterMeter, LoudnessColoredBackground))
     DrawLoudnessColorBackground(ctx, mDrawRect);
   ReadCounts(Model(), mShown);
+  mDrawn.Take(mShown, GetPlug(), mDrawRect);
   PaintLoudnessDistribution(ctx, mShown, bins.first, bins.count, mDrawRect, 2.0);
   DrawLoudnessScaleLines(ctx, kFaintLines, 1.0, mDrawRect, true, false, false);
 }
@@ -309,7 +331,8 @@ DistributionModel& PlrDistributionDisplay::Model() { return mPainterMeter.GetDyn
 
 bool PlrDistributionDisplay::IsDirty()
 {
-  return Model().redraw.exchange(false, std::memory_order_relaxed) || IControl::IsDirty();
+  const bool requested = Model().redraw.exchange(false, std::memory_order_relaxed);
+  return IControl::IsDirty() || (requested && mDrawn.Differs(Model(), GetPlug(), mDrawRect));
 }
 
 void PlrDistributionDisplay::ClearDistributionBins() { ClearModelCounts(Model()); }
@@ -319,6 +342,7 @@ void PlrDistributionDisplay::Draw(IGraphics*)
   DrawContext* ctx = GetDrawContext();
   const double range = Param(mPainterMeter, DynamicsGraphRange);
   ReadCounts(Model(), mShown);
+  mDrawn.Take(mShown, GetPlug(), mDrawRect);
   if (ctx)
   {
     ctx->Save();

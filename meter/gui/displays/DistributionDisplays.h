@@ -15,6 +15,7 @@
 
 #include "WDL/IPlug/gui/IControl.h"
 #include "meter/gui/displays/ArraySmooth.h"
+#include "meter/gui/displays/DisplayCommon.h"
 #include "meter/gui/displays/MeterBarPainter.h"
 #include "meter/gui/displays/ScaleDraw.h"
 
@@ -65,6 +66,22 @@ void ClearModelCounts(DistributionModel& model);
 // A snapshot of a model's counts, each read as a relaxed atomic.
 void ReadCounts(const DistributionModel& model, std::vector<float>& out);
 
+// What a distribution display drew last: the counts, every parameter value (the scale, colours
+// and fill follow many of them) and the rect. A redraw request that finds the same picture
+// repaints nothing.
+class DrawnDistribution
+{
+public:
+  void Take(const std::vector<float>& counts, const IPlugBase* plug, const Rect& rect);
+  bool Differs(const DistributionModel& model, const IPlugBase* plug, const Rect& rect) const;
+
+private:
+  bool mTaken = false;
+  std::vector<float> mCounts;
+  displays::ParamSnapshot mParams;
+  Rect mRect;
+};
+
 class LoudnessDistributionDisplay : public IControl, public DistributionPainter, public ScaleDraw
 {
 public:
@@ -77,6 +94,7 @@ public:
 
 private:
   std::vector<float> mShown;
+  DrawnDistribution mDrawn;
 };
 
 class PlrDistributionDisplay : public IControl, public DistributionPainter, public ScaleDraw
@@ -90,6 +108,7 @@ public:
 
 private:
   std::vector<float> mShown;
+  DrawnDistribution mDrawn;
 };
 
 class TruePeakDistributionDisplay : public IControl, public DistributionPainter, public ScaleDraw

@@ -19,8 +19,13 @@ LoudnessMeterBar::LoudnessMeterBar(MeterAccess& meter, const Rect& rect, int32_t
 {
 }
 
+std::vector<double> LoudnessMeterBar::Readings() const { return {mPainterMeter.GetEngine().GetReadout(mReadoutId)}; }
+
+bool LoudnessMeterBar::IsDirty() { return IControl::IsDirty() || mDrawn.Differs(*this, Readings()); }
+
 void LoudnessMeterBar::Draw(IGraphics*)
 {
+  mDrawn.Take(*this, Readings());
   mLastValue = mPainterMeter.GetEngine().GetReadout(mReadoutId);
   DrawLoudnessMeterBar(GetDrawContext(), mDrawRect, mLastValue);
 }
@@ -29,8 +34,17 @@ DynamicRangeMeter::DynamicRangeMeter(MeterAccess& meter, const Rect& rect) : ICo
 {
 }
 
+std::vector<double> DynamicRangeMeter::Readings() const
+{
+  const LoudnessEngine& engine = mPainterMeter.GetEngine();
+  return {engine.GetReadout(kReadoutShortTerm), engine.GetReadout(kReadoutPsr)};
+}
+
+bool DynamicRangeMeter::IsDirty() { return IControl::IsDirty() || mDrawn.Differs(*this, Readings()); }
+
 void DynamicRangeMeter::Draw(IGraphics*)
 {
+  mDrawn.Take(*this, Readings());
   const LoudnessEngine& engine = mPainterMeter.GetEngine();
   mLastShortTerm = engine.GetReadout(kReadoutShortTerm);
   mLastPsr = engine.GetReadout(kReadoutPsr);
@@ -42,8 +56,17 @@ void DynamicRangeMeter::Draw(IGraphics*)
 
 LraMeter::LraMeter(MeterAccess& meter, const Rect& rect) : IControl(rect, -1), MeterBarPainter(meter) {}
 
+std::vector<double> LraMeter::Readings() const
+{
+  const LoudnessEngine& engine = mPainterMeter.GetEngine();
+  return {engine.GetReadout(kReadoutRangeLow), engine.GetReadout(kReadoutRangeHigh)};
+}
+
+bool LraMeter::IsDirty() { return IControl::IsDirty() || mDrawn.Differs(*this, Readings()); }
+
 void LraMeter::Draw(IGraphics*)
 {
+  mDrawn.Take(*this, Readings());
   mTargetRect = Rect();
   const LoudnessEngine& engine = mPainterMeter.GetEngine();
   mLastLow = engine.GetReadout(kReadoutRangeLow);

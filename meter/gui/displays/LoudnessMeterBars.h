@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "WDL/IPlug/gui/IControl.h"
+#include "meter/gui/displays/DisplayCommon.h"
 #include "meter/gui/displays/MeterBarPainter.h"
 
 class MeterAccess;
@@ -19,13 +20,16 @@ public:
   // readoutId: 1 momentary or 2 short-term.
   LoudnessMeterBar(MeterAccess& meter, const Rect& rect, int32_t readoutId);
   void Draw(IGraphics* graphics) override;
-  // Nothing else marks the bars dirty when the engine's values move: they redraw every frame.
-  bool IsDirty() override { return true; }
+  // Nothing else marks the bars dirty when the engine's values move: they compare what they
+  // would draw with what they drew at every frame.
+  bool IsDirty() override;
   double GetLastValue() const { return mLastValue; }
 
 private:
+  std::vector<double> Readings() const;
   double mLastValue = -120.0;
   int32_t mReadoutId;
+  displays::DrawnReadings mDrawn;
 };
 
 class DynamicRangeMeter : public IControl, public MeterBarPainter
@@ -33,12 +37,15 @@ class DynamicRangeMeter : public IControl, public MeterBarPainter
 public:
   DynamicRangeMeter(MeterAccess& meter, const Rect& rect);
   void Draw(IGraphics* graphics) override;
-  // Nothing else marks the bars dirty when the engine's values move: they redraw every frame.
-  bool IsDirty() override { return true; }
+  // Nothing else marks the bars dirty when the engine's values move: they compare what they
+  // would draw with what they drew at every frame.
+  bool IsDirty() override;
 
 private:
+  std::vector<double> Readings() const;
   double mLastPsr = 0.0;
   double mLastShortTerm = 0.0;
+  displays::DrawnReadings mDrawn;
 };
 
 class LraMeter : public IControl, public MeterBarPainter
@@ -46,10 +53,13 @@ class LraMeter : public IControl, public MeterBarPainter
 public:
   LraMeter(MeterAccess& meter, const Rect& rect);
   void Draw(IGraphics* graphics) override;
-  // Nothing else marks the bars dirty when the engine's values move: they redraw every frame.
-  bool IsDirty() override { return true; }
+  // Nothing else marks the bars dirty when the engine's values move: they compare what they
+  // would draw with what they drew at every frame.
+  bool IsDirty() override;
 
 private:
+  std::vector<double> Readings() const;
   double mLastLow = 0.0;
   double mLastHigh = 0.0;
+  displays::DrawnReadings mDrawn;
 };

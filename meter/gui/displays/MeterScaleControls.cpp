@@ -46,8 +46,14 @@ double MeterTriangle::TipY(double value) const
   return std::min(y, r.B - mSize / 2.0);
 }
 
+bool MeterTriangle::IsDirty()
+{
+  return IControl::IsDirty() || mDrawn.Differs(*this, {mMeter.GetEngine().GetReadout(mReadoutId)});
+}
+
 void MeterTriangle::Draw(IGraphics*)
 {
+  mDrawn.Take(*this, {mMeter.GetEngine().GetReadout(mReadoutId)});
   DrawContext* ctx = GetDrawContext();
   mValue = mMeter.GetEngine().GetReadout(mReadoutId);
   mOffset = displays::ParamInt(mMeter, LoudnessGraphOffset);

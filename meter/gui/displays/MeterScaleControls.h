@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "WDL/IPlug/gui/IControl.h"
+#include "meter/gui/displays/DisplayCommon.h"
 #include "meter/gui/displays/ScaleDraw.h"
 
 class MeterAccess;
@@ -49,9 +50,9 @@ class MeterTriangle : public IControl
 public:
   MeterTriangle(MeterAccess& meter, const Rect& rect, float size);
   void Draw(IGraphics* graphics) override;
-  // Nothing else marks the triangle dirty when the short-term loudness moves: it redraws every
-  // frame.
-  bool IsDirty() override { return true; }
+  // Nothing else marks the triangle dirty when the short-term loudness moves: it compares the
+  // value and the parameters with its last draw at every frame.
+  bool IsDirty() override;
 
   // The tip's y for a value under the current scale parameters.
   double TipY(double value) const;
@@ -64,4 +65,5 @@ private:
   Color mColour{255, 216, 216, 216};
   float mSize;
   int32_t mReadoutId = 2;
+  displays::DrawnReadings mDrawn;
 };

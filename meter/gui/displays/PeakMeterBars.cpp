@@ -65,10 +65,36 @@ int VantrelPeakMeterBars::ChannelsShown()
   return std::min(shown, kChannels);
 }
 
+bool VantrelPeakMeterBars::IsDirty()
+{
+  if (IControl::IsDirty() || !mHasDrawn || !(mDrawRect == mDrawnRect) || mDrawnParams.Differs(GetPlug()))
+    return true;
+  const LoudnessEngine& engine = mPainterMeter.GetEngine();
+  if (ChannelsShown() != mChannelsShown)
+    return true;
+  for (int i = 0; i < mChannelsShown; ++i)
+  {
+    const ChannelRecord& c = mRecords[static_cast<size_t>(i)];
+    if (engine.channelTruePeakDb[i].Get() != c.input || engine.channelTruePeakMaxDb[i].Get() != c.held)
+      return true;
+    // The next draw's step, as Draw takes it: dirty while it would still move a bar.
+    double level = c.input > c.displayed ? std::min(c.input, c.displayed + c.maxRise) : std::max(c.input, c.displayed - c.maxFall);
+    level = std::max(level, -120.0);
+    const EnvelopeFollower& e = c.smoothing;
+    const double in = e.mode ? std::fabs(level) : level;
+    if (level != c.displayed || (e.value - in) * (in > e.value ? e.attack : e.release) + in != e.value)
+      return true;
+  }
+  return false;
+}
+
 void VantrelPeakMeterBars::Draw(IGraphics* graphics)
 {
   DrawContext* ctx = GetDrawContext();
   const LoudnessEngine& engine = mPainterMeter.GetEngine();
+  mHasDrawn = true;
+  mDrawnRect = mDrawRect;
+  mDrawnParams.Take(GetPlug());
   for (int i = 0; i < kChannels; ++i)
   {
     mRecords[static_cast<size_t>(i)].input = engine.channelTruePeakDb[i].Get();

@@ -14,6 +14,7 @@
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "meter/engine/EnvelopeFollower.h"
+#include "meter/gui/displays/DisplayCommon.h"
 #include "meter/gui/displays/MeterBarPainter.h"
 #include "meter/gui/displays/ScaleDraw.h"
 
@@ -38,6 +39,10 @@ public:
 
   VantrelPeakMeterBars(MeterAccess& meter, const Rect& rect);
   void Draw(IGraphics* graphics) override;
+  // Dirty when marked, while a bar still moves towards its level (the fall and smoothing run
+  // per draw), or when a level, a held maximum, a parameter or the rect changed since the last
+  // draw. Bars at rest over unchanged levels are not repainted.
+  bool IsDirty() override;
 
   // Every bar back to silence at once.
   void ResetLevels();
@@ -60,6 +65,9 @@ private:
   std::vector<size_t> mLongestName;  // per layout id 0..96
   std::array<ChannelRecord, kChannels> mRecords;
   std::vector<std::string> mNames;
+  bool mHasDrawn = false;
+  Rect mDrawnRect;
+  displays::ParamSnapshot mDrawnParams;
 };
 
 class ClippingChannelIndicator : public IControl

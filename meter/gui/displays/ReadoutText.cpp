@@ -116,6 +116,17 @@ void ReadoutText::Refresh()
   mConfig = ReadoutConfigFor(mReadoutId);
 }
 
+bool ReadoutText::IsDirty()
+{
+  if (IControl::IsDirty() || !mHasDrawn)
+    return true;
+  double value = mValue;
+  if (mReadoutId != kReadoutRangeLow && mReadoutId != kReadoutRangeHigh)
+    value = mMeter.GetEngine().GetReadout(mReadoutId);
+  return !(MakeReadoutLook(mMeter, mReadoutId, value) == mDrawnLook) || displays::TextScale(mMeter) != mDrawnScale ||
+         !(mDrawRect == mDrawnRect) || !displays::PhaseFinished(mRipple) || mDrawnRipple;
+}
+
 void ReadoutText::Draw(IGraphics* graphics)
 {
   Refresh();
@@ -123,6 +134,11 @@ void ReadoutText::Draw(IGraphics* graphics)
   DrawContext* ctx = GetDrawContext();
   const Rect& r = mDrawRect;
   const double w = r.W(), h = r.H();
+  mHasDrawn = true;
+  mDrawnLook = look;
+  mDrawnScale = displays::TextScale(mMeter);
+  mDrawnRect = r;
+  mDrawnRipple = mConfig.resettable && !displays::PhaseFinished(mRipple);
 
   if (mConfig.resettable && ctx)
   {

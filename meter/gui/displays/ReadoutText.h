@@ -37,6 +37,7 @@ struct ReadoutLook
   std::string number;          // "%0.1f" of the (relative) rounded value, or "-"
   std::string unit;            // "  LUFS", "  LKFS", "  LU" or "  dB"; empty below the floor
   Color colour{255, 250, 250, 250};
+  bool operator==(const ReadoutLook&) const = default;
 };
 
 // Text and colour of `value` shown as readout `readoutId`. Any thread (reads parameters only).
@@ -49,7 +50,9 @@ public:
   ~ReadoutText() override = default;
 
   void Draw(IGraphics* graphics) override;
-  bool IsDirty() override { return true; }
+  // Dirty when marked, or when what it would draw differs from its last draw (value text,
+  // colour, unit, text size, rect, the click ripple); an unchanged readout is not repainted.
+  bool IsDirty() override;
   void OnMouseDown(float x, float y, const MouseMod& mod) override;
   void OnMouseUp(float x, float y, const MouseMod& mod) override;
   void OnMouseOver(float x, float y, const MouseMod& mod) override;
@@ -70,4 +73,10 @@ private:
   float mClickX = 0.0f;
   float mClickY = 0.0f;
   AnimationNode mRipple;
+  // What the last draw showed.
+  bool mHasDrawn = false;
+  ReadoutLook mDrawnLook;
+  double mDrawnScale = 0.0;
+  Rect mDrawnRect;
+  bool mDrawnRipple = false;
 };

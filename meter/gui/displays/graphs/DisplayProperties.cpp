@@ -123,6 +123,7 @@ void DisplayProperties::Tick()
   {
     // A state load (or a reset) put the view's position into the model.
     rebuild = true;
+    ++view.generation;
     SetScrollPosition(model.scrollPosition);
     view.liveEdge = model.liveEdge;
   }
@@ -132,7 +133,7 @@ void DisplayProperties::Tick()
   if (model.scrollResetRequested.exchange(false))
     SetScrollPosition(0);
   if (model.redrawRequested.exchange(false))
-    view.redrawRequest = true;
+    RequestRedraw();
 
   view.TakeRedrawRequest();
   SyncGlide();
@@ -151,6 +152,7 @@ void DisplayProperties::Tick()
   {
     mSwitched = false;
     view.dirty = true;
+    ++view.generation;
     view.forceRefresh = true;
   }
   Refresh();
@@ -164,6 +166,7 @@ void DisplayProperties::OnWindowOpen()
 {
   // The window shows the whole history at once, not only what arrives from now on.
   rebuild = true;
+  ++view.generation;
   Update(mMeter.GetEngine(), mMeter.GetMutex(), static_cast<int32_t>(P(GraphSamplingType)));
 }
 

@@ -7,8 +7,11 @@
 // It also registers the fallback fonts with the window the first time it draws.
 //
 // One per meter, attached before every graph control, which hold a pointer to it. GUI thread.
+#include <vector>
+
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
+#include "meter/gui/displays/DisplayCommon.h"
 #include "meter/gui/displays/graphs/DisplayBuffers.h"
 #include "meter/gui/displays/graphs/GraphViewState.h"
 
@@ -34,7 +37,11 @@ public:
   void Refresh();
   // Every history graph redraws while this is set (one tick per redraw request).
   bool Dirty() const { return view.dirty; }
-  void RequestRedraw() { view.redrawRequest = true; }
+  void RequestRedraw()
+  {
+    view.redrawRequest = true;
+    ++view.generation;
+  }
 
   GraphViewState view;
   AnimationNode scroll;
@@ -48,4 +55,32 @@ private:
   MeterAccess& mMeter;
   FontFallbackList* mFallbacks;
   bool mSwitched = false;
+};
+
+// What a control drew from the view: the view's picture generation, its rect, every parameter
+// value and the control's own state that its draw shows (hover, presses, its animations). A
+// dirty view tick that changed none of these has nothing new for the control to draw.
+class DrawnFromView
+{
+public:
+  void Take(const DisplayProperties& view, const IControl& control, std::vector<double> own)
+  {
+    mTaken = true;
+    mGeneration = view.view.generation;
+    mRect = control.GetDrawRect();
+    mParams.Take(control.GetPlug());
+    mOwn = std::move(own);
+  }
+  bool Differs(const DisplayProperties& view, const IControl& control, const std::vector<double>& own) const
+  {
+    return !mTaken || mGeneration != view.view.generation || !(mRect == control.GetDrawRect()) || mOwn != own ||
+           mParams.Differs(control.GetPlug());
+  }
+
+private:
+  bool mTaken = false;
+  uint64_t mGeneration = 0;
+  Rect mRect;
+  displays::ParamSnapshot mParams;
+  std::vector<double> mOwn;
 };

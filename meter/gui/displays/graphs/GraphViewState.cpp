@@ -1,6 +1,7 @@
 #include "meter/gui/displays/graphs/GraphViewState.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 int32_t GraphViewState::RefreshDivider(int32_t rateIndex, int32_t windowLength)
@@ -103,5 +104,14 @@ bool GraphViewState::Refresh(const Inputs& in)
     target += liveEdge - previousLiveEdge;
   window = in.windowLength;
   UpdateVisibleRange(in.historyStart, in.ratio);
+  // Compared with the last refresh, not with this one's start: the glide and the tick move the
+  // view between refreshes.
+  const std::array<int32_t, 11> shown = {length, liveEdge, target, window, first, count, firstRemainder,
+                                         startRemainder, GetScrollPosition(), scrolling ? 1 : 0, follow ? 1 : 0};
+  if (!refreshed || !(in == lastInputs) || shown != lastShown)
+    ++generation;
+  refreshed = true;
+  lastInputs = in;
+  lastShown = shown;
   return true;
 }

@@ -4,6 +4,7 @@
 // range, the refresh throttling and the redraw flags. Indices, lengths and positions are in
 // 10 ms history points. Pure state and arithmetic; the window control that owns it feeds in
 // the parameters, the engine's marks and the scroll animation's progress. GUI thread.
+#include <array>
 #include <cstdint>
 
 struct GraphViewState
@@ -20,6 +21,7 @@ struct GraphViewState
     int32_t windowLength = 1000;  // GraphTimeRangeLength(parameter 3, parameter 209)
     int32_t historyStart = 0;
     double ratio = 1;             // display ratio
+    bool operator==(const Inputs&) const = default;
   };
 
   // Ticks per refresh for parameter 73 and the previous window length (0 = every tick).
@@ -37,7 +39,9 @@ struct GraphViewState
   void UpdateVisibleRange(int32_t historyStartIndex, double ratio);
   // Redraw flags of one tick: a pending request makes the graphs dirty for exactly this tick.
   void TakeRedrawRequest();
-  // One throttled refresh of the live edge and the visible range; false when throttled.
+  // One throttled refresh of the live edge and the visible range; false when throttled. A
+  // refresh whose inputs or resulting view differ from the last refresh's counts as a new
+  // picture (generation).
   bool Refresh(const Inputs& in);
 
   int32_t window = 1000;
@@ -52,4 +56,11 @@ struct GraphViewState
   bool scrolling = false;
   double scrollProgress = 1;
   double playheadFraction = 1;
+  // Counts the pictures the view can show: raised by a refresh that changed anything and by
+  // every explicit redraw request. A graph that drew the current generation (with the same
+  // rect and parameters) has nothing new to draw.
+  uint64_t generation = 0;
+  Inputs lastInputs;
+  std::array<int32_t, 11> lastShown{};
+  bool refreshed = false;
 };

@@ -89,7 +89,13 @@ LoggerDisplay::LoggerDisplay(MeterAccess& meter, DisplayProperties& view, GraphS
 
 LoggerDisplay::~LoggerDisplay() = default;
 
-bool LoggerDisplay::IsDirty() { return mView.Dirty(); }
+bool LoggerDisplay::IsDirty() { return mView.Dirty() && mDrawn.Differs(mView, *this, OwnDrawnState()); }
+
+std::vector<double> LoggerDisplay::OwnDrawnState() const
+{
+  return {hovering ? 1.0 : 0.0, hoverX, hoverY, mPressed ? 1.0 : 0.0, mDecided ? 1.0 : 0.0,
+          mHorizontal ? 1.0 : 0.0, mVertical ? 1.0 : 0.0, mPressX, mPressY};
+}
 
 void LoggerDisplay::OnScaleChanged(float) { mView.RequestRedraw(); }
 
@@ -259,6 +265,7 @@ bool LoggerDisplay::BeginFrame(IGraphics* graphics, Frame& f)
   if (!context || !graphics)
     return false;
   graphics->SetMouseOverEvents(true);
+  mDrawn.Take(mView, *this, OwnDrawnState());
   f.r = GetDrawRect();
   context->ResetClip();
   context->Clip(f.r.L, f.r.T, f.r.R - f.r.L, f.r.B - f.r.T);

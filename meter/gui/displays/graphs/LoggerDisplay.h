@@ -8,6 +8,7 @@
 #include <string>
 
 #include "WDL/IPlug/gui/IControl.h"
+#include "meter/gui/displays/graphs/DisplayProperties.h"
 #include "meter/gui/displays/ScaleDraw.h"
 #include "meter/gui/displays/graphs/GraphsDraw.h"
 
@@ -54,6 +55,7 @@ public:
   void OnMouseWheel(float x, float y, const MouseMod& mod, float d) override;
   void OnMouseOver(float x, float y, const MouseMod& mod) override;
   void OnMouseOut() override;
+  // The view's dirty flag, when the view or what this graph shows changed since its last draw.
   bool IsDirty() override;
   void Draw(IGraphics* graphics) override;
   void OnWindowClose() override { ReleaseCachedSurfaces(); }
@@ -98,4 +100,7 @@ protected:
   bool mPressed = false, mDecided = false, mHorizontal = false, mVertical = false;
   float mPressX = 0, mPressY = 0, mLastReadX = -1;
   double mTopAtPress = 0;
+  // The graph's own state that its draw shows.
+  std::vector<double> OwnDrawnState() const;
+  DrawnFromView mDrawn;
 };

@@ -94,7 +94,10 @@ void LoggerDisplayControl::OnInit()
     hover.Attach(this, GetPlug(), false);
 }
 
-bool LoggerDisplayControl::IsDirty() { return mView.Dirty(); }
+bool LoggerDisplayControl::IsDirty()
+{
+  return mView.Dirty() && mDrawn.Differs(mView, *this, {hover.GetValue(), handleDrag ? 1.0 : 0.0});
+}
 
 bool LoggerDisplayControl::TimeCode() const { return mMeter.GetTransport().mode == kHistogramTimeCode; }
 
@@ -317,6 +320,7 @@ void LoggerDisplayControl::Draw(IGraphics* graphics)
   DrawContext* context = GetDrawContext();
   if (!context || !graphics)
     return;
+  mDrawn.Take(mView, *this, {hover.GetValue(), handleDrag ? 1.0 : 0.0});
   DrawContext& ctx = *context;
   graphics->SetMouseOverEvents(true);
   const Rect& R = GetDrawRect();

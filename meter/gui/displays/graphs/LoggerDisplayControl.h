@@ -9,6 +9,7 @@
 
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
+#include "meter/gui/displays/graphs/DisplayProperties.h"
 #include "meter/gui/displays/graphs/GraphsDraw.h"
 
 class DisplayProperties;
@@ -69,4 +70,5 @@ private:
   DisplayProperties& mView;
   GraphSelection& mSelection;
   bool mShortTermOn = true, mMomentaryOn = true, mClipMarksOn = true;
+  DrawnFromView mDrawn;
 };

@@ -104,13 +104,14 @@ LoggerText::LoggerText(MeterAccess& meter, DisplayProperties& view, const Rect& 
 
 LoggerText::~LoggerText() = default;
 
-bool LoggerText::IsDirty() { return mTimelineView.Dirty(); }
+bool LoggerText::IsDirty() { return mTimelineView.Dirty() && mDrawn.Differs(mTimelineView, *this, {}); }
 
 void LoggerText::Draw(IGraphics* graphics)
 {
   DrawContext* ctx = GetDrawContext();
   if (!ctx || !graphics)
     return;
+  mDrawn.Take(mTimelineView, *this, {});
   const Rect& r = GetDrawRect();
   ctx->ResetClip();
   ctx->Clip(r.L, r.T, r.W(), r.H());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WDL/IPlug/gui/IControl.h"
+#include "meter/gui/displays/graphs/DisplayProperties.h"
 
 class DisplayProperties;
 class IGraphics;
@@ -61,4 +62,7 @@ public:
 
   bool IsDirty() override;
   void Draw(IGraphics* graphics) override;
+
+private:
+  DrawnFromView mDrawn;
 };

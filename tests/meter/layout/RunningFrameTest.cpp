@@ -1,0 +1,267 @@
+// The whole window's running frames: what a frame repaints is only what changed, and what the
+// frames leave on the surface is what a full repaint draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/core/HostTransportTracker.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/PopupWindows.h"
+#include "meter/gui/displays/ReadoutText.h"
+#include "kit/Signals.h"
+#include "tests/meter/layout/LayoutTestWindow.h"
+
+using namespace ParameterIndex;
+using layouttest::MeterWindow;
+
+namespace
+{
+
+std::vector<uint32_t> Surface(MeterWindow& w);
+
+// What the window shows: each paint presents only its rects (the X window copies those to the
+// screen); pixels a control painted outside them are never seen.
+struct Screen
+{
+  std::vector<uint32_t> pixels;
+  void Present(MeterWindow& w, int paintsBefore)
+  {
+    if (w.gui->GetPaintCount() == paintsBefore)
+      return;
+    const std::vector<uint32_t> now = Surface(w);
+    const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));
+    if (pixels.size() != now.size())
+      pixels = now;
+    for (int k = 0; k < w.gui->GetLastPaintRectCount(); ++k)
+    {
+      const Rect& r = w.gui->GetLastPaintRects()[k];
+      for (size_t y = static_cast<size_t>(r.T); y < static_cast<size_t>(r.B); ++y)
+        for (size_t x = static_cast<size_t>(r.L); x < static_cast<size_t>(r.R); ++x)
+          pixels[y * width + x] = now[y * width + x];
+    }
+  }
+};
+
+// Feeds frames x 60 ms of s (from pos on) and ticks the window after each 60 ms; a screen, when
+// given, takes what each paint presents.
+void PlayFrames(MeterWindow& w, const vtrtest::Signal& s, size_t& pos, int frames, Screen* screen = nullptr)
+{
+  std::vector<double> o0(480), o1(480);
+  double* out[2] = {o0.data(), o1.data()};
+  for (int f = 0; f < frames; ++f)
+  {
+    for (int b = 0; b < 6; ++b)
+    {
+      const size_t start = pos % (s.Frames() - 480);
+      double* in[2] = {const_cast<double*>(s.channels[0].data() + start), const_cast<double*>(s.channels[1].data() + start)};
+      w.meter->ProcessAudioBlock(in, out, 480);
+      pos += 480;
+    }
+    w.clock.AdvanceMs(60);
+    const int paints = w.gui->GetPaintCount();
+    w.gui->Tick();
+    if (screen)
+      screen->Present(w, paints);
+  }
+}
+
+std::vector<uint32_t> Surface(MeterWindow& w)
+{
+  cairo_surface_t* s = w.gui->GetSurface();
+  cairo_surface_flush(s);
+  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  std::vector<uint32_t> px;
+  px.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      px.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+  return px;
+}
+
+vtrtest::Signal Silence(double seconds)
+{
+  vtrtest::Signal s(48000.0, 2);
+  for (auto& c : s.channels)
+    c.assign(static_cast<size_t>(48000.0 * seconds), 0.0);
+  return s;
+}
+
+// Frames of a programme, each painting the union of its dirty rects or (as the X window does)
+// the rects one by one, leave on screen exactly what a full repaint of the same state paints:
+// no control that changed was left out of a frame's dirty region (an animation's last step
+// included), and no layer kept out of painting drew anything.
+TEST(RunningFrame, IncrementalFramesLeaveWhatAFullRepaintPaints)
+{
+  struct Case
+  {
+    bool perRect;
+    bool peakMeters;
+    // The programme stops: the meters fall back to rest, the graph keeps scrolling. The peak
+    // bars step at each draw while they move, so a repaint of moving bars draws them further.
+    bool silentTail;
+  };
+  for (const Case c : {Case{true, false, false}, Case{false, false, false}, Case{true, true, true}, Case{false, true, true}})
+  {
+    SCOPED_TRACE(testing::Message() << "per rect " << c.perRect << ", peak meters " << c.peakMeters << ", silent tail "
+                                    << c.silentTail);
+    MeterWindow w;
+    w.Set(HistogramMode, kHistogramContinuous);
+    w.Set(ShowPeakMeters, c.peakMeters ? 1 : 0);
+    w.gui->SetPaintsDirtyRects(c.perRect);
+    w.Render();
+    Screen screen;
+    screen.pixels = Surface(w);
+    const vtrtest::Signal programme = vtrtest::ProgrammeNoise(48000.0, 2, 12, 5);
+    size_t pos = 0;
+    PlayFrames(w, programme, pos, 60, &screen);
+    if (c.silentTail)
+    {
+      size_t quiet = 0;
+      PlayFrames(w, Silence(10.0), quiet, 160, &screen);
+    }
+    // One more frame without audio or time: whatever it repaints must already be settled.
+    const int paints = w.gui->GetPaintCount();
+    w.gui->Tick();
+    screen.Present(w, paints);
+    w.gui->SetAllControlsDirty(false);
+    w.gui->Paint(Rect(0, 0, static_cast<float>(w.gui->Width()), static_cast<float>(w.gui->Height())));
+    const std::vector<uint32_t> full = Surface(w);
+    ASSERT_EQ(screen.pixels.size(), full.size());
+    const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));
+    size_t differing = 0, first = full.size();
+    for (size_t i = 0; i < full.size(); ++i)
+      if (screen.pixels[i] != full[i])
+      {
+        ++differing;
+        first = std::min(first, i);
+      }
+    EXPECT_EQ(differing, 0u) << "first at x " << first % width << ", y " << first / width;
+  }
+}
+
+// An unchanged readout is not repainted; one whose value changes is dirty in the next frame.
+TEST(RunningFrame, ReadoutsAreDirtyExactlyWhenWhatTheyShowChanges)
+{
+  MeterWindow w;
+  w.Render();
+  const MeterLayoutControls& c = w.meter->GetLayoutControls();
+  const std::vector<ReadoutText*> readouts = {c.topShortTerm, c.loudnessRange, c.integrated, c.psr,
+                                              c.plr, c.momentaryMax, c.shortTermMax, c.truePeakMax};
+  for (ReadoutText* r : readouts)
+  {
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->IsDirty()) << "drawn and unchanged: " << r->GetReadoutId();
+  }
+  // Half a second of silence changes nothing that a readout shows.
+  size_t pos = 0;
+  PlayFrames(w, Silence(1.0), pos, 8);
+  for (ReadoutText* r : readouts)
+    EXPECT_FALSE(r->IsDirty()) << "silence: " << r->GetReadoutId();
+
+  // A tone: momentary and short-term values appear; the frame after the change repaints them.
+  const vtrtest::Signal tone = vtrtest::ToneSequence(48000.0, 2, 1000.0, {{4.0, -23.0}});
+  std::vector<double> o0(480), o1(480);
+  double* out[2] = {o0.data(), o1.data()};
+  for (size_t p = 0; p + 480 <= tone.Frames(); p += 480)
+  {
+    double* in[2] = {const_cast<double*>(tone.channels[0].data() + p), const_cast<double*>(tone.channels[1].data() + p)};
+    w.meter->ProcessAudioBlock(in, out, 480);
+  }
+  EXPECT_TRUE(c.topShortTerm->IsDirty());
+  EXPECT_TRUE(c.momentaryMax->IsDirty());
+  EXPECT_TRUE(c.truePeakMax->IsDirty());
+  w.clock.AdvanceMs(60);
+  w.gui->Tick();
+  EXPECT_FALSE(c.topShortTerm->IsDirty()) << "drawn in the frame that followed";
+  EXPECT_FALSE(c.truePeakMax->IsDirty());
+
+  // A look change without a value change (the unit) repaints as well.
+  w.Set(LkfsUnit, 1);
+  EXPECT_TRUE(c.integrated->IsDirty() || c.shortTermMax->IsDirty());
+}
+
+// Closed pop-ups' end markers and the idle drop panel take no part in painting; an open
+// pop-up's end marker and a drag over the window bring them back.
+TEST(RunningFrame, IdleFullWindowLayersStayOutOfPaintingUntilShown)
+{
+  MeterWindow w;
+  w.Render();
+  std::vector<VantrelWindowEnd*> ends;
+  for (int i = 0; i < w.gui->GetControlCount(); ++i)
+    if (auto* end = dynamic_cast<VantrelWindowEnd*>(w.gui->GetControl(i)))
+      ends.push_back(end);
+  ASSERT_EQ(ends.size(), 3u);
+  for (VantrelWindowEnd* end : ends)
+  {
+    EXPECT_TRUE(end->IsOutOfPaint());
+    EXPECT_FALSE(end->IsHidden()) << "the end's hidden flag never changes";
+  }
+  DragAndDrop* drop = w.meter->GetLayoutControls().dropPanel;
+  ASSERT_NE(drop, nullptr);
+  EXPECT_TRUE(drop->IsOutOfPaint());
+
+  // The file-analysis pop-up opens: its end closes the bracket again.
+  w.Set(FileAnalysisPanelOpen, 1);
+  w.Render();
+  int inPaint = 0;
+  for (VantrelWindowEnd* end : ends)
+    inPaint += end->IsOutOfPaint() ? 0 : 1;
+  EXPECT_EQ(inPaint, 1);
+  w.Set(FileAnalysisPanelOpen, 0);
+  w.Render();
+  w.Render();  // closing fades for 0.6 s
+  for (VantrelWindowEnd* end : ends)
+    EXPECT_TRUE(end->IsOutOfPaint());
+
+  // A drag over the window shows the drop panel; it paints from the next frame on, and leaves
+  // painting again once the drag left and its fade ended.
+  w.gui->OnFileDragOver(400.0f, 300.0f);
+  w.clock.AdvanceMs(16);
+  w.gui->Tick();
+  EXPECT_FALSE(drop->IsOutOfPaint());
+  w.gui->OnFileDragLeave();
+  w.Render();
+  EXPECT_TRUE(drop->IsOutOfPaint());
+}
+
+// Once the window settled with no audio arriving, a frame finds nothing dirty and paints
+// nothing, in either paint mode and whatever the graph mode; a value that moves is painted again.
+TEST(RunningFrame, AnIdleSettledWindowPaintsNothing)
+{
+  for (const bool continuous : {false, true})
+  {
+    SCOPED_TRACE(continuous ? "continuous graph" : "default graph mode");
+    MeterWindow w;
+    if (continuous)
+      w.Set(HistogramMode, kHistogramContinuous);
+    w.Set(ShowPeakMeters, 1);
+    w.gui->SetPaintsDirtyRects(true);
+    size_t pos = 0;
+    PlayFrames(w, vtrtest::ProgrammeNoise(48000.0, 2, 4, 3), pos, 40);
+    // The bars fall back at one step per frame, the opening animations end.
+    for (int i = 0; i < 200; ++i)
+    {
+      w.clock.AdvanceMs(17);
+      w.gui->Tick();
+    }
+    const int paints = w.gui->GetPaintCount();
+    for (int i = 0; i < 30; ++i)
+    {
+      w.clock.AdvanceMs(17);
+      Rect r;
+      EXPECT_FALSE(w.gui->CollectDirtyRect(r)) << "tick " << i;
+    }
+    EXPECT_EQ(w.gui->GetPaintCount(), paints);
+
+    // Audio again: the meters move and the next frame paints them.
+    PlayFrames(w, vtrtest::ProgrammeNoise(48000.0, 2, 1, 4), pos, 1);
+    EXPECT_GT(w.gui->GetPaintCount(), paints);
+  }
+}
+
+}  // namespace
