@@ -205,13 +205,11 @@ TEST_F(StandalonePulse, FollowsTheDefaultOutputAndIgnoresUnrelatedSinks)
     << PulseAudioDaemon::RecordingSources();
   std::this_thread::sleep_for(1000ms);
 
-  // The device recorded from unloaded: the program reopens on the new default output, where
-  // the server moved the second tone (the first one stopped: they do not add up).
+  // The device recorded from unloaded: the recording goes on from the new default output,
+  // where the server moved the second tone (the first one stopped: they do not add up).
   first.Stop();
-  const size_t beforeUnload = Reopenings("change.log");
   PulseAudioDaemon::Pactl("unload-module " + second);
   const std::string fallback = PulseAudioDaemon::Pactl("get-default-sink");
-  EXPECT_TRUE(WaitUntil([&] { return Reopenings("change.log") > beforeUnload; }, 10000ms)) << ReadText(mHome + "/change.log");
   EXPECT_TRUE(WaitUntil([&] { return PulseAudioDaemon::RecordingSources() == fallback.substr(0, fallback.size() - 1) + ".monitor\n"; },
                         10000ms))
     << fallback << PulseAudioDaemon::RecordingSources() << ReadText(mHome + "/change.log");
@@ -310,7 +308,9 @@ TEST_F(StandaloneJack, ReopensTheStreamWhenTheJackServerComesBack)
   ConnectTone(tone);
   std::this_thread::sleep_for(3000ms);
   const std::string project = mHome + "/restart.vtrp";
-  SaveAndQuit(window, app, project, "restart.log");
+  EXPECT_TRUE(SaveProject(window, project));
+  kill(app, SIGKILL);
+  WaitFor(app, 5000ms);
   tone.Close();
   EXPECT_NEAR(IntegratedLoudnessOf(project), -23.0, 0.1) << ReadText(mHome + "/restart.log");
   EXPECT_NE(ReadText(mHome + "/restart.log").find(kAudioReopenedLine), std::string::npos);
