@@ -104,6 +104,27 @@ bool MidiPorts::ChooseMidiOutput(const std::string& name)
   return true;
 }
 
+bool MidiPorts::UsesJack() const
+{
+  return (mIn && mIn->getCurrentApi() == RtMidi::UNIX_JACK) || (mOut && mOut->getCurrentApi() == RtMidi::UNIX_JACK);
+}
+
+void MidiPorts::AbandonClients()
+{
+  // Reachable until the process ends, so that leak checkers do not count them.
+  struct Abandoned
+  {
+    std::vector<std::unique_ptr<RtMidiIn>> in;
+    std::vector<std::unique_ptr<RtMidiOut>> out;
+  };
+  static Abandoned* abandoned = new Abandoned;
+  if (mIn)
+    abandoned->in.push_back(std::move(mIn));
+  if (mOut)
+    abandoned->out.push_back(std::move(mOut));
+  mCallbackSet = false;
+}
+
 void MidiPorts::Close()
 {
   try

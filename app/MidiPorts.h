@@ -27,6 +27,13 @@ public:
   // Removes the callback and closes both ports.
   void Close();
   bool HasOutput() const { return mOut != nullptr; }
+  // Whether the clients are JACK clients (the ALSA sequencer is missing).
+  bool UsesJack() const;
+  // The JACK server the clients belonged to shut down: closing or deleting them now would crash
+  // in the JACK library, so they are set aside for good (never freed) and the ports are gone.
+  // CreateMidiClients and the Choose calls make new ones once a server runs again. GUI thread.
+  void AbandonClients();
+  bool HasClients() const { return mIn != nullptr || mOut != nullptr; }
   void SendMessage(const std::vector<uint8_t>& bytes) override;
 
   // The input callback's work: filter and hand one message to meter. Any thread.

@@ -284,14 +284,19 @@ protected:
   static void SetUpTestSuite() { StartServers(true, {"Xvfb", "jackd", "jack_wait", "xdotool"}); }
 };
 
-TEST_F(StandaloneJack, ReopensTheStreamWhenTheJackServerComesBack)
+// The JACK server stopped and started again under the same name: the program reopens its
+// stream and its MIDI ports on the new server, measures again and still quits cleanly.
+TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack)
 {
-  WriteSettings(2, 0);
+  WriteSettings(2, 0, 0, "", "[midi]\nindev=vtrmidi:out\noutdev=vtrmidi:in\n");
   pid_t app = -1;
   {
+    MidiClient midi;
+    ASSERT_TRUE(midi.Open());
     ToneClient silent;
     silent.playing = false;
     ASSERT_TRUE(StartWithTone(silent, app, "restart.log"));
+    ASSERT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0; }, 3000ms)) << ReadText(mHome + "/restart.log");
   }
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty());
@@ -300,17 +305,20 @@ TEST_F(StandaloneJack, ReopensTheStreamWhenTheJackServerComesBack)
   std::this_thread::sleep_for(1000ms);
   ASSERT_TRUE(StartJack());
 
-  // The program reopens its ports on the new server; only then does the tone play.
+  // The program reopens its ports on the new server; only then does the tone play. (Silence
+  // before it is below the absolute gate: the loudness is the tone's.)
+  MidiClient midi;
+  ASSERT_TRUE(midi.Open());
   ToneClient tone;
   ASSERT_TRUE(tone.Open());
   ASSERT_TRUE(WaitUntil([&] { return tone.HasPort("RtApiJack:inport 1"); }, 8000ms))
     << "the stream was not reopened\n" << ReadText(mHome + "/restart.log");
   ConnectTone(tone);
+  EXPECT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0 && jack_port_connected(midi.in) > 0; }, 3000ms))
+    << "the MIDI ports were not reopened\n" << Capture("jack_lsp -c 2>&1");
   std::this_thread::sleep_for(3000ms);
   const std::string project = mHome + "/restart.vtrp";
-  EXPECT_TRUE(SaveProject(window, project));
-  kill(app, SIGKILL);
-  WaitFor(app, 5000ms);
+  SaveAndQuit(window, app, project, "restart.log");
   tone.Close();
   EXPECT_NEAR(IntegratedLoudnessOf(project), -23.0, 0.1) << ReadText(mHome + "/restart.log");
   EXPECT_NE(ReadText(mHome + "/restart.log").find(kAudioReopenedLine), std::string::npos);

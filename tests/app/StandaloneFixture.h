@@ -368,7 +368,13 @@ protected:
   {
     SaveProject(window, project);
     FileMenu(window, 6);
-    EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/" + log);
+    EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/" + log) << CrashReports();
+  }
+
+  // The program's crash reports of this test, one after the other.
+  std::string CrashReports()
+  {
+    return Capture("cat '" + mHome + "/Vantrel/Crash Reports/'* 2>/dev/null");
   }
 
   pid_t StartProgram(const std::string& log) { return Spawn({kProgram}, mHome + "/" + log); }
