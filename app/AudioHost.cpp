@@ -514,13 +514,15 @@ bool AudioHost::CheckStreamAlive()
       std::fprintf(stderr, "%s\n", kAudioReopenedLine);
     return reopened;
   }
-  if (!IsStreamRunning())
+  // Only JACK streams are reopened when their callbacks stop. A PulseAudio record stream pauses
+  // for over a second when the server moves it to another source and delivers its first buffer
+  // only after about a second: reopening it then would only start the wait again. And only a
+  // stream that has been delivering can stall.
+  if (!IsStreamRunning() || mState.driver != kDriverJack)
   {
     mStalledChecks = 0;
     return false;
   }
-  // Only a stream that has been delivering can stall: the first read of a PulseAudio record
-  // stream takes about two seconds, and reopening it then would only start that wait again.
   const uint32_t count = mCallback.CallbackCount();
   if (count < 2 || count != mLastCallbackCount)
   {

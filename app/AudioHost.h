@@ -51,8 +51,8 @@ public:
   // The id of the source that records what the output device plays (PulseAudio's monitor of
   // a sink); the output's own id where the API has no such source.
   int MonitorOf(int outputId) const;
-  // Called about every 250 ms from the GUI loop: a running stream whose callback has not run
-  // for two calls in a row is reopened. The JACK API stops calling back when the server's
+  // Called about every 250 ms from the GUI loop: a running JACK stream whose callback has not
+  // run for two calls in a row is reopened. The JACK API stops calling back when the server's
   // period changes; reopening takes the new period as the block size. A stream that the
   // library closed by itself (the JACK server shut down) is reopened about once a second until
   // that works again, without error messages. True when it reopened.

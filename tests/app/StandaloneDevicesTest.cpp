@@ -177,11 +177,17 @@ TEST_F(StandalonePulse, MeasuresTheAlsaDefaultDeviceRoutedThroughPulseAudio)
 }
 
 // An unrelated sink coming and going leaves the stream alone; choosing another default output
-// and unloading the one recorded from both keep the meter on what the computer plays.
+// and unloading the one recorded from both keep the meter on what the computer plays. Each
+// step plays a louder tone than the one before, so the momentary maximum saved after it tells
+// which output the meter heard (and that it heard one output only: two tones would add up).
 TEST_F(StandalonePulse, FollowsTheDefaultOutputAndIgnoresUnrelatedSinks)
 {
   WriteSettings(3, 0);
-  Player first(mTone, "vtrsink", mHome + "/paplay1.log");
+  const std::string tone29 = mHome + "/tone29.wav", tone26 = mHome + "/tone26.wav", tone23 = mHome + "/tone23.wav";
+  WriteToneWav(tone29, 48000, 40.0, -6.0);
+  WriteToneWav(tone26, 48000, 40.0, -3.0);
+  WriteToneWav(tone23, 48000, 40.0, 0.0);
+  Player first(tone29, "vtrsink", mHome + "/paplay1.log");
   std::string window;
   const pid_t app = StartAndWaitForRecording("change.log", window);
   ASSERT_FALSE(window.empty());
@@ -192,10 +198,13 @@ TEST_F(StandalonePulse, FollowsTheDefaultOutputAndIgnoresUnrelatedSinks)
   PulseAudioDaemon::Pactl("unload-module " + module);
   EXPECT_EQ(Reopenings("change.log"), 0u) << ReadText(mHome + "/change.log");
   EXPECT_EQ(PulseAudioDaemon::RecordingSources(), "vtrsink.monitor\n");
+  ASSERT_TRUE(SaveProject(window, mHome + "/first.vtrp"));
 
-  // Another default output: the meter now hears what is played there.
+  // Another default output: the meter now hears what is played there. (The server moves the
+  // streams playing on the old default output along, so the first tone stops before.)
   const std::string second = PulseAudioDaemon::LoadSink("second", "Second");
-  Player secondTone(mTone, "second", mHome + "/paplay2.log");
+  first.Stop();
+  Player secondTone(tone26, "second", mHome + "/paplay2.log");
   const size_t beforeDefault = Reopenings("change.log");
   PulseAudioDaemon::Pactl("set-default-sink second");
   // The program sees the change on two polls in a row, 3 s apart.
@@ -203,24 +212,28 @@ TEST_F(StandalonePulse, FollowsTheDefaultOutputAndIgnoresUnrelatedSinks)
     << "the stream follows the default output by reopening";
   EXPECT_TRUE(WaitUntil([] { return PulseAudioDaemon::RecordingSources() == "second.monitor\n"; }, 2000ms))
     << PulseAudioDaemon::RecordingSources();
-  std::this_thread::sleep_for(1000ms);
+  std::this_thread::sleep_for(2000ms);
+  ASSERT_TRUE(SaveProject(window, mHome + "/second.vtrp", true));
 
-  // The device recorded from unloaded: the recording goes on from the new default output,
-  // where the server moved the second tone (the first one stopped: they do not add up).
-  first.Stop();
+  // The device recorded from unloaded: the recording goes on from the new default output.
+  secondTone.Stop();
+  const size_t beforeUnload = Reopenings("change.log");
   PulseAudioDaemon::Pactl("unload-module " + second);
-  const std::string fallback = PulseAudioDaemon::Pactl("get-default-sink");
-  EXPECT_TRUE(WaitUntil([&] { return PulseAudioDaemon::RecordingSources() == fallback.substr(0, fallback.size() - 1) + ".monitor\n"; },
-                        10000ms))
-    << fallback << PulseAudioDaemon::RecordingSources() << ReadText(mHome + "/change.log");
-  std::this_thread::sleep_for(1500ms);
-  const std::string project = mHome + "/change.vtrp";
-  SaveAndQuit(window, app, project, "change.log");
-  // The tone was heard throughout; the switches themselves cut short gaps into it, whose edges
-  // lower the integrated loudness by up to about 1 LU.
-  const double integrated = IntegratedLoudnessOf(project);
-  EXPECT_GT(integrated, -24.5) << ReadText(mHome + "/change.log");
-  EXPECT_LT(integrated, -22.9);
+  EXPECT_TRUE(WaitUntil([&] { return Reopenings("change.log") > beforeUnload; }, 10000ms))
+    << "the program reopens on the new default output";
+  EXPECT_TRUE(WaitUntil([&] { return PulseAudioDaemon::RecordingSources() == "vtrsink.monitor\n"; }, 10000ms))
+    << PulseAudioDaemon::RecordingSources() << ReadText(mHome + "/change.log");
+  Player third(tone23, "vtrsink", mHome + "/paplay3.log");
+  // A null sink's monitor delivers the first buffer of a new record stream after up to 2 s.
+  std::this_thread::sleep_for(3500ms);
+  const std::string project = mHome + "/third.vtrp";
+  ASSERT_TRUE(SaveProject(window, project, true));
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/change.log") << CrashReports();
+
+  EXPECT_NEAR(IntegratedLoudnessOf(mHome + "/first.vtrp"), -29.0, 0.1) << ReadText(mHome + "/change.log");
+  EXPECT_NEAR(ReadoutOf(mHome + "/second.vtrp", kReadoutMomentaryMax), -26.0, 0.1) << ReadText(mHome + "/change.log");
+  EXPECT_NEAR(ReadoutOf(project, kReadoutMomentaryMax), -23.0, 0.1) << ReadText(mHome + "/change.log");
 }
 
 // ---- JACK: the server going away and coming back, and MIDI input. ----

@@ -133,8 +133,9 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
   return done();
 }
 
-// The integrated loudness in a saved project file; NaN when the file is missing or broken.
-inline double IntegratedLoudnessOf(const std::string& project)
+// A readout of the meter state in a saved project file; NaN when the file is missing or
+// broken.
+inline double ReadoutOf(const std::string& project, int32_t readout)
 {
   const std::string bytes = ReadText(project);
   if (bytes.empty())
@@ -144,11 +145,17 @@ inline double IntegratedLoudnessOf(const std::string& project)
   Vantrel_Loudness_Meter meter;
   if (meter.LoadState(chunk, 0) < 0)
     return std::nan("");
-  return meter.GetEngine().GetReadout(kReadoutIntegrated);
+  return meter.GetEngine().GetReadout(readout);
 }
 
-// A stereo 1 kHz tone at kToneAmplitude as a 32-bit float WAV file.
-inline void WriteToneWav(const std::string& path, int rate, double seconds)
+inline double IntegratedLoudnessOf(const std::string& project)
+{
+  return ReadoutOf(project, kReadoutIntegrated);
+}
+
+// A stereo 1 kHz tone at kToneAmplitude, moved by gainDb, as a 32-bit float WAV file: its
+// loudness is -23 LUFS + gainDb.
+inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0)
 {
   const uint32_t frames = static_cast<uint32_t>(rate * seconds);
   const uint32_t dataBytes = frames * 2 * 4;
@@ -169,7 +176,7 @@ inline void WriteToneWav(const std::string& path, int rate, double seconds)
   u32(dataBytes);
   for (uint32_t i = 0; i < frames; ++i)
   {
-    const float v = static_cast<float>(kToneAmplitude * std::sin(2.0 * M_PI * 1000.0 * i / rate));
+    const float v = static_cast<float>(kToneAmplitude * std::pow(10.0, gainDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * i / rate));
     f.write(reinterpret_cast<const char*>(&v), 4);
     f.write(reinterpret_cast<const char*>(&v), 4);
   }
@@ -355,11 +362,12 @@ protected:
     tone.Connect("RtApiJack:outport 1", "vtrtone:in_2");
   }
 
-  // Saves a project through the File menu; whether the file appeared.
-  bool SaveProject(const std::string& window, const std::string& project)
+  // Saves a project through the File menu (Save Project, or Save Project As); whether the file
+  // appeared.
+  bool SaveProject(const std::string& window, const std::string& project, bool saveAs = false)
   {
     std::ofstream(mHome + "/choice") << project << "\n";
-    FileMenu(window, 1);
+    FileMenu(window, saveAs ? 2 : 1);
     return WaitUntil([&] { return access(project.c_str(), F_OK) == 0; }, 5000ms);
   }
 
