@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/AudioHost.h"
+#include "meter/core/ParameterTable.h"
 #include "tests/app/StandaloneFixture.h"
 
 namespace {
@@ -157,6 +158,7 @@ TEST_F(StandalonePulse, MeasuresWhatTheComputerPlaysWithPassThroughOff)
   const std::string project = mHome + "/pulse.vtrp";
   SaveAndQuit(window, app, project, "pulse.log");
   EXPECT_NEAR(IntegratedLoudnessOf(project), -23.0, 0.1) << ReadText(mHome + "/pulse.log");
+  EXPECT_EQ(ReadoutOf(project, 0, static_cast<int>(ParameterIndex::AudioPassThrough)), 0.0) << "pass-through stays off";
 }
 
 // ALSA's default device is PulseAudio's plug-in here: the input is the default source, which

@@ -133,9 +133,9 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
   return done();
 }
 
-// A readout of the meter state in a saved project file; NaN when the file is missing or
-// broken.
-inline double ReadoutOf(const std::string& project, int32_t readout)
+// A readout, or with param >= 0 a parameter's value, of the meter state in a saved project
+// file; NaN when the file is missing or broken.
+inline double ReadoutOf(const std::string& project, int32_t readout, int param = -1)
 {
   const std::string bytes = ReadText(project);
   if (bytes.empty())
@@ -145,6 +145,8 @@ inline double ReadoutOf(const std::string& project, int32_t readout)
   Vantrel_Loudness_Meter meter;
   if (meter.LoadState(chunk, 0) < 0)
     return std::nan("");
+  if (param >= 0)
+    return meter.GetParam(param)->Value();
   return meter.GetEngine().GetReadout(readout);
 }
 
