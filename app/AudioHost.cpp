@@ -101,7 +101,6 @@ bool AudioHost::CreateAudioApi()
   CloseAudio();
   if (mState.driver == kDriverNone || mState.driver < 0 || mState.driver > 3)
   {
-    mStreamLost = false;
     SetUpWithoutAudio();
     return false;
   }
@@ -406,6 +405,7 @@ void AudioHost::ReportPendingErrors()
 void AudioHost::CloseAudio()
 {
   mStreamWanted = false;
+  mStreamLost = false;
   if (!mAudio)
     return;
   try
@@ -512,6 +512,8 @@ bool AudioHost::CheckStreamAlive()
     mRetryingQuietly = false;
     if (reopened)
       std::fprintf(stderr, "%s\n", kAudioReopenedLine);
+    else
+      mStreamLost = mState.driver != kDriverNone;  // the restart's CloseAudio cleared it
     return reopened;
   }
   // Only JACK streams are reopened when their callbacks stop. A PulseAudio record stream pauses

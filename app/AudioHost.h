@@ -59,7 +59,8 @@ public:
   bool CheckStreamAlive();
 
   bool HasAudio() const { return mAudio != nullptr; }
-  // A stream that the library closed by itself waits to be reopened (CheckStreamAlive).
+  // A stream that the library closed by itself waits to be reopened (CheckStreamAlive);
+  // CloseAudio (Stop Device, another driver) ends the wait.
   bool IsStreamLost() const { return mStreamLost; }
   bool IsStreamRunning() const;
   const std::vector<std::string>& DeviceNames() const { return mNames; }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppState.h"
 #include "app/AudioHost.h"
 #include "meter/core/ParameterTable.h"
 #include "tests/app/StandaloneFixture.h"
@@ -337,6 +338,43 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
   tone.Close();
   EXPECT_NEAR(IntegratedLoudnessOf(project), -23.0, 0.1) << ReadText(mHome + "/restart.log");
   EXPECT_NE(ReadText(mHome + "/restart.log").find(kAudioReopenedLine), std::string::npos);
+}
+
+// The audio host in this process (no meter) on the suite's JACK server: a stream lost with the
+// server is retried without error messages while the server is away, reopened once it is back,
+// and Stop Device (closing the audio) ends the retries.
+TEST_F(StandaloneJack, ALostJackStreamIsRetriedQuietlyUntilTheServerIsBack)
+{
+  AppState state;
+  state.driver = kDriverJack;
+  std::vector<std::string> messages;
+  AudioHost host(state, [&](const std::string& t, const std::string& c) { messages.push_back(c + ": " + t); });
+  ASSERT_TRUE(host.CreateAudioApi());
+  host.ProbeAudioDevices();
+  ASSERT_TRUE(host.OpenAudioFromState());
+  StopJack();
+  const auto check = [&] {
+    host.CheckStreamAlive();
+    return host.IsStreamLost();
+  };
+  ASSERT_TRUE(WaitUntil(check, 3000ms, 250ms)) << "the closed stream is noticed";
+  for (int i = 0; i < 8; ++i, std::this_thread::sleep_for(250ms))
+    EXPECT_FALSE(host.CheckStreamAlive()) << "no server: no stream";
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  ASSERT_TRUE(StartJack());
+  EXPECT_TRUE(WaitUntil([&] { return host.CheckStreamAlive(); }, 5000ms, 250ms));
+  EXPECT_TRUE(host.IsStreamRunning());
+  EXPECT_FALSE(host.IsStreamLost());
+
+  StopJack();
+  ASSERT_TRUE(WaitUntil(check, 3000ms, 250ms));
+  host.CloseAudio();
+  EXPECT_FALSE(host.IsStreamLost()) << "Stop Device ends the retries";
+  ASSERT_TRUE(StartJack());
+  for (int i = 0; i < 6; ++i, std::this_thread::sleep_for(250ms))
+    EXPECT_FALSE(host.CheckStreamAlive());
+  EXPECT_FALSE(host.IsStreamRunning());
+  EXPECT_TRUE(messages.empty()) << messages[0];
 }
 
 // MIDI input goes to the meter, which acts on no message and declares no MIDI output: short
