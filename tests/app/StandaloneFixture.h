@@ -275,6 +275,9 @@ protected:
         flock(lock, LOCK_EX);
     }
     sDir = vtrtest::MakeTempDir("standalone");
+    // In the sanitizer builds the program's leak check leaves out what the audio libraries
+    // leak by themselves.
+    setenv("LSAN_OPTIONS", "suppressions=" VTR_SOURCE_DIR "/tests/app/third-party-leaks.supp", 1);
     // One fixed server name: JACK keeps a small registry of server names, and a name of each
     // process's own would fill it ("Too many servers already active").
     setenv("JACK_DEFAULT_SERVER", kJackServer, 1);
