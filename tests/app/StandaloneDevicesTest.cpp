@@ -332,11 +332,22 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
   ConnectTone(tone);
   EXPECT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0 && jack_port_connected(midi.in) > 0; }, 3000ms))
     << "the MIDI ports were not reopened\n" << Capture("jack_lsp -c 2>&1");
-  std::this_thread::sleep_for(3000ms);
-  const std::string project = mHome + "/restart.vtrp";
-  SaveAndQuit(window, app, project, "restart.log");
+  // Saved every second until the tone shows (a loaded machine may take a few seconds to settle
+  // the new server's clients): the meter measures again.
+  std::string project;
+  double integrated = std::nan("");
+  for (int i = 0; i < 8 && !(std::fabs(integrated + 23.0) <= 0.1); ++i)
+  {
+    ConnectTone(tone);
+    std::this_thread::sleep_for(1000ms);
+    project = mHome + "/restart" + std::to_string(i) + ".vtrp";
+    ASSERT_TRUE(SaveProject(window, project, i > 0));
+    integrated = IntegratedLoudnessOf(project);
+  }
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/restart.log") << CrashReports();
   tone.Close();
-  EXPECT_NEAR(IntegratedLoudnessOf(project), -23.0, 0.1) << ReadText(mHome + "/restart.log");
+  EXPECT_NEAR(integrated, -23.0, 0.1) << ReadText(mHome + "/restart.log");
   EXPECT_NE(ReadText(mHome + "/restart.log").find(kAudioReopenedLine), std::string::npos);
 }
 
