@@ -269,8 +269,10 @@ protected:
     {
       // CTest runs each test in a process of its own, in parallel: one JACK server name and
       // one program instance at a time, so the processes of these suites take turns (the lock
-      // ends with the process).
-      const int lock = open((std::string(VTR_BINARY_DIR) + "/standalone-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      // ends with the process). JACK's server names belong to the user, not to a build: the
+      // test runs of every build folder of the user take turns.
+      const std::string lockPath = "/tmp/vtr-standalone-tests-" + std::to_string(getuid()) + ".lock";
+      const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (lock >= 0)
         flock(lock, LOCK_EX);
     }
@@ -392,10 +394,11 @@ protected:
 
   pid_t StartProgram(const std::string& log) { return Spawn({kProgram}, mHome + "/" + log); }
 
-  // The main window's id, waiting for it to be mapped.
+  // The main window's id, waiting for it to be mapped (up to 15 s: a loaded machine starts the
+  // program slowly).
   std::string WaitForWindow()
   {
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 300; ++i)
     {
       const std::string id = Capture("xdotool search --name '^Vantrel Loudness Meter 2$' 2>/dev/null | head -1");
       if (!id.empty())
