@@ -127,6 +127,18 @@ void MidiPorts::AbandonClients()
 
 void MidiPorts::Close()
 {
+  // JACK clients whose server shut down or was replaced by a new one since they were made crash
+  // the JACK library when they are closed, and nothing tells the program so. They are left to
+  // the end of the process, which the server notices and drops their ports; only the callback
+  // is removed, so that no message reaches the meter any more.
+  if (UsesJack())
+  {
+    if (mIn && mCallbackSet)
+      mIn->cancelCallback();
+    mCallbackSet = false;
+    AbandonClients();
+    return;
+  }
   try
   {
     if (mIn)

@@ -24,7 +24,8 @@ public:
   void SetMeter(IPlugBase* meter) { mMeter = meter; }
   bool ChooseMidiInput(const std::string& name);
   bool ChooseMidiOutput(const std::string& name);
-  // Removes the callback and closes both ports.
+  // Removes the callback and closes both ports; JACK clients are set aside as AbandonClients
+  // does (their server may be gone), and their ports go with the process.
   void Close();
   bool HasOutput() const { return mOut != nullptr; }
   // Whether the clients are JACK clients (the ALSA sequencer is missing).

@@ -110,6 +110,9 @@ protected:
   static void SetUpTestSuite()
   {
     StartServers(false, {"Xvfb", "xdotool"});
+    // The program's MIDI falls back to JACK here: a server name of no server keeps it off the
+    // JACK suites' server, which those tests stop and start.
+    setenv("JACK_DEFAULT_SERVER", "vtr-app-tests-none", 1);
     if (sSkip.empty() && sFailure.empty())
       for (const char* tool : {"pulseaudio", "pactl", "paplay"})
         if (!OnPath(tool))
