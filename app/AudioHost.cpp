@@ -3,9 +3,11 @@
 
 #include <RtAudio.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
 
@@ -408,6 +410,21 @@ void AudioHost::CloseAudio()
   mStreamLost = false;
   if (!mAudio)
     return;
+  // The library closes a stream whose JACK server shut down on a thread of its own; a second
+  // close at the same time hangs in the JACK library, and deleting the object under it would
+  // crash: wait for it to finish (it takes moments), else leave the object alone for good.
+  if (mLibraryClosing)
+  {
+    mLibraryClosing = false;
+    for (int i = 0; i < 500 && mAudio->isStreamOpen(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (mAudio->isStreamOpen())
+    {
+      static std::vector<std::unique_ptr<RtAudio>>* stillClosing = new std::vector<std::unique_ptr<RtAudio>>;
+      stillClosing->push_back(std::move(mAudio));
+      return;
+    }
+  }
   try
   {
     if (mAudio->isStreamOpen())
@@ -500,10 +517,15 @@ bool AudioHost::CheckStreamAlive()
   {
     mStreamWanted = false;
     mStreamLost = true;
+    mLibraryClosing = true;
     mLostChecks = 0;
   }
   if (mStreamLost)
   {
+    // Nothing touches the stream until the library's own close has finished.
+    if (mLibraryClosing && mAudio && mAudio->isStreamOpen())
+      return false;
+    mLibraryClosing = false;
     if (++mLostChecks < 4)
       return false;
     mLostChecks = 0;

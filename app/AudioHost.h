@@ -118,4 +118,6 @@ private:
   bool mStreamLost = false;
   int mLostChecks = 0;
   bool mRetryingQuietly = false;
+  // The library may still be closing the lost stream on its own thread.
+  bool mLibraryClosing = false;
 };
