@@ -3,9 +3,11 @@
 
 #include <RtAudio.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
 
@@ -70,6 +72,9 @@ void AudioHost::SetMeter(IPlugBase* meter)
 
 void AudioHost::Report(const std::string& text, const std::string& caption)
 {
+  // Retries after the device went away fail until it is back: nothing to show the user then.
+  if (mRetryingQuietly)
+    return;
   if (mMessages)
     mMessages(text, caption);
   else
@@ -201,6 +206,19 @@ int AudioHost::FindDeviceIndexByName(const std::string& name) const
   return result;
 }
 
+int AudioHost::MonitorOf(int outputId) const
+{
+  // PulseAudio lists every sink with its monitor source, named after the sink's description;
+  // an API that lists one device for both flows records the monitor from the output's id.
+  if (outputId < 0 || outputId >= static_cast<int>(mNames.size()))
+    return outputId;
+  const std::string monitor = "Monitor of " + mNames[outputId];
+  for (int id : mInputIds)
+    if (mNames[id] == monitor)
+      return id;
+  return outputId;
+}
+
 int AudioHost::InputChannelsOf(int id) const
 {
   return id >= 0 && id < static_cast<int>(mDevices.size()) ? mDevices[id].inputs : 0;
@@ -230,7 +248,11 @@ bool AudioHost::OpenAudioFromState()
   }
   mState.resolvedInput = mState.resolvedOutput = -1;
   const int outId = FindDeviceIndexByName(mState.outputDevice);
-  const int inId = mState.driver == kDriverAlsa ? FindDeviceIndexByName(mState.inputDevice) : outId;
+  int inId = outId;
+  if (mState.driver == kDriverAlsa)
+    inId = FindDeviceIndexByName(mState.inputDevice);
+  else if (mState.driver == kDriverPulseMonitor)
+    inId = MonitorOf(outId);
   mState.resolvedInput = inId;
   mState.resolvedOutput = outId;
 
@@ -283,7 +305,9 @@ bool AudioHost::TryToChangeAudio(int inputId, int outputId, int rate, int frames
       inCount = contains(mInputIds, inputId) ? InputChannelsOf(inputId) : 0;
     else if (mState.driver == kDriverJack)
       inCount = contains(mOutputIds, inputId) ? InputChannelsOf(inputId) : 0;
-    else  // the monitor of the default output has as many channels as the output
+    else if (contains(mInputIds, inputId))  // the output's monitor source
+      inCount = InputChannelsOf(inputId);
+    else  // one device for both: its monitor has as many channels as the output
       inCount = contains(mOutputIds, inputId) ? OutputChannelsOf(inputId) : 0;
     // Measuring what the computer plays opens no output (pass-through is off there).
     int outCount = mState.driver == kDriverPulseMonitor ? 0
@@ -358,6 +382,8 @@ bool AudioHost::TryToChangeAudio(int inputId, int outputId, int rate, int frames
       return false;
     }
     mApplied = mState;
+    mStreamWanted = true;
+    mStreamLost = false;
     return true;
   }
   catch (const RtAudioError& e)
@@ -380,8 +406,25 @@ void AudioHost::ReportPendingErrors()
 
 void AudioHost::CloseAudio()
 {
+  mStreamWanted = false;
+  mStreamLost = false;
   if (!mAudio)
     return;
+  // The library closes a stream whose JACK server shut down on a thread of its own; a second
+  // close at the same time hangs in the JACK library, and deleting the object under it would
+  // crash: wait for it to finish (it takes moments), else leave the object alone for good.
+  if (mLibraryClosing)
+  {
+    mLibraryClosing = false;
+    for (int i = 0; i < 500 && mAudio->isStreamOpen(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (mAudio->isStreamOpen())
+    {
+      static std::vector<std::unique_ptr<RtAudio>>* stillClosing = new std::vector<std::unique_ptr<RtAudio>>;
+      stillClosing->push_back(std::move(mAudio));
+      return;
+    }
+  }
   try
   {
     if (mAudio->isStreamOpen())
@@ -397,7 +440,10 @@ void AudioHost::CloseAudio()
 bool AudioHost::RestartAudio()
 {
   if (mState.driver == kDriverNone)
+  {
+    mStreamLost = false;
     return false;
+  }
   try
   {
     CloseAudio();
@@ -458,19 +504,51 @@ bool AudioHost::PollDevices()
   if (++mPendingChanges < 2)
     return false;
   mPendingChanges = 0;
+  std::fprintf(stderr, "%s\n", kAudioReopenedLine);
   RestartAudio();
   return true;
 }
 
 bool AudioHost::CheckStreamAlive()
 {
-  if (!IsStreamRunning())
+  // A stream the library closed by itself (the JACK server shut down): reopen it about once a
+  // second, quietly, until the device is back.
+  if (mStreamWanted && !IsStreamRunning())
+  {
+    mStreamWanted = false;
+    mStreamLost = true;
+    mLibraryClosing = true;
+    mLostChecks = 0;
+  }
+  if (mStreamLost)
+  {
+    // Nothing touches the stream until the library's own close has finished.
+    if (mLibraryClosing && mAudio && mAudio->isStreamOpen())
+      return false;
+    mLibraryClosing = false;
+    if (++mLostChecks < 4)
+      return false;
+    mLostChecks = 0;
+    mRetryingQuietly = true;
+    const bool reopened = RestartAudio();
+    mRetryingQuietly = false;
+    if (reopened)
+      std::fprintf(stderr, "%s\n", kAudioReopenedLine);
+    else
+      mStreamLost = mState.driver != kDriverNone;  // the restart's CloseAudio cleared it
+    return reopened;
+  }
+  // Only JACK streams are reopened when their callbacks stop. A PulseAudio record stream pauses
+  // for over a second when the server moves it to another source and delivers its first buffer
+  // only after about a second: reopening it then would only start the wait again. And only a
+  // stream that has been delivering can stall.
+  if (!IsStreamRunning() || mState.driver != kDriverJack)
   {
     mStalledChecks = 0;
     return false;
   }
   const uint32_t count = mCallback.CallbackCount();
-  if (count != mLastCallbackCount)
+  if (count < 2 || count != mLastCallbackCount)
   {
     mLastCallbackCount = count;
     mStalledChecks = 0;
@@ -480,6 +558,12 @@ bool AudioHost::CheckStreamAlive()
     return false;
   mStalledChecks = 0;
   mLastCallbackCount = 0;
-  RestartAudio();
+  std::fprintf(stderr, "%s\n", kAudioReopenedLine);
+  // A device that cannot be opened now (a server on its way down) is tried again later.
+  if (!RestartAudio() && mState.driver != kDriverNone)
+  {
+    mStreamLost = true;
+    mLostChecks = 0;
+  }
   return true;
 }

@@ -21,6 +21,9 @@
 class IPlugBase;
 class RtAudio;
 
+// Written to standard error each time a device change or a lost stream reopens the audio.
+inline constexpr const char* kAudioReopenedLine = "The audio device changed: the stream is reopened.";
+
 class AudioHost
 {
 public:
@@ -45,12 +48,20 @@ public:
   // two polls in a row, restarts the stream. Returns true when it restarted.
   bool PollDevices();
   int FindDeviceIndexByName(const std::string& name) const;
-  // Called about every 250 ms from the GUI loop: a running stream whose callback has not run
-  // for two calls in a row is reopened. The JACK API stops calling back when the server's
-  // period changes; reopening takes the new period as the block size. True when it reopened.
+  // The id of the source that records what the output device plays (PulseAudio's monitor of
+  // a sink); the output's own id where the API has no such source.
+  int MonitorOf(int outputId) const;
+  // Called about every 250 ms from the GUI loop: a running JACK stream whose callback has not
+  // run for two calls in a row is reopened. The JACK API stops calling back when the server's
+  // period changes; reopening takes the new period as the block size. A stream that the
+  // library closed by itself (the JACK server shut down) is reopened about once a second until
+  // that works again, without error messages. True when it reopened.
   bool CheckStreamAlive();
 
   bool HasAudio() const { return mAudio != nullptr; }
+  // A stream that the library closed by itself waits to be reopened (CheckStreamAlive);
+  // CloseAudio (Stop Device, another driver) ends the wait.
+  bool IsStreamLost() const { return mStreamLost; }
   bool IsStreamRunning() const;
   const std::vector<std::string>& DeviceNames() const { return mNames; }
   const std::vector<int>& InputIds() const { return mInputIds; }
@@ -101,4 +112,12 @@ private:
   int mPendingChanges = 0;
   uint32_t mLastCallbackCount = 0;
   int mStalledChecks = 0;
+  // An opened stream that nobody here closed yet; one the library closed by itself, waiting to
+  // be reopened; the checks since the last attempt; attempts report no errors.
+  bool mStreamWanted = false;
+  bool mStreamLost = false;
+  int mLostChecks = 0;
+  bool mRetryingQuietly = false;
+  // The library may still be closing the lost stream on its own thread.
+  bool mLibraryClosing = false;
 };

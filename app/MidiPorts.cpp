@@ -104,8 +104,41 @@ bool MidiPorts::ChooseMidiOutput(const std::string& name)
   return true;
 }
 
+bool MidiPorts::UsesJack() const
+{
+  return (mIn && mIn->getCurrentApi() == RtMidi::UNIX_JACK) || (mOut && mOut->getCurrentApi() == RtMidi::UNIX_JACK);
+}
+
+void MidiPorts::AbandonClients()
+{
+  // Reachable until the process ends, so that leak checkers do not count them.
+  struct Abandoned
+  {
+    std::vector<std::unique_ptr<RtMidiIn>> in;
+    std::vector<std::unique_ptr<RtMidiOut>> out;
+  };
+  static Abandoned* abandoned = new Abandoned;
+  if (mIn)
+    abandoned->in.push_back(std::move(mIn));
+  if (mOut)
+    abandoned->out.push_back(std::move(mOut));
+  mCallbackSet = false;
+}
+
 void MidiPorts::Close()
 {
+  // JACK clients whose server shut down or was replaced by a new one since they were made crash
+  // the JACK library when they are closed, and nothing tells the program so. They are left to
+  // the end of the process, which the server notices and drops their ports; only the callback
+  // is removed, so that no message reaches the meter any more.
+  if (UsesJack())
+  {
+    if (mIn && mCallbackSet)
+      mIn->cancelCallback();
+    mCallbackSet = false;
+    AbandonClients();
+    return;
+  }
   try
   {
     if (mIn)

@@ -24,9 +24,17 @@ public:
   void SetMeter(IPlugBase* meter) { mMeter = meter; }
   bool ChooseMidiInput(const std::string& name);
   bool ChooseMidiOutput(const std::string& name);
-  // Removes the callback and closes both ports.
+  // Removes the callback and closes both ports; JACK clients are set aside as AbandonClients
+  // does (their server may be gone), and their ports go with the process.
   void Close();
   bool HasOutput() const { return mOut != nullptr; }
+  // Whether the clients are JACK clients (the ALSA sequencer is missing).
+  bool UsesJack() const;
+  // The JACK server the clients belonged to shut down: closing or deleting them now would crash
+  // in the JACK library, so they are set aside for good (never freed) and the ports are gone.
+  // CreateMidiClients and the Choose calls make new ones once a server runs again. GUI thread.
+  void AbandonClients();
+  bool HasClients() const { return mIn != nullptr || mOut != nullptr; }
   void SendMessage(const std::vector<uint8_t>& bytes) override;
 
   // The input callback's work: filter and hand one message to meter. Any thread.

@@ -297,6 +297,7 @@ private:
   void ApplyAlwaysOnTop();
   void PlaceWindow();
   void About();
+  void FollowJackServer(bool audioReopened);
 
   std::string mProductFolder;
   AppState mState;
@@ -309,6 +310,7 @@ private:
   MainWindowSizing mSizing;
   IGraphicsX11* mWindow = nullptr;
   bool mQuit = false;
+  bool mMidiOnJackLost = false;
   int16_t mAppliedOnTop = 0;
 };
 
@@ -328,6 +330,29 @@ void Program::ShowMessage(const std::string& text, const std::string& caption, M
     const MessageBoxResult r = ShowHeadlessMessageBox(text.c_str(), caption.c_str(), type);
     if (callback)
       callback(r);
+  }
+}
+
+// The MIDI clients on JACK go with the JACK server: when the audio stream on JACK is lost the
+// server went away, and they are set aside; once the stream is back on the new server, new ones
+// open the record's ports again.
+void Program::FollowJackServer(bool audioReopened)
+{
+  if (mState.driver != kDriverJack)
+    return;
+  if (mAudio->IsStreamLost() && mMidi->HasClients() && mMidi->UsesJack())
+  {
+    mMidi->AbandonClients();
+    mMidiOnJackLost = true;
+  }
+  else if (audioReopened && mMidiOnJackLost)
+  {
+    mMidiOnJackLost = false;
+    if (mMidi->CreateMidiClients())
+    {
+      mMidi->ChooseMidiInput(mState.midiInput);
+      mMidi->ChooseMidiOutput(mState.midiOutput);
+    }
   }
 }
 
@@ -568,7 +593,8 @@ int Program::Run()
     if (now - lastAliveCheck > std::chrono::milliseconds(250))
     {
       lastAliveCheck = now;
-      mAudio->CheckStreamAlive();
+      const bool reopened = mAudio->CheckStreamAlive();
+      FollowJackServer(reopened);
       mSizing.Poll();
     }
     if (now - lastPoll > std::chrono::seconds(3))

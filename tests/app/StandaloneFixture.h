@@ -1,0 +1,432 @@
+#pragma once
+// What the tests of the built program share: starting it and the servers it talks to (Xvfb,
+// a JACK dummy server, a private PulseAudio daemon) as child processes of the test, a JACK
+// client of the test's own that plays a tone, the main menu driven with xdotool, and the
+// project file read back into a meter.
+//
+// Every server a test starts is its own child: the fixture stops it with SIGTERM at the end of
+// the suite, also when a test failed.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WDL/IPlug/plugin/StateChunk.h"
+#include "kit/TemporaryHome.h"
+#include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/engine/LoudnessEngine.h"
+
+namespace vtrapptest {
+
+using namespace std::chrono_literals;
+
+inline const std::string kProgram = std::string(VTR_BINARY_DIR) + "/app/vantrel-loudness-meter-2";
+inline constexpr const char* kJackServer = "vtr-app-tests";
+inline constexpr double kToneAmplitude = 0.0707946;  // -23 dBFS: a stereo 1 kHz tone of -23 LUFS
+
+inline bool OnPath(const char* program)
+{
+  const std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+inline pid_t Spawn(const std::vector<std::string>& args, const std::string& log, int displayFdOut = -1)
+{
+  const pid_t pid = fork();
+  if (pid == 0)
+  {
+    setpgid(0, 0);
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0)
+    {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    if (displayFdOut >= 0)
+      dup2(displayFdOut, 3);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for pid to end within timeout; its exit status, or -1 (then it is killed).
+inline int WaitFor(pid_t pid, std::chrono::milliseconds timeout)
+{
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end)
+  {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// Ends a child server of the test: SIGTERM, then SIGKILL when it does not go within 5 s.
+inline void Stop(pid_t& pid)
+{
+  if (pid <= 0)
+    return;
+  kill(pid, SIGTERM);
+  WaitFor(pid, 5000ms);
+  pid = -1;
+}
+
+inline std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string Capture(const std::string& cmd)
+{
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r"))
+  {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+      out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+// Polls until done() holds, at most timeout; whether it held.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                      std::chrono::milliseconds step = 50ms)
+{
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end)
+  {
+    if (done())
+      return true;
+    std::this_thread::sleep_for(step);
+  }
+  return done();
+}
+
+// A readout, or with param >= 0 a parameter's value, of the meter state in a saved project
+// file; NaN when the file is missing or broken.
+inline double ReadoutOf(const std::string& project, int32_t readout, int param = -1)
+{
+  const std::string bytes = ReadText(project);
+  if (bytes.empty())
+    return std::nan("");
+  StateChunk chunk;
+  chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+  Vantrel_Loudness_Meter meter;
+  if (meter.LoadState(chunk, 0) < 0)
+    return std::nan("");
+  if (param >= 0)
+    return meter.GetParam(param)->Value();
+  return meter.GetEngine().GetReadout(readout);
+}
+
+inline double IntegratedLoudnessOf(const std::string& project)
+{
+  return ReadoutOf(project, kReadoutIntegrated);
+}
+
+// A stereo 1 kHz tone at kToneAmplitude, moved by gainDb, as a 32-bit float WAV file: its
+// loudness is -23 LUFS + gainDb.
+inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0)
+{
+  const uint32_t frames = static_cast<uint32_t>(rate * seconds);
+  const uint32_t dataBytes = frames * 2 * 4;
+  std::ofstream f(path, std::ios::binary);
+  const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4);
+  u32(36 + dataBytes);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(3);  // IEEE float
+  u16(2);
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate) * 8);
+  u16(8);
+  u16(32);
+  f.write("data", 4);
+  u32(dataBytes);
+  for (uint32_t i = 0; i < frames; ++i)
+  {
+    const float v = static_cast<float>(kToneAmplitude * std::pow(10.0, gainDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * i / rate));
+    f.write(reinterpret_cast<const char*>(&v), 4);
+    f.write(reinterpret_cast<const char*>(&v), 4);
+  }
+}
+
+// The test's own JACK client: a stereo tone on two outputs, and two inputs whose peak is kept.
+struct ToneClient
+{
+  jack_client_t* client = nullptr;
+  jack_port_t* out[2]{};
+  jack_port_t* in[2]{};
+  double phase = 0.0;
+  double rate = 48000.0;
+  std::atomic<float> peak[2];
+  std::atomic<bool> playing{true};
+
+  bool Open()
+  {
+    client = jack_client_open("vtrtone", JackNoStartServer, nullptr);
+    if (!client)
+      return false;
+    rate = jack_get_sample_rate(client);
+    out[0] = jack_port_register(client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    out[1] = jack_port_register(client, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    in[0] = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    in[1] = jack_port_register(client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    peak[0] = peak[1] = 0.0f;
+    jack_set_process_callback(client, &ToneClient::Process, this);
+    return jack_activate(client) == 0;
+  }
+  ~ToneClient() { Close(); }
+  void Close()
+  {
+    if (client)
+      jack_client_close(client);
+    client = nullptr;
+  }
+  static int Process(jack_nframes_t n, void* user)
+  {
+    auto* self = static_cast<ToneClient*>(user);
+    auto* a = static_cast<float*>(jack_port_get_buffer(self->out[0], n));
+    auto* b = static_cast<float*>(jack_port_get_buffer(self->out[1], n));
+    const double step = 2.0 * M_PI * 1000.0 / self->rate;
+    for (jack_nframes_t i = 0; i < n; ++i)
+    {
+      const float v = self->playing ? static_cast<float>(kToneAmplitude * std::sin(self->phase)) : 0.0f;
+      self->phase = std::fmod(self->phase + step, 2.0 * M_PI);
+      a[i] = b[i] = v;
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+      const auto* x = static_cast<const float*>(jack_port_get_buffer(self->in[c], n));
+      float p = self->peak[c].load();
+      for (jack_nframes_t i = 0; i < n; ++i)
+        p = std::max(p, std::fabs(x[i]));
+      self->peak[c].store(p);
+    }
+    return 0;
+  }
+  void Connect(const char* from, const char* to) { jack_connect(client, from, to); }
+  bool HasPort(const char* name) { return jack_port_by_name(client, name) != nullptr; }
+};
+
+// The built program under an Xvfb server of the suite's own, optionally with the suite's JACK
+// dummy server. Derived suites say in their SetUpTestSuite what they need.
+class StandaloneFixture : public ::testing::Test
+{
+protected:
+  // Starts Xvfb (and jackd when withJack) and puts the file chooser's stand-in on the PATH.
+  // Suites with JACK take turns with one another through a lock file: the server name is one
+  // for all of them. Failures land in sFailure, a missing program in sSkip.
+  static void StartServers(bool withJack, const std::vector<const char*>& tools)
+  {
+    sSkip.clear();
+    sFailure.clear();
+    if (access(kProgram.c_str(), X_OK) != 0)
+    {
+      sSkip = "the program is not built: " + kProgram;
+      return;
+    }
+    for (const char* tool : tools)
+      if (!OnPath(tool))
+      {
+        sFailure = std::string(tool) + " is missing (scripts/debian-packages.txt installs it)";
+        return;
+      }
+    if (withJack)
+    {
+      // CTest runs each test in a process of its own, in parallel: one JACK server name and
+      // one program instance at a time, so the processes of these suites take turns (the lock
+      // ends with the process). JACK's server names belong to the user, not to a build: the
+      // test runs of every build folder of the user take turns.
+      const std::string lockPath = "/tmp/vtr-standalone-tests-" + std::to_string(getuid()) + ".lock";
+      const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (lock >= 0)
+        flock(lock, LOCK_EX);
+    }
+    sDir = vtrtest::MakeTempDir("standalone");
+    // In the sanitizer builds the program's leak check leaves out what the audio libraries
+    // leak by themselves.
+    setenv("LSAN_OPTIONS", "suppressions=" VTR_SOURCE_DIR "/tests/app/third-party-leaks.supp", 1);
+    // One fixed server name: JACK keeps a small registry of server names, and a name of each
+    // process's own would fill it ("Too many servers already active").
+    setenv("JACK_DEFAULT_SERVER", kJackServer, 1);
+    setenv("XDG_RUNTIME_DIR", (sDir).c_str(), 1);
+    int fds[2];
+    if (pipe(fds) != 0)
+      return;
+    sXvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, sDir + "/xvfb.log", fds[1]);
+    close(fds[1]);
+    // The display number ends with a line break once the server accepts connections.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    close(fds[0]);
+    if (c != '\n' || number.empty())
+    {
+      sFailure = "Xvfb did not start";
+      return;
+    }
+    sDisplay = ":" + number;
+    setenv("DISPLAY", sDisplay.c_str(), 1);
+    if (withJack && !StartJack())
+      sFailure = "the JACK dummy server did not start";
+    // The file chooser's stand-in: prints the path the test chose.
+    const std::string bin = sDir + "/bin";
+    mkdir(bin.c_str(), 0755);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\ncat \"$VTR_TEST_CHOICE_FILE\"\n";
+    chmod((bin + "/zenity").c_str(), 0755);
+    setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  }
+
+  // The suite's JACK dummy server (48 kHz, 512 frames); true once it answers.
+  static bool StartJack()
+  {
+    sJack = Spawn({"jackd", "-r", "-d", "dummy", "-r", "48000", "-p", "512"}, sDir + "/jackd.log");
+    return std::system("jack_wait -w -t 30 >/dev/null 2>&1") == 0;
+  }
+
+  static void StopJack() { Stop(sJack); }
+
+  static void TearDownTestSuite()
+  {
+    Stop(sJack);
+    Stop(sXvfb);
+  }
+
+  void SetUp() override
+  {
+    if (!sSkip.empty())
+      GTEST_SKIP() << sSkip;
+    ASSERT_TRUE(sFailure.empty()) << sFailure;
+    mHome = vtrtest::MakeTempDir("standalone-home");
+    setenv("XDG_DATA_HOME", mHome.c_str(), 1);
+    mProduct = mHome + "/Vantrel/Vantrel Loudness Meter 2";
+    setenv("VTR_TEST_CHOICE_FILE", (mHome + "/choice").c_str(), 1);
+    std::system(("mkdir -p '" + mProduct + "'").c_str());
+  }
+
+  // extra: lines of the [audio] section; extraSections: whole sections after it.
+  void WriteSettings(int driver, int passThrough, int crashed = 0, const std::string& extra = "",
+                     const std::string& extraSections = "")
+  {
+    std::ofstream(mProduct + "/App Settings.ini")
+      << "[audio]\ndriver=" << driver << "\npassaudio=" << passThrough << "\n" << extra << extraSections
+      << "[gui]\nversion=20515\naudioSetupMessageShown=1\n[app]\ncrashed=" << crashed << "\n";
+  }
+
+  // Starts the program and feeds the tone to its inputs, its outputs to the tone client's
+  // inputs; false when its ports did not appear.
+  bool StartWithTone(ToneClient& tone, pid_t& app, const std::string& log)
+  {
+    if (!tone.Open())
+      return false;
+    app = StartProgram(log);
+    if (!WaitUntil([&] { return tone.HasPort("RtApiJack:inport 1") && tone.HasPort("RtApiJack:outport 1"); }, 5000ms))
+      return false;
+    ConnectTone(tone);
+    return true;
+  }
+
+  static void ConnectTone(ToneClient& tone)
+  {
+    tone.Connect("vtrtone:out_1", "RtApiJack:inport 0");
+    tone.Connect("vtrtone:out_2", "RtApiJack:inport 1");
+    tone.Connect("RtApiJack:outport 0", "vtrtone:in_1");
+    tone.Connect("RtApiJack:outport 1", "vtrtone:in_2");
+  }
+
+  // Saves a project through the File menu (Save Project, or Save Project As); whether the file
+  // appeared.
+  bool SaveProject(const std::string& window, const std::string& project, bool saveAs = false)
+  {
+    std::ofstream(mHome + "/choice") << project << "\n";
+    FileMenu(window, saveAs ? 2 : 1);
+    return WaitUntil([&] { return access(project.c_str(), F_OK) == 0; }, 5000ms);
+  }
+
+  // Saves a project through the File menu and quits; the meter state loaded from it.
+  void SaveAndQuit(const std::string& window, pid_t app, const std::string& project, const std::string& log)
+  {
+    SaveProject(window, project);
+    FileMenu(window, 6);
+    EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/" + log) << CrashReports();
+  }
+
+  // The program's crash reports of this test, one after the other.
+  std::string CrashReports()
+  {
+    return Capture("cat '" + mHome + "/Vantrel/Crash Reports/'* 2>/dev/null");
+  }
+
+  pid_t StartProgram(const std::string& log) { return Spawn({kProgram}, mHome + "/" + log); }
+
+  // The main window's id, waiting for it to be mapped (up to 15 s: a loaded machine starts the
+  // program slowly).
+  std::string WaitForWindow()
+  {
+    for (int i = 0; i < 300; ++i)
+    {
+      const std::string id = Capture("xdotool search --name '^Vantrel Loudness Meter 2$' 2>/dev/null | head -1");
+      if (!id.empty())
+        return id.substr(0, id.find('\n'));
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::string();
+  }
+
+  void Click(const std::string& window, int x, int y)
+  {
+    Capture("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1 >/dev/null 2>&1");
+    std::this_thread::sleep_for(300ms);
+  }
+
+  // File menu rows at the window's scale 1: the File title at (48, 15, 88, 35), its list from
+  // 35 with rows 24 high from 39, separators 9.
+  void FileMenu(const std::string& window, int row)
+  {
+    static const int kRowTop[] = {39, 63, 87, 120, 144, 177, 210};  // Open, Save, Save As, Analyze, Normalize, App Settings, Quit
+    Click(window, 68, 25);
+    Click(window, 110, kRowTop[row] + 12);
+  }
+
+  static inline std::string sSkip, sFailure, sDir, sDisplay;
+  static inline pid_t sXvfb = -1, sJack = -1;
+  std::string mHome, mProduct;
+};
+
+}  // namespace vtrapptest
