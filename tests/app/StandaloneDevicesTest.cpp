@@ -155,7 +155,7 @@ TEST_F(StandalonePulse, MeasuresWhatTheComputerPlaysWithPassThroughOff)
   Player tone(mTone, "vtrsink", mHome + "/paplay.log");
   std::string window;
   const pid_t app = StartAndWaitForRecording("pulse.log", window);
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "no window; the program said:\n" << ReadText(mHome + "/pulse.log");
   EXPECT_EQ(PulseAudioDaemon::RecordingSources(), "vtrsink.monitor\n") << "the default output's monitor";
   EXPECT_EQ(Capture("pactl list short sink-inputs 2>/dev/null | wc -l"), "1\n") << "the program plays nothing back";
   std::this_thread::sleep_for(2000ms);
@@ -173,7 +173,7 @@ TEST_F(StandalonePulse, MeasuresTheAlsaDefaultDeviceRoutedThroughPulseAudio)
   Player tone(mTone, "vtrsink", mHome + "/paplay.log");
   std::string window;
   const pid_t app = StartAndWaitForRecording("alsa.log", window);
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "no window; the program said:\n" << ReadText(mHome + "/alsa.log");
   ASSERT_EQ(PulseAudioDaemon::RecordingSources(), "vtrsink.monitor\n") << ReadText(mHome + "/alsa.log");
   EXPECT_EQ(Capture("pactl list short sink-inputs 2>/dev/null | wc -l"), "2\n") << "the output is open as well";
   std::this_thread::sleep_for(2000ms);
@@ -196,7 +196,7 @@ TEST_F(StandalonePulse, FollowsTheDefaultOutputAndIgnoresUnrelatedSinks)
   Player first(tone29, "vtrsink", mHome + "/paplay1.log");
   std::string window;
   const pid_t app = StartAndWaitForRecording("change.log", window);
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "no window; the program said:\n" << ReadText(mHome + "/change.log");
 
   // Unrelated: loaded and unloaded again while the program polls (every 3 s).
   const std::string module = PulseAudioDaemon::LoadSink("unrelated", "Unrelated");
@@ -318,7 +318,7 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
     ASSERT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0; }, 3000ms)) << ReadText(mHome + "/restart.log");
   }
   const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "no window; the program said:\n" << ReadText(mHome + "/restart.log");
   std::this_thread::sleep_for(500ms);
   StopJack();
   std::this_thread::sleep_for(1000ms);
@@ -404,7 +404,7 @@ TEST_F(StandaloneJack, MidiInputLeavesTheMeasurementAloneAndIsNotEchoed)
   pid_t app = -1;
   ASSERT_TRUE(StartWithTone(tone, app, "midi.log"));
   const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "no window; the program said:\n" << ReadText(mHome + "/midi.log");
   // The program's own ports were connected to the chosen ones.
   ASSERT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0 && jack_port_connected(midi.in) > 0; }, 3000ms))
     << Capture("jack_lsp -c 2>&1") << ReadText(mHome + "/midi.log");

@@ -394,11 +394,12 @@ protected:
 
   pid_t StartProgram(const std::string& log) { return Spawn({kProgram}, mHome + "/" + log); }
 
-  // The main window's id, waiting for it to be mapped (up to 15 s: a loaded machine starts the
-  // program slowly).
+  // The main window's id, waiting for it to be mapped (up to 60 s of wall time: a machine busy
+  // with a parallel test run starts the program slowly, and every look costs an xdotool run).
   std::string WaitForWindow()
   {
-    for (int i = 0; i < 300; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline)
     {
       const std::string id = Capture("xdotool search --name '^Vantrel Loudness Meter 2$' 2>/dev/null | head -1");
       if (!id.empty())
