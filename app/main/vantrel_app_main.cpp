@@ -546,7 +546,7 @@ int Program::Run()
   mSettingsDialog = static_cast<AppSettingsDialog*>(mWindow->AttachControl(new AppSettingsDialog(*mSettingsModel)));
   if (!mWindow->OpenWindow(nullptr))
   {
-    std::fprintf(stderr, "vantrel-loudness-meter-2: the main window cannot be created\n");
+    std::fprintf(stderr, "vantrel-loudness-meter-2: the main window cannot be created: %s\n", mWindow->OpenWindowError().c_str());
     mAudio->CloseAudio();
     return 1;
   }

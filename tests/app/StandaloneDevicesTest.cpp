@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,8 +136,18 @@ protected:
   // Starts the program and waits until its window shows and its record stream runs.
   pid_t StartAndWaitForRecording(const std::string& log, std::string& window)
   {
-    const pid_t app = StartProgram(log);
-    window = WaitForWindow();
+    pid_t app = StartProgram(log);
+    window = WaitForWindow(&app);
+    if (window.empty() && app < 0)
+    {
+      // Seen only in full parallel test runs: the program ended at once with "the main window
+      // cannot be created". One more start; what the first one and the X server said goes to
+      // the test's output.
+      std::cout << "the first start ended without a window:\n" << ReadText(mHome + "/" + log)
+                << "\n-- the X server's log --\n" << ReadText(sDir + "/xvfb.log") << std::endl;
+      app = StartProgram(log);
+      window = WaitForWindow(&app);
+    }
     WaitUntil([] { return !PulseAudioDaemon::RecordingSources().empty(); }, 5000ms);
     // The first 51 callbacks after the stream opens are not metered.
     std::this_thread::sleep_for(1000ms);

@@ -396,11 +396,18 @@ protected:
 
   // The main window's id, waiting for it to be mapped (up to 60 s of wall time: a machine busy
   // with a parallel test run starts the program slowly, and every look costs an xdotool run).
-  std::string WaitForWindow()
+  // With app given, the wait ends early when the program has ended (then app becomes -1).
+  std::string WaitForWindow(pid_t* app = nullptr)
   {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline)
     {
+      int status = 0;
+      if (app && *app > 0 && waitpid(*app, &status, WNOHANG) == *app)
+      {
+        *app = -1;
+        return std::string();
+      }
       const std::string id = Capture("xdotool search --name '^Vantrel Loudness Meter 2$' 2>/dev/null | head -1");
       if (!id.empty())
         return id.substr(0, id.find('\n'));

@@ -199,8 +199,11 @@ void* IGraphicsX11::OpenWindow(void* parentHandle) {
   if (parent != mParent) mTopLevel = 0;  // never reuse the root of another parent
   mParent = parent;
 
+  mOpenWindowError.clear();
   mDisplay = XOpenDisplay(mDisplayName.empty() ? nullptr : mDisplayName.c_str());
   if (!mDisplay) {
+    mOpenWindowError = std::string("the X display ") + XDisplayName(mDisplayName.empty() ? nullptr : mDisplayName.c_str()) +
+                       " cannot be opened";
     ChooseBackend(mTarget.get(), nullptr);
     return nullptr;
   }
@@ -224,6 +227,7 @@ void* IGraphicsX11::OpenWindow(void* parentHandle) {
                           CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask, &attrs);
   XSync(mDisplay, False);
   if (!mWindow || gLastErrorCode != 0) {
+    mOpenWindowError = "the X server refused the window (X error " + std::to_string(gLastErrorCode) + ")";
     if (mWindow) XDestroyWindow(mDisplay, mWindow);
     mWindow = 0;
     UnregisterDisplay(mDisplay);

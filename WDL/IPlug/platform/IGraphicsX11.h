@@ -118,6 +118,8 @@ class IGraphicsX11 : public IGraphics {
   // Opens the window: a child of the X window whose id parent holds, or a top-level window
   // when parent is null. Returns the window id as a handle (null on failure).
   void* OpenWindow(void* parent) override;
+  // Why the last OpenWindow returned null (empty after a window was made).
+  const std::string& OpenWindowError() const { return mOpenWindowError; }
   void CloseWindow() override;
   void* GetWindow() override;
   void* GetParentWindow() override;
@@ -189,6 +191,7 @@ class IGraphicsX11 : public IGraphics {
   std::unique_ptr<WindowRenderTarget> mTarget;
   std::unique_ptr<Atoms> mAtoms;
   std::string mDisplayName;
+  std::string mOpenWindowError;
   Display* mDisplay = nullptr;
   int mScreen = 0;
   Visual* mVisual = nullptr;
