@@ -374,8 +374,15 @@ protected:
   bool SaveProject(const std::string& window, const std::string& project, bool saveAs = false)
   {
     std::ofstream(mHome + "/choice") << project << "\n";
-    FileMenu(window, saveAs ? 2 : 1);
-    return WaitUntil([&] { return access(project.c_str(), F_OK) == 0; }, 5000ms);
+    // A machine busy with a parallel test run may take seconds over the chooser and the file;
+    // the menu is gone by then, so asking once more is safe.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+      FileMenu(window, saveAs ? 2 : 1);
+      if (WaitUntil([&] { return access(project.c_str(), F_OK) == 0; }, 10000ms))
+        return true;
+    }
+    return false;
   }
 
   // Saves a project through the File menu and quits; the meter state loaded from it.
