@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures what the standalone program costs while it meters stereo 48 kHz with its window open:
-# first with silent inputs (nothing moves), then fed a tone (the graphs scroll). Everything runs
+# first with silent inputs (the history graph still scrolls), then with the measurement paused
+# (silent, and nothing in the window moves), then fed a tone (the graphs scroll). Everything runs
 # on servers of this script's own (an Xvfb display and a JACK dummy server), with HOME and the
 # XDG folders in a temporary folder; everything started here is stopped on the way out.
 #
@@ -8,8 +9,9 @@
 #
 #   -s  seconds measured per case (default 30)
 #   -p  the program (default build/app/vantrel-loudness-meter-2 of this checkout)
-#   -r  also record each case with `perf record` into PERF_DIR (silence.data, tone.data) and
-#       take a screenshot per case (screen.png, screen-tone.png; ImageMagick's import); the
+#   -r  also record each case with `perf record` into PERF_DIR (silence.data, paused.data,
+#       tone.data) and take a screenshot per case (screen.png, screen-paused.png,
+#       screen-tone.png; ImageMagick's import); the
 #       recording options come from $VTR_PERF_OPTS (default "-g -F 499"; "--call-graph dwarf
 #       -F 199" unwinds libraries built without frame pointers)
 #
@@ -26,7 +28,7 @@ while getopts "s:p:r:h" opt; do
     s) seconds="$OPTARG" ;;
     p) program="$OPTARG" ;;
     r) perf_dir="$OPTARG" ;;
-    *) sed -n '2,19p' "$0"; exit 2 ;;
+    *) sed -n '2,21p' "$0"; exit 2 ;;
   esac
 done
 case "$seconds" in '' | *[!0-9]* | 0) echo "seconds must be a positive whole number: $seconds" >&2; exit 2 ;; esac
@@ -166,6 +168,23 @@ measure() {  # $1 case name
 echo "load: $(uptime)"
 echo "program: $program"
 measure silence
+
+# Paused: the play/pause switch (left end of the row under the meters, in the default window of
+# 1050x630) stops the measurement, as a user would click it; a second click resumes it.
+[ "$WIDTH" = 1050 ] && [ "$HEIGHT" = 630 ] ||
+  echo "the window is ${WIDTH}x${HEIGHT}, not 1050x630: the click may miss the play/pause switch" >&2
+toggle_measurement() {
+  xdotool mousemove --window "$window" 40 525 click 1
+  xdotool mousemove 0 0
+}
+toggle_measurement
+sleep 2
+if [ -n "$perf_dir" ] && command -v import >/dev/null; then
+  import -window root "$perf_dir/screen-paused.png" 2>/dev/null || true
+fi
+measure paused
+toggle_measurement
+sleep 1
 
 # The tone: JACK's example client plays a sine on two outputs.
 jack_simple_client >"$work/tone.log" 2>&1 &
