@@ -361,12 +361,18 @@ protected:
     return true;
   }
 
+  // Connects both ways and waits until the tone reaches both inputs: a slow program (the
+  // sanitizer builds) may still be registering or settling its ports, and a connection asked
+  // for too early is lost.
   static void ConnectTone(ToneClient& tone)
   {
-    tone.Connect("vtrtone:out_1", "RtApiJack:inport 0");
-    tone.Connect("vtrtone:out_2", "RtApiJack:inport 1");
-    tone.Connect("RtApiJack:outport 0", "vtrtone:in_1");
-    tone.Connect("RtApiJack:outport 1", "vtrtone:in_2");
+    WaitUntil([&] {
+      tone.Connect("vtrtone:out_1", "RtApiJack:inport 0");
+      tone.Connect("vtrtone:out_2", "RtApiJack:inport 1");
+      tone.Connect("RtApiJack:outport 0", "vtrtone:in_1");
+      tone.Connect("RtApiJack:outport 1", "vtrtone:in_2");
+      return jack_port_connected(tone.out[0]) > 0 && jack_port_connected(tone.out[1]) > 0;
+    }, 5000ms, 100ms);
   }
 
   // Saves a project through the File menu (Save Project, or Save Project As); whether the file
