@@ -65,6 +65,16 @@ int VantrelPeakMeterBars::ChannelsShown()
   return std::min(shown, kChannels);
 }
 
+VantrelPeakMeterBars::BarStep VantrelPeakMeterBars::NextStep(const ChannelRecord& c)
+{
+  // Instant rise, at most 1 dB fall per frame, then the attack/release smoothing.
+  double level = c.input > c.displayed ? std::min(c.input, c.displayed + c.maxRise) : std::max(c.input, c.displayed - c.maxFall);
+  level = std::max(level, -120.0);
+  const EnvelopeFollower& e = c.smoothing;
+  const double in = e.mode ? std::fabs(level) : level;
+  return {level, (e.value - in) * (in > e.value ? e.attack : e.release) + in};
+}
+
 bool VantrelPeakMeterBars::IsDirty()
 {
   if (IControl::IsDirty() || !mHasDrawn || !(mDrawRect == mDrawnRect) || mDrawnParams.Differs(GetPlug()))
@@ -77,12 +87,9 @@ bool VantrelPeakMeterBars::IsDirty()
     const ChannelRecord& c = mRecords[static_cast<size_t>(i)];
     if (engine.channelTruePeakDb[i].Get() != c.input || engine.channelTruePeakMaxDb[i].Get() != c.held)
       return true;
-    // The next draw's step, as Draw takes it: dirty while it would still move a bar.
-    double level = c.input > c.displayed ? std::min(c.input, c.displayed + c.maxRise) : std::max(c.input, c.displayed - c.maxFall);
-    level = std::max(level, -120.0);
-    const EnvelopeFollower& e = c.smoothing;
-    const double in = e.mode ? std::fabs(level) : level;
-    if (level != c.displayed || (e.value - in) * (in > e.value ? e.attack : e.release) + in != e.value)
+    // Dirty while the next draw's step would still move a bar.
+    const BarStep next = NextStep(c);
+    if (next.displayed != c.displayed || next.smoothed != c.smoothing.value)
       return true;
   }
   return false;
@@ -115,13 +122,10 @@ void VantrelPeakMeterBars::Draw(IGraphics* graphics)
   for (int i = 0; i < mChannelsShown; ++i)
   {
     ChannelRecord& c = mRecords[static_cast<size_t>(i)];
-    // Instant rise, at most 1 dB fall per frame, then the attack/release smoothing.
-    double level = c.input > c.displayed ? std::min(c.input, c.displayed + c.maxRise) : std::max(c.input, c.displayed - c.maxFall);
-    level = std::max(level, -120.0);
-    c.displayed = level;
+    const BarStep next = NextStep(c);
+    c.displayed = next.displayed;
     EnvelopeFollower& e = c.smoothing;
-    const double in = e.mode ? std::fabs(level) : level;
-    e.value = (e.value - in) * (in > e.value ? e.attack : e.release) + in;
+    e.value = next.smoothed;
 
     const Rect bar(x + 15 + 25.0f * i, top, x + 25 + 25.0f * i, bottom);
     DrawPeakMeterBar(ctx, bar, e.value, c.held);

@@ -65,6 +65,13 @@ private:
   std::vector<size_t> mLongestName;  // per layout id 0..96
   std::array<ChannelRecord, kChannels> mRecords;
   std::vector<std::string> mNames;
+  // One draw's step of a bar: the slew-limited level and the smoothed value drawn.
+  struct BarStep
+  {
+    double displayed;
+    double smoothed;
+  };
+  static BarStep NextStep(const ChannelRecord& c);
   bool mHasDrawn = false;
   Rect mDrawnRect;
   displays::ParamSnapshot mDrawnParams;
