@@ -18,7 +18,9 @@
 namespace displays {
 
 // Every parameter value as a display last drew them: a display whose look follows many
-// parameters compares the whole table rather than a list that could miss one. GUI thread.
+// parameters compares the whole table rather than a list that could miss one. The elapsed
+// time is left out: the audio thread writes it after every block, and no display that keeps a
+// snapshot draws it, so it would make every one of them repaint at every frame. GUI thread.
 class ParamSnapshot
 {
 public:
@@ -26,7 +28,7 @@ public:
   {
     mValues.resize(plug ? static_cast<size_t>(plug->NParams()) : 0);
     for (size_t i = 0; i < mValues.size(); ++i)
-      if (const IParam* p = plug->GetParam(static_cast<int>(i)))
+      if (const IParam* p = plug->GetParam(static_cast<int>(i)); p && !Ignored(i))
         mValues[i] = p->Value();
   }
   bool Differs(const IPlugBase* plug) const
@@ -34,13 +36,15 @@ public:
     if ((plug ? static_cast<size_t>(plug->NParams()) : 0) != mValues.size())
       return true;
     for (size_t i = 0; i < mValues.size(); ++i)
-      if (const IParam* p = plug->GetParam(static_cast<int>(i)))
+      if (const IParam* p = plug->GetParam(static_cast<int>(i)); p && !Ignored(i))
         if (p->Value() != mValues[i])
           return true;
     return false;
   }
 
 private:
+  static bool Ignored(size_t index) { return index == static_cast<size_t>(ParameterIndex::ElapsedSeconds); }
+
   std::vector<double> mValues;
 };
 

@@ -185,6 +185,30 @@ TEST(RunningFrame, ReadoutsAreDirtyExactlyWhenWhatTheyShowChanges)
   EXPECT_TRUE(c.integrated->IsDirty() || c.shortTermMax->IsDirty());
 }
 
+// In the continuous mode silence keeps the history graph scrolling, and nothing else: the
+// audio thread's writes of the elapsed time must not make the meters and distributions, which
+// do not show it, repaint at every frame.
+TEST(RunningFrame, SilenceInTheContinuousModeRepaintsOnlyTheScrollingGraph)
+{
+  MeterWindow w;
+  w.Set(HistogramMode, kHistogramContinuous);
+  w.gui->SetPaintsDirtyRects(true);
+  size_t pos = 0;
+  const vtrtest::Signal silence = Silence(2.0);
+  PlayFrames(w, silence, pos, 40);
+  const MeterViewControls& views = w.meter->GetViewControls();
+  ASSERT_NE(views.graphs[0], nullptr);
+  const float graphLeft = views.graphs[0]->GetDrawRect().L;
+  for (int frame = 0; frame < 5; ++frame)
+  {
+    const int paints = w.gui->GetPaintCount();
+    PlayFrames(w, silence, pos, 1);
+    EXPECT_EQ(w.gui->GetPaintCount(), paints + 1) << "the graph scrolls";
+    for (int k = 0; k < w.gui->GetLastPaintRectCount(); ++k)
+      EXPECT_GE(w.gui->GetLastPaintRects()[k].L, graphLeft) << "frame " << frame << ": a rect left of the graph";
+  }
+}
+
 // Closed pop-ups' end markers and the idle drop panel take no part in painting; an open
 // pop-up's end marker and a drag over the window bring them back.
 TEST(RunningFrame, IdleFullWindowLayersStayOutOfPaintingUntilShown)
