@@ -250,6 +250,15 @@ void HistogramViewSwitch::Draw(IGraphics*)
   Layout();
   const int view = static_cast<int>(ParamOf(*this, HistogramView));
   for (int i = 0; i < 3; ++i) Follow(mSelection[i], i == view);
+  std::vector<double> shown;
+  for (const AnimationNode* nodes : {mHoverNodes, mSelection, mWaves})
+    for (int i = 0; i < 3; ++i) shown.push_back(nodes[i].GetValue());
+  shown.push_back(mZigzag.GetValue());
+  mPicture.Draw(*this, ctx, std::move(shown), [&] { DrawIcons(ctx); });
+}
+
+void HistogramViewSwitch::DrawIcons(DrawContext& ctx)
+{
   for (int i = 0; i < 3; ++i) {
     const Rect& r = mIcons[i];
     const double x = mSelection[i].GetValue();

@@ -13,6 +13,8 @@
 
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/KeptControlPicture.h"
+#include "meter/core/ParameterTable.h"
 
 class StateChunk;
 
@@ -61,8 +63,11 @@ public:
 private:
   void Prepare();
   void Layout();
+  void DrawIcons(DrawContext& ctx);
   Rect mIcons[3];
   int mHovered = -1;
+  // Kept, as the switch lies over the history graph, which repaints at every frame.
+  KeptControlPicture mPicture{ParameterIndex::ElapsedSeconds};
   AnimationNode mHoverNodes[3];
   AnimationNode mSelection[3];
   AnimationNode mWaves[3];

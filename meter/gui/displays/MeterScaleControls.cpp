@@ -23,16 +23,16 @@ Rect ScaleControlBase::Inset(double inset, double fraction) const
   return r;
 }
 
-void MeterLines::Draw(IGraphics*) { DrawLoudnessScaleLines(GetDrawContext(), kScaleColour, 1.0, mDrawRect, false, false, false); }
-void MeterLinesTop::Draw(IGraphics*) { DrawLoudnessScaleLines(GetDrawContext(), kScaleColour, 1.0, Inset(0, 0.025), false, false, false); }
-void MeterText::Draw(IGraphics*) { DrawLoudnessScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(10, 0)); }
-void MeterTextTop::Draw(IGraphics*) { DrawLoudnessScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(5, 0.025)); }
-void MeterLinesTP::Draw(IGraphics*) { DrawTruePeakScaleLines(GetDrawContext(), kScaleColour, mDrawRect, 1.0, false, false); }
-void MeterTextTP::Draw(IGraphics*) { DrawTruePeakScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(10, 0)); }
-void PLRLines::Draw(IGraphics*) { DrawPlrScaleLines(GetDrawContext(), kScaleColour, 1.0, mDrawRect, true); }
-void PLRLinesTop::Draw(IGraphics*) { DrawPlrScaleLines(GetDrawContext(), kScaleColour, 1.0, Inset(0, 0.025), false); }
-void PLRText::Draw(IGraphics*) { DrawPlrScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(10, 0), true); }
-void PLRTextTop::Draw(IGraphics*) { DrawPlrScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(5, 0.025), false); }
+void MeterLines::Draw(IGraphics*) { Keep([&] { DrawLoudnessScaleLines(GetDrawContext(), kScaleColour, 1.0, mDrawRect, false, false, false); }); }
+void MeterLinesTop::Draw(IGraphics*) { Keep([&] { DrawLoudnessScaleLines(GetDrawContext(), kScaleColour, 1.0, Inset(0, 0.025), false, false, false); }); }
+void MeterText::Draw(IGraphics*) { Keep([&] { DrawLoudnessScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(10, 0)); }); }
+void MeterTextTop::Draw(IGraphics*) { Keep([&] { DrawLoudnessScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(5, 0.025)); }); }
+void MeterLinesTP::Draw(IGraphics*) { Keep([&] { DrawTruePeakScaleLines(GetDrawContext(), kScaleColour, mDrawRect, 1.0, false, false); }); }
+void MeterTextTP::Draw(IGraphics*) { Keep([&] { DrawTruePeakScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(10, 0)); }); }
+void PLRLines::Draw(IGraphics*) { Keep([&] { DrawPlrScaleLines(GetDrawContext(), kScaleColour, 1.0, mDrawRect, true); }); }
+void PLRLinesTop::Draw(IGraphics*) { Keep([&] { DrawPlrScaleLines(GetDrawContext(), kScaleColour, 1.0, Inset(0, 0.025), false); }); }
+void PLRText::Draw(IGraphics*) { Keep([&] { DrawPlrScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(10, 0), true); }); }
+void PLRTextTop::Draw(IGraphics*) { Keep([&] { DrawPlrScaleText(GetDrawContext(), kScaleColour, 15.0, Inset(5, 0.025), false); }); }
 
 MeterTriangle::MeterTriangle(MeterAccess& meter, const Rect& rect, float size)
     : IControl(rect, -1), mMeter(meter), mSize(size)

@@ -4,8 +4,10 @@
 // below), and the level pointer triangle of the momentary meter, which points at the short-term
 // loudness on the loudness scale.
 #include <cstdint>
+#include <utility>
 
 #include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/KeptControlPicture.h"
 #include "meter/gui/displays/DisplayCommon.h"
 #include "meter/gui/displays/ScaleDraw.h"
 
@@ -20,7 +22,20 @@ public:
 protected:
   // The draw rectangle with top and bottom moved in by `inset`, then by `fraction` of what is left.
   Rect Inset(double inset, double fraction) const;
+  // Draws through the kept picture: a scale shows nothing but the parameters, and most scales
+  // lie over or beside a graph or meter that repaints at every frame.
+  template <typename DrawFn>
+  void Keep(DrawFn&& draw)
+  {
+    if (DrawContext* ctx = GetDrawContext())
+      mPicture.Draw(*this, *ctx, {}, std::forward<DrawFn>(draw));
+    else
+      draw();
+  }
   static constexpr Color kScaleColour{255, 250, 250, 250};
+
+private:
+  KeptControlPicture mPicture{ParameterIndex::ElapsedSeconds};
 };
 
 #define VTR_SCALE_CONTROL(Name)                                                   \

@@ -1,0 +1,79 @@
+#pragma once
+// A control's kept picture (KeptPicture) together with what it was drawn from: the control's
+// draw rect, whether it was greyed, every parameter value and the control's own state that its
+// draw shows (the caller's list: animation values, hover, presses). A draw whose inputs all
+// match paints the kept picture; any other draw records a new one. For controls whose picture
+// depends on nothing else, and that draw with the over operator inside their own rect only.
+//
+// One parameter can be left out of the comparison: a value the audio thread rewrites after
+// every block and that the control does not show would otherwise make every draw a new
+// recording. GUI thread.
+#include <utility>
+#include <vector>
+
+#include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/KeptPicture.h"
+#include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
+
+class KeptControlPicture
+{
+public:
+  explicit KeptControlPicture(int ignoredParam = -1) : mIgnoredParam(ignoredParam) {}
+
+  // Paints the kept picture when it still shows what `draw` would draw now, else calls `draw`
+  // (which draws on ctx) and keeps what it drew.
+  template <typename DrawFn>
+  void Draw(IControl& control, DrawContext& ctx, std::vector<double> own, DrawFn&& draw)
+  {
+    own.push_back(control.IsGrayed() ? 1.0 : 0.0);
+    if (mTaken && mKept.Fits(ctx) && mRect == control.GetDrawRect() && mOwn == own && SameParams(control.GetPlug()))
+    {
+      mKept.Paint(ctx);
+      return;
+    }
+    mTaken = false;
+    const bool recording = mKept.BeginRecording(ctx);
+    std::forward<DrawFn>(draw)();
+    if (!recording)
+      return;
+    mKept.EndRecording(ctx);
+    mTaken = true;
+    mRect = control.GetDrawRect();
+    mOwn = std::move(own);
+    TakeParams(control.GetPlug());
+  }
+
+  void Drop()
+  {
+    mTaken = false;
+    mKept.Drop();
+  }
+
+private:
+  void TakeParams(const IPlugBase* plug)
+  {
+    mParams.assign(plug ? static_cast<size_t>(plug->NParams()) : 0, 0.0);
+    for (size_t i = 0; i < mParams.size(); ++i)
+      if (const IParam* p = plug->GetParam(static_cast<int>(i)); p && static_cast<int>(i) != mIgnoredParam)
+        mParams[i] = p->Value();
+  }
+  bool SameParams(const IPlugBase* plug) const
+  {
+    if ((plug ? static_cast<size_t>(plug->NParams()) : 0) != mParams.size())
+      return false;
+    for (size_t i = 0; i < mParams.size(); ++i)
+      if (const IParam* p = plug->GetParam(static_cast<int>(i)); p && static_cast<int>(i) != mIgnoredParam)
+        if (p->Value() != mParams[i])
+          return false;
+    return true;
+  }
+
+  int mIgnoredParam;
+  bool mTaken = false;
+  KeptPicture mKept;
+  Rect mRect;
+  std::vector<double> mOwn;
+  std::vector<double> mParams;
+};
