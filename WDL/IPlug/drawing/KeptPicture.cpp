@@ -1,5 +1,7 @@
 #include "WDL/IPlug/drawing/KeptPicture.h"
 
+#include <algorithm>
+
 #include "WDL/IPlug/drawing/DrawContext.h"
 
 namespace
@@ -15,15 +17,28 @@ bool SameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b)
 bool KeptPicture::Conditions::operator==(const Conditions& o) const
 {
   return SameMatrix(device, o.device) && clip[0] == o.clip[0] && clip[1] == o.clip[1] && clip[2] == o.clip[2] &&
-         clip[3] == o.clip[3] && opacity == o.opacity && saturation == o.saturation && brightness == o.brightness;
+         clip[3] == o.clip[3] && opacity == o.opacity && saturation == o.saturation && brightness == o.brightness &&
+         lineWidth == o.lineWidth && miterLimit == o.miterLimit && tolerance == o.tolerance && cap == o.cap &&
+         join == o.join && antialias == o.antialias && fillRule == o.fillRule && op == o.op && dashCount == o.dashCount;
 }
 
 KeptPicture::Conditions KeptPicture::Read(const DrawContext& ctx)
 {
   Conditions c;
   ctx.GetDeviceMatrix(c.device);
-  if (ctx.cairo)
-    cairo_clip_extents(ctx.cairo, &c.clip[0], &c.clip[1], &c.clip[2], &c.clip[3]);
+  if (cairo_t* cr = ctx.cairo)
+  {
+    cairo_clip_extents(cr, &c.clip[0], &c.clip[1], &c.clip[2], &c.clip[3]);
+    c.lineWidth = cairo_get_line_width(cr);
+    c.miterLimit = cairo_get_miter_limit(cr);
+    c.tolerance = cairo_get_tolerance(cr);
+    c.cap = cairo_get_line_cap(cr);
+    c.join = cairo_get_line_join(cr);
+    c.antialias = cairo_get_antialias(cr);
+    c.fillRule = cairo_get_fill_rule(cr);
+    c.op = cairo_get_operator(cr);
+    c.dashCount = cairo_get_dash_count(cr);
+  }
   if (!ctx.states.empty())
   {
     c.opacity = ctx.states.back().opacity;
@@ -33,6 +48,80 @@ KeptPicture::Conditions KeptPicture::Read(const DrawContext& ctx)
   return c;
 }
 
+KeptPicture::LeftState::~LeftState() { Clear(); }
+
+void KeptPicture::LeftState::Clear()
+{
+  if (source)
+    cairo_pattern_destroy(source);
+  if (fontFace)
+    cairo_font_face_destroy(fontFace);
+  if (fontOptions)
+    cairo_font_options_destroy(fontOptions);
+  source = nullptr;
+  fontFace = nullptr;
+  fontOptions = nullptr;
+  taken = false;
+}
+
+void KeptPicture::LeftState::Take(DrawContext& ctx)
+{
+  Clear();
+  cairo_t* cr = ctx.cairo;
+  lineWidth = cairo_get_line_width(cr);
+  miterLimit = cairo_get_miter_limit(cr);
+  tolerance = cairo_get_tolerance(cr);
+  cap = cairo_get_line_cap(cr);
+  join = cairo_get_line_join(cr);
+  antialias = cairo_get_antialias(cr);
+  fillRule = cairo_get_fill_rule(cr);
+  op = cairo_get_operator(cr);
+  dashes.assign(static_cast<size_t>(std::max(0, cairo_get_dash_count(cr))), 0.0);
+  dashOffset = 0;
+  if (!dashes.empty())
+    cairo_get_dash(cr, dashes.data(), &dashOffset);
+  cairo_get_matrix(cr, &ctm);
+  cairo_get_font_matrix(cr, &fontMatrix);
+  source = cairo_pattern_reference(cairo_get_source(cr));
+  fontFace = cairo_font_face_reference(cairo_get_font_face(cr));
+  fontOptions = cairo_font_options_create();
+  cairo_get_font_options(cr, fontOptions);
+  // A surface source points at a surface the draw may have freed since; it is not kept.
+  contextSourceKept = ctx.source.kind != kDrawPatternSurface;
+  if (contextSourceKept)
+    contextSource = ctx.source;
+  top = ctx.Top();
+  taken = true;
+}
+
+void KeptPicture::LeftState::Apply(DrawContext& ctx) const
+{
+  if (!taken || !ctx.cairo)
+    return;
+  cairo_t* cr = ctx.cairo;
+  cairo_set_line_width(cr, lineWidth);
+  cairo_set_miter_limit(cr, miterLimit);
+  cairo_set_tolerance(cr, tolerance);
+  cairo_set_line_cap(cr, static_cast<cairo_line_cap_t>(cap));
+  cairo_set_line_join(cr, static_cast<cairo_line_join_t>(join));
+  cairo_set_antialias(cr, static_cast<cairo_antialias_t>(antialias));
+  cairo_set_fill_rule(cr, static_cast<cairo_fill_rule_t>(fillRule));
+  cairo_set_operator(cr, static_cast<cairo_operator_t>(op));
+  cairo_set_dash(cr, dashes.empty() ? nullptr : dashes.data(), static_cast<int>(dashes.size()), dashOffset);
+  cairo_set_matrix(cr, &ctm);
+  if (fontFace)
+    cairo_set_font_face(cr, fontFace);
+  cairo_set_font_matrix(cr, &fontMatrix);
+  if (fontOptions)
+    cairo_set_font_options(cr, fontOptions);
+  if (source)
+    cairo_set_source(cr, source);
+  if (contextSourceKept)
+    ctx.source = contextSource;
+  if (!ctx.states.empty())
+    ctx.Top() = top;
+}
+
 KeptPicture::~KeptPicture() { Drop(); }
 
 void KeptPicture::Drop()
@@ -40,6 +129,7 @@ void KeptPicture::Drop()
   if (mPattern)
     cairo_pattern_destroy(mPattern);
   mPattern = nullptr;
+  mLeft.Clear();
 }
 
 bool KeptPicture::Fits(const DrawContext& ctx) const
@@ -59,6 +149,7 @@ bool KeptPicture::Paint(DrawContext& ctx) const
   cairo_set_source(cr, mPattern);
   cairo_paint(cr);
   cairo_restore(cr);
+  mLeft.Apply(ctx);
   return true;
 }
 
@@ -79,12 +170,15 @@ void KeptPicture::EndRecording(DrawContext& ctx)
 {
   if (!ctx.cairo)
     return;
+  mLeft.Take(ctx);
   cairo_pattern_t* picture = cairo_pop_group(ctx.cairo);
   ctx.Restore();
   if (!picture || cairo_pattern_status(picture) != CAIRO_STATUS_SUCCESS)
   {
     if (picture)
       cairo_pattern_destroy(picture);
+    mLeft.Apply(ctx);
+    mLeft.Clear();
     return;
   }
   mPattern = picture;

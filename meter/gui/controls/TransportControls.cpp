@@ -263,27 +263,29 @@ void InvertTimeCodeButton::Draw(IGraphics*)
   Follow(mGray, mGrayed);
   Follow(mState, static_cast<int>(Param(HistogramMode)) != 1 && !(mValue > 0.5));
   const double g = mGray.GetValue(), dir = mState.GetValue(), hover = mHover.GetValue();
-  const Color c(255, static_cast<int>(254 - 173 * g), static_cast<int>(184 - 90 * g), static_cast<int>(50 + 46 * g));
-  const double T = mDrawRect.T, B = mDrawRect.B, h = mDrawRect.H(), cy = (T + B) / 2, d = 0.35 * h;
-  const double x1 = mDrawRect.L + d / 1.5, x2 = mDrawRect.R - d / 1.5, k = 0.15 * (x2 - x1);
-  vtrdraw::SetLine(ctx, 2.0, vtrdraw::kCapRound, vtrdraw::kJoinRound);
-  vtrdraw::SetSource(ctx, c);
-  ctx.NewPath();
-  ctx.MoveTo(x1, cy);
-  ctx.LineTo(x2, cy);
-  ctx.Stroke();
-  ctx.Save();
-  ctx.Translate((x2 - x1 - k) * dir, 0);
-  const double e = (1 - dir) * hover + (1 - hover) * dir;
-  const double tip = e * (x1 + k) + (1 - e) * x1, base = (1 - e) * (x1 + k) + e * x1;
-  ctx.NewPath();
-  ctx.MoveTo(tip, cy);
-  ctx.LineTo(base, T + d);
-  ctx.LineTo(base, B - d);
-  ctx.ClosePath();
-  ctx.FillPreserve();
-  ctx.Stroke();
-  ctx.Restore();
+  mPicture.Draw(*this, ctx, {g, dir, hover}, [&] {
+    const Color c(255, static_cast<int>(254 - 173 * g), static_cast<int>(184 - 90 * g), static_cast<int>(50 + 46 * g));
+    const double T = mDrawRect.T, B = mDrawRect.B, h = mDrawRect.H(), cy = (T + B) / 2, d = 0.35 * h;
+    const double x1 = mDrawRect.L + d / 1.5, x2 = mDrawRect.R - d / 1.5, k = 0.15 * (x2 - x1);
+    vtrdraw::SetLine(ctx, 2.0, vtrdraw::kCapRound, vtrdraw::kJoinRound);
+    vtrdraw::SetSource(ctx, c);
+    ctx.NewPath();
+    ctx.MoveTo(x1, cy);
+    ctx.LineTo(x2, cy);
+    ctx.Stroke();
+    ctx.Save();
+    ctx.Translate((x2 - x1 - k) * dir, 0);
+    const double e = (1 - dir) * hover + (1 - hover) * dir;
+    const double tip = e * (x1 + k) + (1 - e) * x1, base = (1 - e) * (x1 + k) + e * x1;
+    ctx.NewPath();
+    ctx.MoveTo(tip, cy);
+    ctx.LineTo(base, T + d);
+    ctx.LineTo(base, B - d);
+    ctx.ClosePath();
+    ctx.FillPreserve();
+    ctx.Stroke();
+    ctx.Restore();
+  });
 }
 
 // ---- SYNC ----

@@ -8,6 +8,8 @@
 // Threads: GUI thread only.
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/KeptControlPicture.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/controls/KnobBase.h"
 #include "meter/gui/controls/VKnobDesignVG.h"
 
@@ -74,6 +76,8 @@ public:
 private:
   AnimationNode mGray;
   bool mPressed = false;
+  // The button lies on the graph's time axis, which repaints at every frame.
+  KeptControlPicture mPicture{ParameterIndex::ElapsedSeconds};
 };
 
 class SyncTimeCode : public IControl, public GrayOutControl, public VKnobDesignVG

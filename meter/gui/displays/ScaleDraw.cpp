@@ -17,6 +17,8 @@ void ScaleDraw::StrokeLines(DrawContext* context, const std::vector<ScaleLine>& 
   if (!context)
     return;
   displays::SetLineWidth(context, lineWidth);
+  // A grid line spans the rect exactly, whatever cap the control drawn before left set.
+  context->SetLineCap(0);
   for (const ScaleLine& line : lines)
   {
     context->NewPath();

@@ -62,12 +62,19 @@ void TextDraw::Draw(IGraphics*)
   double size = mSize;
   if (mScaleWithText)
     size *= displays::TextScale(mMeter);
-  SetFit(mScaleWithText);
-  if (mWrap)
-    DrawTextWrapped(ctx, mText, size, mColour, mDrawRect, mHAlign, mVAlign);
-  else
-    DrawText(ctx, mText, size, mColour, mDrawRect, mHAlign, mVAlign);
-  SetFit(false);
+  if (mText != mKeptText)
+  {
+    mPicture.Drop();
+    mKeptText = mText;
+  }
+  mPicture.Draw(*this, *ctx, {size}, [&] {
+    SetFit(mScaleWithText);
+    if (mWrap)
+      DrawTextWrapped(ctx, mText, size, mColour, mDrawRect, mHAlign, mVAlign);
+    else
+      DrawText(ctx, mText, size, mColour, mDrawRect, mHAlign, mVAlign);
+    SetFit(false);
+  });
   EndGreyOut(ctx, faded);
 }
 

@@ -7,6 +7,8 @@
 
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/KeptControlPicture.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/extras/text/MultilineTextDraw.h"
 
 class MeterAccess;
@@ -34,6 +36,9 @@ private:
   int mHAlign, mVAlign;
   bool mScaleWithText, mWrap, mExtraBold;
   AnimationNode mGreyOut;
+  // Labels lie on readouts and meters that repaint often; the text they were kept with.
+  KeptControlPicture mPicture{ParameterIndex::ElapsedSeconds};
+  std::string mKeptText;
 };
 
 // "INTEGRATED DIAL " with the speech percentage of the dialogue gate (live, or the selection's).

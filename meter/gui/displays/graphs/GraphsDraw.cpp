@@ -207,8 +207,9 @@ void GraphsDraw::StrokeWithSettings(DrawContext& ctx, double lineWidth, bool but
 {
   ctx.SetLineJoin(lineJoin);
   ctx.SetLineWidth(lineWidth);
-  if (buttCaps)
-    ctx.SetLineCap(0);
+  // Always set: a cap left as the control drawn before left it makes a curve's ends depend on
+  // which controls a frame happens to repaint.
+  ctx.SetLineCap(buttCaps ? 0 : 1);
   ctx.Stroke();
 }
 
