@@ -122,3 +122,44 @@ TEST(KeptPicture, FitsOnlyTheTransformItWasRecordedUnder)
   DrawContext none;
   EXPECT_FALSE(picture.BeginRecording(none));
 }
+
+// What the picture's draw leaves on the context (a draw that does not restore everything it
+// set) is left after the kept picture as well: the next thing drawn sees the same context.
+TEST(KeptPicture, LeavesTheContextAsTheDrawLeftIt)
+{
+  Canvas c(60, 40);
+  DrawContext& ctx = *c.context;
+  auto leaky = [&] {
+    ctx.SetLineWidth(3.5);
+    ctx.SetLineCap(1);
+    ctx.SetSourceRGBA(0, 1, 0, 1);
+    ctx.NewPath();
+    ctx.MoveTo(5, 5);
+    ctx.LineTo(30, 5);
+    ctx.Stroke();
+  };
+  KeptPicture picture;
+  ASSERT_TRUE(picture.BeginRecording(ctx));
+  leaky();
+  picture.EndRecording(ctx);
+  EXPECT_DOUBLE_EQ(cairo_get_line_width(ctx.cairo), 3.5);
+  EXPECT_EQ(cairo_get_line_cap(ctx.cairo), CAIRO_LINE_CAP_ROUND);
+
+  // Back in the state it was recorded from (cairo's defaults), it fits and is painted again;
+  // after it the context holds what the draw left, its source included.
+  ctx.SetLineWidth(2);
+  ctx.SetLineCap(0);
+  ctx.SetSourceRGBA(1, 0, 0, 1);
+  ASSERT_TRUE(picture.Fits(ctx));
+  EXPECT_TRUE(picture.Paint(ctx));
+  EXPECT_DOUBLE_EQ(cairo_get_line_width(ctx.cairo), 3.5);
+  EXPECT_EQ(cairo_get_line_cap(ctx.cairo), CAIRO_LINE_CAP_ROUND);
+  ctx.NewPath();
+  ctx.Rectangle(40, 20, 10, 10);
+  ctx.Fill();
+  EXPECT_EQ(c.At(45, 25).g, 255) << "filled with the source the draw left";
+  EXPECT_EQ(c.At(45, 25).r, 0);
+  // Started from another state, it does not fit: it would be drawn anew.
+  ctx.SetLineWidth(1);
+  EXPECT_FALSE(picture.Fits(ctx));
+}
