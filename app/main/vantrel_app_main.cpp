@@ -550,6 +550,9 @@ int Program::Run()
     mAudio->CloseAudio();
     return 1;
   }
+  // A window with nothing moving (the measurement paused) ticks at 20 per second until
+  // something changes or the user touches it: the meter's controls count no ticks while idle.
+  mWindow->SetIdleFramePeriods(3);
   SetTitle();
   mMeter->GuiOpened();
   if (IGraphicsResize* resize = mMeter->GetResizeControl())

@@ -399,9 +399,15 @@ void IGraphicsX11::Idle() {
   if (mDisplay) {
     const int64_t now = NowNs();
     if (now >= mNextFrameNs) {
-      mNextFrameNs += kFramePeriodNs;
-      if (mNextFrameNs <= now) mNextFrameNs = now + kFramePeriodNs;  // late: no catching up
+      const int paints = mPaintCount;
       OnFrameTimer();
+      if (mPaintCount != paints || mEntryControl || GetCapturedIdx() >= 0)
+        mQuietFrames = 0;
+      else if (mQuietFrames < kQuietFramesBeforeSlowing)
+        ++mQuietFrames;
+      const int64_t period = IsPacedForIdle() ? kFramePeriodNs * mIdleFramePeriods : kFramePeriodNs;
+      mNextFrameNs += period;
+      if (mNextFrameNs <= now) mNextFrameNs = now + period;  // late: no catching up
     }
   }
   TimerRegistry::RunDueTimers();
@@ -794,6 +800,9 @@ void IGraphicsX11::HandleXInput2(XGenericEventCookie& cookie) {
 }
 
 void IGraphicsX11::HandleEvent(XEvent& e) {
+  // Input ends idle pacing: what it starts (a hover, a press) is drawn at the full rate at once.
+  if (IsPacedForIdle()) mNextFrameNs = std::min(mNextFrameNs, NowNs());
+  mQuietFrames = 0;
   if (e.type == GenericEvent && mXiOpcode >= 0 && e.xcookie.extension == mXiOpcode) {
     HandleXInput2(e.xcookie);
     return;

@@ -65,6 +65,14 @@ class IGraphicsX11 : public IGraphics {
   bool RunOnce(int maxWaitMs);
   // Runs the loop until the window is closed (by CloseWindow or the window manager).
   void RunLoop();
+  // Idle pacing: once kQuietFramesBeforeSlowing frame ticks in a row painted nothing, with no
+  // input, no mouse button held and no text entry open, ticks come only every `periods` frame
+  // periods, until a tick paints or input arrives (which brings the next tick at once). 1, the
+  // default, ticks at every period. For a window whose controls count no ticks of their own
+  // while nothing on screen changes; the standalone program's window is one.
+  void SetIdleFramePeriods(int periods) { mIdleFramePeriods = periods > 1 ? periods : 1; }
+  static constexpr int kQuietFramesBeforeSlowing = 60;
+  bool IsPacedForIdle() const { return mIdleFramePeriods > 1 && mQuietFrames >= kQuietFramesBeforeSlowing; }
 
   // ---- Test and tool hooks ----
   Display* GetDisplay() const { return mDisplay; }
@@ -216,6 +224,8 @@ class IGraphicsX11 : public IGraphics {
   int mShmWidth = 0, mShmHeight = 0;
   // Frame clock and repaint requests
   int64_t mNextFrameNs = 0;
+  int mIdleFramePeriods = 1;
+  int mQuietFrames = 0;
   bool mFullRepaint = false;
   Rect mExposed;
   int mPaintCount = 0;

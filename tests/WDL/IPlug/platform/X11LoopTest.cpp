@@ -52,4 +52,47 @@ TEST(X11Loop, TicksTimersAndTheCloseRequest) {
   EXPECT_EQ(x.gui->ConnectionFd(), -1);
 }
 
+// Idle pacing: a window that painted nothing for a second ticks at a third of the rate, until
+// something paints or input arrives; without it asked for, a quiet window keeps every tick.
+TEST(X11Loop, AQuietWindowTicksSlowerUntilSomethingPaintsOrInputArrives) {
+  XvfbServer server;
+  VTR_REQUIRE_XVFB(server);
+  for (const bool paced : {false, true}) {
+    SCOPED_TRACE(paced ? "paced" : "every tick");
+    X11Gui x(server.Name());
+    x.Add("background", Rect(0, 0, 100, 100));
+    LogControl* a = x.Add("a", Rect(0, 0, 100, 100));
+    if (paced) x.gui->SetIdleFramePeriods(3);
+    ASSERT_NE(x.gui->OpenWindow(nullptr), nullptr);
+    // Generous bounds: the machine may be loaded, the rates differ threefold.
+    ASSERT_TRUE(x.RunUntil([&] { return x.gui->IsPacedForIdle(); }, 2500) == paced);
+    int before = a->ticks;
+    x.Run(900);
+    if (paced)
+      EXPECT_LE(a->ticks - before, 32) << "about 18 ticks at 20 per second";
+    else
+      EXPECT_GE(a->ticks - before, 36) << "about 54 ticks at 60 per second";
+    EXPECT_GE(a->ticks - before, 5);
+    if (!paced) continue;
+
+    // A control becomes dirty: it is painted at the next tick, and ticks come at the full rate.
+    const int paints = x.gui->GetPaintCount();
+    a->SetDirty(false);
+    ASSERT_TRUE(x.RunUntil([&] { return x.gui->GetPaintCount() > paints; }, 1000));
+    EXPECT_FALSE(x.gui->IsPacedForIdle());
+    before = a->ticks;
+    x.Run(500);
+    EXPECT_GE(a->ticks - before, 20) << "about 30 ticks at 60 per second";
+
+    // Quiet again; a pointer move over the window ends the pacing as soon as it is handled.
+    ASSERT_TRUE(x.RunUntil([&] { return x.gui->IsPacedForIdle(); }, 2500));
+    Display* d = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(d, nullptr);
+    XWarpPointer(d, None, x.gui->GetXWindow(), 0, 0, 0, 0, 40, 40);
+    XFlush(d);
+    EXPECT_TRUE(x.RunUntil([&] { return !x.gui->IsPacedForIdle(); }, 1000));
+    XCloseDisplay(d);
+  }
+}
+
 }  // namespace
