@@ -22,22 +22,25 @@ bool KeptPicture::Conditions::operator==(const Conditions& o) const
          join == o.join && antialias == o.antialias && fillRule == o.fillRule && op == o.op && dashCount == o.dashCount;
 }
 
-KeptPicture::Conditions KeptPicture::Read(const DrawContext& ctx)
+KeptPicture::Conditions KeptPicture::Read(const DrawContext& ctx) const
 {
   Conditions c;
   ctx.GetDeviceMatrix(c.device);
   if (cairo_t* cr = ctx.cairo)
   {
     cairo_clip_extents(cr, &c.clip[0], &c.clip[1], &c.clip[2], &c.clip[3]);
-    c.lineWidth = cairo_get_line_width(cr);
-    c.miterLimit = cairo_get_miter_limit(cr);
+    if (mStrokes)
+    {
+      c.lineWidth = cairo_get_line_width(cr);
+      c.miterLimit = cairo_get_miter_limit(cr);
+      c.cap = cairo_get_line_cap(cr);
+      c.join = cairo_get_line_join(cr);
+      c.dashCount = cairo_get_dash_count(cr);
+    }
     c.tolerance = cairo_get_tolerance(cr);
-    c.cap = cairo_get_line_cap(cr);
-    c.join = cairo_get_line_join(cr);
     c.antialias = cairo_get_antialias(cr);
     c.fillRule = cairo_get_fill_rule(cr);
     c.op = cairo_get_operator(cr);
-    c.dashCount = cairo_get_dash_count(cr);
   }
   if (!ctx.states.empty())
   {

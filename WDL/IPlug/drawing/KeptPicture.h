@@ -40,6 +40,9 @@ public:
   // Ends the recording started by BeginRecording, keeps it and paints it.
   void EndRecording(DrawContext& ctx);
   void Drop();
+  // A picture drawn with fills and text only does not depend on the line settings it starts
+  // from; told so, it fits whatever they are. Default: it strokes.
+  void SetStrokes(bool strokes) { mStrokes = strokes; }
 
 private:
   struct Conditions
@@ -53,7 +56,7 @@ private:
     int cap = 0, join = 0, antialias = 0, fillRule = 0, op = 2, dashCount = 0;
     bool operator==(const Conditions& o) const;
   };
-  static Conditions Read(const DrawContext& ctx);
+  Conditions Read(const DrawContext& ctx) const;
 
   // What a draw leaves on the context for whatever is drawn next.
   struct LeftState
@@ -80,6 +83,7 @@ private:
   };
 
   cairo_pattern_t* mPattern = nullptr;
+  bool mStrokes = true;
   Conditions mConditions;
   LeftState mLeft;
 };

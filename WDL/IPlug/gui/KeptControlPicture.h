@@ -45,6 +45,13 @@ public:
     TakeParams(control.GetPlug());
   }
 
+  // For a picture of fills and text only (KeptPicture::SetStrokes).
+  KeptControlPicture& FillsOnly()
+  {
+    mKept.SetStrokes(false);
+    return *this;
+  }
+
   void Drop()
   {
     mTaken = false;

@@ -49,6 +49,7 @@ TextDraw::TextDraw(MeterAccess& meter, const std::string& text, double size, con
       mScaleWithText(scaleWithText), mWrap(wrap), mExtraBold(extraBold)
 {
   displays::SetUpNode(mGreyOut, this, &meter.Plug(), kEaseQuintOut, 0.3, 0.6);
+  mPicture.FillsOnly();
 }
 
 void TextDraw::Draw(IGraphics*)

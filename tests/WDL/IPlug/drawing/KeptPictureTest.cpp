@@ -162,4 +162,17 @@ TEST(KeptPicture, LeavesTheContextAsTheDrawLeftIt)
   // Started from another state, it does not fit: it would be drawn anew.
   ctx.SetLineWidth(1);
   EXPECT_FALSE(picture.Fits(ctx));
+  // A picture of fills and text only fits whatever line settings it starts from, not another
+  // antialiasing.
+  picture.SetStrokes(false);
+  ASSERT_TRUE(picture.BeginRecording(ctx));
+  ctx.NewPath();
+  ctx.Rectangle(2, 2, 5, 5);
+  ctx.Fill();
+  picture.EndRecording(ctx);
+  ctx.SetLineWidth(7);
+  ctx.SetLineCap(2);
+  EXPECT_TRUE(picture.Fits(ctx));
+  ctx.SetAntialias(CAIRO_ANTIALIAS_NONE);
+  EXPECT_FALSE(picture.Fits(ctx));
 }
