@@ -16,6 +16,7 @@ using displays::ParamOn;
 namespace {
 
 constexpr int kCurvePoints = 300;
+constexpr double kLoudnessLineWidth = 2.0;
 constexpr Color kFaintLines{20, 255, 255, 255};
 
 void AddZoneStops(DrawPattern& gradient, const ColourZones& zones, const std::vector<Color>& colours, double transition)
@@ -158,6 +159,11 @@ bool DrawnDistribution::Differs(const DistributionModel& model, const IPlugBase*
     if (model.Count(i) != mCounts[i])
       return true;
   return mParams.Differs(plug);
+}
+
+bool DrawnDistribution::LookDiffers(const IPlugBase* plug, const Rect& rect) const
+{
+  return !mTaken || !(rect == mRect) || mParams.Differs(plug);
 }
 
 void DistributionPainter::PaintCurve(DrawContext* ctx, const std::vector<float>& counts, int32_t first, int32_t count,
@@ -303,7 +309,25 @@ bool LoudnessDistributionDisplay::IsDirty()
   // The meter asks for a redraw at every new history point, counted or not (silence is not):
   // only a changed picture is repainted.
   const bool requested = Model().redraw.exchange(false, std::memory_order_relaxed);
-  return IControl::IsDirty() || (requested && mDrawn.Differs(Model(), GetPlug(), mDrawRect));
+  if (IControl::IsDirty())
+    return true;
+  if (!requested || !mDrawn.Differs(Model(), GetPlug(), mDrawRect))
+    return false;
+  if (mDrawn.LookDiffers(GetPlug(), mDrawRect))
+    return true;
+  ReadCounts(Model(), mLatest);
+  return CurveOf(mLatest) != mDrawnCurve;
+}
+
+std::vector<double> LoudnessDistributionDisplay::CurveOf(const std::vector<float>& counts)
+{
+  const BinSpan bins = LoudnessVisibleBins(ParamInt(mPainterMeter, LoudnessGraphOffset), Param(mPainterMeter, LoudnessGraphRange));
+  double maximum = 0.0;
+  const std::vector<float> curve = DistributionCurve(counts, bins.first, bins.count, kCurvePoints, maximum);
+  std::vector<double> xs(curve.size());
+  for (size_t j = 0; j < curve.size(); ++j)
+    xs[j] = CurveX(mDrawRect, kLoudnessLineWidth, curve[j], maximum);
+  return xs;
 }
 
 void LoudnessDistributionDisplay::ClearDistributionBins() { ClearModelCounts(Model()); }
@@ -316,7 +340,8 @@ void LoudnessDistributionDisplay::Draw(IGraphics*)
     DrawLoudnessColorBackground(ctx, mDrawRect);
   ReadCounts(Model(), mShown);
   mDrawn.Take(mShown, GetPlug(), mDrawRect);
-  PaintLoudnessDistribution(ctx, mShown, bins.first, bins.count, mDrawRect, 2.0);
+  mDrawnCurve = CurveOf(mShown);
+  PaintLoudnessDistribution(ctx, mShown, bins.first, bins.count, mDrawRect, kLoudnessLineWidth);
   DrawLoudnessScaleLines(ctx, kFaintLines, 1.0, mDrawRect, true, false, false);
 }
 

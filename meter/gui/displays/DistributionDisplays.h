@@ -74,6 +74,8 @@ class DrawnDistribution
 public:
   void Take(const std::vector<float>& counts, const IPlugBase* plug, const Rect& rect);
   bool Differs(const DistributionModel& model, const IPlugBase* plug, const Rect& rect) const;
+  // Whatever the counts: another rect or parameter (or nothing drawn yet).
+  bool LookDiffers(const IPlugBase* plug, const Rect& rect) const;
 
 private:
   bool mTaken = false;
@@ -93,7 +95,13 @@ public:
   DistributionModel& Model();
 
 private:
+  // The x of every point of the curve the counts give under the current look: new counts that
+  // leave every point where it is (a steady tone adds to the same bins, and the curve is
+  // relative to its maximum) change nothing on screen.
+  std::vector<double> CurveOf(const std::vector<float>& counts);
   std::vector<float> mShown;
+  std::vector<float> mLatest;
+  std::vector<double> mDrawnCurve;
   DrawnDistribution mDrawn;
 };
 

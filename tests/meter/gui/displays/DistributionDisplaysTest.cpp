@@ -128,3 +128,34 @@ TEST(DistributionDisplays, RendersTheCurvesAndClearsThem)
 }
 
 }  // namespace
+
+// New counts repaint the loudness distribution only when they move the curve: counts that all
+// grow in the same proportion, or that stay below their group's maximum (the curve follows the
+// maxima of groups of three bins), leave every point of it where it was.
+TEST(DistributionDisplays, LoudnessCountsThatLeaveTheCurveInPlaceRepaintNothing)
+{
+  MeterWindow w;
+  auto* ld = w.Attach(new LoudnessDistributionDisplay(*w.meter, Rect(0, 0, 60, 300)));
+  DistributionModel& l = w.meter->GetLoudnessDistribution();
+  auto setCounts = [&](std::initializer_list<std::pair<size_t, float>> counts) {
+    PlugMutexLock lock(w.meter->GetMutex());
+    for (const auto& [bin, c] : counts)
+      l.SetCount(bin, c);
+    l.redraw.store(true);
+  };
+  setCounts({{465, 10}, {466, 20}, {467, 10}, {470, 5}});
+  EXPECT_TRUE(ld->IsDirty());
+  w.Render(200, 350, 1.0f);
+  EXPECT_FALSE(ld->IsDirty()) << "drawn";
+
+  setCounts({{465, 20}, {466, 40}, {467, 20}, {470, 10}});
+  EXPECT_FALSE(ld->IsDirty()) << "every count doubled: the same curve";
+  setCounts({{467, 30}});
+  EXPECT_FALSE(ld->IsDirty()) << "below the maximum of its group";
+  setCounts({{470, 30}});
+  EXPECT_TRUE(ld->IsDirty()) << "another group grew more than the others";
+  w.Render(200, 350, 1.0f);
+  w.Set(LoudnessGraphRange, 30);
+  setCounts({{470, 30}});
+  EXPECT_TRUE(ld->IsDirty()) << "the same counts under another scale";
+}
