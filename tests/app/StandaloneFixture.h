@@ -270,11 +270,17 @@ protected:
       // CTest runs each test in a process of its own, in parallel: one JACK server name and
       // one program instance at a time, so the processes of these suites take turns (the lock
       // ends with the process). JACK's server names belong to the user, not to a build: the
-      // test runs of every build folder of the user take turns.
-      const std::string lockPath = "/tmp/vtr-standalone-tests-" + std::to_string(getuid()) + ".lock";
-      const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      if (lock >= 0)
-        flock(lock, LOCK_EX);
+      // test runs of every build folder of the user take turns. One lock per process: the
+      // suites of one test binary run one after the other, and a second open of the file would
+      // wait for the lock the process itself holds.
+      static int lock = -1;
+      if (lock < 0)
+      {
+        const std::string lockPath = "/tmp/vtr-standalone-tests-" + std::to_string(getuid()) + ".lock";
+        lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock >= 0)
+          flock(lock, LOCK_EX);
+      }
     }
     sDir = vtrtest::MakeTempDir("standalone");
     // In the sanitizer builds the program's leak check leaves out what the audio libraries
