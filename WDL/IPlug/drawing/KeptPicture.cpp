@@ -16,7 +16,7 @@ bool SameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b)
 
 bool KeptPicture::Conditions::operator==(const Conditions& o) const
 {
-  return SameMatrix(device, o.device) && clip[0] == o.clip[0] && clip[1] == o.clip[1] && clip[2] == o.clip[2] &&
+  return target == o.target && SameMatrix(device, o.device) && clip[0] == o.clip[0] && clip[1] == o.clip[1] && clip[2] == o.clip[2] &&
          clip[3] == o.clip[3] && opacity == o.opacity && saturation == o.saturation && brightness == o.brightness &&
          lineWidth == o.lineWidth && miterLimit == o.miterLimit && tolerance == o.tolerance && cap == o.cap &&
          join == o.join && antialias == o.antialias && fillRule == o.fillRule && op == o.op && dashCount == o.dashCount;
@@ -28,6 +28,7 @@ KeptPicture::Conditions KeptPicture::Read(const DrawContext& ctx) const
   ctx.GetDeviceMatrix(c.device);
   if (cairo_t* cr = ctx.cairo)
   {
+    c.target = cairo_get_target(cr);
     cairo_clip_extents(cr, &c.clip[0], &c.clip[1], &c.clip[2], &c.clip[3]);
     if (mStrokes)
     {
@@ -159,7 +160,9 @@ bool KeptPicture::Paint(DrawContext& ctx) const
 bool KeptPicture::BeginRecording(DrawContext& ctx)
 {
   Drop();
-  if (ctx.backend != kDrawBackendCairo || !ctx.cairo || cairo_status(ctx.cairo) != CAIRO_STATUS_SUCCESS)
+  // Pixels only: a vector target (a PDF page) keeps its shapes as shapes.
+  if (ctx.backend != kDrawBackendCairo || !ctx.cairo || cairo_status(ctx.cairo) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(cairo_get_target(ctx.cairo)) != CAIRO_SURFACE_TYPE_IMAGE)
     return false;
   mConditions = Read(ctx);
   // The context's own state (its source, operator, opacity records) returns with the Restore

@@ -10,8 +10,8 @@
 // adjustments) is set again after every paint, as a direct draw would have left it: the next
 // control drawn sees the same context either way. Only a picture that itself
 // draws with the over operator looks the same through a layer (to a unit of rounding at
-// antialiased edges). The cairo back end only: elsewhere Record says no, and the caller draws
-// directly. GUI thread.
+// antialiased edges). The cairo back end on image surfaces only: elsewhere BeginRecording says
+// no, and the caller draws directly. GUI thread.
 #include <cairo/cairo.h>
 
 #include <vector>
@@ -47,6 +47,7 @@ public:
 private:
   struct Conditions
   {
+    const cairo_surface_t* target = nullptr;  // compared, not held
     cairo_matrix_t device{};
     double clip[4] = {0, 0, 0, 0};
     double opacity = 1, saturation = 1, brightness = 1;

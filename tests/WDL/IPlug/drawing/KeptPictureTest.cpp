@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <cairo/cairo-pdf.h>
+
 #include "WDL/IPlug/drawing/KeptPicture.h"
 #include "kit/DrawTestCanvas.h"
 
@@ -118,9 +120,18 @@ TEST(KeptPicture, FitsOnlyTheTransformItWasRecordedUnder)
   picture.Drop();
   EXPECT_FALSE(picture.Fits(*c.context));
 
-  // A context without a back end cannot record: the caller draws directly.
+  // A context without a back end cannot record, nor one on a vector target (a PDF page keeps
+  // its shapes): the caller draws directly.
   DrawContext none;
   EXPECT_FALSE(picture.BeginRecording(none));
+  cairo_surface_t* pdf = cairo_pdf_surface_create(nullptr, 60, 40);
+  cairo_t* cr = cairo_create(pdf);
+  DrawContext* page = DrawContext::CreateForCairo(cr);
+  EXPECT_FALSE(picture.BeginRecording(*page));
+  DrawSurface* record = page->target;
+  DrawContext::Destroy(page);
+  DrawSurface::Destroy(nullptr, record);
+  cairo_surface_destroy(pdf);
 }
 
 // What the picture's draw leaves on the context (a draw that does not restore everything it
