@@ -342,8 +342,7 @@ void LoudnessDistributionDisplay::Draw(IGraphics*)
   mDrawn.Take(mShown, GetPlug(), mDrawRect);
   mDrawnCurve = CurveOf(mShown);
   PaintLoudnessDistribution(ctx, mShown, bins.first, bins.count, mDrawRect, kLoudnessLineWidth);
-  if (ctx)
-    mGridLines.Draw(*this, *ctx, {}, [&] { DrawLoudnessScaleLines(ctx, kFaintLines, 1.0, mDrawRect, true, false, false); });
+  DrawLoudnessScaleLines(ctx, kFaintLines, 1.0, mDrawRect, true, false, false);
 }
 
 // ---- Dynamics ----

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "WDL/IPlug/gui/IControl.h"
-#include "WDL/IPlug/gui/KeptControlPicture.h"
 #include "meter/gui/displays/ArraySmooth.h"
 #include "meter/gui/displays/DisplayCommon.h"
 #include "meter/gui/displays/MeterBarPainter.h"
@@ -104,8 +103,6 @@ private:
   std::vector<float> mLatest;
   std::vector<double> mDrawnCurve;
   DrawnDistribution mDrawn;
-  // The grid lines over the curve: the same at every draw while the scale stays.
-  KeptControlPicture mGridLines{ParameterIndex::ElapsedSeconds};
 };
 
 class PlrDistributionDisplay : public IControl, public DistributionPainter, public ScaleDraw

@@ -337,10 +337,8 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
   DrawFlagShading(ctx, a, b, curves, kResampleNone, false);
   if (f.timeCode)
     DrawUnmeasuredShading(ctx, a, b, curves, kResampleNone);
-  mGridLines.Draw(*this, ctx, {R.L, R.T, R.R, R.B}, [&] {
-    DrawLoudnessScaleLines(&ctx, Color(20, 255, 255, 255), 1, Rect(R.L + 45, R.T, R.R, R.B), true,
-                           POn(LoudnessTargetAccent), POn(LoudnessColoredLines));
-  });
+  DrawLoudnessScaleLines(&ctx, Color(20, 255, 255, 255), 1, Rect(R.L + 45, R.T, R.R, R.B), true,
+                         POn(LoudnessTargetAccent), POn(LoudnessColoredLines));
 }
 
 void LoggerDisplay::DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawContext& ctx, const Frame& f,

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "WDL/IPlug/gui/IControl.h"
-#include "WDL/IPlug/gui/KeptControlPicture.h"
-#include "meter/core/ParameterTable.h"
 #include "meter/gui/displays/graphs/DisplayProperties.h"
 #include "meter/gui/displays/ScaleDraw.h"
 #include "meter/gui/displays/graphs/GraphsDraw.h"
@@ -101,8 +99,6 @@ protected:
   bool mFollow = true;
   bool mPressed = false, mDecided = false, mHorizontal = false, mVertical = false;
   float mPressX = 0, mPressY = 0, mLastReadX = -1;
-  // The grid lines over the curves: the same at every frame while the scale stays.
-  KeptControlPicture mGridLines{ParameterIndex::ElapsedSeconds};
   double mTopAtPress = 0;
   // The graph's own state that its draw shows.
   std::vector<double> OwnDrawnState() const;
