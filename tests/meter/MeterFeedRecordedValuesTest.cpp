@@ -109,6 +109,8 @@ Result Play(const Case& k)
   m.GetTransport().timeOfDay = &FixedClock;
   m.SetChannelBufferCounts(k.channels, k.channels);
   m.SetHostLayout(k.channels);
+  if (k.channels > 6)
+    m.SetParamAndNotify(ChannelLayout, kChannelLayoutStereo, kParamChangeFromGui);
   m.SetSampleRate(kRate);
   m.ResetDsp();
   m.SetParamAndNotify(HistogramMode, k.mode, kParamChangeFromGui);
@@ -170,7 +172,7 @@ Result Play(const Case& k)
       int channel;
       double value;
     } poison[] = {{100000, 1, std::nan("")}, {100001, 0, INFINITY}, {150000, 0, INFINITY},
-                  {250000, 1, std::nan("")}, {250000, 0, -INFINITY}};
+                  {250000, 1, std::nan("")}, {250000, 0, -INFINITY}, {260000, k.channels - 1, std::nan("")}};
     for (const auto& p : poison)
       if (p.frame >= pos && p.frame < pos + n)
         in[static_cast<size_t>(p.channel)][static_cast<size_t>(p.frame - pos)] = p.value;
@@ -203,9 +205,9 @@ Result Play(const Case& k)
       hostPos += n;
   }
 
-  // The programme is measured at all: two non-finite samples replaced, a loudness well above
+  // The programme is measured at all: three non-finite samples replaced, a loudness well above
   // the gate since the reset (which clears the count).
-  EXPECT_EQ(m.NonFiniteSampleCount(), 2u) << k.name;
+  EXPECT_EQ(m.NonFiniteSampleCount(), 3u) << k.name;
   EXPECT_GT(e.GetReadout(kReadoutIntegrated), -40.0) << k.name;
   EXPECT_GT(e.GetReadout(kReadoutTruePeakMax), -20.0) << k.name;
 
@@ -255,12 +257,15 @@ std::string Hex(uint64_t v)
 TEST(MeterFeedRecordedValues, EveryModeAndLayoutGivesTheRecordedValues)
 {
   const Case cases[] = {
-      {"stereo continuous, no host transport", 2, kHistogramContinuous, false, 0x4169a51b4cd6de87ull, 0x6dd4f28c8a945c4cull, 0x875a0a9db28f169aull, 0x21807e4a134df992ull},
-      {"stereo continuous, host transport", 2, kHistogramContinuous, true, 0x4169a51b4cd6de87ull, 0x6dd4f28c8a945c4cull, 0x875a0a9db28f169aull, 0x21807e4a134df992ull},
-      {"stereo elapsed", 2, kHistogramElapsed, true, 0x51ef855e149ab37bull, 0xb2860116efd56051ull, 0x875a0a9db28f169aull, 0xe6df5a34753b9bcaull},
-      {"5.1 elapsed", 6, kHistogramElapsed, true, 0x9c510baefe94b63bull, 0x7fd9b93172bf26beull, 0x0ed6f16f1f65e6d3ull, 0xd0e33d4792061db8ull},
-      {"5.1 time code", 6, kHistogramTimeCode, true, 0x8faec352cf399c7full, 0x565f668ebfc9ba26ull, 0x0ed6f16f1f65e6d3ull, 0xce57239084fcd849ull},
-      {"stereo time code", 2, kHistogramTimeCode, true, 0x718fb24e11df32bcull, 0x7b3b10aa86a7f8a3ull, 0x875a0a9db28f169aull, 0x0acbdb7b538fc28cull},
+      {"stereo continuous, no host transport", 2, kHistogramContinuous, false, 0xc51227776449ce1cull, 0x3a7ae657b585eec7ull, 0x875a0a9db28f169aull, 0x77ff2e512053e05bull},
+      {"stereo continuous, host transport", 2, kHistogramContinuous, true, 0xc51227776449ce1cull, 0x3a7ae657b585eec7ull, 0x875a0a9db28f169aull, 0x77ff2e512053e05bull},
+      {"stereo elapsed", 2, kHistogramElapsed, true, 0x32a5be70aaabe1d0ull, 0xef18a30affbc9b92ull, 0x875a0a9db28f169aull, 0xa76a7277e95398a3ull},
+      {"5.1 elapsed", 6, kHistogramElapsed, true, 0x7a30a3071b90d803ull, 0xa80ac7b49b7e13e7ull, 0x0ed6f16f1f65e6d3ull, 0x376c629112e78355ull},
+      {"5.1 time code", 6, kHistogramTimeCode, true, 0xa067dbd09d3ecfdbull, 0x315223dbe86dee31ull, 0x0ed6f16f1f65e6d3ull, 0x3b0df203f82db663ull},
+      {"stereo time code", 2, kHistogramTimeCode, true, 0x1993183730272183ull, 0x136fdf825fbd46b4ull, 0x875a0a9db28f169aull, 0x9847ac480e66a5b6ull},
+      // The standalone program's default: every one of the 24 inputs mapped, a stereo
+      // configuration measuring the first two.
+      {"24 channels stereo continuous", 24, kHistogramContinuous, false, 0xed4d39fc5b81fe6aull, 0xddb4e195c4854f13ull, 0xc0c1b087c81b40faull, 0x1c2663dc3fc4c203ull},
   };
   for (const Case& k : cases)
   {
