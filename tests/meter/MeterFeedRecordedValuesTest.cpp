@@ -95,6 +95,7 @@ struct Case
   int channels;
   int mode;
   bool transport;  // the host reports a transport (else it supplies nothing)
+  bool shared;     // channels 2 and up read one silent buffer, as unconnected inputs may
   uint64_t readouts, histories, distributions, state;
 };
 
@@ -119,10 +120,11 @@ Result Play(const Case& k)
   const int maxBlock = 4096;
   std::vector<std::vector<double>> in(static_cast<size_t>(k.channels), std::vector<double>(maxBlock));
   std::vector<std::vector<double>> out(static_cast<size_t>(k.channels), std::vector<double>(maxBlock));
+  std::vector<double> silence(maxBlock);
   std::vector<double*> inPtr, outPtr;
   for (int c = 0; c < k.channels; ++c)
   {
-    inPtr.push_back(in[static_cast<size_t>(c)].data());
+    inPtr.push_back(k.shared && c >= 2 ? silence.data() : in[static_cast<size_t>(c)].data());
     outPtr.push_back(out[static_cast<size_t>(c)].data());
   }
 
@@ -175,8 +177,9 @@ Result Play(const Case& k)
                   {250000, 1, std::nan("")}, {250000, 0, -INFINITY}, {260000, k.channels - 1, std::nan("")}};
     for (const auto& p : poison)
       if (p.frame >= pos && p.frame < pos + n)
-        in[static_cast<size_t>(p.channel)][static_cast<size_t>(p.frame - pos)] = p.value;
+        inPtr[static_cast<size_t>(p.channel)][p.frame - pos] = p.value;
     m.ProcessAudioBlock(inPtr.data(), outPtr.data(), n);
+    std::fill(silence.begin(), silence.end(), 0.0);
 
     for (int id = 1; id <= 14; ++id)
       readouts.Add(e.GetReadout(id));
@@ -206,8 +209,9 @@ Result Play(const Case& k)
   }
 
   // The programme is measured at all: three non-finite samples replaced, a loudness well above
-  // the gate since the reset (which clears the count).
-  EXPECT_EQ(m.NonFiniteSampleCount(), 3u) << k.name;
+  // the gate since the reset (which clears the count; a sample of a shared buffer counts for
+  // every channel that reads it).
+  EXPECT_EQ(m.NonFiniteSampleCount(), k.shared ? 2u + static_cast<uint64_t>(k.channels - 2) : 3u) << k.name;
   EXPECT_GT(e.GetReadout(kReadoutIntegrated), -40.0) << k.name;
   EXPECT_GT(e.GetReadout(kReadoutTruePeakMax), -20.0) << k.name;
 
@@ -257,15 +261,16 @@ std::string Hex(uint64_t v)
 TEST(MeterFeedRecordedValues, EveryModeAndLayoutGivesTheRecordedValues)
 {
   const Case cases[] = {
-      {"stereo continuous, no host transport", 2, kHistogramContinuous, false, 0xc51227776449ce1cull, 0x3a7ae657b585eec7ull, 0x875a0a9db28f169aull, 0x77ff2e512053e05bull},
-      {"stereo continuous, host transport", 2, kHistogramContinuous, true, 0xc51227776449ce1cull, 0x3a7ae657b585eec7ull, 0x875a0a9db28f169aull, 0x77ff2e512053e05bull},
-      {"stereo elapsed", 2, kHistogramElapsed, true, 0x32a5be70aaabe1d0ull, 0xef18a30affbc9b92ull, 0x875a0a9db28f169aull, 0xa76a7277e95398a3ull},
-      {"5.1 elapsed", 6, kHistogramElapsed, true, 0x7a30a3071b90d803ull, 0xa80ac7b49b7e13e7ull, 0x0ed6f16f1f65e6d3ull, 0x376c629112e78355ull},
-      {"5.1 time code", 6, kHistogramTimeCode, true, 0xa067dbd09d3ecfdbull, 0x315223dbe86dee31ull, 0x0ed6f16f1f65e6d3ull, 0x3b0df203f82db663ull},
-      {"stereo time code", 2, kHistogramTimeCode, true, 0x1993183730272183ull, 0x136fdf825fbd46b4ull, 0x875a0a9db28f169aull, 0x9847ac480e66a5b6ull},
+      {"stereo continuous, no host transport", 2, kHistogramContinuous, false, false, 0xc51227776449ce1cull, 0x3a7ae657b585eec7ull, 0x875a0a9db28f169aull, 0x77ff2e512053e05bull},
+      {"stereo continuous, host transport", 2, kHistogramContinuous, true, false, 0xc51227776449ce1cull, 0x3a7ae657b585eec7ull, 0x875a0a9db28f169aull, 0x77ff2e512053e05bull},
+      {"stereo elapsed", 2, kHistogramElapsed, true, false, 0x32a5be70aaabe1d0ull, 0xef18a30affbc9b92ull, 0x875a0a9db28f169aull, 0xa76a7277e95398a3ull},
+      {"5.1 elapsed", 6, kHistogramElapsed, true, false, 0x7a30a3071b90d803ull, 0xa80ac7b49b7e13e7ull, 0x0ed6f16f1f65e6d3ull, 0x376c629112e78355ull},
+      {"5.1 time code", 6, kHistogramTimeCode, true, false, 0xa067dbd09d3ecfdbull, 0x315223dbe86dee31ull, 0x0ed6f16f1f65e6d3ull, 0x3b0df203f82db663ull},
+      {"stereo time code", 2, kHistogramTimeCode, true, false, 0x1993183730272183ull, 0x136fdf825fbd46b4ull, 0x875a0a9db28f169aull, 0x9847ac480e66a5b6ull},
       // The standalone program's default: every one of the 24 inputs mapped, a stereo
       // configuration measuring the first two.
-      {"24 channels stereo continuous", 24, kHistogramContinuous, false, 0xed4d39fc5b81fe6aull, 0xddb4e195c4854f13ull, 0xc0c1b087c81b40faull, 0x1c2663dc3fc4c203ull},
+      {"24 channels stereo continuous", 24, kHistogramContinuous, false, false, 0xed4d39fc5b81fe6aull, 0xddb4e195c4854f13ull, 0xc0c1b087c81b40faull, 0x1c2663dc3fc4c203ull},
+      {"24 channels stereo continuous, one silent buffer", 24, kHistogramContinuous, false, true, 0x0eb8e0828b056b38ull, 0xddb4e195c4854f13ull, 0xc0c1b087c81b40faull, 0x1c2663dc3fc4c203ull},
   };
   for (const Case& k : cases)
   {
