@@ -231,15 +231,24 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   for (int c = 0; c < LoudnessEngine::kMaxChannels; ++c)
     cleanInputs[c] = &cleanFrame[c];
 
-  // The block's non-finite samples, counted once for every channel it brings.
+  // The block's non-finite samples, counted for every channel it brings. Channels that share
+  // one buffer (a host's single silent buffer for its unconnected inputs) are looked at once
+  // and counted for each of them.
   bool everyChannel = true;
   uint64_t nonFinite = 0;
+  uint64_t channelNonFinite[LoudnessEngine::kMaxChannels] = {};
   for (int c = 0; c < channels; ++c)
   {
-    if (inputs[c])
-      nonFinite += CountNonFinite(inputs[c], frames);
-    else
+    if (!inputs[c])
+    {
       everyChannel = false;
+      continue;
+    }
+    int same = 0;
+    while (same < c && inputs[same] != inputs[c])
+      ++same;
+    channelNonFinite[c] = same < c ? channelNonFinite[same] : CountNonFinite(inputs[c], frames);
+    nonFinite += channelNonFinite[c];
   }
   const bool measuring = mMeasuring.load(std::memory_order_relaxed) != 0;
 
