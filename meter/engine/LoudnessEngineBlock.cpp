@@ -27,6 +27,26 @@ void KWeight(ChannelFilterState& f, const double* x, int n, double weight, doubl
   const BiquadCoefficients b = f.working2;
   BiquadState s1 = f.stage1;
   BiquadState s2 = f.stage2;
+  // Digital silence into filters at rest: every product is a signed zero, so every stage output
+  // is a signed zero that the subnormal flush turns into +0, and so is every square. The state
+  // ends as the loop below would leave it: the last two inputs as they were (a -0 stays -0),
+  // zeros elsewhere.
+  if (n >= 2 && s1.x1 == 0.0 && s1.x2 == 0.0 && s1.y1 == 0.0 && s1.y2 == 0.0 && s2.x1 == 0.0 &&
+      s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0) {
+    int k = 0;
+    while (k < n && x[k] == 0.0) ++k;
+    if (k == n) {
+      const double squared = (0.0 * weight) * (0.0 * weight);
+      for (int i = 0; i < n; ++i) out[i] = squared;
+      s1.x2 = x[n - 2];
+      s1.x1 = x[n - 1];
+      s1.y2 = s1.y1 = s1.out = 0.0;
+      s2.x2 = s2.x1 = s2.y2 = s2.y1 = s2.out = 0.0;
+      f.stage1 = s1;
+      f.stage2 = s2;
+      return;
+    }
+  }
   for (int k = 0; k < n; ++k) {
     const double in = x[k];
     double u = a.b0 * in + a.b1 * s1.x1 + a.b2 * s1.x2 - a.a1 * s1.y1 - a.a2 * s1.y2;
