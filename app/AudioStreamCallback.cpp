@@ -74,15 +74,29 @@ int AudioStreamCallback::Process(double* output, double* input, uint32_t frames,
     }
   }
 
-  const double step = frames > 0 ? 1.0 / frames : 0.0;
-  for (uint32_t i = 0; i < frames; ++i)
+  if (mFade >= 1.0)
   {
-    if (mFade < 1.0)
-      mFade += step;
+    // Faded in: one gain for the whole callback, channel by channel.
+    const double fade = mFade;
     for (int c = 0; c < outs; ++c)
     {
-      double& s = output[static_cast<size_t>(c) * frames + i];
-      s = (mFade * s) * kOutputGain;
+      double* s = output + static_cast<size_t>(c) * frames;
+      for (uint32_t i = 0; i < frames; ++i)
+        s[i] = (fade * s[i]) * kOutputGain;
+    }
+  }
+  else
+  {
+    const double step = frames > 0 ? 1.0 / frames : 0.0;
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+      if (mFade < 1.0)
+        mFade += step;
+      for (int c = 0; c < outs; ++c)
+      {
+        double& s = output[static_cast<size_t>(c) * frames + i];
+        s = (mFade * s) * kOutputGain;
+      }
     }
   }
   mCallbacks.store(callback + 1, std::memory_order_relaxed);
