@@ -12,10 +12,10 @@ AudioStreamCallback::AudioStreamCallback(IPlugBase* plug, const AppState* state)
 
 void AudioStreamCallback::Prepare()
 {
+  if (mSilence.capacity() < kMaxPreparedFrames)
+    mSilence.reserve(kMaxPreparedFrames);
   for (int k = 0; k < kAppMeterChannels; ++k)
   {
-    if (mSilence[k].capacity() < kMaxPreparedFrames)
-      mSilence[k].reserve(kMaxPreparedFrames);
     if (mScratch[k].capacity() < kMaxPreparedFrames)
       mScratch[k].reserve(kMaxPreparedFrames);
   }
@@ -40,11 +40,9 @@ int AudioStreamCallback::Process(double* output, double* input, uint32_t frames,
     if (IParam* p = mPlug->GetParam(static_cast<int>(ParameterIndex::AudioPassThrough)))
       p->Set(pass ? 1.0 : 0.0);
 
+  mSilence.resize(frames, 0.0);
   for (int k = 0; k < kAppMeterChannels; ++k)
-  {
-    mSilence[k].resize(frames, 0.0);
     mScratch[k].resize(frames, 0.0);
-  }
 
   const int outs = output ? mOutputChannels : 0;
   const int ins = input ? mInputChannels : 0;
@@ -65,7 +63,7 @@ int AudioStreamCallback::Process(double* output, double* input, uint32_t frames,
     for (int k = 0; k < kAppMeterChannels; ++k)
     {
       const uint16_t m = mState->inputMap[k].Get();
-      mInPtr[k] = (m >= 1 && m <= ins) ? input + static_cast<size_t>(m - 1) * frames + start : mSilence[k].data();
+      mInPtr[k] = (m >= 1 && m <= ins) ? input + static_cast<size_t>(m - 1) * frames + start : mSilence.data();
       const uint16_t o = mState->outputMap[k].Get();
       mOutPtr[k] = (o >= 1 && o <= outs) ? output + static_cast<size_t>(o - 1) * frames + start : mScratch[k].data();
     }
@@ -76,15 +74,29 @@ int AudioStreamCallback::Process(double* output, double* input, uint32_t frames,
     }
   }
 
-  const double step = frames > 0 ? 1.0 / frames : 0.0;
-  for (uint32_t i = 0; i < frames; ++i)
+  if (mFade >= 1.0)
   {
-    if (mFade < 1.0)
-      mFade += step;
+    // Faded in: one gain for the whole callback, channel by channel.
+    const double fade = mFade;
     for (int c = 0; c < outs; ++c)
     {
-      double& s = output[static_cast<size_t>(c) * frames + i];
-      s = (mFade * s) * kOutputGain;
+      double* s = output + static_cast<size_t>(c) * frames;
+      for (uint32_t i = 0; i < frames; ++i)
+        s[i] = (fade * s[i]) * kOutputGain;
+    }
+  }
+  else
+  {
+    const double step = frames > 0 ? 1.0 / frames : 0.0;
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+      if (mFade < 1.0)
+        mFade += step;
+      for (int c = 0; c < outs; ++c)
+      {
+        double& s = output[static_cast<size_t>(c) * frames + i];
+        s = (mFade * s) * kOutputGain;
+      }
     }
   }
   mCallbacks.store(callback + 1, std::memory_order_relaxed);

@@ -7,7 +7,9 @@
 // Every callback starts a block at its first frame and no block reaches past the callback's
 // buffers, whatever length the server uses. Device outputs start each metered callback at 0, so
 // they carry only what the meter wrote in the current block; unmapped meter outputs write into
-// scratch buffers of their own, so unmapped meter inputs always read zeros.
+// scratch buffers of their own, so unmapped meter inputs always read zeros. Every unmapped meter
+// input reads the same silent buffer, so that a callback brings little memory for the meter to
+// look at (the meter writes its inputs only to scale them, and zero stays zero).
 //
 // Threads: Prepare and Start on the GUI thread while no stream runs; Process on the audio
 // thread; TakeUnderflowCount on the GUI thread. Nothing in Process allocates while a callback
@@ -61,7 +63,7 @@ private:
   double mFade = 0.0;
   std::atomic<bool> mPassThroughAllowed{true};
   std::atomic<uint32_t> mUnderflows{0};
-  std::array<std::vector<double>, kAppMeterChannels> mSilence;
+  std::vector<double> mSilence;
   std::array<std::vector<double>, kAppMeterChannels> mScratch;
   std::array<double*, kAppMeterChannels> mInPtr{};
   std::array<double*, kAppMeterChannels> mOutPtr{};

@@ -3,6 +3,8 @@
 // must cost no more than one without.
 //
 // Arguments: non-finite samples per 4096-frame stereo block (0, 1, 4096). Time per block.
+// BM_FeedMeterCallback: the standalone program's case, a 512-frame stereo block as one audio
+// callback brings it, measuring (1) or paused (0), noise (1) or digital silence (0).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -55,6 +57,44 @@ void BM_FeedMeter(benchmark::State& state)
   benchmark::DoNotOptimize(meter->GetEngine().GetReadout(kReadoutIntegrated));
 }
 BENCHMARK(BM_FeedMeter)->Arg(0)->Arg(1)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+void BM_FeedMeterCallback(benchmark::State& state)
+{
+  constexpr int kBlock = 512;
+  constexpr double kRate = 48000.0;
+  MeterHandle meter = CreateMeter();
+  IPlugBase& plug = meter->Plug();
+  plug.SetChannelBufferCounts(2, 2);
+  plug.SetHostLayout(2);
+  plug.SetSampleRate(kRate);
+  plug.ResetDsp();
+  meter->SetParamAndNotify(ParameterIndex::HistogramMode, 3, kParamChangeFromGui);
+  meter->SetParamAndNotify(ParameterIndex::MeasurementRunning, state.range(0) ? 1.0 : 0.0, kParamChangeFromGui);
+  std::vector<double> left(kBlock), right(kBlock);
+  uint32_t x = 12345;
+  if (state.range(1))
+    for (int i = 0; i < kBlock; ++i)
+    {
+      x = x * 1664525u + 1013904223u;
+      left[static_cast<size_t>(i)] = (static_cast<double>(x >> 8) / 16777216.0 - 0.5) * 0.2;
+      right[static_cast<size_t>(i)] = -left[static_cast<size_t>(i)];
+    }
+  double* in[2] = {left.data(), right.data()};
+  for (auto _ : state)
+  {
+    PlugMutexLock lock(meter->GetMutex());
+    meter->FeedMeter(in, kBlock, 2);
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+  benchmark::DoNotOptimize(meter->GetEngine().GetReadout(kReadoutIntegrated));
+}
+BENCHMARK(BM_FeedMeterCallback)
+    ->ArgNames({"measuring", "noise"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

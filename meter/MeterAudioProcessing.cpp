@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
@@ -15,6 +19,34 @@ namespace {
 constexpr double kGameSoundGain = 0.9;
 // Fewer 100 ms blocks than this since the last reset: the graphs show their start hint.
 constexpr uint64_t kStartingBlocks = 31;
+
+// The samples among x[0 .. n - 1] that are NaN or infinite: those whose product with 0 is NaN.
+// Two samples per step where the processor has SSE2 (every x86-64 processor): a callback may
+// bring two dozen channels, mostly silence, and every sample is looked at.
+uint64_t CountNonFinite(const double* x, int n)
+{
+  uint64_t count = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128d zero = _mm_setzero_pd();
+  __m128i a = _mm_setzero_si128();
+  __m128i b = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128d p = _mm_mul_pd(_mm_loadu_pd(x + i), zero);
+    const __m128d q = _mm_mul_pd(_mm_loadu_pd(x + i + 2), zero);
+    // An unordered comparison sets a lane to all ones (-1) where the product is NaN.
+    a = _mm_sub_epi64(a, _mm_castpd_si128(_mm_cmpunord_pd(p, p)));
+    b = _mm_sub_epi64(b, _mm_castpd_si128(_mm_cmpunord_pd(q, q)));
+  }
+  alignas(16) uint64_t lanes[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(a, b));
+  count = lanes[0] + lanes[1];
+#endif
+  for (; i < n; ++i)
+    count += std::isnan(x[i] * 0.0) ? 1u : 0u;
+  return count;
+}
 
 }  // namespace
 
@@ -199,41 +231,56 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   for (int c = 0; c < LoudnessEngine::kMaxChannels; ++c)
     cleanInputs[c] = &cleanFrame[c];
 
+  // The block's non-finite samples, counted for every channel it brings. Channels that share
+  // one buffer (a host's single silent buffer for its unconnected inputs) are looked at once
+  // and counted for each of them.
+  bool everyChannel = true;
+  uint64_t nonFinite = 0;
+  uint64_t channelNonFinite[LoudnessEngine::kMaxChannels] = {};
+  for (int c = 0; c < channels; ++c)
+  {
+    if (!inputs[c])
+    {
+      everyChannel = false;
+      continue;
+    }
+    int same = 0;
+    while (same < c && inputs[same] != inputs[c])
+      ++same;
+    channelNonFinite[c] = same < c ? channelNonFinite[same] : CountNonFinite(inputs[c], frames);
+    nonFinite += channelNonFinite[c];
+  }
+  const bool measuring = mMeasuring.load(std::memory_order_relaxed) != 0;
+
+  // Measuring off: no frame is measured, no flag is taken and the position stands still, so
+  // the frames only add their non-finite samples to the count, and the engine's position is
+  // the tracker's, as a frame would set it.
+  int first = 0;
+  if (frames > 0 && !measuring)
+  {
+    if (nonFinite > 0)
+      mNonFiniteSamples.store(mNonFiniteSamples.load(std::memory_order_relaxed) + nonFinite, std::memory_order_relaxed);
+    if (mTransport.mode != kHistogramTimeCode || syncWhenPaused || mTransport.IsPlaying())
+      mEngine.position = std::max<int64_t>(mTransport.position, 0);
+    first = frames;
+  }
   // CONTINUOUS mode measures every frame alike: a whole block of finite samples goes through
   // the engine's block path (the same results, without the per-frame calls).
-  int first = 0;
-  if (frames > 0 && mTransport.mode == kHistogramContinuous && mMeasuring.load(std::memory_order_relaxed) != 0 &&
+  else if (frames > 0 && mTransport.mode == kHistogramContinuous && measuring && everyChannel && nonFinite == 0 &&
       !mTransport.resetPending && !(mTransport.IsPlaying() && mTransport.newSegment))
   {
-    bool finite = true;
-    for (int c = 0; c < channels && finite; ++c)
-    {
-      const double* x = inputs[c];
-      if (!x)
-      {
-        finite = false;
-        break;
-      }
-      double check = 0.0;
-      for (int i = 0; i < frames; ++i)
-        check += x[i] * 0.0;
-      finite = check == 0.0;
-    }
-    if (finite)
-    {
-      if (mTransport.IsPlaying())
-        mEngine.timeCodeSamples = timeCodeSamples;
-      // An offline analysis hands the block to the engine's workers; the audio thread never has any.
-      if (mEngine.HasBlockWorkers())
-        mEngine.QueueBlock(inputs, frames, mTransport.position);
-      else
-        mEngine.ProcessBlock(inputs, frames, mTransport.position);
-      mTransport.position += frames;
-      mTransport.jumped = 0;
-      mTransport.loop = 0;
-      mTransport.newSegment = 0;
-      first = frames;
-    }
+    if (mTransport.IsPlaying())
+      mEngine.timeCodeSamples = timeCodeSamples;
+    // An offline analysis hands the block to the engine's workers; the audio thread never has any.
+    if (mEngine.HasBlockWorkers())
+      mEngine.QueueBlock(inputs, frames, mTransport.position);
+    else
+      mEngine.ProcessBlock(inputs, frames, mTransport.position);
+    mTransport.position += frames;
+    mTransport.jumped = 0;
+    mTransport.loop = 0;
+    mTransport.newSegment = 0;
+    first = frames;
   }
 
   for (int i = first; i < frames; ++i)
@@ -258,7 +305,6 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
       frameIndex = 0;
     }
 
-    const bool measuring = mMeasuring.load(std::memory_order_relaxed) != 0;
     const bool playing = mTransport.IsPlaying();
     const int32_t mode = mTransport.mode;
 

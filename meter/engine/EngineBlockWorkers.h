@@ -12,6 +12,7 @@
 
 #include "WDL/IPlug/util/VantrelThreadPool.h"
 #include "meter/engine/DialogueFrontEnd.h"
+#include "meter/engine/LoudnessEngine.h"
 
 // One queued block: its samples, where it goes, and what the workers found in it.
 struct EngineBlockWorkersBlock {
@@ -20,11 +21,7 @@ struct EngineBlockWorkersBlock {
   static constexpr int kHistory = 31;  // true-peak samples kept before a block
 
   // A detector block completed at `frame`: its decisions (`written` slots of them).
-  struct DetectorEvent {
-    int32_t frame = 0;
-    int32_t written = 0;
-    int32_t decisions[3] = {-1, -1, -1};
-  };
+  using DetectorEvent = EngineDetectorEvent;
 
   std::vector<double> samples[kMaxChannels];
   const double* pointers[kMaxChannels] = {};

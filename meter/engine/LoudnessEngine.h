@@ -33,6 +33,13 @@ class VantrelRecalculate;
 struct EngineBlockWorkers;
 struct EngineBlockWorkersBlock;
 
+// A speech-detector block completed at `frame`: the decisions of its `written` slots.
+struct EngineDetectorEvent {
+  int32_t frame = 0;
+  int32_t written = 0;
+  int32_t decisions[DialogueFrontEnd::kSlots] = {-1, -1, -1};
+};
+
 // Selects one result for LoudnessEngine::GetReadout. Every other id reads 0.
 enum ReadoutId : int32_t {
   kReadoutMomentary = 1,
@@ -371,6 +378,12 @@ class LoudnessEngine {
   // channel in each stretch between them.
   int32_t blockEnds[kBlockChunk] = {};
   double blockPeaks[kBlockChunk + 1][kMaxChannels] = {};
+  // Without workers: the speech detector's decisions and the dialogue windows at every hop end
+  // of a chunk, found for the whole chunk before its frames are measured (as the workers find
+  // them for a block), so that the frames between them go in runs. At most one of each per frame.
+  EngineDetectorEvent chunkEvents[kBlockChunk] = {};
+  DialogueFrontEnd::HopWindows chunkHops[kBlockChunk] = {};
+  uint8_t chunkHopEnds[kBlockChunk] = {};
   std::unique_ptr<EngineBlockWorkers> blockWorkers;
 
   int64_t appliedFirst10 = -1;

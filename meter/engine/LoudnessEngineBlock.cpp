@@ -27,6 +27,26 @@ void KWeight(ChannelFilterState& f, const double* x, int n, double weight, doubl
   const BiquadCoefficients b = f.working2;
   BiquadState s1 = f.stage1;
   BiquadState s2 = f.stage2;
+  // Digital silence into filters at rest: every product is a signed zero, so every stage output
+  // is a signed zero that the subnormal flush turns into +0, and so is every square. The state
+  // ends as the loop below would leave it: the last two inputs as they were (a -0 stays -0),
+  // zeros elsewhere.
+  if (n >= 2 && s1.x1 == 0.0 && s1.x2 == 0.0 && s1.y1 == 0.0 && s1.y2 == 0.0 && s2.x1 == 0.0 &&
+      s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0) {
+    int k = 0;
+    while (k < n && x[k] == 0.0) ++k;
+    if (k == n) {
+      const double squared = (0.0 * weight) * (0.0 * weight);
+      for (int i = 0; i < n; ++i) out[i] = squared;
+      s1.x2 = x[n - 2];
+      s1.x1 = x[n - 1];
+      s1.y2 = s1.y1 = s1.out = 0.0;
+      s2.x2 = s2.x1 = s2.y2 = s2.y1 = s2.out = 0.0;
+      f.stage1 = s1;
+      f.stage2 = s2;
+      return;
+    }
+  }
   for (int k = 0; k < n; ++k) {
     const double in = x[k];
     double u = a.b0 * in + a.b1 * s1.x1 + a.b2 * s1.x2 - a.a1 * s1.y1 - a.a2 * s1.y2;
@@ -303,9 +323,14 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
                                       return e->historyStart100;
                                     },
                                     this};
+  // The detector's events and the hop windows of the block (workers) or of the chunk.
+  const EngineDetectorEvent* events = w ? w->events.data() : nullptr;
+  size_t eventCount = w ? w->events.size() : 0;
+  const DialogueFrontEnd::HopWindows* hops = w ? w->hops.data() : nullptr;
+  size_t hopCount = w ? w->hops.size() : 0;
   size_t nextEvent = 0;  // the detector's next event
   size_t stretch = 0;    // the 10 ms stretch the next end closes
-  size_t nextHop = 0;    // the worker's next hop
+  size_t nextHop = 0;    // the next hop's windows
 
   for (int s = 0; s < frames; s += kBlockChunk) {
     const int n = std::min(kBlockChunk, frames - s);
@@ -343,9 +368,48 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
       }
     }
 
+    // Without workers, and unless a restart's first block is still to be placed: the detector
+    // and the dialogue windows run through the chunk first, the frames then take their results.
+    const bool classified = w || !jumpPending;
+    if (!w && classified) {
+      const double* chunkInputs[kMaxChannels] = {};
+      for (int i = 0; i < c; ++i) chunkInputs[i] = inputs[i] + s;
+      struct Found {
+        EngineDetectorEvent* events;
+        int offset;
+        size_t count;
+      } found{chunkEvents, s, 0};
+      dialogue.DetectBlock(
+          chunkInputs, n, c,
+          [](void* context, int32_t frame, int32_t written, const int32_t* decisions) {
+            auto* f = static_cast<Found*>(context);
+            EngineDetectorEvent& e = f->events[f->count++];
+            e.frame = f->offset + frame;
+            e.written = written;
+            std::copy(decisions, decisions + DialogueFrontEnd::kSlots, e.decisions);
+          },
+          &found);
+      events = chunkEvents;
+      eventCount = found.count;
+      nextEvent = 0;
+      // The frames that end a hop, as the front end's hop counter runs.
+      int32_t hopCounter = dialogue.resamplers.hopCounter;
+      const int32_t hop = dialogue.hop;
+      hopCount = 0;
+      for (int k = 0; k < n; ++k) {
+        if (hopCounter >= hop) hopCounter = 0;
+        hopCounter += 1;
+        chunkHopEnds[k] = hopCounter >= hop ? 1 : 0;
+        hopCount += chunkHopEnds[k];
+      }
+      dialogue.PushWindowsBlock(powers, n, c, chunkHopEnds, chunkHops);
+      hops = chunkHops;
+      nextHop = 0;
+    }
+
     for (int k = 0; k < n; ++k) {
       const int f = s + k;
-      if (w && !jumpPending) {
+      if (classified && !jumpPending) {
         // A run of frames before the next one that does more than add to the windows and
         // counters (a detector decision, a hop end, a 10 ms or 100 ms end) goes in one step.
         int64_t run = n - k;
@@ -354,7 +418,7 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
         before(static_cast<int64_t>(period100) - 1 - static_cast<int64_t>(counter100));
         const int32_t hopNow = dialogue.resamplers.hopCounter >= dialogue.hop ? 0 : dialogue.resamplers.hopCounter;
         before(static_cast<int64_t>(dialogue.hop) - hopNow - 1);
-        if (nextEvent < w->events.size()) before(static_cast<int64_t>(w->events[nextEvent].frame) - f);
+        if (nextEvent < eventCount) before(static_cast<int64_t>(events[nextEvent].frame) - f);
         if (run > 0) {
           for (int64_t j = 0; j < run; ++j) {
             momentaryWindow.Push(sums[k + j]);
@@ -373,16 +437,16 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
       if (jumpPending) ResolveJump();
       for (int i = 0; i < c; ++i) channelPower[i] = powers[i][k];
 
-      if (w) {
+      if (classified) {
         int32_t written = 0;
         const int32_t* decided = nullptr;
-        if (nextEvent < w->events.size() && w->events[nextEvent].frame == f) {
-          written = w->events[nextEvent].written;
-          decided = w->events[nextEvent].decisions;
+        if (nextEvent < eventCount && events[nextEvent].frame == f) {
+          written = events[nextEvent].written;
+          decided = events[nextEvent].decisions;
           ++nextEvent;
         }
         static const DialogueFrontEnd::HopWindows kNoHop;
-        const DialogueFrontEnd::HopWindows* hop = nextHop < w->hops.size() ? &w->hops[nextHop] : &kNoHop;
+        const DialogueFrontEnd::HopWindows* hop = nextHop < hopCount ? &hops[nextHop] : &kNoHop;
         dialogue.ProcessFrameClassified(channelPower, written, decided, c, position, elapsedMode, timeCodeMode,
                                         paused != 0, jumpIntoUnmeasured, historyStart, hop);
         if (dialogue.resamplers.hopCounter >= dialogue.hop) ++nextHop;

@@ -83,6 +83,13 @@ bool HaveAvx() {
 }
 #endif
 
+// True when every value of x[0 .. n - 1] is +0 or -0.
+bool AllZero(const double* x, int n) {
+  for (int i = 0; i < n; ++i)
+    if (x[i] != 0.0) return false;
+  return true;
+}
+
 }  // namespace
 
 double TruePeakBlockMaximum(const double* table, int taps, const double* samples, int count) noexcept {
@@ -97,6 +104,9 @@ double TruePeakBlockMaximum(const double* table, int taps, const double* samples
   }
   // Output j uses samples j - (taps - 1) .. j, tap 0 on the oldest.
   const double* base = samples - (taps - 1);
+  // Digital silence: every product is a signed zero, every output and magnitude +0, so the
+  // maximum is 0 without running the filter (a silent input costs only this look).
+  if (AllZero(base, count + taps - 1)) return best;
   int j = 0;
 #if VTR_TRUE_PEAK_AVX
   if (HaveAvx()) j = AvxPeaks(table, taps, base, samples, count, best);

@@ -166,3 +166,39 @@ TEST(AudioStreamCallback, PassThroughFollowsTheRecordAndTheDriverAndUnderflowsAr
   EXPECT_EQ(cb.TakeUnderflowCount(), 0u);
   EXPECT_EQ(cb.CallbackCount(), 3u);
 }
+
+TEST(AudioStreamCallback, OutputsFollowTheFadeToTheLastBitInCallbacksOfEveryLength)
+{
+  // The fade as it runs sample by sample: it rises by 1 / frames of each callback until it
+  // reaches 1, and every output sample is (fade x meter output) x the output gain.
+  RecordingPlug plug;
+  AppState state;
+  AudioStreamCallback cb(&plug, &state);
+  cb.Prepare();
+  cb.Start(2, 2, 512);
+  SkipSilentStart(cb, 512);
+  double fade = 0.0;
+  uint32_t seed = 99;
+  for (uint32_t frames : {300u, 512u, 7u, 1500u, 64u, 4096u, 1u, 700u})
+  {
+    Device d(2, 2, frames);
+    for (double& x : d.in)
+    {
+      seed = seed * 1664525u + 1013904223u;
+      x = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    }
+    cb.Process(d.out.data(), d.in.data(), frames, false);
+    const double step = 1.0 / frames;
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+      if (fade < 1.0)
+        fade += step;
+      for (int c = 0; c < 2; ++c)
+      {
+        const size_t at = static_cast<size_t>(c) * frames + i;
+        ASSERT_EQ(d.out[at], (fade * d.in[at]) * AudioStreamCallback::kOutputGain) << frames << " frame " << i;
+      }
+    }
+    EXPECT_EQ(cb.FadeGain(), fade);
+  }
+}

@@ -112,6 +112,20 @@ struct Case {
 
 Signal Stereo(const std::vector<vtrtest::ToneStep>& steps) { return vtrtest::ToneSequence(48000.0, 2, 1000.0, steps); }
 
+// Digital silence from the start, a tone, silence long enough for the filters to come to rest
+// (with negative zeros among it), and the tone again: silent stretches of every kind.
+Signal SilenceAroundTone() {
+  Signal s(48000.0, 2);
+  vtrtest::AppendSilence(s, 1.0);
+  vtrtest::AppendBurst(s, 1000.0, -20.0, 96000);
+  vtrtest::AppendSilence(s, 9.0);
+  for (auto& channel : s.channels)
+    for (size_t i = channel.size() - 300000; i < channel.size(); i += 7) channel[i] = -0.0;
+  vtrtest::AppendBurst(s, 997.0, -14.0, 48000);
+  vtrtest::AppendSilence(s, 0.5);
+  return s;
+}
+
 // Speech (espeak-ng) at -26 dBFS RMS, then music-like noise, in both channels of a stereo pair
 // and in the centre of a 5.1 programme with noise around it.
 Signal SpeechAndMusic(int channels) {
@@ -158,6 +172,7 @@ std::vector<Case> Cases() {
       {"3341-23 true peak, eco", [] { return vtrtest::PeakTone(48000.0, 2, 6000.0, 67.5, 0.0, 3.0); },
        kChannelLayoutStereo, true},
       {"5.1 programme", [] { return vtrtest::ProgrammeNoise(48000.0, 6, 12.0, 3); }, kLayout51Itu, false},
+      {"silence around a tone", SilenceAroundTone, kChannelLayoutStereo, false},
       {"speech and music", [] { return SpeechAndMusic(2); }, kChannelLayoutStereo, false},
       {"5.1 speech and music", [] { return SpeechAndMusic(6); }, kLayout51Itu, false},
   };
