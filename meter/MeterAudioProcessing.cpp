@@ -158,11 +158,19 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
   {
     if (inputs && mInputGain != 1.0)
     {
+      // Inputs mapped to one device channel share its buffer: it is scaled once, or the
+      // level would be measured with the gain applied once per input that reads it.
       const int64_t n = std::min<int64_t>(mBlockInputs, mLayoutChannels);
       for (int64_t c = 0; c < n; ++c)
-        if (double* in = inputs[c])
+      {
+        double* in = inputs[c];
+        bool scaled = false;
+        for (int64_t k = 0; k < c && !scaled; ++k)
+          scaled = inputs[k] == in;
+        if (in && !scaled)
           for (int i = 0; i < frames; ++i)
             in[i] *= mInputGain;
+      }
     }
   }
 
