@@ -48,6 +48,16 @@ uint64_t CountNonFinite(const double* x, int n)
   return count;
 }
 
+// The first of the channels 0 .. c that reads the same buffer as channel c (c when none does):
+// a host, or the program's channel map, may hand one buffer to several channels.
+int FirstSharingBuffer(double* const* inputs, int c)
+{
+  int k = 0;
+  while (k < c && inputs[k] != inputs[c])
+    ++k;
+  return k;
+}
+
 }  // namespace
 
 int64_t Vantrel_Loudness_Meter::CountConnectedInputs() const
@@ -160,17 +170,11 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
     {
       // Inputs mapped to one device channel share its buffer: it is scaled once, or the
       // level would be measured with the gain applied once per input that reads it.
-      const int64_t n = std::min<int64_t>(mBlockInputs, mLayoutChannels);
-      for (int64_t c = 0; c < n; ++c)
-      {
-        double* in = inputs[c];
-        bool scaled = false;
-        for (int64_t k = 0; k < c && !scaled; ++k)
-          scaled = inputs[k] == in;
-        if (in && !scaled)
+      const int n = static_cast<int>(std::min<int64_t>(mBlockInputs, mLayoutChannels));
+      for (int c = 0; c < n; ++c)
+        if (double* in = inputs[c]; in && FirstSharingBuffer(inputs, c) == c)
           for (int i = 0; i < frames; ++i)
             in[i] *= mInputGain;
-      }
     }
   }
 
@@ -252,9 +256,7 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
       everyChannel = false;
       continue;
     }
-    int same = 0;
-    while (same < c && inputs[same] != inputs[c])
-      ++same;
+    const int same = FirstSharingBuffer(inputs, c);
     channelNonFinite[c] = same < c ? channelNonFinite[same] : CountNonFinite(inputs[c], frames);
     nonFinite += channelNonFinite[c];
   }

@@ -14,13 +14,12 @@
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/drawing/KeptPicture.h"
 #include "WDL/IPlug/gui/IControl.h"
-#include "WDL/IPlug/plugin/IParam.h"
-#include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/plugin/ParamValues.h"
 
 class KeptControlPicture
 {
 public:
-  explicit KeptControlPicture(int ignoredParam = -1) : mIgnoredParam(ignoredParam) {}
+  explicit KeptControlPicture(int ignoredParam = -1) : mParams(ignoredParam) {}
 
   // Paints the kept picture when it still shows what `draw` would draw now, else calls `draw`
   // (which draws on ctx) and keeps what it drew.
@@ -28,7 +27,7 @@ public:
   void Draw(IControl& control, DrawContext& ctx, std::vector<double> own, DrawFn&& draw)
   {
     own.push_back(control.IsGrayed() ? 1.0 : 0.0);
-    if (mTaken && mKept.Fits(ctx) && mRect == control.GetDrawRect() && mOwn == own && SameParams(control.GetPlug()))
+    if (mTaken && mKept.Fits(ctx) && mRect == control.GetDrawRect() && mOwn == own && !mParams.Differs(control.GetPlug()))
     {
       mKept.Paint(ctx);
       return;
@@ -42,7 +41,7 @@ public:
     mTaken = true;
     mRect = control.GetDrawRect();
     mOwn = std::move(own);
-    TakeParams(control.GetPlug());
+    mParams.Take(control.GetPlug());
   }
 
   // For a picture of fills and text only (KeptPicture::SetStrokes).
@@ -59,28 +58,9 @@ public:
   }
 
 private:
-  void TakeParams(const IPlugBase* plug)
-  {
-    mParams.assign(plug ? static_cast<size_t>(plug->NParams()) : 0, 0.0);
-    for (size_t i = 0; i < mParams.size(); ++i)
-      if (const IParam* p = plug->GetParam(static_cast<int>(i)); p && static_cast<int>(i) != mIgnoredParam)
-        mParams[i] = p->Value();
-  }
-  bool SameParams(const IPlugBase* plug) const
-  {
-    if ((plug ? static_cast<size_t>(plug->NParams()) : 0) != mParams.size())
-      return false;
-    for (size_t i = 0; i < mParams.size(); ++i)
-      if (const IParam* p = plug->GetParam(static_cast<int>(i)); p && static_cast<int>(i) != mIgnoredParam)
-        if (p->Value() != mParams[i])
-          return false;
-    return true;
-  }
-
-  int mIgnoredParam;
   bool mTaken = false;
   KeptPicture mKept;
   Rect mRect;
   std::vector<double> mOwn;
-  std::vector<double> mParams;
+  ParamValues mParams;
 };

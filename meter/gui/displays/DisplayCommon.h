@@ -10,6 +10,7 @@
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/plugin/ParamValues.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/MeterAccess.h"
@@ -17,35 +18,12 @@
 
 namespace displays {
 
-// Every parameter value as a display last drew them: a display whose look follows many
-// parameters compares the whole table rather than a list that could miss one. The elapsed
-// time is left out: the audio thread writes it after every block, and no display that keeps a
-// snapshot draws it, so it would make every one of them repaint at every frame. GUI thread.
-class ParamSnapshot
+// Every parameter value as a display last drew them, the elapsed time left out: the audio
+// thread writes it after every block, and no display that keeps a snapshot draws it. GUI thread.
+class ParamSnapshot : public ParamValues
 {
 public:
-  void Take(const IPlugBase* plug)
-  {
-    mValues.resize(plug ? static_cast<size_t>(plug->NParams()) : 0);
-    for (size_t i = 0; i < mValues.size(); ++i)
-      if (const IParam* p = plug->GetParam(static_cast<int>(i)); p && !Ignored(i))
-        mValues[i] = p->Value();
-  }
-  bool Differs(const IPlugBase* plug) const
-  {
-    if ((plug ? static_cast<size_t>(plug->NParams()) : 0) != mValues.size())
-      return true;
-    for (size_t i = 0; i < mValues.size(); ++i)
-      if (const IParam* p = plug->GetParam(static_cast<int>(i)); p && !Ignored(i))
-        if (p->Value() != mValues[i])
-          return true;
-    return false;
-  }
-
-private:
-  static bool Ignored(size_t index) { return index == static_cast<size_t>(ParameterIndex::ElapsedSeconds); }
-
-  std::vector<double> mValues;
+  ParamSnapshot() : ParamValues(ParameterIndex::ElapsedSeconds) {}
 };
 
 // What a display that reads the engine and the parameters afresh at every draw drew last: the
