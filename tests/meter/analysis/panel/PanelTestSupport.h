@@ -77,6 +77,9 @@ struct MeterWindow
       corner->ApplyWindowSize();
     }
     gui->SetMouseOverEvents(true);
+    // A window draws its first frame before anyone can drop a file on it; that frame applies
+    // the histogram-mode default, whose mode change would reset a measurement made before it.
+    gui->Tick();
   }
   ~MeterWindow()
   {
