@@ -52,6 +52,21 @@ int ParseLeadingInt(const std::string& text)
   return static_cast<int>(v);
 }
 
+// Whether a JACK server answers: RtAudio counts the server's clients that have ports, which
+// opens and closes a client of its own, and finds none without a server.
+bool JackServerAnswers()
+{
+  try
+  {
+    RtAudio probe(RtAudio::UNIX_JACK);
+    return probe.getDeviceCount() > 0;
+  }
+  catch (const std::exception&)
+  {
+    return false;
+  }
+}
+
 }  // namespace
 
 AudioHost::AudioHost(AppState& state, MessageSink messages)
@@ -413,6 +428,10 @@ void AudioHost::CloseAudio()
   // The library closes a stream whose JACK server shut down on a thread of its own; a second
   // close at the same time hangs in the JACK library, and deleting the object under it would
   // crash: wait for it to finish (it takes moments), else leave the object alone for good.
+  // A server that went away since the last check (a quit right after it) is found here.
+  if (!mLibraryClosing && mAudio->getCurrentApi() == RtAudio::UNIX_JACK && mAudio->isStreamOpen() &&
+      mAudio->isStreamRunning() && !JackServerAnswers())
+    mLibraryClosing = true;
   if (mLibraryClosing)
   {
     mLibraryClosing = false;

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <jack/midiport.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -400,6 +402,34 @@ TEST_F(StandaloneJack, ALostJackStreamIsRetriedQuietlyUntilTheServerIsBack)
     EXPECT_FALSE(host.CheckStreamAlive());
   EXPECT_FALSE(host.IsStreamRunning());
   EXPECT_TRUE(messages.empty()) << messages[0];
+}
+
+// A stream closed right after its JACK server went away, before any check noticed: the
+// library is closing it on a thread of its own, and a second close at the same time would hang
+// in the JACK library. The close returns, and the next server is used as usual.
+TEST_F(StandaloneJack, ClosingRightAfterTheServerWentAwayReturns)
+{
+  for (int round = 0; round < 3; ++round)
+  {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    AppState state;
+    state.driver = kDriverJack;
+    auto host = std::make_shared<AudioHost>(state, [](const std::string&, const std::string&) {});
+    ASSERT_TRUE(host->CreateAudioApi());
+    host->ProbeAudioDevices();
+    ASSERT_TRUE(host->OpenAudioFromState());
+    ASSERT_TRUE(WaitUntil([&] { return host->IsStreamRunning(); }, 3000ms));
+    StopJack();
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    std::thread([host, closed] {
+      host->CloseAudio();
+      closed->store(true);
+    }).detach();
+    if (!WaitUntil([&] { return closed->load(); }, 10000ms))
+      FAIL() << "the close hangs";  // the thread and the host stay behind, stuck
+    EXPECT_FALSE(host->IsStreamRunning());
+    ASSERT_TRUE(StartJack());
+  }
 }
 
 // MIDI input goes to the meter, which acts on no message and declares no MIDI output: short

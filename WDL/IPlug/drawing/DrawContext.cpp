@@ -269,7 +269,7 @@ void DrawContext::SetSource(DrawPattern& p) {
         cairo_pattern_set_matrix(cp, &out);
         p.transformPending = false;
       }
-      cairo_set_source(cairo, cp);
+      if (p.kind != kDrawPatternLinear || !gradientImages.SetSource(cairo, cp)) cairo_set_source(cairo, cp);
       cairo_pattern_destroy(cp);
       break;
     }
@@ -504,6 +504,7 @@ void DrawContext::FillPreserve() {
     cairo_restore(cairo);
     return;
   }
+  GradientImages::BeforePaint(cairo);
   cairo_fill_preserve(cairo);
 }
 
@@ -514,6 +515,7 @@ void DrawContext::StrokePreserve() {
     return;
   }
   if (backend != kDrawBackendCairo) return;
+  GradientImages::BeforePaint(cairo);
   cairo_stroke_preserve(cairo);
 }
 
@@ -525,6 +527,7 @@ void DrawContext::FillPreserveWithAlpha(double alpha) {
     return;
   }
   if (backend != kDrawBackendCairo) return;
+  GradientImages::BeforePaint(cairo);
   cairo_save(cairo);
   cairo_clip_preserve(cairo);
   cairo_paint_with_alpha(cairo, alpha);
@@ -572,7 +575,9 @@ void DrawContext::ShowGlyphs(const cairo_glyph_t* glyphs, int count) {
     static_cast<GpuRenderer*>(nvg)->ShowGlyphs(this, glyphs, count);
     return;
   }
-  if (cairo) cairo_show_glyphs(cairo, glyphs, count);
+  if (!cairo) return;
+  GradientImages::BeforePaint(cairo);
+  cairo_show_glyphs(cairo, glyphs, count);
 }
 
 void DrawContext::Fill() {

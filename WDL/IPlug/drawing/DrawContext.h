@@ -18,6 +18,7 @@
 
 #include "WDL/IPlug/drawing/DrawSurface.h"
 #include "WDL/IPlug/drawing/FontFaceCache.h"
+#include "WDL/IPlug/drawing/GradientImages.h"
 
 enum DrawBackend : int32_t { kDrawBackendNone = 0, kDrawBackendCairo = 1, kDrawBackendNanoVG = 2 };
 
@@ -105,6 +106,7 @@ class DrawContext {
   bool missingGlyph = false;           // set by text drawing: a glyph was found in no font
   cairo_t* cairo = nullptr;            // owned (cairo back end)
   FontFaceCache fonts;                 // cairo font faces; index = font id
+  GradientImages gradientImages;       // linear gradients painted from images (cairo on images)
   void* nvg = nullptr;                 // vector-renderer context (borrowed from the surface)
   // The source as the GPU renderer paints it (saved and restored with the state, as cairo
   // does with its source).

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
+#include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/core/HostTransportTracker.h"
@@ -289,3 +291,54 @@ TEST(RunningFrame, AnIdleSettledWindowPaintsNothing)
 }
 
 }  // namespace
+
+// The zone gradients of the graphs, distributions and meters come from images of themselves
+// once a frame has used them: the window looks as it does with the gradients painted directly,
+// in every graph view and at both GUI scales.
+TEST(RunningFrame, GradientsPaintedFromImagesLookAsTheGradientsThemselves)
+{
+  for (const float scale : {1.0f, 2.0f})
+    for (const int view : {0, 1, 2})
+    {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", view " << view);
+      MeterWindow w(scale);
+      w.Set(HistogramMode, kHistogramContinuous);
+      w.Set(HistogramView, view);
+      w.Render();
+      const vtrtest::Signal programme = vtrtest::ProgrammeNoise(48000.0, 2, 12, 5);
+      size_t pos = 0;
+      PlayFrames(w, programme, pos, 20);
+      const Rect all(0, 0, static_cast<float>(w.gui->Width()), static_cast<float>(w.gui->Height()));
+      // Repaints until a repaint changes nothing: the distributions' smoothing moves on at
+      // every draw.
+      std::vector<uint32_t> last;
+      int repaints = 0;
+      for (; repaints < 400; ++repaints)
+      {
+        w.gui->SetAllControlsDirty(false);
+        w.gui->Paint(all);
+        std::vector<uint32_t> now = Surface(w);
+        if (now == last)
+          break;
+        last = std::move(now);
+      }
+      ASSERT_LT(repaints, 400) << "the window settles";
+      ASSERT_NE(w.gui->GetCurrentDrawContext(), nullptr);
+      EXPECT_GT(w.gui->GetCurrentDrawContext()->gradientImages.ImageCount(), 0u);
+      const std::vector<uint32_t> fromImages = Surface(w);
+      GradientImages::SetEnabled(false);
+      w.gui->SetAllControlsDirty(false);
+      w.gui->Paint(all);
+      const std::vector<uint32_t> direct = Surface(w);
+      GradientImages::SetEnabled(true);
+      ASSERT_EQ(fromImages.size(), direct.size());
+      // pixman blends an image source and a gradient source by different steps where a
+      // translucent fill meets an antialiased edge: a unit of rounding at most.
+      int worst = 0;
+      for (size_t i = 0; i < direct.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+          worst = std::max(worst, std::abs(static_cast<int>((fromImages[i] >> shift) & 255u) -
+                                           static_cast<int>((direct[i] >> shift) & 255u)));
+      EXPECT_LE(worst, 1);
+    }
+}
