@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "WDL/IPlug/drawing/GradientImages.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "kit/Signals.h"
@@ -165,6 +166,16 @@ void RunFrames(benchmark::State& state, FrameInput input)
 // rects one by one, as the X window does; 0 their union.
 void BM_RunningFrame(benchmark::State& state) { RunFrames(state, kFeedProgramme); }
 BENCHMARK(BM_RunningFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The same frames with every gradient composited as a gradient (no images of them kept): what
+// the gradient images save.
+void BM_RunningFrameDirectGradients(benchmark::State& state)
+{
+  GradientImages::SetEnabled(false);
+  RunFrames(state, kFeedProgramme);
+  GradientImages::SetEnabled(true);
+}
+BENCHMARK(BM_RunningFrameDirectGradients)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same frames while the input is digital silence: the meters rest at the bottom, the graph
 // keeps its history moving.
