@@ -122,6 +122,21 @@ bool GradientImages::ReadKey(cairo_t* cr, cairo_pattern_t* gradient, Key& key, B
   }
   if (!ClipPixels(cr, key.toPixels, box.x0, box.y0, box.x1, box.y1))
     return false;
+  // A vertical gradient's colour depends on the row alone, so its x placement is no part of
+  // the key, and its image reaches as far again as the clip on each side (within the target):
+  // a graph whose curve starts a little further left at every frame keeps using one image.
+  if (key.points[0] == key.points[2])
+  {
+    key.points[0] = key.points[2] = 0.0;
+    key.toPixels.xx = 1.0;
+    key.toPixels.x0 = 0.0;
+    const int32_t width = box.x1 - box.x0;
+    cairo_surface_t* target = cairo_get_target(cr);
+    const int32_t right =
+      cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE ? cairo_image_surface_get_width(target) : box.x1;
+    box.x0 = std::min(box.x0, std::max(0, box.x0 - width));
+    box.x1 = std::max(box.x1, std::min(right, box.x1 + width));
+  }
   const size_t bytes = static_cast<size_t>(box.x1 - box.x0) * static_cast<size_t>(box.y1 - box.y0) * 4u;
   return bytes <= kBudgetBytes / 2;
 }
@@ -194,6 +209,10 @@ bool GradientImages::SetSource(cairo_t* cr, cairo_pattern_t* gradient)
   if (!ReadKey(cr, gradient, key, box))
     return false;
   ++mClock;
+  // Images no draw has asked for in a long while are let go.
+  for (size_t i = mEntries.size(); i-- > 0;)
+    if (mEntries[i].lastUse + kIdleUses < mClock)
+      Forget(i);
   Entry* e = Find(key, box);
   if (!e)
   {
@@ -230,7 +249,8 @@ bool GradientImages::SetSource(cairo_t* cr, cairo_pattern_t* gradient)
   }
 
   cairo_pattern_t* source = cairo_pattern_create_for_surface(e->image);
-  cairo_matrix_t m = key.toPixels, shift;
+  cairo_matrix_t m, shift;
+  ToPixels(cr, m);
   cairo_matrix_init_translate(&shift, -e->box.x0, -e->box.y0);
   cairo_matrix_multiply(&m, &m, &shift);
   cairo_pattern_set_matrix(source, &m);

@@ -11,8 +11,10 @@
 // it was set under, as cairo would have kept it.
 //
 // Only on image targets, under transforms that keep the axes (scales and translations), and
-// for gradients seen twice in a row: a gradient drawn once costs no image. The images are kept
-// least recently used first within a byte budget. GUI thread (the thread of the context).
+// for gradients set a second time: a gradient drawn once costs no image. A vertical gradient's
+// image reaches beyond its clip on both sides, so that a clip moving sideways keeps it. The
+// images are kept least recently used first within a byte budget, and let go when no draw has
+// used them for a while. GUI thread (the thread of the context).
 #include <cairo/cairo.h>
 
 #include <cstddef>
@@ -44,6 +46,8 @@ public:
 
   static constexpr size_t kBudgetBytes = 32u << 20;
   static constexpr size_t kMaxSeen = 16;
+  // Gradients set on the context since an image was last used, after which it is let go.
+  static constexpr uint64_t kIdleUses = 4096;
 
 private:
   struct Box
@@ -54,8 +58,10 @@ private:
   };
   struct Key
   {
-    double points[4] = {0, 0, 0, 0};       // the gradient's line in user space
-    cairo_matrix_t toPixels{};             // user space to target pixels
+    // The gradient's line in user space and user space to target pixels; a vertical gradient
+    // keeps only what places its rows.
+    double points[4] = {0, 0, 0, 0};
+    cairo_matrix_t toPixels{};
     int32_t extend = 0;
     std::vector<double> stops;             // offset, r, g, b, a of each stop
     bool operator==(const Key& k) const;

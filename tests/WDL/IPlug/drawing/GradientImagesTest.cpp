@@ -154,6 +154,42 @@ TEST(GradientImages, AClipWiderThanTheImageIsPaintedWithTheGradient)
   }
 }
 
+// A history graph early in a measurement: its curve, and the clip around it, start a little
+// further left at every frame. One image serves a whole run of such frames.
+TEST(GradientImages, AClipMovingSidewaysKeepsUsingItsImage)
+{
+  auto frame = [](DrawContext& ctx, int f) {
+    ctx.NewPath();
+    ctx.Rectangle(0, 0, 400, 90);
+    ctx.SetSourceRGBA(0.19, 0.2, 0.21, 1.0);
+    ctx.Fill();
+    ctx.Save();
+    const double left = 300 - 2.5 * f;
+    ctx.Clip(left, 8, 390 - left, 74);
+    DrawPattern* g = Zones(8, 82);
+    ctx.SetSource(*g);
+    delete g;
+    ctx.NewPath();
+    ctx.Rectangle(left, 30 + f % 7, 390 - left, 60);
+    ctx.Fill();
+    ctx.Restore();
+  };
+  std::vector<uint32_t> direct;
+  {
+    Enabled off(false);
+    Canvas canvas(400, 90);
+    for (int f = 0; f < 60; ++f)
+      frame(*canvas.context, f);
+    direct = Pixels(canvas);
+  }
+  Canvas canvas(400, 90);
+  for (int f = 0; f < 60; ++f)
+    frame(*canvas.context, f);
+  EXPECT_GE(canvas.context->gradientImages.ImageCount(), 1u);
+  EXPECT_LE(canvas.context->gradientImages.ImageCount(), 4u) << "a new image only when the clip outgrows the last";
+  EXPECT_EQ(Differing(Pixels(canvas), direct), 0u);
+}
+
 TEST(GradientImages, NothingIsKeptForOneOffGradientsVectorTargetsOrBeyondTheBudget)
 {
   {
