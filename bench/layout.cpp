@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/drawing/GradientImages.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
@@ -158,6 +159,8 @@ void RunFrames(benchmark::State& state, FrameInput input)
   for (int k = 0; k < w.gui->GetDirtyRegionCount(); ++k)
     pixels += w.gui->GetDirtyRegions()[k].W() * w.gui->GetDirtyRegions()[k].H();
   state.counters["painted"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
+  if (const DrawContext* ctx = w.gui->GetCurrentDrawContext())
+    state.counters["gradient_image_MB"] = static_cast<double>(ctx->gradientImages.ImageBytes()) / (1 << 20);
   state.SetLabel("last paint " + std::to_string(static_cast<int>(r.R - r.L)) + "x" + std::to_string(static_cast<int>(r.B - r.T)) +
                  " in " + std::to_string(w.gui->GetDirtyRegionCount()) + " rects of " + std::to_string(static_cast<int>(pixels)) + " px");
 }

@@ -123,8 +123,9 @@ bool GradientImages::ReadKey(cairo_t* cr, cairo_pattern_t* gradient, Key& key, B
   if (!ClipPixels(cr, key.toPixels, box.x0, box.y0, box.x1, box.y1))
     return false;
   // A vertical gradient's colour depends on the row alone, so its x placement is no part of
-  // the key, and its image reaches as far again as the clip on each side (within the target):
-  // a graph whose curve starts a little further left at every frame keeps using one image.
+  // the key. While its clip is narrower than half the target, its image reaches as far again
+  // as the clip on each side (within the target): a graph whose curve starts a little further
+  // left at every frame keeps using one image.
   if (key.points[0] == key.points[2])
   {
     key.points[0] = key.points[2] = 0.0;
@@ -133,9 +134,12 @@ bool GradientImages::ReadKey(cairo_t* cr, cairo_pattern_t* gradient, Key& key, B
     const int32_t width = box.x1 - box.x0;
     cairo_surface_t* target = cairo_get_target(cr);
     const int32_t right =
-      cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE ? cairo_image_surface_get_width(target) : box.x1;
-    box.x0 = std::min(box.x0, std::max(0, box.x0 - width));
-    box.x1 = std::max(box.x1, std::min(right, box.x1 + width));
+      cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE ? cairo_image_surface_get_width(target) : 0;
+    if (width * 2 < right)
+    {
+      box.x0 = std::min(box.x0, std::max(0, box.x0 - width));
+      box.x1 = std::max(box.x1, std::min(right, box.x1 + width));
+    }
   }
   const size_t bytes = static_cast<size_t>(box.x1 - box.x0) * static_cast<size_t>(box.y1 - box.y0) * 4u;
   return bytes <= kBudgetBytes / 2;
