@@ -115,7 +115,9 @@ BENCHMARK(BM_FirstFrameOfANewWindow)->Iterations(10)->Unit(benchmark::kMilliseco
 // Feeds the window between frames: the programme itself, zeros of the same length, or nothing.
 enum FrameInput { kFeedProgramme, kFeedSilence, kFeedNothing };
 
-void RunFrames(benchmark::State& state, FrameInput input)
+// blocks: the 480-frame blocks fed before each frame (6: 60 ms, three frames' worth of the
+// program's 60 Hz; 2: 20 ms, about what the program meets at each frame).
+void RunFrames(benchmark::State& state, FrameInput input, int blocks = 6)
 {
   Window w(state.range(0) != 0);
   w.gui->SetPaintsDirtyRects(state.range(1) != 0);
@@ -146,7 +148,7 @@ void RunFrames(benchmark::State& state, FrameInput input)
     if (input != kFeedNothing)
     {
       state.PauseTiming();
-      for (int i = 0; i < 6; ++i)
+      for (int i = 0; i < blocks; ++i)
         w.Play(fed, pos, 480);
       state.ResumeTiming();
     }
@@ -169,6 +171,10 @@ void RunFrames(benchmark::State& state, FrameInput input)
 // rects one by one, as the X window does; 0 their union.
 void BM_RunningFrame(benchmark::State& state) { RunFrames(state, kFeedProgramme); }
 BENCHMARK(BM_RunningFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Frames at the program's own pace: 20 ms of programme between frames.
+void BM_RunningFrameAtTheProgramsPace(benchmark::State& state) { RunFrames(state, kFeedProgramme, 2); }
+BENCHMARK(BM_RunningFrameAtTheProgramsPace)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same frames with every gradient composited as a gradient (no images of them kept): what
 // the gradient images save.
