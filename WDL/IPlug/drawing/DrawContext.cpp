@@ -561,12 +561,7 @@ void DrawContext::Rotate(double radians) {
 void DrawContext::GetDeviceMatrix(cairo_matrix_t& m) const {
   cairo_matrix_init_identity(&m);
   if (!cairo) return;
-  cairo_get_matrix(cairo, &m);
-  double sx = 1, sy = 1;
-  cairo_surface_get_device_scale(cairo_get_target(cairo), &sx, &sy);
-  cairo_matrix_t device;
-  cairo_matrix_init_scale(&device, sx, sy);
-  cairo_matrix_multiply(&m, &m, &device);
+  GradientImages::UserToPixels(cairo, m);
 }
 
 void DrawContext::ShowGlyphs(const cairo_glyph_t* glyphs, int count) {

@@ -25,17 +25,6 @@ void FreeLock(void* data)
   delete lock;
 }
 
-// User space to the pixels of the surface drawn on (its device scale included).
-void ToPixels(cairo_t* cr, cairo_matrix_t& m)
-{
-  cairo_get_matrix(cr, &m);
-  double sx = 1, sy = 1;
-  cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
-  cairo_matrix_t scale;
-  cairo_matrix_init_scale(&scale, sx, sy);
-  cairo_matrix_multiply(&m, &m, &scale);
-}
-
 bool KeepsAxes(const cairo_matrix_t& m)
 {
   return m.xy == 0.0 && m.yx == 0.0 && m.xx != 0.0 && m.yy != 0.0 && std::isfinite(m.xx) && std::isfinite(m.yy) &&
@@ -64,6 +53,16 @@ bool ClipPixels(cairo_t* cr, const cairo_matrix_t& toPixels, int32_t& x0, int32_
 }
 
 }  // namespace
+
+void GradientImages::UserToPixels(cairo_t* cr, cairo_matrix_t& m)
+{
+  cairo_get_matrix(cr, &m);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+  cairo_matrix_t scale;
+  cairo_matrix_init_scale(&scale, sx, sy);
+  cairo_matrix_multiply(&m, &m, &scale);
+}
 
 GradientImages::~GradientImages()
 {
@@ -105,7 +104,7 @@ bool GradientImages::ReadKey(cairo_t* cr, cairo_pattern_t* gradient, Key& key, B
   cairo_pattern_get_matrix(gradient, &own);
   if (own.xx != 1.0 || own.yy != 1.0 || own.xy != 0.0 || own.yx != 0.0 || own.x0 != 0.0 || own.y0 != 0.0)
     return false;
-  ToPixels(cr, key.toPixels);
+  UserToPixels(cr, key.toPixels);
   if (!KeepsAxes(key.toPixels))
     return false;
   cairo_pattern_get_linear_points(gradient, &key.points[0], &key.points[1], &key.points[2], &key.points[3]);
@@ -254,7 +253,7 @@ bool GradientImages::SetSource(cairo_t* cr, cairo_pattern_t* gradient)
 
   cairo_pattern_t* source = cairo_pattern_create_for_surface(e->image);
   cairo_matrix_t m, shift;
-  ToPixels(cr, m);
+  UserToPixels(cr, m);
   cairo_matrix_init_translate(&shift, -e->box.x0, -e->box.y0);
   cairo_matrix_multiply(&m, &m, &shift);
   cairo_pattern_set_matrix(source, &m);
@@ -287,7 +286,7 @@ void GradientImages::BeforePaint(cairo_t* cr)
   if (!lock)
     return;
   cairo_matrix_t m;
-  ToPixels(cr, m);
+  UserToPixels(cr, m);
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (KeepsAxes(m) && ClipPixels(cr, m, x0, y0, x1, y1) && x0 >= lock->x0 && y0 >= lock->y0 && x1 <= lock->x1 &&
       y1 <= lock->y1)

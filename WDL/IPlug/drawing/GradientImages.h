@@ -36,6 +36,9 @@ public:
   // does not cover the current clip is replaced by its gradient.
   static void BeforePaint(cairo_t* cr);
 
+  // User space to the pixels of the surface cr draws on (its device scale included).
+  static void UserToPixels(cairo_t* cr, cairo_matrix_t& m);
+
   // Process-wide switch, on by default (tests compare against the gradients themselves).
   static void SetEnabled(bool enabled);
   static bool Enabled();
