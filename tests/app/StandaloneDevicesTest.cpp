@@ -372,6 +372,9 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
 // and Stop Device (closing the audio) ends the retries.
 TEST_F(StandaloneJack, ALostJackStreamIsRetriedQuietlyUntilTheServerIsBack)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the JACK library can lock itself up when its server goes away under a sanitizer";
+#endif
   AppState state;
   state.driver = kDriverJack;
   std::vector<std::string> messages;
