@@ -11,6 +11,7 @@
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/drawing/GradientImages.h"
+#include "WDL/IPlug/drawing/ScrollingLayer.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "kit/Signals.h"
@@ -185,6 +186,16 @@ void BM_RunningFrameDirectGradients(benchmark::State& state)
   GradientImages::SetEnabled(true);
 }
 BENCHMARK(BM_RunningFrameDirectGradients)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The same frames with the history graph's curves drawn whole at every frame (no scrolling
+// layer): what the layer saves.
+void BM_RunningFrameDirectCurves(benchmark::State& state)
+{
+  ScrollingLayer::SetEnabled(false);
+  RunFrames(state, kFeedProgramme);
+  ScrollingLayer::SetEnabled(true);
+}
+BENCHMARK(BM_RunningFrameDirectCurves)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same frames while the input is digital silence: the meters rest at the bottom, the graph
 // keeps its history moving.

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/drawing/ScrollingLayer.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/core/HostTransportTracker.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/gui/controls/PopupWindows.h"
 #include "meter/gui/displays/ReadoutText.h"
+#include "meter/gui/displays/graphs/LoggerDisplay.h"
 #include "kit/Signals.h"
 #include "tests/meter/layout/LayoutTestWindow.h"
 
@@ -297,6 +301,12 @@ TEST(RunningFrame, AnIdleSettledWindowPaintsNothing)
 // in every graph view and at both GUI scales.
 TEST(RunningFrame, GradientsPaintedFromImagesLookAsTheGradientsThemselves)
 {
+  // The history graph's curves draw directly here, so that their gradients are compared too.
+  ScrollingLayer::SetEnabled(false);
+  struct LayersBack
+  {
+    ~LayersBack() { ScrollingLayer::SetEnabled(true); }
+  } layersBack;
   for (const float scale : {1.0f, 2.0f})
     for (const int view : {0, 1, 2})
     {
@@ -341,4 +351,74 @@ TEST(RunningFrame, GradientsPaintedFromImagesLookAsTheGradientsThemselves)
                                            static_cast<int>((direct[i] >> shift) & 255u)));
       EXPECT_LE(worst, 1);
     }
+}
+
+// The history graph keeps its curves in a layer that moves on by whole pixels while the
+// programme scrolls them, and draws only what came in: after many windows' worth of frames
+// (the layer's ring comes round several times) the graph shows what the same graph drawn
+// directly shows, moved by the part of a pixel that the layer's grid stands from the exact
+// position, to a few units of rounding.
+TEST(RunningFrame, TheScrollingGraphLooksAsTheGraphDrawnDirectly)
+{
+  struct Case
+  {
+    float scale;
+    int colours;    // the loudness graph's colour mode
+    bool momentary; // the momentary curve as well
+  };
+  for (const Case c : {Case{1.0f, 1, false}, Case{2.0f, 1, false}, Case{1.0f, 2, true}, Case{1.0f, 0, true}})
+  {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", colours " << c.colours << ", momentary "
+                                    << c.momentary);
+    MeterWindow w(c.scale);
+    w.Set(HistogramMode, kHistogramContinuous);
+    w.Set(ShowMomentaryGraph, c.momentary ? 1 : 0);
+    w.Render();
+    const vtrtest::Signal programme = vtrtest::ProgrammeNoise(48000.0, 2, 12, 5);
+    size_t pos = 0;
+    PlayFrames(w, programme, pos, 250);
+    // A setting changed while it runs draws the whole layer again, and it moves on from there.
+    w.Set(LoudnessGraphColors, c.colours);
+    PlayFrames(w, programme, pos, 150);
+    LoggerDisplay* graph = nullptr;
+    for (int i = 0; i < w.gui->GetControlCount() && !graph; ++i)
+      if (auto* d = dynamic_cast<LoggerDisplay*>(w.gui->GetControl(i)); d && !d->IsHidden())
+        graph = d;
+    ASSERT_NE(graph, nullptr);
+    const double offset = graph->CurveOffset();
+    EXPECT_LE(std::fabs(offset), 0.5);
+    const std::vector<uint32_t> layered = Surface(w);
+
+    // The same window with the curves drawn directly, that part of a pixel to the right.
+    ScrollingLayer::SetEnabled(false);
+    graph->SetDirectCurveOffset(offset);
+    w.gui->SetAllControlsDirty(false);
+    w.gui->Paint(Rect(0, 0, static_cast<float>(w.gui->Width()), static_cast<float>(w.gui->Height())));
+    graph->SetDirectCurveOffset(0);
+    ScrollingLayer::SetEnabled(true);
+    const std::vector<uint32_t> direct = Surface(w);
+    ASSERT_EQ(layered.size(), direct.size());
+
+    // Within the graph, away from its edges. The two pictures place the same points through
+    // different sums, which round differently in the last bits: now and then an edge sample of
+    // the rasteriser's coarse grid falls the other way, a single pixel some tens of units off.
+    // A strip left out, or drawn out of place, changes thousands of pixels by far more.
+    const Rect& r = graph->GetDrawRect();
+    const int width = cairo_image_surface_get_width(w.gui->GetSurface());
+    int outside = 0, worst = 0, compared = 0;
+    for (int y = static_cast<int>(r.T * c.scale) + 2; y < static_cast<int>(r.B * c.scale) - 2; ++y)
+      for (int x = static_cast<int>(r.L * c.scale) + 2; x < static_cast<int>(r.R * c.scale) - 2; ++x)
+      {
+        ++compared;
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+          d = std::max(d, std::abs(static_cast<int>((layered[i] >> shift) & 255u) -
+                                   static_cast<int>((direct[i] >> shift) & 255u)));
+        outside += d > 3;
+        worst = std::max(worst, d);
+      }
+    EXPECT_LE(outside, compared / 2000);
+    EXPECT_LE(worst, 64);
+  }
 }

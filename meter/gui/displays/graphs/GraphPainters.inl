@@ -6,12 +6,25 @@
 #include "meter/core/ParameterTable.h"
 
 template <typename S>
-bool GraphsDraw::Prepare(const S& series, int64_t a, int64_t b, GraphRect& r, int32_t type, int64_t& n)
+bool GraphsDraw::Prepare(const S& series, int64_t& a, int64_t b, GraphRect& r, int32_t type, int64_t& n)
 {
   const int64_t length = SeriesLength(series);
   n = std::min(length - a, b);
   if (a < 0 || n < 1 || r.x1 - r.x0 < 1 || r.y1 - r.y0 < 1 || length < a + n)
     return false;
+  if (type == kResampleNone && lastDrawnEntry >= a && lastDrawnEntry < a + n - 1)
+  {
+    const int64_t kept = lastDrawnEntry - a + 1;
+    r.x1 = r.x0 + (r.x1 - r.x0) * static_cast<double>(kept) / static_cast<double>(n);
+    n = kept;
+  }
+  if (type == kResampleNone && firstDrawnEntry > a && firstDrawnEntry < a + n)
+  {
+    const int64_t skipped = firstDrawnEntry - a;
+    r.x0 += (r.x1 - r.x0) * static_cast<double>(skipped) / static_cast<double>(n);
+    a += skipped;
+    n -= skipped;
+  }
   const int64_t size = bufferSizeOverride > 0 ? bufferSizeOverride : static_cast<int64_t>(std::ceil(r.x1 - r.x0));
   if (type == kResamplePerColumn)
   {

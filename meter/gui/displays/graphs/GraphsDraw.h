@@ -173,6 +173,10 @@ public:
   bool strokeEnabled = true;
   double skipTolerance = 0.01;
   int32_t bufferSizeOverride = -1;
+  // Unresampled curves leave out the entries before the first and after the last of these
+  // (-1: none), the others each where it stands in the whole curve: a strip of a graph's layer
+  // needs only the entries over it.
+  int64_t firstDrawnEntry = -1, lastDrawnEntry = -1;
   std::vector<float> pathBuffer, groupBuffer;
   std::vector<int8_t> flagBuffer;
 
@@ -186,9 +190,10 @@ private:
   double SmoothHistogram(const std::vector<float>& bins, int64_t a, int64_t n, double vmax);
   SeriesSampler Sampler() const { return SeriesSampler{singleSample ? 1 : samplesPerSpan, true}; }
   // Resamples by type into the path buffer; returns false when the guards stop the painter.
-  // On return n is the point count, x1 the (possibly shortened) right edge.
+  // On return n is the point count, x1 the (possibly shortened) right edge; a and x0 move on
+  // to the first drawn entry.
   template <typename S>
-  bool Prepare(const S& series, int64_t a, int64_t b, GraphRect& r, int32_t type, int64_t& n);
+  bool Prepare(const S& series, int64_t& a, int64_t b, GraphRect& r, int32_t type, int64_t& n);
   template <typename S>
   void BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, int64_t n, const GraphRect& r, int32_t type,
                       double vmin, double vmax, double lineWidth, vg_array_path& path);

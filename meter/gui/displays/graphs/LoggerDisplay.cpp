@@ -81,7 +81,7 @@ std::string HoverTimeText(int32_t mode, bool inv, int32_t k, int32_t p, int32_t 
 
 LoggerDisplay::LoggerDisplay(MeterAccess& meter, DisplayProperties& view, GraphSelection& selection, const Rect& rect)
     : IControl(rect, -1), GraphsDraw(meter.Plug()), ScaleDraw(meter), mMeter(meter), mView(view),
-      mSelection(selection)
+      mSelection(selection), mLayerParams(ElapsedSeconds)
 {
   buffers = &view;
   results = &meter.GetEngine();
@@ -299,38 +299,51 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
   if (POn(LoudnessColoredBackground))
     DrawLoudnessColorBackground(ctx, GraphRect{R.L, R.T, R.R, R.B});
 
-  ctx.Save();
-  ctx.Clip(g.xs, R.T, g.clipEnd - g.xs, R.B - R.T);
   const GraphRect curves{g.xs, R.T, g.xe, R.B};
-  if (POn(LoudnessGraphMomentaryPriority))
-  {
-    if (momentaryOn)
-      DrawMomentaryGraph(ctx, a, b, curves, 2, kResampleNone);
-    if (shortTermOn)
+  const auto drawCurves = [&](DrawContext& target) {
+    if (POn(LoudnessGraphMomentaryPriority))
     {
       if (momentaryOn)
-        DrawShortTermOverlay(ctx, a, b, curves, 2, kResampleNone, false);
-      else
-        DrawShortTermGraph(ctx, a, b, curves, 2, kResampleNone);
+        DrawMomentaryGraph(target, a, b, curves, 2, kResampleNone);
+      if (shortTermOn)
+      {
+        if (momentaryOn)
+          DrawShortTermOverlay(target, a, b, curves, 2, kResampleNone, false);
+        else
+          DrawShortTermGraph(target, a, b, curves, 2, kResampleNone);
+      }
     }
-  }
-  else
-  {
-    if (shortTermOn)
-      DrawShortTermGraph(ctx, a, b, curves, 2, kResampleNone);
-    if (momentaryOn)
+    else
     {
       if (shortTermOn)
-        DrawMomentaryOverlay(ctx, a, b, curves, 2, kResampleNone, false);
-      else
-        DrawMomentaryGraph(ctx, a, b, curves, 2, kResampleNone);
+        DrawShortTermGraph(target, a, b, curves, 2, kResampleNone);
+      if (momentaryOn)
+      {
+        if (shortTermOn)
+          DrawMomentaryOverlay(target, a, b, curves, 2, kResampleNone, false);
+        else
+          DrawMomentaryGraph(target, a, b, curves, 2, kResampleNone);
+      }
     }
+    if (POn(ShowTruePeakClipping))
+      DrawTruePeakGraph(target, a, b, curves, 2, kResampleNone, true, false, false);
+    if (POn(ShowDialogDetection))
+      DrawDialogueBar(target, a, b, curves, kResampleNone, g.pos);
+  };
+  mCurveOffset = 0;
+  if (!DrawCurvesThroughLayer(ctx, f, drawCurves))
+  {
+    ctx.Save();
+    if (mDirectCurveOffset != 0)
+    {
+      cairo_matrix_t m;
+      ctx.GetDeviceMatrix(m);
+      ctx.Translate(m.xx > 0 ? mDirectCurveOffset / m.xx : 0.0, 0);
+    }
+    ctx.Clip(g.xs, R.T, g.clipEnd - g.xs, R.B - R.T);
+    drawCurves(ctx);
+    ctx.Restore();
   }
-  if (POn(ShowTruePeakClipping))
-    DrawTruePeakGraph(ctx, a, b, curves, 2, kResampleNone, true, false, false);
-  if (POn(ShowDialogDetection))
-    DrawDialogueBar(ctx, a, b, curves, kResampleNone, g.pos);
-  ctx.Restore();
 
   if (POn(ShowGateBar))
     DrawGateLevelBar(ctx, GraphRect{R.L + 45, R.T, R.R, R.B}, 1.5);
@@ -339,6 +352,146 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
     DrawUnmeasuredShading(ctx, a, b, curves, kResampleNone);
   DrawLoudnessScaleLines(&ctx, Color(20, 255, 255, 255), 1, Rect(R.L + 45, R.T, R.R, R.B), true,
                          POn(LoudnessTargetAccent), POn(LoudnessColoredLines));
+}
+
+bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
+                                           const std::function<void(DrawContext&)>& curves)
+{
+  const Rect& R = f.r;
+  const HistoryGeometry& g = f.g;
+  // The dialogue bar stands a look-ahead away from the curves' entries, on a grid of its own:
+  // it would not move with them by whole pixels.
+  if (!buffers || POn(ShowDialogDetection) || !mCurveLayer.Place(ctx, R.L, R.T, R.R, R.B))
+  {
+    mCurveLayer.Drop();
+    return false;
+  }
+  // The entries the curves draw and their spacing, as the painters place them.
+  const double ratio = buffers->displayRatio;
+  const int64_t first = static_cast<int64_t>(std::trunc(static_cast<double>(f.a) * ratio));
+  const int64_t count = static_cast<int64_t>(std::trunc(static_cast<double>(f.b) * ratio));
+  const std::vector<float>* series[3] = {&buffers->momentary, &buffers->shortTerm, &buffers->truePeak};
+  const int64_t length = static_cast<int64_t>(
+      std::min({series[0]->size(), series[1]->size(), series[2]->size()}));
+  const int64_t n = std::min(length - first, count);
+  if (first < 0 || n < 1 || !(g.xe > g.xs))
+  {
+    mCurveLayer.Drop();
+    return false;
+  }
+  const CurveLayerKey key{(g.xe - g.xs) / static_cast<double>(n), ratio, R, buffers};
+  // The curves' clip across: the layer's own edges and the window's clip take the rest, so
+  // that no antialiased edge is clipped twice.
+  const auto clipped = [&](DrawContext& layer) {
+    layer.Save();
+    layer.Clip(g.xs, R.T - 16, g.clipEnd - g.xs, R.B - R.T + 32);
+    curves(layer);
+    layer.Restore();
+  };
+  const double pixels = mCurveLayer.PixelsPerUnit();
+  const double step = key.spacing * pixels;
+  const double leftEdge = mCurveLayer.ColumnOf(g.xs), rightEdge = mCurveLayer.ColumnOf(g.clipEnd);
+  const double phase = leftEdge - static_cast<double>(first) * step;
+  const int width = mCurveLayer.Width();
+  // A few pixels beyond what moved take the line's width and its antialiased edges.
+  const double margin = 4.0 * pixels;
+
+  // What moved on: the whole pixels the entries went left, and the first entry whose values
+  // differ from what the layer shows (an entry still filling up, or new ones).
+  bool incremental = mCurveLayer.HasPixels() && key == mLayerKey && !mLayerParams.Differs(&mMeter.Plug()) &&
+                     first >= mLayerFirst;
+  int64_t moved = 0, changed = first + n;
+  if (incremental)
+  {
+    moved = std::llround(mLayerPhase - phase);
+    incremental = moved >= 0 && moved < width;
+  }
+  if (incremental)
+  {
+    const int64_t keptEnd = mLayerFirst + static_cast<int64_t>(mLayerEntries[0].size());
+    changed = std::min(keptEnd, first + n);
+    for (int64_t j = first; j < changed; ++j)
+    {
+      const size_t kept = static_cast<size_t>(j - mLayerFirst);
+      if ((*series[0])[static_cast<size_t>(j)] != mLayerEntries[0][kept] ||
+          (*series[1])[static_cast<size_t>(j)] != mLayerEntries[1][kept] ||
+          (*series[2])[static_cast<size_t>(j)] != mLayerEntries[2][kept])
+      {
+        changed = j;
+        break;
+      }
+    }
+    // A changed entry moves the two segments beside it (and the clip mark after a run).
+    incremental = changed >= first + 2;
+  }
+  int from = width, left0 = 0, left1 = 0;
+  const double newPhase = mLayerPhase - static_cast<double>(moved);
+  const double offset = newPhase - phase;
+  const double edgeNow = leftEdge + offset, endNow = rightEdge + offset;
+  if (incremental)
+  {
+    if (changed < first + n || moved > 0)
+    {
+      const double x = newPhase + static_cast<double>(changed - 2) * step - margin;
+      from = static_cast<int>(std::min<double>(std::floor(x), static_cast<double>(width - moved)));
+    }
+    // The curves' clip follows the first point on the left and the playhead on the right:
+    // where an edge stood and where it stands now are drawn again.
+    const double edgeThen = mLayerLeftEdge - static_cast<double>(moved);
+    if (edgeNow != edgeThen)
+    {
+      left0 = std::max(0, static_cast<int>(std::floor(std::min(edgeNow, edgeThen) - margin)));
+      left1 = static_cast<int>(std::ceil(std::max(edgeNow, edgeThen) + margin));
+    }
+    const double endThen = mLayerRightEdge - static_cast<double>(moved);
+    if (endNow != endThen)
+      from = std::min(from, static_cast<int>(std::floor(std::min(endNow, endThen) - margin)));
+    incremental = from > left1;
+  }
+  if (incremental)
+  {
+    mCurveLayer.Scroll(static_cast<int>(moved));
+    const int strips[2][2] = {{left0, left1}, {from, width}};
+    for (const auto& strip : strips)
+    {
+      if (strip[1] <= strip[0])
+        continue;
+      // The entries over the strip, and two more on each side for the segments that reach
+      // into it.
+      const double reach = margin + 2.0 * step;
+      const int64_t lo = static_cast<int64_t>(std::floor((strip[0] - reach - newPhase) / step)) - 2;
+      const int64_t hi = static_cast<int64_t>(std::ceil((strip[1] + reach - newPhase) / step)) + 2;
+      mCurveLayer.Draw(strip[0], strip[1], offset, [&](DrawContext& layer) {
+        firstDrawnEntry = lo > first ? lo : -1;
+        lastDrawnEntry = hi < first + n - 1 ? hi : -1;
+        clipped(layer);
+        firstDrawnEntry = lastDrawnEntry = -1;
+      });
+    }
+    mLayerPhase = newPhase;
+    mCurveOffset = offset;
+    mLayerLeftEdge = edgeNow;
+    mLayerRightEdge = endNow;
+  }
+  else
+  {
+    mCurveLayer.Draw(0, width, 0.0, clipped);
+    if (!mCurveLayer.HasPixels())
+    {
+      mCurveLayer.Drop();
+      return false;
+    }
+    mLayerPhase = phase;
+    mLayerLeftEdge = leftEdge;
+    mLayerRightEdge = rightEdge;
+    mLayerKey = key;
+    mLayerParams.Take(&mMeter.Plug());
+  }
+  mLayerFirst = first;
+  for (int s = 0; s < 3; ++s)
+    mLayerEntries[s].assign(series[s]->begin() + first, series[s]->begin() + first + n);
+  mCurveLayer.Paint(ctx);
+  return true;
 }
 
 void LoggerDisplay::DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawContext& ctx, const Frame& f,

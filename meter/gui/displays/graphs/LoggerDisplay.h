@@ -5,9 +5,14 @@
 // with a readout box. Drag to scroll (or, vertically, to move the scale), wheel to zoom about
 // the pointer (with control: to scroll), control- or right-drag to select a range, double click
 // to return to the live edge. Draws from the view's display buffers. GUI thread.
+#include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "WDL/IPlug/drawing/ScrollingLayer.h"
 #include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/plugin/ParamValues.h"
 #include "meter/gui/displays/graphs/DisplayProperties.h"
 #include "meter/gui/displays/ScaleDraw.h"
 #include "meter/gui/displays/graphs/GraphsDraw.h"
@@ -58,8 +63,19 @@ public:
   // The view's dirty flag, when the view or what this graph shows changed since its last draw.
   bool IsDirty() override;
   void Draw(IGraphics* graphics) override;
-  void OnWindowClose() override { ReleaseCachedSurfaces(); }
+  void OnWindowClose() override
+  {
+    ReleaseCachedSurfaces();
+    mCurveLayer.Drop();
+  }
   void OnScaleChanged(float scale) override;
+
+  // How far right of their exact place the curves stand on screen, in pixels: the layer they
+  // scroll in keeps whole pixels (less than a pixel either way; 0 when drawn directly).
+  double CurveOffset() const { return mCurveOffset; }
+  // Curves drawn directly (without the layer) stand this many pixels right of their place: a
+  // picture to hold against the layer's.
+  void SetDirectCurveOffset(double pixels) { mDirectCurveOffset = pixels; }
 
   // The values read at the pointer (-120 outside the drawn range).
   float hoverMomentary = -120, hoverShortTerm = -120, hoverTruePeak = -120, hoverDynamics = -120;
@@ -103,4 +119,33 @@ protected:
   // The graph's own state that its draw shows.
   std::vector<double> OwnDrawnState() const;
   DrawnFromView mDrawn;
+
+private:
+  // The curves (and clip marks) of the graph through a layer that scrolls with them: while the
+  // view only moves on along the history, the kept pixels move by whole pixels and only the
+  // entries that changed or came in are drawn again. False when the layer cannot be used; the
+  // caller then draws the curves directly.
+  bool DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f, const std::function<void(DrawContext&)>& curves);
+  // The layer's pixels show what was drawn from these.
+  struct CurveLayerKey
+  {
+    double spacing = 0, ratio = 0;
+    Rect r;
+    const void* buffers = nullptr;
+    bool operator==(const CurveLayerKey& o) const
+    {
+      // The spacing comes out of sums that round differently as the view moves on.
+      return std::fabs(spacing - o.spacing) <= 1e-9 * std::fabs(spacing) && ratio == o.ratio && r == o.r &&
+             buffers == o.buffers;
+    }
+  };
+  ScrollingLayer mCurveLayer;
+  CurveLayerKey mLayerKey;
+  ParamValues mLayerParams;
+  // Layer column of display entry 0 (entries are `spacing` apart), the layer columns where the
+  // curves' clip began and ended, and the entries drawn.
+  double mLayerPhase = 0, mLayerLeftEdge = 0, mLayerRightEdge = 0;
+  double mCurveOffset = 0, mDirectCurveOffset = 0;
+  int64_t mLayerFirst = 0;
+  std::vector<float> mLayerEntries[3];
 };
