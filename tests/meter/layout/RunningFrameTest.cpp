@@ -385,7 +385,9 @@ TEST(RunningFrame, TheScrollingGraphLooksAsTheGraphDrawnDirectly)
       if (auto* d = dynamic_cast<LoggerDisplay*>(w.gui->GetControl(i)); d && !d->IsHidden())
         graph = d;
     ASSERT_NE(graph, nullptr);
+    // The curves come from the layer: its grid stands some part of a pixel off their place.
     const double offset = graph->CurveOffset();
+    EXPECT_NE(offset, 0.0);
     EXPECT_LE(std::fabs(offset), 0.5);
     const std::vector<uint32_t> layered = Surface(w);
 

@@ -380,6 +380,21 @@ bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
     return false;
   }
   const CurveLayerKey key{(g.xe - g.xs) / static_cast<double>(n), ratio, R, buffers};
+  // While the entries spread out at every frame (a history shorter than the window), every
+  // frame would draw the whole layer again: the curves are drawn directly until the spacing
+  // holds. The layer then starts with a frame that moves on, so that a repaint of an unchanged
+  // frame paints what the frame painted.
+  const bool steady = key == mLastKey;
+  const bool moving = first != mSeenFirst || n != mSeenCount || g.xs != mSeenXs;
+  mLastKey = key;
+  mSeenFirst = first;
+  mSeenCount = n;
+  mSeenXs = g.xs;
+  if (!steady || (!mCurveLayer.HasPixels() && !moving))
+  {
+    mCurveLayer.Drop();
+    return false;
+  }
   // The curves' clip across: the layer's own edges and the window's clip take the rest, so
   // that no antialiased edge is clipped twice.
   const auto clipped = [&](DrawContext& layer) {

@@ -140,7 +140,10 @@ private:
     }
   };
   ScrollingLayer mCurveLayer;
-  CurveLayerKey mLayerKey;
+  CurveLayerKey mLayerKey, mLastKey;
+  // What the last draw showed, to tell a frame that moved on from a repaint of the same one.
+  int64_t mSeenFirst = -1, mSeenCount = -1;
+  double mSeenXs = 0;
   ParamValues mLayerParams;
   // Layer column of display entry 0 (entries are `spacing` apart), the layer columns where the
   // curves' clip began and ended, and the entries drawn.
