@@ -361,7 +361,7 @@ bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
   const HistoryGeometry& g = f.g;
   // The dialogue bar stands a look-ahead away from the curves' entries, on a grid of its own:
   // it would not move with them by whole pixels.
-  if (!buffers || POn(ShowDialogDetection) || !mCurveLayer.Place(ctx, R.L, R.T, R.R, R.B))
+  if (!buffers || POn(ShowDialogDetection))
   {
     mCurveLayer.Drop();
     return false;
@@ -380,17 +380,18 @@ bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
     return false;
   }
   const CurveLayerKey key{(g.xe - g.xs) / static_cast<double>(n), ratio, R, buffers};
-  // While the entries spread out at every frame (a history shorter than the window), every
-  // frame would draw the whole layer again: the curves are drawn directly until the spacing
-  // holds. The layer then starts with a frame that moves on, so that a repaint of an unchanged
-  // frame paints what the frame painted.
-  const bool steady = key == mLastKey;
+  // While the entries spread out (a history shorter than the window: the spacing changes at
+  // most frames), every frame would draw the whole layer again: the curves are drawn directly
+  // until the spacing has held for a while. The layer then starts with a frame that moves on,
+  // so that a repaint of an unchanged frame paints what the frame painted.
+  mSteadyFrames = key == mLastKey ? std::min(mSteadyFrames + 1, kSteadyFrames) : 0;
   const bool moving = first != mSeenFirst || n != mSeenCount || g.xs != mSeenXs;
   mLastKey = key;
   mSeenFirst = first;
   mSeenCount = n;
   mSeenXs = g.xs;
-  if (!steady || (!mCurveLayer.HasPixels() && !moving))
+  if (mSteadyFrames < kSteadyFrames || (!mCurveLayer.HasPixels() && !moving) ||
+      !mCurveLayer.Place(ctx, R.L, R.T, R.R, R.B))
   {
     mCurveLayer.Drop();
     return false;

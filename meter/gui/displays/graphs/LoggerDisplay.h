@@ -143,6 +143,9 @@ private:
   CurveLayerKey mLayerKey, mLastKey;
   // What the last draw showed, to tell a frame that moved on from a repaint of the same one.
   int64_t mSeenFirst = -1, mSeenCount = -1;
+  // Draws in a row with the same spacing; the layer is used from kSteadyFrames on.
+  static constexpr int kSteadyFrames = 30;
+  int mSteadyFrames = 0;
   double mSeenXs = 0;
   ParamValues mLayerParams;
   // Layer column of display entry 0 (entries are `spacing` apart), the layer columns where the
