@@ -218,12 +218,11 @@ void ScrollingLayer::Draw(int fromColumn, int toColumn, double offsetPixels,
   mHasPixels = true;
 }
 
-void ScrollingLayer::PaintStretch(cairo_t* cr, int p0, int p1, int windowX, int x0, int x1) const
+void ScrollingLayer::PaintStretch(cairo_t* cr, int p0, int p1, int windowX) const
 {
-  // The window columns of the stretch within [x0, x1), and the box of their ink.
-  const int from = std::max(p0, p0 + (x0 - windowX)), to = std::min(p1, p0 + (x1 - windowX));
-  int left = to, right = from, top = mHeight, end = 0;
-  for (int p = from; p < to; ++p)
+  // The box of the stretch's ink.
+  int left = p1, right = p0, top = mHeight, end = 0;
+  for (int p = p0; p < p1; ++p)
   {
     const int t = mInkTop[static_cast<size_t>(p)], e = mInkEnd[static_cast<size_t>(p)];
     if (t >= e)
@@ -255,8 +254,7 @@ void ScrollingLayer::Paint(DrawContext& window) const
   cairo_identity_matrix(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   // Layer columns 0 .. Width() - start - 1 lie at the ring's start, the rest at its beginning.
-  const int x0 = mOriginX, x1 = mOriginX + mWidth;
-  PaintStretch(cr, mStart, mWidth, mOriginX, x0, x1);
-  PaintStretch(cr, 0, mStart, mOriginX + mWidth - mStart, x0, x1);
+  PaintStretch(cr, mStart, mWidth, mOriginX);
+  PaintStretch(cr, 0, mStart, mOriginX + mWidth - mStart);
   cairo_restore(cr);
 }

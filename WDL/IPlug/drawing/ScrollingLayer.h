@@ -40,7 +40,6 @@ public:
   // Whether the layer holds pixels drawn since it was placed where it is.
   bool HasPixels() const { return mSurface && mHasPixels; }
   int Width() const { return mWidth; }
-  int Height() const { return mHeight; }
   // The layer column (a fractional pixel position) of a user x, and pixels per user unit.
   double ColumnOf(double userX) const { return mScaleX * userX + mOffsetX - mOriginX; }
   double PixelsPerUnit() const { return mScaleX; }
@@ -64,9 +63,8 @@ private:
   void Clear(int p0, int p1);
   // Finds the rows with ink in physical columns [p0, p1).
   void ReadInk(int p0, int p1);
-  // Paints physical columns [p0, p1) at window pixel column windowX, within the window pixel
-  // columns [x0, x1), where they have ink.
-  void PaintStretch(cairo_t* cr, int p0, int p1, int windowX, int x0, int x1) const;
+  // Paints physical columns [p0, p1) at window pixel column windowX, where they have ink.
+  void PaintStretch(cairo_t* cr, int p0, int p1, int windowX) const;
 
   cairo_surface_t* mSurface = nullptr;
   DrawContext* mContext = nullptr;

@@ -413,9 +413,9 @@ bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
   const double margin = 4.0 * pixels;
 
   // What moved on: the whole pixels the entries went left, and the first entry whose values
-  // differ from what the layer shows (an entry still filling up, or new ones).
-  bool incremental = mCurveLayer.HasPixels() && key == mLayerKey && !mLayerParams.Differs(&mMeter.Plug()) &&
-                     first >= mLayerFirst;
+  // differ from what the layer shows (an entry still filling up, or new ones). A layer with
+  // pixels was drawn under the key of this draw: a changed key drops it above.
+  bool incremental = mCurveLayer.HasPixels() && !mLayerParams.Differs(&mMeter.Plug()) && first >= mLayerFirst;
   int64_t moved = 0, changed = first + n;
   if (incremental)
   {
@@ -442,7 +442,7 @@ bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
   }
   int from = width, left0 = 0, left1 = 0;
   const double newPhase = mLayerPhase - static_cast<double>(moved);
-  const double offset = newPhase - phase;
+  double offset = newPhase - phase;
   const double edgeNow = leftEdge + offset, endNow = rightEdge + offset;
   if (incremental)
   {
@@ -484,25 +484,23 @@ bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
         firstDrawnEntry = lastDrawnEntry = -1;
       });
     }
-    mLayerPhase = newPhase;
-    mCurveOffset = offset;
-    mLayerLeftEdge = edgeNow;
-    mLayerRightEdge = endNow;
   }
   else
   {
+    // A whole layer from the exact position.
+    offset = 0;
     mCurveLayer.Draw(0, width, 0.0, clipped);
     if (!mCurveLayer.HasPixels())
     {
       mCurveLayer.Drop();
       return false;
     }
-    mLayerPhase = phase;
-    mLayerLeftEdge = leftEdge;
-    mLayerRightEdge = rightEdge;
-    mLayerKey = key;
     mLayerParams.Take(&mMeter.Plug());
   }
+  mCurveOffset = offset;
+  mLayerPhase = phase + offset;
+  mLayerLeftEdge = leftEdge + offset;
+  mLayerRightEdge = rightEdge + offset;
   mLayerFirst = first;
   for (int s = 0; s < 3; ++s)
     mLayerEntries[s].assign(series[s]->begin() + first, series[s]->begin() + first + n);

@@ -126,7 +126,8 @@ private:
   // entries that changed or came in are drawn again. False when the layer cannot be used; the
   // caller then draws the curves directly.
   bool DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f, const std::function<void(DrawContext&)>& curves);
-  // The layer's pixels show what was drawn from these.
+  // What the curves' place on screen follows besides the view's position; the layer is kept
+  // only while it holds from draw to draw.
   struct CurveLayerKey
   {
     double spacing = 0, ratio = 0;
@@ -140,7 +141,7 @@ private:
     }
   };
   ScrollingLayer mCurveLayer;
-  CurveLayerKey mLayerKey, mLastKey;
+  CurveLayerKey mLastKey;
   // What the last draw showed, to tell a frame that moved on from a repaint of the same one.
   int64_t mSeenFirst = -1, mSeenCount = -1;
   // Draws in a row with the same spacing; the layer is used from kSteadyFrames on.
