@@ -165,6 +165,9 @@ measure() {  # $1 case name
     "$(percent $((jack1 - jack0)) "$elapsed")" "$elapsed"
 }
 
+# Until the history fills the graph's window (10 s by default), every frame spreads the curves
+# anew over a longer stretch; the cases measure the steady state that follows.
+sleep 8
 echo "load: $(uptime)"
 echo "program: $program"
 measure silence

@@ -8,6 +8,7 @@
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
+#include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/plugin/ParamValues.h"
@@ -43,6 +44,18 @@ public:
   {
     return !mTaken || mValues != values || !(mRect == control.GetDrawRect()) || mParams.Differs(control.GetPlug());
   }
+  // As above, but a value within `tolerance` of the one drawn counts as unchanged. The drawn
+  // values stay the reference, so slow drifts add up until they are drawn.
+  bool Differs(const IControl& control, const std::vector<double>& values, double tolerance) const
+  {
+    if (!mTaken || mValues.size() != values.size() || !(mRect == control.GetDrawRect()) ||
+        mParams.Differs(control.GetPlug()))
+      return true;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (values[i] != mValues[i] && !(std::fabs(values[i] - mValues[i]) <= tolerance))
+        return true;
+    return false;
+  }
 
 private:
   bool mTaken = false;
@@ -50,6 +63,17 @@ private:
   Rect mRect;
   ParamSnapshot mParams;
 };
+
+// The change of a value shown on a scale of `span` units over `extent` GUI units that moves what
+// is drawn by at most 1/32 of a pixel: drawing it again would change no pixel by more than a
+// few levels. 0 when the scale has no extent.
+inline double InvisibleValueStep(const IControl& control, double span, double extent)
+{
+  const IGraphics* gui = control.GetGUI();
+  const double scale = gui ? static_cast<double>(gui->GetGUIScale()) * gui->GetScreenScale() : 1.0;
+  const double pixels = extent * (scale > 0.0 ? scale : 1.0);
+  return pixels > 0.0 && span > 0.0 ? span / pixels / 32.0 : 0.0;
+}
 
 // Rounds to one decimal, halves away from zero (-69.96 -> -70.0, 0.05 -> 0.1).
 inline double RoundTenth(double v) { return std::round(v * 10.0) / 10.0; }

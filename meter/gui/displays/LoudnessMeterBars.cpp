@@ -1,5 +1,6 @@
 #include "meter/gui/displays/LoudnessMeterBars.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
@@ -21,7 +22,12 @@ LoudnessMeterBar::LoudnessMeterBar(MeterAccess& meter, const Rect& rect, int32_t
 
 std::vector<double> LoudnessMeterBar::Readings() const { return {mPainterMeter.GetEngine().GetReadout(mReadoutId)}; }
 
-bool LoudnessMeterBar::IsDirty() { return IControl::IsDirty() || mDrawn.Differs(*this, Readings()); }
+bool LoudnessMeterBar::IsDirty()
+{
+  const double span = std::max(1, displays::ParamInt(mPainterMeter, LoudnessGraphRange));
+  return IControl::IsDirty() ||
+         mDrawn.Differs(*this, Readings(), displays::InvisibleValueStep(*this, span, mDrawRect.H()));
+}
 
 void LoudnessMeterBar::Draw(IGraphics*)
 {

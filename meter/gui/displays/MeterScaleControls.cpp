@@ -48,7 +48,9 @@ double MeterTriangle::TipY(double value) const
 
 bool MeterTriangle::IsDirty()
 {
-  return IControl::IsDirty() || mDrawn.Differs(*this, {mMeter.GetEngine().GetReadout(mReadoutId)});
+  const double range = displays::Param(mMeter, LoudnessGraphRange);
+  return IControl::IsDirty() || mDrawn.Differs(*this, {mMeter.GetEngine().GetReadout(mReadoutId)},
+                                               displays::InvisibleValueStep(*this, range, mDrawRect.H()));
 }
 
 void MeterTriangle::Draw(IGraphics*)

@@ -1,5 +1,7 @@
 #include "meter/gui/displays/ScaleDraw.h"
 
+#include <cmath>
+
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/gui/displays/DisplayCommon.h"
@@ -19,13 +21,29 @@ void ScaleDraw::StrokeLines(DrawContext* context, const std::vector<ScaleLine>& 
   displays::SetLineWidth(context, lineWidth);
   // A grid line spans the rect exactly, whatever cap the control drawn before left set.
   context->SetLineCap(0);
-  for (const ScaleLine& line : lines)
+  // Lines of one colour that lie well apart share one stroke: no pixel is touched by two of
+  // them, so the pixels are those of one stroke per line, for a fraction of the cost.
+  size_t start = 0;
+  while (start < lines.size())
   {
+    size_t end = start + 1;
+    const auto apart = [&](size_t k) {
+      for (size_t j = start; j < k; ++j)
+        if (std::fabs(lines[k].y - lines[j].y) <= lineWidth + 2.0)
+          return false;
+      return true;
+    };
+    while (end < lines.size() && lines[end].colour == lines[start].colour && apart(end))
+      ++end;
     context->NewPath();
-    context->MoveTo(rect.L, line.y + 0.5);
-    context->LineTo(rect.R, line.y + 0.5);
-    displays::SetSource(context, line.colour);
+    for (size_t k = start; k < end; ++k)
+    {
+      context->MoveTo(rect.L, lines[k].y + 0.5);
+      context->LineTo(rect.R, lines[k].y + 0.5);
+    }
+    displays::SetSource(context, lines[start].colour);
     context->Stroke();
+    start = end;
   }
 }
 

@@ -159,3 +159,42 @@ TEST(DistributionDisplays, LoudnessCountsThatLeaveTheCurveInPlaceRepaintNothing)
   setCounts({{470, 30}});
   EXPECT_TRUE(ld->IsDirty()) << "the same counts under another scale";
 }
+
+// A steady tone keeps adding to one bin: the rest of the curve, relative to that maximum, creeps
+// by a tiny fraction of a pixel per point. That is not repainted point by point, but the creep
+// adds up against the drawn curve until it is repainted.
+TEST(DistributionDisplays, LoudnessCurveCreepingBySubPixelStepsIsRepaintedOnceItAddsUp)
+{
+  MeterWindow w;
+  auto* ld = w.Attach(new LoudnessDistributionDisplay(*w.meter, Rect(0, 0, 60, 300)));
+  DistributionModel& l = w.meter->GetLoudnessDistribution();
+  auto setCount = [&](size_t bin, float c) {
+    PlugMutexLock lock(w.meter->GetMutex());
+    l.SetCount(bin, c);
+    l.redraw.store(true);
+  };
+  setCount(470, 10);
+  setCount(466, 4000);
+  w.Render(200, 350, 1.0f);
+  ASSERT_FALSE(ld->IsDirty());
+  setCount(466, 4001);
+  EXPECT_FALSE(ld->IsDirty()) << "one more count at the maximum";
+  int repainted = 0;
+  float at = 0;
+  for (float c = 4100; c <= 8000 && !repainted; c += 100)
+  {
+    setCount(466, c);
+    if (ld->IsDirty())
+    {
+      repainted = 1;
+      at = c;
+    }
+  }
+  EXPECT_TRUE(repainted) << "the creep never added up";
+  EXPECT_GT(at, 4500) << "repainted while the curve had hardly moved";
+  w.Render(200, 350, 1.0f);
+  setCount(466, at + 100);
+  EXPECT_FALSE(ld->IsDirty()) << "measured from the curve drawn last";
+  setCount(472, 3000);
+  EXPECT_TRUE(ld->IsDirty()) << "a new group of counts";
+}

@@ -5,7 +5,10 @@
 
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
+#include <limits>
+
 #include "meter/gui/displays/LoudnessMeterBars.h"
+#include "meter/gui/displays/MeterScaleControls.h"
 #include "DisplayTestSupport.h"
 
 using namespace ParameterIndex;
@@ -104,3 +107,43 @@ TEST(LoudnessMeterBars, SilenceAndAnUnmeasuredRangeDrawNoBarsAndASelectionReplac
 }
 
 }  // namespace
+
+// A steady tone moves the momentary and short-term values by hundredths of a dB from block to
+// block: far less than a pixel, which the bar and the triangle do not repaint for. What moves
+// them further from where they were drawn (also bit by bit) is repainted, at every scale.
+TEST(LoudnessMeterBars, BarAndTriangleRepaintOnlyForMovesTheyCanShow)
+{
+  for (float scale : {1.0f, 2.0f})
+  {
+    SCOPED_TRACE(scale);
+    MeterWindow w;
+    PlainZones(w);
+    LoudnessEngine& e = w.meter->GetEngine();
+    auto* bar = w.Attach(new LoudnessMeterBar(*w.meter, Rect(10, 0, 40, 300), kReadoutMomentary));
+    auto* triangle = w.Attach(new MeterTriangle(*w.meter, Rect(50, 0, 70, 300), 10));
+    e.momentary = -20.0;
+    e.shortTerm = -20.0;
+    w.Render(80, 300, scale);
+    ASSERT_FALSE(bar->IsDirty());
+    ASSERT_FALSE(triangle->IsDirty());
+    // 60 dB over 300 units: 1/32 pixel is 1/160 dB at scale 1.
+    e.momentary = e.shortTerm = -20.002;
+    EXPECT_FALSE(bar->IsDirty());
+    EXPECT_FALSE(triangle->IsDirty());
+    double moved = 0;
+    for (double v = -20.002; v > -20.1 && moved == 0; v -= 0.002)
+    {
+      e.momentary = e.shortTerm = v;
+      if (bar->IsDirty() && triangle->IsDirty())
+        moved = v;
+    }
+    EXPECT_LT(moved, -20.002) << "a creep that adds up is repainted";
+    EXPECT_GT(moved, -20.02) << "repainted only once the creep could show";
+    e.momentary = e.shortTerm = -std::numeric_limits<double>::infinity();
+    w.Render(80, 300, scale);
+    EXPECT_FALSE(bar->IsDirty()) << "silence drawn is silence still";
+    e.momentary = e.shortTerm = -20.0;
+    EXPECT_TRUE(bar->IsDirty());
+    EXPECT_TRUE(triangle->IsDirty());
+  }
+}
