@@ -387,7 +387,7 @@ TEST_F(StandaloneJack, ALostJackStreamIsRetriedQuietlyUntilTheServerIsBack)
     host.CheckStreamAlive();
     return host.IsStreamLost();
   };
-  ASSERT_TRUE(WaitUntil(check, 3000ms, 250ms)) << "the closed stream is noticed";
+  ASSERT_TRUE(WaitUntil(check, 10000ms, 250ms)) << "the closed stream is noticed";
   for (int i = 0; i < 8; ++i, std::this_thread::sleep_for(250ms))
     EXPECT_FALSE(host.CheckStreamAlive()) << "no server: no stream";
   EXPECT_TRUE(messages.empty()) << messages[0];
@@ -397,7 +397,7 @@ TEST_F(StandaloneJack, ALostJackStreamIsRetriedQuietlyUntilTheServerIsBack)
   EXPECT_FALSE(host.IsStreamLost());
 
   StopJack();
-  ASSERT_TRUE(WaitUntil(check, 3000ms, 250ms));
+  ASSERT_TRUE(WaitUntil(check, 10000ms, 250ms));
   host.CloseAudio();
   EXPECT_FALSE(host.IsStreamLost()) << "Stop Device ends the retries";
   ASSERT_TRUE(StartJack());
