@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "X11TestSupport.h"
@@ -76,6 +78,17 @@ TEST_F(FakePrograms, OpenUrlHandsOnlyWebAddressesToTheOpener) {
   EXPECT_FALSE(x.gui->OpenURL("file:///etc/passwd", "Title", nullptr, "Could not open"));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Title: Could not open"});
   EXPECT_TRUE(x.gui->OpenURL("https://example.org/a b", "Title", nullptr, nullptr));
+  // The opener runs on its own: the address reaches it as one argument (and it is done with
+  // this folder before the folder goes).
+  std::string args;
+  for (int i = 0; i < 500 && args != "https://example.org/a b\n"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(mDir / "xdg-open.args");
+    std::stringstream text;
+    text << in.rdbuf();
+    args = text.str();
+  }
+  EXPECT_EQ(args, "https://example.org/a b\n");
   // A confirmation answered by the sink with "No" opens nothing.
   EXPECT_FALSE(x.gui->OpenURL("https://example.org", "Title", "Open the page?", nullptr));
 }
