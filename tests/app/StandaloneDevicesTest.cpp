@@ -314,6 +314,23 @@ class StandaloneJack : public StandaloneFixture
 {
 protected:
   static void SetUpTestSuite() { StartServers(true, {"Xvfb", "jackd", "jack_wait", "xdotool"}); }
+
+  // Opens the host's JACK stream, stops the server under it and waits until the host has
+  // noticed the loss.
+  static void OpenAndLoseTheServer(AudioHost& host)
+  {
+    ASSERT_TRUE(host.CreateAudioApi());
+    host.ProbeAudioDevices();
+    ASSERT_TRUE(host.OpenAudioFromState());
+    StopJack();
+    ASSERT_TRUE(WaitUntil(
+      [&] {
+        host.CheckStreamAlive();
+        return host.IsStreamLost();
+      },
+      10000ms, 250ms))
+      << "the closed stream is noticed";
+  }
 };
 
 // The JACK server stopped and started again under the same name: the program reopens its
@@ -380,15 +397,9 @@ TEST_F(StandaloneJack, ALostJackStreamIsRetriedQuietlyUntilTheServerIsBack)
   state.driver = kDriverJack;
   std::vector<std::string> messages;
   AudioHost host(state, [&](const std::string& t, const std::string& c) { messages.push_back(c + ": " + t); });
-  ASSERT_TRUE(host.CreateAudioApi());
-  host.ProbeAudioDevices();
-  ASSERT_TRUE(host.OpenAudioFromState());
-  StopJack();
-  const auto check = [&] {
-    host.CheckStreamAlive();
-    return host.IsStreamLost();
-  };
-  ASSERT_TRUE(WaitUntil(check, 10000ms, 250ms)) << "the closed stream is noticed";
+  OpenAndLoseTheServer(host);
+  if (HasFatalFailure())
+    return;
   for (int i = 0; i < 8; ++i, std::this_thread::sleep_for(250ms))
     EXPECT_FALSE(host.CheckStreamAlive()) << "no server: no stream";
   EXPECT_TRUE(messages.empty()) << messages[0];
@@ -410,16 +421,9 @@ TEST_F(StandaloneJack, StopDeviceEndsTheRetriesOfALostJackStream)
   state.driver = kDriverJack;
   std::vector<std::string> messages;
   AudioHost host(state, [&](const std::string& t, const std::string& c) { messages.push_back(c + ": " + t); });
-  ASSERT_TRUE(host.CreateAudioApi());
-  host.ProbeAudioDevices();
-  ASSERT_TRUE(host.OpenAudioFromState());
-  StopJack();
-  ASSERT_TRUE(WaitUntil(
-    [&] {
-      host.CheckStreamAlive();
-      return host.IsStreamLost();
-    },
-    10000ms, 250ms));
+  OpenAndLoseTheServer(host);
+  if (HasFatalFailure())
+    return;
   host.CloseAudio();
   EXPECT_FALSE(host.IsStreamLost()) << "Stop Device ends the retries";
   ASSERT_TRUE(StartJack());
