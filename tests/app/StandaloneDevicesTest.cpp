@@ -316,7 +316,6 @@ class StandaloneJack : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(true, {"Xvfb", "jackd", "jack_wait", "xdotool"}); }
 
-  enum class Loss { Noticed, Failed, LibraryStuck };
   static constexpr const char* kLibraryStuck =
     "the JACK library locked itself up in its own close of the lost stream (a fault of the library "
     "when its server goes away under load): every later call into it would wait for ever";
@@ -340,33 +339,42 @@ protected:
     return WaitUntil([&] { return answered->load(); }, 3000ms);
   }
 
-  // Opens the host's JACK stream, stops the server under it and waits until the host has
-  // noticed the loss. A host that never notices is left alone for good (its stream may be
-  // inside the library's close): then either the library locked itself up, or the host is at
-  // fault, which fails the test.
-  static Loss OpenAndLoseTheServer(std::unique_ptr<AudioHost>& host)
+  // A host in this process (no meter) on the suite's JACK server: opens its stream, stops the
+  // server under it and waits until the host has noticed the loss. Null when the test ends
+  // here. A host that never notices is left alone for good (its stream may be inside the
+  // library's close): then either the library locked itself up, which skips the test, or the
+  // host is at fault, which fails it.
+  AudioHost* OpenAndLoseTheServer()
   {
+    mState.driver = kDriverJack;
+    mHost = std::make_unique<AudioHost>(
+      mState, [this](const std::string& t, const std::string& c) { mMessages.push_back(c + ": " + t); });
     [&] {
-      ASSERT_TRUE(host->CreateAudioApi());
-      host->ProbeAudioDevices();
-      ASSERT_TRUE(host->OpenAudioFromState());
+      ASSERT_TRUE(mHost->CreateAudioApi());
+      mHost->ProbeAudioDevices();
+      ASSERT_TRUE(mHost->OpenAudioFromState());
     }();
     if (HasFatalFailure())
-      return Loss::Failed;
+      return nullptr;
     StopJack();
     if (WaitUntil(
           [&] {
-            host->CheckStreamAlive();
-            return host->IsStreamLost();
+            mHost->CheckStreamAlive();
+            return mHost->IsStreamLost();
           },
           10000ms, 250ms))
-      return Loss::Noticed;
-    host.release();  // left behind on purpose
-    if (!JackLibraryAnswers())
-      return Loss::LibraryStuck;
-    ADD_FAILURE() << "the closed stream is not noticed";
-    return Loss::Failed;
+      return mHost.get();
+    mHost.release();  // left behind on purpose
+    if (JackLibraryAnswers())
+      ADD_FAILURE() << "the closed stream is not noticed";
+    else
+      [] { GTEST_SKIP() << kLibraryStuck; }();
+    return nullptr;
   }
+
+  AppState mState;
+  std::vector<std::string> mMessages;
+  std::unique_ptr<AudioHost> mHost;
 };
 
 // The JACK server stopped and started again under the same name: the program reopens its
@@ -420,26 +428,20 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
   EXPECT_NE(ReadText(mHome + "/restart.log").find(kAudioReopenedLine), std::string::npos);
 }
 
-// The audio host in this process (no meter) on the suite's JACK server: a stream lost with the
-// server is retried without error messages while the server is away, and reopened once it is
-// back. (One loss per process: a second loss of a reopened stream can lock the JACK library up
-// inside its own close, which the next test's loss covers in a process of its own.)
+// A stream lost with the JACK server is retried without error messages while the server is
+// away, and reopened once it is back. (One loss per test, so that a lock-up of the JACK library
+// in the close of a lost stream, which happens now and then on a loaded machine, skips one
+// test and spoils no other.)
 TEST_F(StandaloneJack, ALostJackStreamIsRetriedQuietlyUntilTheServerIsBack)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the JACK library can lock itself up when its server goes away under a sanitizer";
 #endif
-  AppState state;
-  state.driver = kDriverJack;
-  std::vector<std::string> messages;
-  auto owned = std::make_unique<AudioHost>(
-    state, [&](const std::string& t, const std::string& c) { messages.push_back(c + ": " + t); });
-  const Loss loss = OpenAndLoseTheServer(owned);
-  if (loss == Loss::LibraryStuck)
-    GTEST_SKIP() << kLibraryStuck;
-  if (loss != Loss::Noticed)
+  AudioHost* lost = OpenAndLoseTheServer();
+  if (!lost)
     return;
-  AudioHost& host = *owned;
+  AudioHost& host = *lost;
+  const std::vector<std::string>& messages = mMessages;
   for (int i = 0; i < 8; ++i, std::this_thread::sleep_for(250ms))
     EXPECT_FALSE(host.CheckStreamAlive()) << "no server: no stream";
   EXPECT_TRUE(messages.empty()) << messages[0];
@@ -457,17 +459,11 @@ TEST_F(StandaloneJack, StopDeviceEndsTheRetriesOfALostJackStream)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the JACK library can lock itself up when its server goes away under a sanitizer";
 #endif
-  AppState state;
-  state.driver = kDriverJack;
-  std::vector<std::string> messages;
-  auto owned = std::make_unique<AudioHost>(
-    state, [&](const std::string& t, const std::string& c) { messages.push_back(c + ": " + t); });
-  const Loss loss = OpenAndLoseTheServer(owned);
-  if (loss == Loss::LibraryStuck)
-    GTEST_SKIP() << kLibraryStuck;
-  if (loss != Loss::Noticed)
+  AudioHost* lost = OpenAndLoseTheServer();
+  if (!lost)
     return;
-  AudioHost& host = *owned;
+  AudioHost& host = *lost;
+  const std::vector<std::string>& messages = mMessages;
   host.CloseAudio();
   EXPECT_FALSE(host.IsStreamLost()) << "Stop Device ends the retries";
   ASSERT_TRUE(StartJack());
@@ -488,33 +484,28 @@ TEST_F(StandaloneJack, ClosingRightAfterTheServerWentAwayReturns)
   // locks), and every later call into the library then waits for ever.
   GTEST_SKIP() << "the JACK library can lock itself up when its server goes away under a sanitizer";
 #endif
-  // One loss per process: the second loss of a server in one process now and then locks the
-  // JACK library up in its own close on a loaded machine, in Release too.
-  for (int round = 0; round < 1; ++round)
+  AppState state;
+  state.driver = kDriverJack;
+  auto host = std::make_shared<AudioHost>(state, [](const std::string&, const std::string&) {});
+  ASSERT_TRUE(host->CreateAudioApi());
+  host->ProbeAudioDevices();
+  ASSERT_TRUE(host->OpenAudioFromState());
+  ASSERT_TRUE(WaitUntil([&] { return host->IsStreamRunning(); }, 3000ms));
+  StopJack();
+  auto closed = std::make_shared<std::atomic<bool>>(false);
+  std::thread([host, closed] {
+    host->CloseAudio();
+    closed->store(true);
+  }).detach();
+  if (!WaitUntil([&] { return closed->load(); }, 10000ms))
   {
-    AppState state;
-    state.driver = kDriverJack;
-    auto host = std::make_shared<AudioHost>(state, [](const std::string&, const std::string&) {});
-    ASSERT_TRUE(host->CreateAudioApi());
-    host->ProbeAudioDevices();
-    ASSERT_TRUE(host->OpenAudioFromState());
-    ASSERT_TRUE(WaitUntil([&] { return host->IsStreamRunning(); }, 3000ms));
-    StopJack();
-    auto closed = std::make_shared<std::atomic<bool>>(false);
-    std::thread([host, closed] {
-      host->CloseAudio();
-      closed->store(true);
-    }).detach();
-    if (!WaitUntil([&] { return closed->load(); }, 10000ms))
-    {
-      // The thread and the host stay behind, stuck.
-      if (!JackLibraryAnswers())
-        GTEST_SKIP() << kLibraryStuck;
-      FAIL() << "the close hangs";
-    }
-    EXPECT_FALSE(host->IsStreamRunning());
-    ASSERT_TRUE(StartJack());
+    // The thread and the host stay behind, stuck.
+    if (!JackLibraryAnswers())
+      GTEST_SKIP() << kLibraryStuck;
+    FAIL() << "the close hangs";
   }
+  EXPECT_FALSE(host->IsStreamRunning());
+  ASSERT_TRUE(StartJack());
 }
 
 // MIDI input goes to the meter, which acts on no message and declares no MIDI output: short

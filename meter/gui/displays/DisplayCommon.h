@@ -64,15 +64,20 @@ private:
   ParamSnapshot mParams;
 };
 
-// The change of a value shown on a scale of `span` units over `extent` GUI units that moves what
-// is drawn by at most 1/32 of a pixel: drawing it again would change no pixel by more than a
-// few levels. 0 when the scale has no extent.
-inline double InvisibleValueStep(const IControl& control, double span, double extent)
+// A 32nd of a device pixel in the control's GUI units: moving an antialiased edge that far
+// changes no pixel by more than a few levels, so a display need not be drawn again for it.
+inline double InvisibleShift(const IControl& control)
 {
   const IGraphics* gui = control.GetGUI();
   const double scale = gui ? static_cast<double>(gui->GetGUIScale()) * gui->GetScreenScale() : 1.0;
-  const double pixels = extent * (scale > 0.0 ? scale : 1.0);
-  return pixels > 0.0 && span > 0.0 ? span / pixels / 32.0 : 0.0;
+  return 1.0 / 32.0 / (scale > 0.0 ? scale : 1.0);
+}
+
+// The change of a value shown on a scale of `span` units over `extent` GUI units that moves
+// what is drawn by no more than InvisibleShift. 0 when the scale has no extent.
+inline double InvisibleValueStep(const IControl& control, double span, double extent)
+{
+  return extent > 0.0 && span > 0.0 ? span / extent * InvisibleShift(control) : 0.0;
 }
 
 // Rounds to one decimal, halves away from zero (-69.96 -> -70.0, 0.05 -> 0.1).

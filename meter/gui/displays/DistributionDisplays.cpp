@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
-#include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/core/MeterModels.h"
 #include "meter/gui/displays/DisplayCommon.h"
 
@@ -19,9 +18,6 @@ namespace {
 constexpr int kCurvePoints = 300;
 constexpr double kLoudnessLineWidth = 2.0;
 constexpr Color kFaintLines{20, 255, 255, 255};
-// How far (in pixels) a point of the loudness curve may drift from where it was drawn before the
-// curve is drawn again.
-constexpr double kInvisibleCurveShift = 1.0 / 32.0;
 
 void AddZoneStops(DrawPattern& gradient, const ColourZones& zones, const std::vector<Color>& colours, double transition)
 {
@@ -327,9 +323,7 @@ bool LoudnessDistributionDisplay::IsDirty()
   // fraction of a pixel (it is relative to a maximum that keeps growing). Such a move changes no
   // pixel by more than a few levels, so the drawn curve stands until some point has moved further
   // from it; the shifts add up against the drawn curve, never against the previous counts.
-  IGraphics* gui = GetGUI();
-  const double scale = gui ? static_cast<double>(gui->GetGUIScale()) * gui->GetScreenScale() : 1.0;
-  const double tolerance = kInvisibleCurveShift / (scale > 0.0 ? scale : 1.0);
+  const double tolerance = displays::InvisibleShift(*this);
   for (size_t j = 0; j < latest.size(); ++j)
     if (std::fabs(latest[j] - mDrawnCurve[j]) > tolerance)
       return true;
