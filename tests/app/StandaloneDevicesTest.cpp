@@ -8,7 +8,6 @@
 // JACK ones take turns through the lock of the JACK suites.
 #include <gtest/gtest.h>
 #include <jack/midiport.h>
-#include <rtaudio/RtAudio.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -316,29 +315,6 @@ class StandaloneJack : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(true, {"Xvfb", "jackd", "jack_wait", "xdotool"}); }
 
-  static constexpr const char* kLibraryStuck =
-    "the JACK library locked itself up in its own close of the lost stream (a fault of the library "
-    "when its server goes away under load): every later call into it would wait for ever";
-
-  // Whether a fresh call into the JACK library returns within a few seconds. The call is left
-  // behind when it does not.
-  static bool JackLibraryAnswers()
-  {
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    std::thread([answered] {
-      try
-      {
-        RtAudio probe(RtAudio::UNIX_JACK);
-        probe.getDeviceCount();
-      }
-      catch (const std::exception&)
-      {
-      }
-      answered->store(true);
-    }).detach();
-    return WaitUntil([&] { return answered->load(); }, 3000ms);
-  }
-
   // A host in this process (no meter) on the suite's JACK server: opens its stream, stops the
   // server under it and waits until the host has noticed the loss. Null when the test ends
   // here. A host that never notices is left alone for good (its stream may be inside the
@@ -368,7 +344,7 @@ protected:
     if (JackLibraryAnswers())
       ADD_FAILURE() << "the closed stream is not noticed";
     else
-      [] { GTEST_SKIP() << kLibraryStuck; }();
+      [] { GTEST_SKIP() << kJackLibraryStuck; }();
     return nullptr;
   }
 
@@ -408,7 +384,7 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
     << "the stream was not reopened\n" << ReadText(mHome + "/restart.log");
   ConnectTone(tone);
   EXPECT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0 && jack_port_connected(midi.in) > 0; }, 3000ms))
-    << "the MIDI ports were not reopened\n" << Capture("jack_lsp -c 2>&1");
+    << "the MIDI ports were not reopened\n" << Capture("timeout 10 jack_lsp -c 2>&1");
   // Saved every second until the tone shows (a loaded machine may take a few seconds to settle
   // the new server's clients): the meter measures again.
   std::string project;
@@ -424,7 +400,8 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
   FileMenu(window, 6);
   EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/restart.log") << CrashReports();
   tone.Close();
-  EXPECT_NEAR(integrated, -23.0, 0.1) << ReadText(mHome + "/restart.log");
+  EXPECT_NEAR(integrated, -23.0, 0.1) << ReadText(mHome + "/restart.log") << "\nthe JACK server said:\n"
+                                      << ReadText(sDir + "/jackd.log");
   EXPECT_NE(ReadText(mHome + "/restart.log").find(kAudioReopenedLine), std::string::npos);
 }
 
@@ -501,7 +478,7 @@ TEST_F(StandaloneJack, ClosingRightAfterTheServerWentAwayReturns)
   {
     // The thread and the host stay behind, stuck.
     if (!JackLibraryAnswers())
-      GTEST_SKIP() << kLibraryStuck;
+      GTEST_SKIP() << kJackLibraryStuck;
     FAIL() << "the close hangs";
   }
   EXPECT_FALSE(host->IsStreamRunning());

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +20,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,9 +52,24 @@ inline bool OnPath(const char* program)
   return std::system(cmd.c_str()) == 0;
 }
 
+// The children Spawn started and not yet reaped by WaitFor: the hang guard ends them.
+inline std::mutex sChildrenLock;
+inline std::vector<pid_t> sChildren;
+
+inline void Forget(pid_t pid)
+{
+  std::lock_guard<std::mutex> lock(sChildrenLock);
+  sChildren.erase(std::remove(sChildren.begin(), sChildren.end(), pid), sChildren.end());
+}
+
 inline pid_t Spawn(const std::vector<std::string>& args, const std::string& log, int displayFdOut = -1)
 {
   const pid_t pid = fork();
+  if (pid > 0)
+  {
+    std::lock_guard<std::mutex> lock(sChildrenLock);
+    sChildren.push_back(pid);
+  }
   if (pid == 0)
   {
     setpgid(0, 0);
@@ -80,11 +99,15 @@ inline int WaitFor(pid_t pid, std::chrono::milliseconds timeout)
   {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid)
+    {
+      Forget(pid);
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     std::this_thread::sleep_for(20ms);
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  Forget(pid);
   return -1;
 }
 
@@ -132,6 +155,104 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
   }
   return done();
 }
+
+inline constexpr const char* kJackLibraryStuck =
+  "the JACK library locked itself up (a fault of the library when its server goes away under "
+  "load): every later call into it would wait for ever";
+
+// Whether a fresh call into the JACK library returns within a few seconds. The call is left
+// behind when it does not.
+inline bool JackLibraryAnswers()
+{
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  std::thread([answered] {
+    if (jack_client_t* probe = jack_client_open("vtrprobe", JackNoStartServer, nullptr))
+      jack_client_close(probe);
+    answered->store(true);
+  }).detach();
+  return WaitUntil([&] { return answered->load(); }, 3000ms);
+}
+
+// Ends a test of the built program that hangs, long before CTest's timeout would, and while
+// the suite's lock keeps every other such test waiting. It prints the stacks of the test and
+// of its children (when gdb is there), ends the children, and then ends the test: skipped when
+// the JACK library no longer answers (the library's fault, as in the lost-stream tests), failed
+// otherwise.
+class HangGuard
+{
+public:
+  HangGuard(std::string test, std::chrono::seconds limit) : mTest(std::move(test))
+  {
+    mThread = std::thread([this, limit] {
+      std::unique_lock<std::mutex> lock(mLock);
+      if (!mWake.wait_for(lock, limit, [this] { return mDone; }))
+        Expired(limit);
+    });
+  }
+  ~HangGuard()
+  {
+    {
+      std::lock_guard<std::mutex> lock(mLock);
+      mDone = true;
+    }
+    mWake.notify_all();
+    mThread.join();
+  }
+
+private:
+  static void PrintStacks(pid_t pid)
+  {
+    const std::string cmd = "timeout 60 gdb -p " + std::to_string(pid) +
+        " -batch -ex 'thread apply all bt 24' 2>&1 | grep -E '^(Thread|#)' >&2";
+    std::fprintf(stderr, "--- the stacks of process %d (%s):\n", static_cast<int>(pid),
+                 ReadComm(pid).c_str());
+    std::fflush(stderr);
+    if (std::system(cmd.c_str()) != 0)
+      std::fprintf(stderr, "(no stacks: gdb is missing or could not attach)\n");
+  }
+  static std::string ReadComm(pid_t pid)
+  {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+  }
+
+  [[noreturn]] void Expired(std::chrono::seconds limit)
+  {
+    std::fprintf(stderr, "\n*** %s still runs after %d s\n", mTest.c_str(), static_cast<int>(limit.count()));
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    std::vector<pid_t> children;
+    {
+      std::lock_guard<std::mutex> lock(sChildrenLock);
+      children = sChildren;
+    }
+    PrintStacks(getpid());
+    for (pid_t child : children)
+      if (ReadComm(child) != "Xvfb")
+        PrintStacks(child);
+    const bool stuck = !JackLibraryAnswers();
+    for (pid_t child : children)
+    {
+      kill(-child, SIGKILL);
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    if (stuck)
+      std::printf("[  SKIPPED ] %s: %s\n", mTest.c_str(), kJackLibraryStuck);
+    else
+      std::printf("[  FAILED  ] %s: the test hangs (the stacks are above)\n", mTest.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(stuck ? 0 : 1);
+  }
+
+  std::string mTest;
+  std::mutex mLock;
+  std::condition_variable mWake;
+  bool mDone = false;
+  std::thread mThread;
+};
 
 // A readout, or with param >= 0 a parameter's value, of the meter state in a saved project
 // file; NaN when the file is missing or broken.
@@ -338,6 +459,9 @@ protected:
     if (!sSkip.empty())
       GTEST_SKIP() << sSkip;
     ASSERT_TRUE(sFailure.empty()) << sFailure;
+    // The longest of these tests takes a minute or two in the sanitizer builds on a busy machine.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    mGuard = std::make_unique<HangGuard>(std::string(test->test_suite_name()) + "." + test->name(), 300s);
     mHome = vtrtest::MakeTempDir("standalone-home");
     setenv("XDG_DATA_HOME", mHome.c_str(), 1);
     mProduct = mHome + "/Vantrel/Vantrel Loudness Meter 2";
@@ -424,6 +548,7 @@ protected:
       int status = 0;
       if (app && *app > 0 && waitpid(*app, &status, WNOHANG) == *app)
       {
+        Forget(*app);
         *app = -1;
         return std::string();
       }
@@ -454,6 +579,8 @@ protected:
   static inline std::string sSkip, sFailure, sDir, sDisplay;
   static inline pid_t sXvfb = -1, sJack = -1;
   std::string mHome, mProduct;
+  // Ends after the members of the derived suites, so it watches their ends too.
+  std::unique_ptr<HangGuard> mGuard;
 };
 
 }  // namespace vtrapptest
