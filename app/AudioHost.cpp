@@ -3,10 +3,13 @@
 
 #include <RtAudio.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
@@ -67,6 +70,72 @@ bool JackServerAnswers()
   }
 }
 
+// The JACK library can lock itself up for good: its own close of a stream whose server went
+// away (on a thread the library starts) may never end, holding the lock that every later call
+// into the library needs. Once that happened, JACK is not called again in this process.
+std::atomic<bool> gJackLibraryStuck{false};
+std::atomic<bool> gJackStuckReported{false};
+std::mutex gJackQuestionMutex;
+std::function<bool()> gJackQuestion = &JackServerAnswers;
+
+enum class JackAnswer
+{
+  kServer,
+  kNoServer,
+  kLibraryStuck
+};
+
+// Asks the JACK library whether a server answers, on a thread of its own that is left behind
+// when no answer comes within the limit (the library locked up). A healthy library answers
+// within milliseconds, with or without a server.
+JackAnswer AskJackLibrary()
+{
+  if (gJackLibraryStuck)
+    return JackAnswer::kLibraryStuck;
+  struct Reply
+  {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool answered = false;
+    bool server = false;
+  };
+  auto reply = std::make_shared<Reply>();
+  std::function<bool()> question;
+  {
+    std::lock_guard<std::mutex> lock(gJackQuestionMutex);
+    question = gJackQuestion;
+  }
+  try
+  {
+    std::thread([reply, question] {
+      const bool server = question();
+      std::lock_guard<std::mutex> lock(reply->mutex);
+      reply->server = server;
+      reply->answered = true;
+      reply->done.notify_all();
+    }).detach();
+  }
+  catch (const std::system_error&)
+  {
+    return question() ? JackAnswer::kServer : JackAnswer::kNoServer;
+  }
+  std::unique_lock<std::mutex> lock(reply->mutex);
+  if (!reply->done.wait_for(lock, kJackAnswerLimit, [&] { return reply->answered; }))
+  {
+    gJackLibraryStuck = true;
+    return JackAnswer::kLibraryStuck;
+  }
+  return reply->server ? JackAnswer::kServer : JackAnswer::kNoServer;
+}
+
+// A stream the host no longer touches: closing it would wait for the JACK library, and
+// deleting it under the library's own close would crash.
+void LeaveBehind(std::unique_ptr<RtAudio> audio)
+{
+  static std::vector<std::unique_ptr<RtAudio>>* leftBehind = new std::vector<std::unique_ptr<RtAudio>>;
+  leftBehind->push_back(std::move(audio));
+}
+
 }  // namespace
 
 AudioHost::AudioHost(AppState& state, MessageSink messages)
@@ -77,6 +146,31 @@ AudioHost::AudioHost(AppState& state, MessageSink messages)
 AudioHost::~AudioHost()
 {
   CloseAudio();
+}
+
+void AudioHost::SetJackQuestionForTests(std::function<bool()> question)
+{
+  std::lock_guard<std::mutex> lock(gJackQuestionMutex);
+  gJackQuestion = question ? std::move(question) : std::function<bool()>(&JackServerAnswers);
+  gJackLibraryStuck = false;
+  gJackStuckReported = false;
+}
+
+bool AudioHost::JackLibraryStuck()
+{
+  return gJackLibraryStuck;
+}
+
+void AudioHost::ReportJackLibraryStuck()
+{
+  // Shown once, also while a lost stream is retried quietly: the user has to restart the
+  // program to use JACK again.
+  if (gJackStuckReported.exchange(true))
+    return;
+  if (mMessages)
+    mMessages(kJackLibraryStuckText, "Error");
+  else
+    std::fprintf(stderr, "Error: %s\n", kJackLibraryStuckText);
 }
 
 void AudioHost::SetMeter(IPlugBase* meter)
@@ -119,6 +213,11 @@ bool AudioHost::CreateAudioApi()
   if (mState.driver == kDriverNone || mState.driver < 0 || mState.driver > 3)
   {
     SetUpWithoutAudio();
+    return false;
+  }
+  if (mState.driver == kDriverJack && AskJackLibrary() == JackAnswer::kLibraryStuck)
+  {
+    ReportJackLibraryStuck();
     return false;
   }
   try
@@ -428,10 +527,20 @@ void AudioHost::CloseAudio()
   // The library closes a stream whose JACK server shut down on a thread of its own; a second
   // close at the same time hangs in the JACK library, and deleting the object under it would
   // crash: wait for it to finish (it takes moments), else leave the object alone for good.
-  // A server that went away since the last check (a quit right after it) is found here.
+  // A server that went away since the last check (a quit right after it) is found here, and so
+  // is a library that locked up in that close of its own.
   if (!mLibraryClosing && mAudio->getCurrentApi() == RtAudio::UNIX_JACK && mAudio->isStreamOpen() &&
-      mAudio->isStreamRunning() && !JackServerAnswers())
-    mLibraryClosing = true;
+      mAudio->isStreamRunning())
+  {
+    const JackAnswer answer = AskJackLibrary();
+    if (answer == JackAnswer::kLibraryStuck)
+    {
+      LeaveBehind(std::move(mAudio));
+      ReportJackLibraryStuck();
+      return;
+    }
+    mLibraryClosing = answer == JackAnswer::kNoServer;
+  }
   if (mLibraryClosing)
   {
     mLibraryClosing = false;
@@ -439,8 +548,7 @@ void AudioHost::CloseAudio()
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (mAudio->isStreamOpen())
     {
-      static std::vector<std::unique_ptr<RtAudio>>* stillClosing = new std::vector<std::unique_ptr<RtAudio>>;
-      stillClosing->push_back(std::move(mAudio));
+      LeaveBehind(std::move(mAudio));
       return;
     }
   }
@@ -538,12 +646,21 @@ bool AudioHost::CheckStreamAlive()
     mStreamLost = true;
     mLibraryClosing = true;
     mLostChecks = 0;
+    mClosingChecks = 0;
   }
   if (mStreamLost)
   {
-    // Nothing touches the stream until the library's own close has finished.
+    // Nothing touches the stream until the library's own close has finished. A close that has
+    // not finished after some seconds never will: the stream is left alone, and the reopen
+    // finds out whether the library locked up in it.
     if (mLibraryClosing && mAudio && mAudio->isStreamOpen())
-      return false;
+    {
+      if (++mClosingChecks < kStuckCloseChecks)
+        return false;
+      LeaveBehind(std::move(mAudio));
+      mLostChecks = 3;  // the reopen comes now
+    }
+    mClosingChecks = 0;
     mLibraryClosing = false;
     if (++mLostChecks < 4)
       return false;

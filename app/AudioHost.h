@@ -9,6 +9,7 @@
 //
 // Threads: everything runs on the GUI thread. Device changes are found by polling the device
 // lists from the GUI loop (PollDevices), so no other thread ever touches the audio object.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,11 @@ class RtAudio;
 
 // Written to standard error each time a device change or a lost stream reopens the audio.
 inline constexpr const char* kAudioReopenedLine = "The audio device changed: the stream is reopened.";
+// Shown once when the JACK library stopped answering (see AudioHost::JackLibraryStuck).
+inline constexpr const char* kJackLibraryStuckText =
+  "The JACK library stopped answering after its server went away. Restart the program to use JACK again.";
+// How long the host waits for the JACK library to answer whether a server is there.
+inline constexpr std::chrono::milliseconds kJackAnswerLimit{5000};
 
 class AudioHost
 {
@@ -57,6 +63,15 @@ public:
   // library closed by itself (the JACK server shut down) is reopened about once a second until
   // that works again, without error messages. True when it reopened.
   bool CheckStreamAlive();
+
+  // Whether the JACK library locked itself up in this process (its own close of a stream whose
+  // server went away never ended). Every call into it would then wait for ever: the host leaves
+  // the stream alone, opens no JACK stream any more and tells the user once. The host asks the
+  // library on a thread of its own, with a time limit, before it opens or closes a JACK stream.
+  static bool JackLibraryStuck();
+  // Tests: the question the host asks the JACK library (null: the real one); also forgets a
+  // lock-up found before.
+  static void SetJackQuestionForTests(std::function<bool()> question);
 
   bool HasAudio() const { return mAudio != nullptr; }
   // A stream that the library closed by itself waits to be reopened (CheckStreamAlive);
@@ -93,6 +108,7 @@ private:
   };
   void SetUpWithoutAudio();
   void ReportPendingErrors();
+  void ReportJackLibraryStuck();
   void Report(const std::string& text, const std::string& caption = "Error");
   std::vector<DeviceEntry> ReadDevices(int& defaultIn, int& defaultOut);
   static int StreamCallbackThunk(void* out, void* in, unsigned int frames, double time,
@@ -118,6 +134,9 @@ private:
   bool mStreamLost = false;
   int mLostChecks = 0;
   bool mRetryingQuietly = false;
-  // The library may still be closing the lost stream on its own thread.
+  // The library may still be closing the lost stream on its own thread; the checks it has
+  // taken so far, and after how many (250 ms apart) the close counts as stuck.
   bool mLibraryClosing = false;
+  int mClosingChecks = 0;
+  static constexpr int kStuckCloseChecks = 20;
 };

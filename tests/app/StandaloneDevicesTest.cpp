@@ -339,7 +339,15 @@ protected:
             return mHost->IsStreamLost();
           },
           10000ms, 250ms))
+    {
+      // The host found the library locked up in its own close, and stays out of it.
+      if (AudioHost::JackLibraryStuck())
+      {
+        [] { GTEST_SKIP() << kJackLibraryStuck; }();
+        return nullptr;
+      }
       return mHost.get();
+    }
     mHost.release();  // left behind on purpose
     if (JackLibraryAnswers())
       ADD_FAILURE() << "the closed stream is not noticed";
@@ -380,8 +388,15 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
   ASSERT_TRUE(midi.Open());
   ToneClient tone;
   ASSERT_TRUE(tone.Open());
-  ASSERT_TRUE(WaitUntil([&] { return tone.HasPort("RtApiJack:inport 1"); }, 8000ms))
+  const auto libraryStuck = [&] { return ReadText(mHome + "/restart.log").find(kJackLibraryStuckText) != std::string::npos; };
+  ASSERT_TRUE(WaitUntil([&] { return tone.HasPort("RtApiJack:inport 1") || libraryStuck(); }, 12000ms))
     << "the stream was not reopened\n" << ReadText(mHome + "/restart.log");
+  if (libraryStuck())
+  {
+    // The program found its JACK library locked up and said so: the library's fault.
+    WaitFor(app, 0ms);
+    GTEST_SKIP() << kJackLibraryStuck;
+  }
   ConnectTone(tone);
   EXPECT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0 && jack_port_connected(midi.in) > 0; }, 3000ms))
     << "the MIDI ports were not reopened\n" << Capture("timeout 10 jack_lsp -c 2>&1");
@@ -474,7 +489,7 @@ TEST_F(StandaloneJack, ClosingRightAfterTheServerWentAwayReturns)
     host->CloseAudio();
     closed->store(true);
   }).detach();
-  if (!WaitUntil([&] { return closed->load(); }, 10000ms))
+  if (!WaitUntil([&] { return closed->load(); }, 20000ms))
   {
     // The thread and the host stay behind, stuck.
     if (!JackLibraryAnswers())
@@ -482,7 +497,49 @@ TEST_F(StandaloneJack, ClosingRightAfterTheServerWentAwayReturns)
     FAIL() << "the close hangs";
   }
   EXPECT_FALSE(host->IsStreamRunning());
+  if (AudioHost::JackLibraryStuck())
+    GTEST_SKIP() << kJackLibraryStuck;
   ASSERT_TRUE(StartJack());
+}
+
+// A JACK library that locked itself up (here its answer is held back, as a lock-up of the
+// library holds it) costs the close a few seconds, not the program: the stream is left alone,
+// no JACK stream opens any more, also with a server back, and the user is told once.
+TEST_F(StandaloneJack, ALockedUpJackLibraryIsLeftAloneAndReportedOnce)
+{
+  mState.driver = kDriverJack;
+  mHost = std::make_unique<AudioHost>(
+    mState, [this](const std::string& t, const std::string& c) { mMessages.push_back(c + ": " + t); });
+  ASSERT_TRUE(mHost->CreateAudioApi());
+  mHost->ProbeAudioDevices();
+  ASSERT_TRUE(mHost->OpenAudioFromState());
+  ASSERT_TRUE(WaitUntil([&] { return mHost->IsStreamRunning(); }, 3000ms));
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  AudioHost::SetJackQuestionForTests([released] {
+    while (!released->load())
+      std::this_thread::sleep_for(10ms);
+    return false;
+  });
+  struct Release
+  {
+    std::shared_ptr<std::atomic<bool>> released;
+    ~Release()
+    {
+      released->store(true);
+      AudioHost::SetJackQuestionForTests(nullptr);
+    }
+  } release{released};
+  // The server goes, so that the stream left behind calls back no more.
+  StopJack();
+
+  mHost->CloseAudio();
+  EXPECT_TRUE(AudioHost::JackLibraryStuck());
+  EXPECT_FALSE(mHost->HasAudio()) << "the stream is left alone";
+  EXPECT_FALSE(mHost->RestartAudio());
+  ASSERT_TRUE(StartJack());
+  EXPECT_FALSE(mHost->RestartAudio()) << "JACK is not called again";
+  EXPECT_FALSE(mHost->IsStreamRunning());
+  EXPECT_EQ(mMessages, std::vector<std::string>{std::string("Error: ") + kJackLibraryStuckText});
 }
 
 // MIDI input goes to the meter, which acts on no message and declares no MIDI output: short
