@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what the standalone program costs while it meters stereo 48 kHz with its window open:
 # first with silent inputs (the history graph still scrolls), then with the measurement paused
-# (silent, and nothing in the window moves), then fed a tone (the graphs scroll). Everything runs
+# (silent, and nothing in the window moves), then fed a tone (the graphs scroll), and that tone
+# once more after the distributions have settled ("steady"). Everything runs
 # on servers of this script's own (an Xvfb display and a JACK dummy server), with HOME and the
 # XDG folders in a temporary folder; everything started here is stopped on the way out.
 #
@@ -10,7 +11,7 @@
 #   -s  seconds measured per case (default 30)
 #   -p  the program (default build/app/vantrel-loudness-meter-2 of this checkout)
 #   -r  also record each case with `perf record` into PERF_DIR (silence.data, paused.data,
-#       tone.data) and take a screenshot per case (screen.png, screen-paused.png,
+#       tone.data, steady.data) and take a screenshot per case (screen.png, screen-paused.png,
 #       screen-tone.png; ImageMagick's import); the
 #       recording options come from $VTR_PERF_OPTS (default "-g -F 499"; "--call-graph dwarf
 #       -F 199" unwinds libraries built without frame pointers)
@@ -207,3 +208,7 @@ if [ -n "$perf_dir" ] && command -v import >/dev/null; then
   import -window root "$perf_dir/screen-tone.png" 2>/dev/null || true
 fi
 measure tone
+# The same tone once the distributions have settled: in the tone's first seconds its counts
+# reshape the loudness distribution at most frames.
+sleep 10
+measure steady
