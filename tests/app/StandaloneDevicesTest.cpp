@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AppState.h"
@@ -529,12 +530,17 @@ TEST_F(StandaloneJack, ALockedUpJackLibraryIsLeftAloneAndReportedOnce)
       AudioHost::SetJackQuestionForTests(nullptr);
     }
   } release{released};
-  // The server goes, so that the stream left behind calls back no more.
-  StopJack();
-
   mHost->CloseAudio();
   EXPECT_TRUE(AudioHost::JackLibraryStuck());
   EXPECT_FALSE(mHost->HasAudio()) << "the stream is left alone";
+  // The stream left behind still runs (here the server is there): it calls back no more once
+  // the server has gone.
+  StopJack();
+  uint32_t seen = mHost->Callback().CallbackCount();
+  EXPECT_TRUE(WaitUntil([&] {
+    const uint32_t now = mHost->Callback().CallbackCount();
+    return std::exchange(seen, now) == now;
+  }, 5000ms, 300ms));
   EXPECT_FALSE(mHost->RestartAudio());
   ASSERT_TRUE(StartJack());
   EXPECT_FALSE(mHost->RestartAudio()) << "JACK is not called again";
