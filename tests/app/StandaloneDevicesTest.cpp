@@ -316,21 +316,29 @@ class StandaloneJack : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(true, {"Xvfb", "jackd", "jack_wait", "xdotool"}); }
 
-  // A host in this process (no meter) on the suite's JACK server: opens its stream, stops the
-  // server under it and waits until the host has noticed the loss. Null when the test ends
-  // here. A host that never notices is left alone for good (its stream may be inside the
-  // library's close): then either the library locked itself up, which skips the test, or the
-  // host is at fault, which fails it.
-  AudioHost* OpenAndLoseTheServer()
+  // A host in this process (no meter) with its stream open on the suite's JACK server; its
+  // messages go to mMessages.
+  void OpenTheHost()
   {
     mState.driver = kDriverJack;
     mHost = std::make_unique<AudioHost>(
       mState, [this](const std::string& t, const std::string& c) { mMessages.push_back(c + ": " + t); });
-    [&] {
-      ASSERT_TRUE(mHost->CreateAudioApi());
-      mHost->ProbeAudioDevices();
-      ASSERT_TRUE(mHost->OpenAudioFromState());
-    }();
+    ASSERT_TRUE(mHost->CreateAudioApi());
+    mHost->ProbeAudioDevices();
+    ASSERT_TRUE(mHost->OpenAudioFromState());
+  }
+
+  // The host of OpenTheHost, with the server stopped under its stream and the loss noticed.
+  // Null when the test ends here. A host that never notices is left alone for good (its stream may be inside the
+  // library's close): then either the library locked itself up, which skips the test, or the
+  // host is at fault, which fails it.
+  AudioHost* OpenAndLoseTheServer()
+  {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    [] { GTEST_SKIP() << "the JACK library can lock itself up when its server goes away under a sanitizer"; }();
+    return nullptr;
+#endif
+    OpenTheHost();
     if (HasFatalFailure())
       return nullptr;
     StopJack();
@@ -427,43 +435,35 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
 // test and spoils no other.)
 TEST_F(StandaloneJack, ALostJackStreamIsRetriedQuietlyUntilTheServerIsBack)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the JACK library can lock itself up when its server goes away under a sanitizer";
-#endif
   AudioHost* lost = OpenAndLoseTheServer();
   if (!lost)
     return;
   AudioHost& host = *lost;
-  const std::vector<std::string>& messages = mMessages;
   for (int i = 0; i < 8; ++i, std::this_thread::sleep_for(250ms))
     EXPECT_FALSE(host.CheckStreamAlive()) << "no server: no stream";
-  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_TRUE(mMessages.empty()) << mMessages[0];
   ASSERT_TRUE(StartJack());
   EXPECT_TRUE(WaitUntil([&] { return host.CheckStreamAlive(); }, 5000ms, 250ms));
   EXPECT_TRUE(host.IsStreamRunning());
   EXPECT_FALSE(host.IsStreamLost());
-  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_TRUE(mMessages.empty()) << mMessages[0];
 }
 
 // Stop Device (closing the audio) while a lost stream waits for its server ends the retries:
 // the server coming back opens nothing.
 TEST_F(StandaloneJack, StopDeviceEndsTheRetriesOfALostJackStream)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the JACK library can lock itself up when its server goes away under a sanitizer";
-#endif
   AudioHost* lost = OpenAndLoseTheServer();
   if (!lost)
     return;
   AudioHost& host = *lost;
-  const std::vector<std::string>& messages = mMessages;
   host.CloseAudio();
   EXPECT_FALSE(host.IsStreamLost()) << "Stop Device ends the retries";
   ASSERT_TRUE(StartJack());
   for (int i = 0; i < 6; ++i, std::this_thread::sleep_for(250ms))
     EXPECT_FALSE(host.CheckStreamAlive());
   EXPECT_FALSE(host.IsStreamRunning());
-  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_TRUE(mMessages.empty()) << mMessages[0];
 }
 
 // A stream closed right after its JACK server went away, before any check noticed: the
@@ -508,12 +508,7 @@ TEST_F(StandaloneJack, ClosingRightAfterTheServerWentAwayReturns)
 // no JACK stream opens any more, also with a server back, and the user is told once.
 TEST_F(StandaloneJack, ALockedUpJackLibraryIsLeftAloneAndReportedOnce)
 {
-  mState.driver = kDriverJack;
-  mHost = std::make_unique<AudioHost>(
-    mState, [this](const std::string& t, const std::string& c) { mMessages.push_back(c + ": " + t); });
-  ASSERT_TRUE(mHost->CreateAudioApi());
-  mHost->ProbeAudioDevices();
-  ASSERT_TRUE(mHost->OpenAudioFromState());
+  ASSERT_NO_FATAL_FAILURE(OpenTheHost());
   ASSERT_TRUE(WaitUntil([&] { return mHost->IsStreamRunning(); }, 3000ms));
   auto released = std::make_shared<std::atomic<bool>>(false);
   AudioHost::SetJackQuestionForTests([released] {
