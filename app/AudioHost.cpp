@@ -78,6 +78,9 @@ std::atomic<bool> gJackStuckReported{false};
 std::mutex gJackQuestionMutex;
 std::function<bool()> gJackQuestion = &JackServerAnswers;
 
+// A healthy library answers within milliseconds, with or without a server.
+constexpr std::chrono::milliseconds kJackAnswerLimit{5000};
+
 enum class JackAnswer
 {
   kServer,
@@ -86,8 +89,7 @@ enum class JackAnswer
 };
 
 // Asks the JACK library whether a server answers, on a thread of its own that is left behind
-// when no answer comes within the limit (the library locked up). A healthy library answers
-// within milliseconds, with or without a server.
+// when no answer comes within the limit (the library locked up).
 JackAnswer AskJackLibrary()
 {
   if (gJackLibraryStuck)
@@ -658,11 +660,11 @@ bool AudioHost::CheckStreamAlive()
       if (++mClosingChecks < kStuckCloseChecks)
         return false;
       LeaveBehind(std::move(mAudio));
-      mLostChecks = 3;  // the reopen comes now
+      mLostChecks = kLostChecksPerRetry - 1;  // the reopen comes now
     }
     mClosingChecks = 0;
     mLibraryClosing = false;
-    if (++mLostChecks < 4)
+    if (++mLostChecks < kLostChecksPerRetry)
       return false;
     mLostChecks = 0;
     mRetryingQuietly = true;

@@ -9,7 +9,6 @@
 //
 // Threads: everything runs on the GUI thread. Device changes are found by polling the device
 // lists from the GUI loop (PollDevices), so no other thread ever touches the audio object.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,8 +26,6 @@ inline constexpr const char* kAudioReopenedLine = "The audio device changed: the
 // Shown once when the JACK library stopped answering (see AudioHost::JackLibraryStuck).
 inline constexpr const char* kJackLibraryStuckText =
   "The JACK library stopped answering after its server went away. Restart the program to use JACK again.";
-// How long the host waits for the JACK library to answer whether a server is there.
-inline constexpr std::chrono::milliseconds kJackAnswerLimit{5000};
 
 class AudioHost
 {
@@ -129,10 +126,12 @@ private:
   uint32_t mLastCallbackCount = 0;
   int mStalledChecks = 0;
   // An opened stream that nobody here closed yet; one the library closed by itself, waiting to
-  // be reopened; the checks since the last attempt; attempts report no errors.
+  // be reopened; the checks since the last attempt, and how many (250 ms apart) make one
+  // attempt; attempts report no errors.
   bool mStreamWanted = false;
   bool mStreamLost = false;
   int mLostChecks = 0;
+  static constexpr int kLostChecksPerRetry = 4;
   bool mRetryingQuietly = false;
   // The library may still be closing the lost stream on its own thread; the checks it has
   // taken so far, and after how many (250 ms apart) the close counts as stuck.

@@ -329,9 +329,9 @@ protected:
   }
 
   // The host of OpenTheHost, with the server stopped under its stream and the loss noticed.
-  // Null when the test ends here. A host that never notices is left alone for good (its stream may be inside the
-  // library's close): then either the library locked itself up, which skips the test, or the
-  // host is at fault, which fails it.
+  // Null when the test ends here. A host that never notices is left alone for good (its stream
+  // may be inside the library's close): then either the library locked itself up, which skips
+  // the test, or the host is at fault, which fails it.
   AudioHost* OpenAndLoseTheServer()
   {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
