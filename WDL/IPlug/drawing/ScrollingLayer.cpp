@@ -245,6 +245,16 @@ void ScrollingLayer::PaintStretch(cairo_t* cr, int p0, int p1, int windowX) cons
   cairo_restore(cr);
 }
 
+bool ScrollingLayer::HasInk() const
+{
+  if (!HasPixels())
+    return false;
+  for (size_t p = 0; p < mInkTop.size(); ++p)
+    if (mInkTop[p] < mInkEnd[p])
+      return true;
+  return false;
+}
+
 void ScrollingLayer::Paint(DrawContext& window) const
 {
   if (!mSurface || !mHasPixels || !window.cairo)

@@ -39,6 +39,8 @@ public:
   bool Place(const DrawContext& window, double l, double t, double r, double b);
   // Whether the layer holds pixels drawn since it was placed where it is.
   bool HasPixels() const { return mSurface && mHasPixels; }
+  // Whether any of its pixels has ink: a layer without shows nothing where it is painted.
+  bool HasInk() const;
   int Width() const { return mWidth; }
   // The layer column (a fractional pixel position) of a user x, and pixels per user unit.
   double ColumnOf(double userX) const { return mScaleX * userX + mOffsetX - mOriginX; }

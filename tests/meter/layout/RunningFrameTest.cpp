@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
@@ -89,6 +90,27 @@ std::vector<uint32_t> Surface(MeterWindow& w)
   return px;
 }
 
+// Pixels where the screen differs from a full repaint of the window's present state; the
+// first of them in `where`.
+size_t DifferingFromAFullRepaint(MeterWindow& w, const Screen& screen, std::string& where)
+{
+  w.gui->SetAllControlsDirty(false);
+  w.gui->Paint(Rect(0, 0, static_cast<float>(w.gui->Width()), static_cast<float>(w.gui->Height())));
+  const std::vector<uint32_t> full = Surface(w);
+  if (screen.pixels.size() != full.size())
+    return full.size();
+  const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));
+  size_t differing = 0, first = full.size();
+  for (size_t i = 0; i < full.size(); ++i)
+    if (screen.pixels[i] != full[i])
+    {
+      ++differing;
+      first = std::min(first, i);
+    }
+  where = "first at x " + std::to_string(first % width) + ", y " + std::to_string(first / width);
+  return differing;
+}
+
 vtrtest::Signal Silence(double seconds)
 {
   vtrtest::Signal s(48000.0, 2);
@@ -134,20 +156,62 @@ TEST(RunningFrame, IncrementalFramesLeaveWhatAFullRepaintPaints)
     const int paints = w.gui->GetPaintCount();
     w.gui->Tick();
     screen.Present(w, paints);
-    w.gui->SetAllControlsDirty(false);
-    w.gui->Paint(Rect(0, 0, static_cast<float>(w.gui->Width()), static_cast<float>(w.gui->Height())));
-    const std::vector<uint32_t> full = Surface(w);
-    ASSERT_EQ(screen.pixels.size(), full.size());
-    const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));
-    size_t differing = 0, first = full.size();
-    for (size_t i = 0; i < full.size(); ++i)
-      if (screen.pixels[i] != full[i])
-      {
-        ++differing;
-        first = std::min(first, i);
-      }
-    EXPECT_EQ(differing, 0u) << "first at x " << first % width << ", y " << first / width;
+    std::string where;
+    EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
   }
+}
+
+// Silence scrolling through a graph that shows none of its curves brings nothing new to draw:
+// the frames leave the graph alone (the timeline under it still moves), the screen shows what a
+// full repaint paints, and the frame that brings in the first loud entries draws the graph.
+TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
+{
+  MeterWindow w;
+  w.Set(HistogramMode, kHistogramContinuous);
+  w.gui->SetPaintsDirtyRects(true);
+  w.Render();
+  Screen screen;
+  screen.pixels = Surface(w);
+  // 15 s: the history fills the graph's window, and its curves scroll in their layer.
+  size_t pos = 0;
+  const vtrtest::Signal silence = Silence(20.0);
+  PlayFrames(w, silence, pos, 250, &screen);
+  const MeterViewControls& views = w.meter->GetViewControls();
+  ASSERT_NE(views.graphs[0], nullptr);
+  const float s = w.gui->GetGUIScale();
+  const Rect g = views.graphs[0]->GetDrawRect();
+  const Rect graph(g.L * s, g.T * s, g.R * s, g.B * s);
+  const auto graphPainted = [&] {
+    for (int k = 0; k < w.gui->GetLastPaintRectCount(); ++k)
+      if (w.gui->GetLastPaintRects()[k].Intersects(graph))
+        return true;
+    return false;
+  };
+  for (int frame = 0; frame < 10; ++frame)
+  {
+    const int paints = w.gui->GetPaintCount();
+    PlayFrames(w, silence, pos, 1, &screen);
+    EXPECT_GT(w.gui->GetPaintCount(), paints) << "the timeline scrolls";
+    EXPECT_FALSE(graphPainted()) << "frame " << frame;
+  }
+  std::string where;
+  EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
+  // A redraw request (a loaded state, a scale change) draws it whatever it shows.
+  w.meter->GetGraphView().redrawRequested.store(true);
+  PlayFrames(w, silence, pos, 1, &screen);
+  EXPECT_TRUE(graphPainted()) << "a requested redraw";
+
+  const vtrtest::Signal tone = vtrtest::ToneSequence(48000.0, 2, 1000.0, {{3, -23}});
+  size_t at = 0;
+  bool drawn = false;
+  for (int frame = 0; frame < 10 && !drawn; ++frame)
+  {
+    PlayFrames(w, tone, at, 1, &screen);
+    drawn = graphPainted();
+  }
+  EXPECT_TRUE(drawn) << "the tone's entries are drawn";
+  PlayFrames(w, tone, at, 10, &screen);
+  EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
 }
 
 // An unchanged readout is not repainted; one whose value changes is dirty in the next frame.

@@ -67,6 +67,7 @@ public:
   {
     mTaken = true;
     mGeneration = view.view.generation;
+    mRequests = view.view.generation - view.view.refreshGenerations;
     mRect = control.GetDrawRect();
     mParams.Take(control.GetPlug());
     mOwn = std::move(own);
@@ -76,10 +77,17 @@ public:
     return !mTaken || mGeneration != view.view.generation || !(mRect == control.GetDrawRect()) || mOwn != own ||
            mParams.Differs(control.GetPlug());
   }
+  // Whether the view only moved on since (its refreshes alone raised the generation): the same
+  // rect, parameters and own state, and no redraw request, rebuild or A/B switch.
+  bool OnlyMovedOn(const DisplayProperties& view, const IControl& control, const std::vector<double>& own) const
+  {
+    return mTaken && mRequests == view.view.generation - view.view.refreshGenerations &&
+           mRect == control.GetDrawRect() && mOwn == own && !mParams.Differs(control.GetPlug());
+  }
 
 private:
   bool mTaken = false;
-  uint64_t mGeneration = 0;
+  uint64_t mGeneration = 0, mRequests = 0;
   Rect mRect;
   displays::ParamSnapshot mParams;
   std::vector<double> mOwn;

@@ -109,7 +109,10 @@ bool GraphViewState::Refresh(const Inputs& in)
   const std::array<int32_t, 11> shown = {length, liveEdge, target, window, first, count, firstRemainder,
                                          startRemainder, GetScrollPosition(), scrolling ? 1 : 0, follow ? 1 : 0};
   if (!refreshed || !(in == lastInputs) || shown != lastShown)
+  {
     ++generation;
+    ++refreshGenerations;
+  }
   refreshed = true;
   lastInputs = in;
   lastShown = shown;

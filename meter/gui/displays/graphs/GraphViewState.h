@@ -60,6 +60,9 @@ struct GraphViewState
   // every explicit redraw request. A graph that drew the current generation (with the same
   // rect and parameters) has nothing new to draw.
   uint64_t generation = 0;
+  // The generations raised by refreshes (the view moved on, or points came in): the others are
+  // explicit redraw requests, rebuilds and A/B switches.
+  uint64_t refreshGenerations = 0;
   Inputs lastInputs;
   std::array<int32_t, 11> lastShown{};
   bool refreshed = false;

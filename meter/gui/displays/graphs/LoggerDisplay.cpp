@@ -89,7 +89,73 @@ LoggerDisplay::LoggerDisplay(MeterAccess& meter, DisplayProperties& view, GraphS
 
 LoggerDisplay::~LoggerDisplay() = default;
 
-bool LoggerDisplay::IsDirty() { return mView.Dirty() && mDrawn.Differs(mView, *this, OwnDrawnState()); }
+bool LoggerDisplay::IsDirty()
+{
+  if (!mView.Dirty() || !mDrawn.Differs(mView, *this, OwnDrawnState()))
+    return false;
+  return !StillPictureHolds();
+}
+
+bool LoggerDisplay::StillPictureHolds()
+{
+  // (A hidden graph is asked too; it must not take over the selection's view.)
+  if (!mStill.kept || IsHidden() || !mDrawn.OnlyMovedOn(mView, *this, OwnDrawnState()))
+    return false;
+  Frame f;
+  PlaceFrame(f);
+  float values[3];
+  if (!ShowsNothingThatMoves(f, values))
+    return false;
+  for (int s = 0; s < 3; ++s)
+    if (values[s] != mStill.values[s])
+      return false;
+  mView.view.playheadFraction = PlayheadFraction(f);
+  return true;
+}
+
+bool LoggerDisplay::ShowsNothingThatMoves(const Frame& f, float values[3]) const
+{
+  const Rect& R = f.r;
+  const HistoryGeometry& g = f.g;
+  if (!buffers || f.timeCode || hovering || mPressed || POn(ShowDialogDetection) || (g.pos != 0 && g.xp < R.R))
+    return false;
+  const GraphRect s = mSelection.SelectionRect(GraphRect{g.xs, R.T, g.xe, R.B}, f.a, f.b + mView.view.firstRemainder);
+  if (s.x0 != 0 || s.x1 != 0 || s.y0 != 0 || s.y1 != 0)
+    return false;
+  if (POn(ShowGateBar) && PInt(LoudnessGraphRange) != 0)
+  {
+    // The dashed line as DrawGateLevelBar places it, with its width and antialiasing.
+    constexpr double kWidth = 1.5;
+    const double y = R.T + (PInt(LoudnessGraphOffset) - GateLevel()) / PInt(LoudnessGraphRange) * (R.B - R.T) +
+                     kWidth / 2;
+    if (y - kWidth / 2 - 1 <= R.B && y + kWidth / 2 + 1 >= R.T)
+      return false;
+  }
+  // The entries the curves and the paused shading draw (as DrawCurvesThroughLayer counts them):
+  // one value per series, over at least two entries, and no paused one.
+  const double ratio = buffers->displayRatio;
+  const int64_t first = static_cast<int64_t>(std::trunc(static_cast<double>(f.a) * ratio));
+  const int64_t count = static_cast<int64_t>(std::trunc(static_cast<double>(f.b) * ratio));
+  const std::vector<float>* series[3] = {&buffers->momentary, &buffers->shortTerm, &buffers->truePeak};
+  const int64_t length = static_cast<int64_t>(std::min({series[0]->size(), series[1]->size(), series[2]->size()}));
+  const int64_t n = std::min(length - first, count);
+  if (first < 0 || n < 2)
+    return false;
+  for (int k = 0; k < 3; ++k)
+  {
+    const std::vector<float>& v = *series[k];
+    values[k] = v[static_cast<size_t>(first)];
+    for (int64_t j = first; j < first + n; ++j)
+      if (!(v[static_cast<size_t>(j)] == values[k]))
+        return false;
+  }
+  const std::vector<int8_t>& paused = buffers->pausedFlags;
+  const int64_t flagEnd = std::min(first + count, static_cast<int64_t>(paused.size()));
+  for (int64_t j = first; j < flagEnd; ++j)
+    if (paused[static_cast<size_t>(j)] != 0)
+      return false;
+  return true;
+}
 
 std::vector<double> LoggerDisplay::OwnDrawnState() const
 {
@@ -266,16 +332,29 @@ bool LoggerDisplay::BeginFrame(IGraphics* graphics, Frame& f)
     return false;
   graphics->SetMouseOverEvents(true);
   mDrawn.Take(mView, *this, OwnDrawnState());
-  f.r = GetDrawRect();
+  mStill.kept = false;
+  const Rect& r = GetDrawRect();
   context->ResetClip();
-  context->Clip(f.r.L, f.r.T, f.r.R - f.r.L, f.r.B - f.r.T);
+  context->Clip(r.L, r.T, r.R - r.L, r.B - r.T);
+  PlaceFrame(f);
+  return true;
+}
+
+void LoggerDisplay::PlaceFrame(Frame& f)
+{
+  f.r = GetDrawRect();
   mFollow = POn(GraphFollowsInput);
   f.timeCode = mMeter.GetTransport().mode == kHistogramTimeCode;
   f.g = ComputeHistoryGeometry(mView, mView.GetScrollPosition(), f.timeCode, f.r.L, f.r.R);
   f.a = mView.view.first;
   f.b = mView.view.count;
   mSelection.SetView(GraphRect{f.g.xs, f.r.T, f.g.xe, f.r.B}, f.a, f.b + mView.view.firstRemainder);
-  return true;
+}
+
+double LoggerDisplay::PlayheadFraction(const Frame& f)
+{
+  const double w = f.r.R - f.r.L;
+  return w > 0 ? (f.g.xp - f.r.L) / w : 1.0;
 }
 
 void LoggerDisplay::Draw(IGraphics* graphics)
@@ -331,7 +410,8 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
       DrawDialogueBar(target, a, b, curves, kResampleNone, g.pos);
   };
   mCurveOffset = 0;
-  if (!DrawCurvesThroughLayer(ctx, f, drawCurves))
+  const bool layered = DrawCurvesThroughLayer(ctx, f, drawCurves);
+  if (!layered)
   {
     ctx.Save();
     if (mDirectCurveOffset != 0)
@@ -352,6 +432,9 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
     DrawUnmeasuredShading(ctx, a, b, curves, kResampleNone);
   DrawLoudnessScaleLines(&ctx, Color(20, 255, 255, 255), 1, Rect(R.L + 45, R.T, R.R, R.B), true,
                          POn(LoudnessTargetAccent), POn(LoudnessColoredLines));
+  // Curves of one value per series that drew no ink here draw none wherever they move: while
+  // only such entries come in, this picture is what the next frames would draw.
+  mStill.kept = layered && !mCurveLayer.HasInk() && ShowsNothingThatMoves(f, mStill.values);
 }
 
 bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
@@ -513,9 +596,8 @@ void LoggerDisplay::DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawConte
 {
   const Rect& R = f.r;
   const HistoryGeometry& g = f.g;
-  const double w = R.R - R.L;
   if (writePlayhead)
-    mView.view.playheadFraction = w > 0 ? (g.xp - R.L) / w : 1.0;
+    mView.view.playheadFraction = PlayheadFraction(f);
   if (g.pos != 0 && g.xp < R.R)
   {
     const bool playing = mMeter.GetTransport().IsPlaying();

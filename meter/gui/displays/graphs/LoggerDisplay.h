@@ -93,6 +93,9 @@ protected:
     bool timeCode = false;
   };
   bool BeginFrame(IGraphics* graphics, Frame& f);
+  // The frame's rect, geometry and range, through which the selection also maps the pointer.
+  void PlaceFrame(Frame& f);
+  static double PlayheadFraction(const Frame& f);
   void DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawContext& ctx, const Frame& f, bool writePlayhead);
   virtual void DrawContent(IGraphics* graphics, DrawContext& ctx, const Frame& f);
   virtual void DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const Rect& r, int32_t pos);
@@ -140,6 +143,19 @@ private:
              buffers == o.buffers;
     }
   };
+  // A picture with nothing in it that moves with the view: no curve ink over entries of one
+  // value per series (silence), no paused shading, gate line, playhead, selection or hover.
+  // While the view only moves on over entries of the same values, the next frames would draw
+  // the same picture, and the graph is not dirty.
+  struct StillPicture
+  {
+    bool kept = false;
+    float values[3] = {};  // momentary, short-term, true peak
+  };
+  bool ShowsNothingThatMoves(const Frame& f, float values[3]) const;
+  bool StillPictureHolds();
+  StillPicture mStill;
+
   ScrollingLayer mCurveLayer;
   CurveLayerKey mLastKey;
   // What the last draw showed, to tell a frame that moved on from a repaint of the same one.
