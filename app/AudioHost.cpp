@@ -678,21 +678,23 @@ bool AudioHost::CheckStreamAlive()
   }
   // Only JACK streams are reopened when their callbacks stop. A PulseAudio record stream pauses
   // for over a second when the server moves it to another source and delivers its first buffer
-  // only after about a second: reopening it then would only start the wait again. And only a
-  // stream that has been delivering can stall.
+  // only after about a second: reopening it then would only start the wait again.
   if (!IsStreamRunning() || mState.driver != kDriverJack)
   {
     mStalledChecks = 0;
     return false;
   }
   const uint32_t count = mCallback.CallbackCount();
-  if (count < 2 || count != mLastCallbackCount)
+  if (count != mLastCallbackCount)
   {
     mLastCallbackCount = count;
     mStalledChecks = 0;
     return false;
   }
-  if (++mStalledChecks < 2)
+  // A stream that has been delivering stalls after two checks without a callback; one whose
+  // callbacks never got going (a server that took its ports and never ran it) after a longer
+  // start.
+  if (++mStalledChecks < (count < 2 ? kFirstCallbackChecks : 2))
     return false;
   mStalledChecks = 0;
   mLastCallbackCount = 0;

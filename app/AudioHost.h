@@ -125,6 +125,8 @@ private:
   int mPendingChanges = 0;
   uint32_t mLastCallbackCount = 0;
   int mStalledChecks = 0;
+  // The checks (250 ms apart) a JACK stream may take to deliver its first callbacks.
+  static constexpr int kFirstCallbackChecks = 8;
   // An opened stream that nobody here closed yet; one the library closed by itself, waiting to
   // be reopened; the checks since the last attempt, and how many (250 ms apart) make one
   // attempt; attempts report no errors.

@@ -341,6 +341,13 @@ protected:
     OpenTheHost();
     if (HasFatalFailure())
       return nullptr;
+    // The stream is lost while it delivers: a server gone before its first callbacks is another
+    // case (the stream counts as stalled once its start took too long).
+    if (!WaitUntil([&] { return mHost->Callback().CallbackCount() >= 2; }, 5000ms))
+    {
+      ADD_FAILURE() << "the stream does not call back";
+      return nullptr;
+    }
     StopJack();
     if (WaitUntil(
           [&] {
