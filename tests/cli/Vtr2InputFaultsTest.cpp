@@ -205,8 +205,10 @@ TEST_F(Vtr2InputFaults, NonFiniteSamplesAreMeasuredAndWrittenAsZero)
   std::string line;
   while (std::getline(lines, line))
     if (line.rfind("Non-finite samples", 0) != 0)
+    {
       for (const char* bad : {"nan", "inf"})
         EXPECT_FALSE(Contains(line, bad)) << line;
+    }
 
   fs::create_directories(dir + "/out");
   const ChildResult normalized2 = RunChild(Vtr2BinaryPath(), {"--input-file-path", dirty, "--normalize", "--preset-name",

@@ -115,7 +115,9 @@ TEST_F(Vtr2Interrupt, CtrlCAndTerminationLeaveNothing)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status));
     if (WIFSIGNALED(status))
+    {
       EXPECT_EQ(WTERMSIG(status), signalNumber);
+    }
     // Nothing of the write is left; only a signal that came after the file was complete and
     // named leaves that complete file.
     EXPECT_FALSE(HasPartialFile(out));

@@ -51,15 +51,23 @@ TEST(WhatsNewText, NumbersChangeLinesPerEntry)
   for (const WhatsNewEntry& e : text.Entries())
   {
     if (e.version == 20501)
+    {
       EXPECT_EQ(e.text, "\n\n\t1. Fixed normalization bug\n\t2. Fixed window resizing bug\n");
+    }
     if (e.version == 20502)
+    {
       EXPECT_EQ(e.text, "\n\n\t1. Fixed crash when showing a message box\n");
+    }
     if (e.version == 10000)
+    {
       EXPECT_EQ(e.text, "\n\n\t1. Initial release\n");
+    }
     if (e.version == 20514)
+    {
       EXPECT_EQ(e.text,
                 "\n\n\t1. Fixed update notification not working correctly\n\t2. Fixed horrible GUI lag on some "
                 "Windows PCs\n");
+    }
   }
 }
 

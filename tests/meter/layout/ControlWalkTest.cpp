@@ -156,7 +156,9 @@ int CheckRow(IGraphics& gui, const MeterGroups& groups, const Row& r, int next)
   EXPECT_EQ(AnchorsOf(e), r.anchors) << r.region << " " << r.cls << " at " << found;
   const auto kept = KeptGroups(groups);
   if (auto it = kept.find(r.group); it != kept.end())
+  {
     EXPECT_EQ(owner, it->second) << r.region << " " << r.cls << " at " << found << " belongs to " << r.group;
+  }
   return found + 1;
 }
 

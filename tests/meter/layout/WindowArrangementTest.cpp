@@ -66,7 +66,9 @@ void ExpectColumnsFit(MeterWindow& w, const char* what)
     EXPECT_LE(b.R, width + 0.01f) << what << " column " << i;
     EXPECT_LE(b.B, usable + 0.01f) << what;
     if (i > 0)
+    {
       EXPECT_LE(shown[i - 1]->GetBounds().R, b.L + 0.01f) << what << " columns " << i - 1 << " and " << i << " overlap";
+    }
     for (const ControlGroupEntry& e : shown[i]->GetEntries())
     {
       const Rect& r = e.control->GetDrawRect();

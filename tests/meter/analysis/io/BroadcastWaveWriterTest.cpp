@@ -235,7 +235,9 @@ TEST(WavFileWriter, ExtensibleFormatCarriesTheChannelMask)
     EXPECT_EQ(antest::Le32(b, c.fmtAt + 20), 0x60Fu);              // the mask
     EXPECT_EQ(antest::Le32(b, c.fmtAt + 24), 1u);                  // PCM sub-format
     if (c.container != kWavContainerWave64)
+    {
       EXPECT_EQ(ReadWavChannelMask(path), 0x60Fu);
+    }
     ReadBack r(path);
     EXPECT_EQ(r.info.channels, 6);
     EXPECT_EQ(r.info.frames, 4);

@@ -83,7 +83,9 @@ TEST(DragAndDropPanel, ScreensFollowTheJobStateAtBothScales)
     EXPECT_LE(RgbDistance(w.Rgb(ringX, ringY), Rgb(191, 86, 73)), 40) << std::hex << w.Rgb(ringX, ringY);
     w.WritePng("drop-failure");
     if (scale == 1.0f)
+    {
       EXPECT_LT(paneltest::ShareDifferingFromReference(w, "drop-failure@1x"), 0.01);
+    }
     w.RunMs(3000);
     EXPECT_NEAR(panel->GetNode(DragAndDrop::kNodeFailure).GetValue(), 1.0, 1e-6) << "held for 10 s";
     // The close button ends the hold: the screen fades out.

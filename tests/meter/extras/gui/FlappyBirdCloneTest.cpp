@@ -237,6 +237,6 @@ TEST(FlappyBirdClone, FramesDrawTheScreensInTheirColours) {
     for (int f = 0; f < 600 && g.game->State() == State::kPlaying; ++f) g.Frame();
     for (int f = 0; f < 40; ++f) g.Frame();
     g.w.WritePng("game-over-" + suffix);
-    if (scale == 1.f) EXPECT_LT(extrastest::ShareDifferingFromReference(g.w, "game-over-1x"), 0.02);
+    if (scale == 1.f) { EXPECT_LT(extrastest::ShareDifferingFromReference(g.w, "game-over-1x"), 0.02); }
   }
 }

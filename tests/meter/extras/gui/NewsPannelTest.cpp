@@ -186,7 +186,7 @@ TEST_F(NewsPanelServerTest, AGoodReplyFadesThePanelInAndItsButtonOpensTheLink) {
     EXPECT_EQ(w.Rgb(730, 437), Rgb(101, 148, 245));   // main button (left of its text)
     const uint32_t backdrop = w.Rgb(50, 50);            // 60 % of (26, 28, 32) over the grey
     EXPECT_NEAR(static_cast<int>((backdrop >> 16) & 0xFF), static_cast<int>(200 * 0.4 + 26 * 0.6), 3);
-    if (scale == 1.f) EXPECT_LT(extrastest::ShareDifferingFromReference(w, "news-panel-1x"), 0.02);
+    if (scale == 1.f) { EXPECT_LT(extrastest::ShareDifferingFromReference(w, "news-panel-1x"), 0.02); }
 
     // The hand over the buttons; the main button opens the announced page and fades out.
     w.Over(800, 445);

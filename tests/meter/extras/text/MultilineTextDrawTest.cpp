@@ -62,7 +62,7 @@ TEST(MultilineTextDraw, WrapsAndCutsOnlyAtCharacterBoundaries) {
       joined += line;
     }
     EXPECT_EQ(WithoutBlanks(joined), WithoutBlanks(text)) << width;
-    if (width < 100.f) EXPECT_GT(lines.size(), 8u) << width;
+    if (width < 100.f) { EXPECT_GT(lines.size(), 8u) << width; }
   }
 }
 

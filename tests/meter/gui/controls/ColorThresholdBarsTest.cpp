@@ -185,7 +185,7 @@ TEST(ColorThresholdBars, Renders) {
     const float greenY = (w.HandleY(3) + w.HandleY(2)) / 2;
     EXPECT_LT(ctltest::RgbDistance(w.Rgb(50, greenY), ctltest::Argb(static_cast<int>(128 * 0.7 + 26 * 0.3), static_cast<int>(220 * 0.7 + 28 * 0.3), static_cast<int>(126 * 0.7 + 32 * 0.3)) & 0xFFFFFF), 6);
     EXPECT_EQ(w.Rgb(21, 11), 0x616D74u) << "the corner takes the page colour";
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "color-bar"), 0.01);
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "color-bar"), 0.01); }
   }
 }
 

@@ -130,7 +130,7 @@ TEST(InfoPanels, PresetColumnsKeepTheirRowsOnTheLabelLines) {
     w.RunMs(700);
     w.RepaintAll();
     const std::string png = w.WritePng(s == 1.0f ? "preset-info-columns@1x" : "preset-info-columns@2x");
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "preset-info-columns"), 0.002) << png;
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "preset-info-columns"), 0.002) << png; }
     const Rect p = info->PanelRect();
     ASSERT_GT(p.W(), 200.0f);
     const uint32_t bg = ctltest::Argb(panelColor.R, panelColor.G, panelColor.B) & 0xFFFFFF;

@@ -167,7 +167,7 @@ TEST(PanelNavigation, Renders) {
       w.WritePng(name);
       EXPECT_EQ(w.Rgb(80, 200), dark ? 0x4B4E51u : 0x616D74u) << name << ": body at once, no theme fade";
       EXPECT_EQ(w.pages->CurrentName(), "PEAK METER");
-      if (s == 1.0f && !dark) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "panel"), 0.01);
+      if (s == 1.0f && !dark) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "panel"), 0.01); }
     }
 }
 

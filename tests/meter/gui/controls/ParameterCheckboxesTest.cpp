@@ -144,7 +144,7 @@ TEST(ParameterCheckboxes, TickTimingAndRenders) {
     EXPECT_LT(ctltest::RgbDistance(w.Rgb(22.3f, 30), 0xFAFAFA), 40) << "its near-white edge";
     EXPECT_EQ(off->BoxColor().R, 250);
     EXPECT_EQ(on->BoxColor().R, 101);
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "checkboxes"), 0.01);
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "checkboxes"), 0.01); }
   }
 }
 

@@ -101,7 +101,7 @@ TEST(ParameterSwitches, LooksFollowTheParameter) {
     EXPECT_EQ(w.V(ShowPeakMeters), 1.0);
     // The bars tab: light-theme fill.
     EXPECT_EQ(w.Rgb(350, 25), 0xC7C7C7u);
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "switches"), 0.01);
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "switches"), 0.01); }
 
     w.SetParam(PauseIntegratedAndLra, 1);
     w.gui().SetControlsFromPlug(PauseIntegratedAndLra, 1, true);

@@ -113,7 +113,7 @@ TEST(Tabs, Renders) {
     const std::string suffix = s == 1.0f ? "@1x" : "@2x";
     w.WritePng("tabs" + suffix);
     EXPECT_EQ(w.Rgb(120, 14), 0x6594F5u) << "the pill sits on DIAL" << suffix;
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "tabs"), 0.01);
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "tabs"), 0.01); }
   }
 }
 

@@ -68,7 +68,7 @@ TEST(TimeCodeControl, BeforeAnyMeasurementEveryEntryStoresZero) {
     w.SetParam(TimeCodeFps, fps);
     w.Type(fps == 18 ? TimeCodeControl::kFramesBox : TimeCodeControl::kSecondsBox, "30");
     EXPECT_EQ(w.Stored(), 0.0) << fps;
-    if (fps == 2) EXPECT_EQ(w.Shown(), "00:00:00:00");
+    if (fps == 2) { EXPECT_EQ(w.Shown(), "00:00:00:00"); }
   }
   // Beyond the measured time in the seconds and sample displays.
   TcWindow w;
@@ -162,7 +162,7 @@ TEST(TimeCodeControl, Renders) {
     EXPECT_EQ(w.tc->ShownText(), "01:02:03:04");
     // The background: (250, 250, 250) at 0.2 over the page colour.
     EXPECT_LE(ctltest::RgbDistance(w.Rgb(22, 22), ctltest::Argb(128, 137, 143) & 0xFFFFFF), 1) << suffix;
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "timecode"), 0.01);
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "timecode"), 0.01); }
   }
 }
 

@@ -110,7 +110,7 @@ TEST(TransportControls, Renders) {
     w.WritePng("transport" + suffix);
     EXPECT_EQ(w.tracking->IconColor().R, 229) << "orange while tracking";
     EXPECT_EQ(ctltest::RgbDistance(w.Rgb(96, 25), 0x6594F5), 0) << "blue while measuring" << suffix;
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "transport"), 0.01);
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "transport"), 0.01); }
   }
 }
 

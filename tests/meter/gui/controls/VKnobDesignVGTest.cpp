@@ -137,7 +137,7 @@ TEST(VKnobDesignVG, RendersAtBothScales) {
     auto* low = w.Attach(new LookControl(Rect(320, 160, 390, 170), true));  // lower than 15
     w.RepaintAll();
     const std::string path = w.WritePng(s == 1.0f ? "look-scale1" : "look-scale2");
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "look-scale1"), 0.005);
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "look-scale1"), 0.005); }
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_GT(ctltest::RgbDistance(w.Rgb(200, 60), 0), 100);
     (void)low;

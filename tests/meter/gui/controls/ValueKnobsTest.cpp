@@ -125,7 +125,7 @@ TEST(ValueKnobs, RendersAndGrayLooks) {
     EXPECT_DOUBLE_EQ(w.loudness->GrayOut().GrayOutNode().GetValue(), 0.0);
     w.RepaintAll();
     w.WritePng("value-knobs-grayed-end" + suffix);
-    if (s == 1.0f) EXPECT_LT(ctltest::ShareDifferingFromReference(w, "value-knobs-grayed-end"), 0.01);
+    if (s == 1.0f) { EXPECT_LT(ctltest::ShareDifferingFromReference(w, "value-knobs-grayed-end"), 0.01); }
   }
 }
 

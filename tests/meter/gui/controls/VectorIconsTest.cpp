@@ -58,8 +58,9 @@ TEST(VectorIcons, EveryIconRendersAtBothScalesAndLeavesTheStateAsFound) {
       char name[64];
       std::snprintf(name, sizeof name, "icons-scale%d-hover%d", static_cast<int>(s), static_cast<int>(hover));
       w.WritePng(name);
-      if ((s == 1.0f && hover == 1.0) || (s == 2.0f && hover == 0.0))
+      if ((s == 1.0f && hover == 1.0) || (s == 2.0f && hover == 0.0)) {
         EXPECT_LT(ctltest::ShareDifferingFromReference(w, name), 0.005) << name << " against its reference";
+      }
       for (int i = 0; i < 9; ++i) {
         const float left = 10.0f + 60.0f * static_cast<float>(i);
         if (i == 7 && hover == 0.0) continue;  // the cross at progress 0 is empty

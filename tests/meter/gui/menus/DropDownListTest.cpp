@@ -314,14 +314,14 @@ TEST_P(DropDownRenders, SettingsMenuOpenAndChannelListScrolled) {
     w.RepaintAll();
     // The closed button: the pill in the button fill over the background, the caption in text.
     const std::string closed = w.WritePng("menu-settings-closed-" + suffix);
-    if (scale == 1.0f) EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-settings-closed-scale1"), 0.002) << closed;
+    if (scale == 1.0f) { EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-settings-closed-scale1"), 0.002) << closed; }
     w.Click(100, 180);
     w.RunMs(400);
     w.Over(100, 240);
     w.RunMs(400);
     w.RepaintAll();
     const std::string path = w.WritePng("menu-settings-open-" + suffix);
-    if (scale == 1.0f) EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-settings-open-scale1"), 0.002) << path;
+    if (scale == 1.0f) { EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-settings-open-scale1"), 0.002) << path; }
     const DropDownLook& L = menu->GetLook();
     const Rect list = w.list->GetListRect();
     // Selected row (NORMAL, 3) and hovered row (VERY LOW, 1) bands.
@@ -396,7 +396,7 @@ TEST_P(DropDownRenders, ScaleExportDirectoryAndChannelColourModes) {
   w.RepaintAll();
   const std::string scaleOpen = w.WritePng("menu-scale-open-" + suffix);
   ASSERT_TRUE(w.list->IsOpen());
-  if (scale == 1.0f) EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-scale-open-scale1"), 0.002) << scaleOpen;
+  if (scale == 1.0f) { EXPECT_LT(ShareDifferingFromMenuReference(w, "menu-scale-open-scale1"), 0.002) << scaleOpen; }
   std::vector<std::string> labels;
   for (const DropDownMenuItem& item : gui->GetItems()) labels.push_back(item.Label);
   EXPECT_EQ(labels, (std::vector<std::string>{"GUI SCALING", "50%", "65%", "75%", "85%", "100%", "125%", "150%", "175%",

@@ -42,7 +42,9 @@ TEST(GraphsDrawHistory, DialogueBarLeavesOutTheUndecidedNewestPoints)
     // Bar rows: top 0 + max(1, 2) + max(2, 1) = 4, height max(1, 2 x 0.5) = 1.
     EXPECT_GT(h.canvas.Alpha(c.inkUntil - 3, 4), 200) << c.scroll;
     if (c.inkUntil < 400)
+    {
       EXPECT_EQ(h.canvas.Alpha(c.inkUntil + 2, 4), 0) << c.scroll;
+    }
     EXPECT_EQ(h.canvas.Alpha(100, 2), 0) << c.scroll;
     EXPECT_EQ(h.canvas.Alpha(100, 6), 0) << c.scroll;
   }

@@ -255,7 +255,9 @@ TEST_P(LoggerDisplayRender, TruePeakGraphShowsThePeaksOnThePeakScale)
   w.Render();
   w.Write(GetParam() == 1.0f ? "true_peak_graph_x1" : "true_peak_graph_x2");
   if (GetParam() == 1.0f)
+  {
     EXPECT_LT(w.DifferenceFromReference("true_peak_graph_x1"), 0.01);
+  }
   const double top = w.graph->PInt(PeakMeterTop), span = w.graph->PInt(PeakMeterRange);
   const struct
   {
@@ -297,7 +299,9 @@ TEST_P(LoggerDisplayRender, DynamicsBandIsMirroredAboutTheMiddle)
   w.Render();
   w.Write(GetParam() == 1.0f ? "dynamics_graph_x1" : "dynamics_graph_x2");
   if (GetParam() == 1.0f)
+  {
     EXPECT_LT(w.DifferenceFromReference("dynamics_graph_x1"), 0.01);
+  }
   w.Set(ShowDynamicRangeTargets, 0);  // the dashes are not pixel-symmetric
   w.Render();
   // Away from the start (the windows fill), rows at the same distance above and below the
