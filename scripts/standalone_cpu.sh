@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Measures what the standalone program costs while it meters stereo 48 kHz with its window open:
-# first with silent inputs (the history graph still scrolls), then with the measurement paused
-# (silent, and nothing in the window moves), then fed a tone (the graphs scroll), and that tone
-# once more after the distributions have settled ("steady"). Everything runs
-# on servers of this script's own (an Xvfb display and a JACK dummy server), with HOME and the
-# XDG folders in a temporary folder; everything started here is stopped on the way out.
+# first with silent inputs (the time line under the empty history graph still scrolls), then
+# with the measurement paused (silent, and nothing in the window moves), then fed a tone (the
+# graphs scroll), and that tone once more after the distributions have settled ("steady").
+# Everything runs on servers of this script's own (an Xvfb display and a JACK dummy server),
+# with HOME and the XDG folders in a temporary folder; everything started here is stopped on
+# the way out.
 #
 #   scripts/standalone_cpu.sh [-s SECONDS] [-p PROGRAM] [-r PERF_DIR]
 #
@@ -29,7 +30,7 @@ while getopts "s:p:r:h" opt; do
     s) seconds="$OPTARG" ;;
     p) program="$OPTARG" ;;
     r) perf_dir="$OPTARG" ;;
-    *) sed -n '2,21p' "$0"; exit 2 ;;
+    *) sed -n '2,22p' "$0"; exit 2 ;;
   esac
 done
 case "$seconds" in '' | *[!0-9]* | 0) echo "seconds must be a positive whole number: $seconds" >&2; exit 2 ;; esac
