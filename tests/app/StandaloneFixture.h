@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -199,7 +200,7 @@ public:
     mThread.join();
   }
 
-private:
+  // The stacks of every thread of pid, on stderr (gdb, at most 60 s).
   static void PrintStacks(pid_t pid)
   {
     const std::string cmd = "timeout 60 gdb -p " + std::to_string(pid) +
@@ -217,6 +218,8 @@ private:
     std::getline(in, name);
     return name;
   }
+
+private:
 
   [[noreturn]] void Expired(std::chrono::seconds limit)
   {
@@ -557,7 +560,28 @@ protected:
         return id.substr(0, id.find('\n'));
       std::this_thread::sleep_for(50ms);
     }
+    ReportNoWindow();
     return std::string();
+  }
+
+  // What a program that shows no window said (the logs in the test's home) and where it is
+  // (the stacks of the test's running programs).
+  void ReportNoWindow()
+  {
+    std::fprintf(stderr, "*** no program window after 60 s; the windows there: %s\n",
+                 Capture("xdotool search --name . 2>&1 | head -5 | tr '\\n' ' '").c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(mHome))
+      if (entry.path().extension() == ".log")
+        std::fprintf(stderr, "--- %s:\n%s\n", entry.path().filename().c_str(), ReadText(entry.path().string()).c_str());
+    std::vector<pid_t> children;
+    {
+      std::lock_guard<std::mutex> lock(sChildrenLock);
+      children = sChildren;
+    }
+    for (pid_t child : children)
+      if (HangGuard::ReadComm(child).rfind("vantrel", 0) == 0)
+        HangGuard::PrintStacks(child);
+    std::fflush(stderr);
   }
 
   void Click(const std::string& window, int x, int y)
