@@ -111,6 +111,21 @@ size_t DifferingFromAFullRepaint(MeterWindow& w, const Screen& screen, std::stri
   return differing;
 }
 
+// 3 s of a -23 dBFS tone.
+vtrtest::Signal GateLineTone() { return vtrtest::ToneSequence(48000.0, 2, 1000.0, {{3, -23}}); }
+
+// The continuous graph with its gate line, painting rect by rect onto the screen, after 2.4 s
+// of the tone (from at on): the gate line stands at the tone's gate.
+void PlayToneWithTheGateLine(MeterWindow& w, Screen& screen, const vtrtest::Signal& tone, size_t& at)
+{
+  w.Set(HistogramMode, kHistogramContinuous);
+  w.Set(ShowGateBar, 1);
+  w.gui->SetPaintsDirtyRects(true);
+  w.Render();
+  screen.pixels = Surface(w);
+  PlayFrames(w, tone, at, 40, &screen);
+}
+
 vtrtest::Signal Silence(double seconds)
 {
   vtrtest::Signal s(48000.0, 2);
@@ -162,17 +177,17 @@ TEST(RunningFrame, IncrementalFramesLeaveWhatAFullRepaintPaints)
 }
 
 // Silence scrolling through a graph that shows none of its curves brings nothing new to draw:
-// the frames leave the graph alone (the timeline under it still moves), the screen shows what a
-// full repaint paints, and the frame that brings in the first loud entries draws the graph.
+// the frames leave the graph alone (the timeline under it still moves; the gate line of the
+// tone before stands where it is), the screen shows what a full repaint paints, and the frame
+// that brings in the first loud entries draws the graph.
 TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
 {
   MeterWindow w;
-  w.Set(HistogramMode, kHistogramContinuous);
-  w.gui->SetPaintsDirtyRects(true);
-  w.Render();
   Screen screen;
-  screen.pixels = Surface(w);
-  // 15 s: the history fills the graph's window, and its curves scroll in their layer.
+  const vtrtest::Signal tone = GateLineTone();
+  size_t at = 0;
+  PlayToneWithTheGateLine(w, screen, tone, at);
+  // 15 s: the tone's curves leave the graph's window, and the silent ones scroll in their layer.
   size_t pos = 0;
   const vtrtest::Signal silence = Silence(20.0);
   PlayFrames(w, silence, pos, 250, &screen);
@@ -201,8 +216,7 @@ TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
   PlayFrames(w, silence, pos, 1, &screen);
   EXPECT_TRUE(graphPainted()) << "a requested redraw";
 
-  const vtrtest::Signal tone = vtrtest::ToneSequence(48000.0, 2, 1000.0, {{3, -23}});
-  size_t at = 0;
+  at = 0;
   bool drawn = false;
   for (int frame = 0; frame < 10 && !drawn; ++frame)
   {
@@ -210,7 +224,10 @@ TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
     drawn = graphPainted();
   }
   EXPECT_TRUE(drawn) << "the tone's entries are drawn";
+  // Silence again, so that the meters and distributions, which stand up to 1/32 pixel off while
+  // they move, come to rest.
   PlayFrames(w, tone, at, 10, &screen);
+  PlayFrames(w, silence, pos, 60, &screen);
   EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
 }
 
@@ -487,4 +504,19 @@ TEST(RunningFrame, TheScrollingGraphLooksAsTheGraphDrawnDirectly)
     EXPECT_LE(outside, compared / 2000);
     EXPECT_LE(worst, 64);
   }
+}
+
+// The gate line's dashes are 12 units long in every picture: a frame and a full repaint draw
+// different controls before the graph, and whatever line cap those leave must not reach it.
+TEST(RunningFrame, TheGateLineLooksTheSameInFramesAndInAFullRepaint)
+{
+  MeterWindow w;
+  Screen screen;
+  const vtrtest::Signal tone = GateLineTone();
+  size_t at = 0;
+  PlayToneWithTheGateLine(w, screen, tone, at);
+  size_t pos = 0;
+  PlayFrames(w, Silence(3.0), pos, 40, &screen);
+  std::string where;
+  EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
 }

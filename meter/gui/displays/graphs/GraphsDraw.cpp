@@ -254,6 +254,8 @@ void GraphsDraw::DrawDashedLevelLine(DrawContext& ctx, GraphRect r, double level
   ctx.Save();
   ctx.SetSourceRGBA(250 / 255.0, 250 / 255.0, 250 / 255.0, 1.0);
   ctx.SetLineWidth(lineWidth);
+  // Dashes of exactly 12 units, whatever cap the control drawn before left on the context.
+  ctx.SetLineCap(0);
   ctx.NewPath();
   for (double x = r.x0; x < r.x1; x += 20)
   {

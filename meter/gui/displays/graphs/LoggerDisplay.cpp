@@ -109,6 +109,9 @@ bool LoggerDisplay::StillPictureHolds()
   for (int s = 0; s < 3; ++s)
     if (values[s] != mStill.values[s])
       return false;
+  // The gate line stands still with the view; it moves only with the measurement.
+  if (GateLevel() != mStill.gate)
+    return false;
   mView.view.playheadFraction = PlayheadFraction(f);
   return true;
 }
@@ -122,15 +125,6 @@ bool LoggerDisplay::ShowsNothingThatMoves(const Frame& f, float values[3]) const
   const GraphRect s = mSelection.SelectionRect(GraphRect{g.xs, R.T, g.xe, R.B}, f.a, f.b + mView.view.firstRemainder);
   if (s.x0 != 0 || s.x1 != 0 || s.y0 != 0 || s.y1 != 0)
     return false;
-  if (POn(ShowGateBar) && PInt(LoudnessGraphRange) != 0)
-  {
-    // The dashed line as DrawGateLevelBar places it, with its width and antialiasing.
-    constexpr double kWidth = 1.5;
-    const double y = R.T + (PInt(LoudnessGraphOffset) - GateLevel()) / PInt(LoudnessGraphRange) * (R.B - R.T) +
-                     kWidth / 2;
-    if (y - kWidth / 2 - 1 <= R.B && y + kWidth / 2 + 1 >= R.T)
-      return false;
-  }
   // The entries the curves and the paused shading draw (as DrawCurvesThroughLayer counts them):
   // one value per series, over at least two entries, and no paused one.
   const double ratio = buffers->displayRatio;
@@ -435,6 +429,7 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
   // Curves of one value per series that drew no ink here draw none wherever they move: while
   // only such entries come in, this picture is what the next frames would draw.
   mStill.kept = layered && !mCurveLayer.HasInk() && ShowsNothingThatMoves(f, mStill.values);
+  mStill.gate = GateLevel();
 }
 
 bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,

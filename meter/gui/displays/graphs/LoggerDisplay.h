@@ -144,13 +144,14 @@ private:
     }
   };
   // A picture with nothing in it that moves with the view: no curve ink over entries of one
-  // value per series (silence), no paused shading, gate line, playhead, selection or hover.
-  // While the view only moves on over entries of the same values, the next frames would draw
-  // the same picture, and the graph is not dirty.
+  // value per series (silence), no paused shading, playhead, selection or hover. While the view
+  // only moves on over entries of the same values, and the gate line stays where it is, the
+  // next frames would draw the same picture, and the graph is not dirty.
   struct StillPicture
   {
     bool kept = false;
     float values[3] = {};  // momentary, short-term, true peak
+    double gate = 0;       // the gate line's level
   };
   bool ShowsNothingThatMoves(const Frame& f, float values[3]) const;
   bool StillPictureHolds();
