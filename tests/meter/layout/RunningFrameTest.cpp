@@ -111,20 +111,24 @@ size_t DifferingFromAFullRepaint(MeterWindow& w, const Screen& screen, std::stri
   return differing;
 }
 
-// 3 s of a -23 dBFS tone.
-vtrtest::Signal GateLineTone() { return vtrtest::ToneSequence(48000.0, 2, 1000.0, {{3, -23}}); }
-
 // The continuous graph with its gate line, painting rect by rect onto the screen, after 2.4 s
-// of the tone (from at on): the gate line stands at the tone's gate.
-void PlayToneWithTheGateLine(MeterWindow& w, Screen& screen, const vtrtest::Signal& tone, size_t& at)
+// of a -23 dBFS tone (`at` is where the tone goes on): the gate line stands at the tone's gate.
+struct GateLineRun
 {
-  w.Set(HistogramMode, kHistogramContinuous);
-  w.Set(ShowGateBar, 1);
-  w.gui->SetPaintsDirtyRects(true);
-  w.Render();
-  screen.pixels = Surface(w);
-  PlayFrames(w, tone, at, 40, &screen);
-}
+  MeterWindow w;
+  Screen screen;
+  const vtrtest::Signal tone = vtrtest::ToneSequence(48000.0, 2, 1000.0, {{3, -23}});
+  size_t at = 0;
+  GateLineRun()
+  {
+    w.Set(HistogramMode, kHistogramContinuous);
+    w.Set(ShowGateBar, 1);
+    w.gui->SetPaintsDirtyRects(true);
+    w.Render();
+    screen.pixels = Surface(w);
+    PlayFrames(w, tone, at, 40, &screen);
+  }
+};
 
 vtrtest::Signal Silence(double seconds)
 {
@@ -182,11 +186,10 @@ TEST(RunningFrame, IncrementalFramesLeaveWhatAFullRepaintPaints)
 // that brings in the first loud entries draws the graph.
 TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
 {
-  MeterWindow w;
-  Screen screen;
-  const vtrtest::Signal tone = GateLineTone();
-  size_t at = 0;
-  PlayToneWithTheGateLine(w, screen, tone, at);
+  GateLineRun run;
+  MeterWindow& w = run.w;
+  Screen& screen = run.screen;
+  size_t& at = run.at;
   // 15 s: the tone's curves leave the graph's window, and the silent ones scroll in their layer.
   size_t pos = 0;
   const vtrtest::Signal silence = Silence(20.0);
@@ -220,13 +223,13 @@ TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
   bool drawn = false;
   for (int frame = 0; frame < 10 && !drawn; ++frame)
   {
-    PlayFrames(w, tone, at, 1, &screen);
+    PlayFrames(w, run.tone, at, 1, &screen);
     drawn = graphPainted();
   }
   EXPECT_TRUE(drawn) << "the tone's entries are drawn";
   // Silence again, so that the meters and distributions, which stand up to 1/32 pixel off while
   // they move, come to rest.
-  PlayFrames(w, tone, at, 10, &screen);
+  PlayFrames(w, run.tone, at, 10, &screen);
   PlayFrames(w, silence, pos, 60, &screen);
   EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
 }
@@ -510,11 +513,9 @@ TEST(RunningFrame, TheScrollingGraphLooksAsTheGraphDrawnDirectly)
 // different controls before the graph, and whatever line cap those leave must not reach it.
 TEST(RunningFrame, TheGateLineLooksTheSameInFramesAndInAFullRepaint)
 {
-  MeterWindow w;
-  Screen screen;
-  const vtrtest::Signal tone = GateLineTone();
-  size_t at = 0;
-  PlayToneWithTheGateLine(w, screen, tone, at);
+  GateLineRun run;
+  MeterWindow& w = run.w;
+  Screen& screen = run.screen;
   size_t pos = 0;
   PlayFrames(w, Silence(3.0), pos, 40, &screen);
   std::string where;

@@ -74,18 +74,21 @@ public:
   }
   bool Differs(const DisplayProperties& view, const IControl& control, const std::vector<double>& own) const
   {
-    return !mTaken || mGeneration != view.view.generation || !(mRect == control.GetDrawRect()) || mOwn != own ||
-           mParams.Differs(control.GetPlug());
+    return !mTaken || mGeneration != view.view.generation || !SameDraw(control, own);
   }
   // Whether the view only moved on since (its refreshes alone raised the generation): the same
   // rect, parameters and own state, and no redraw request, rebuild or A/B switch.
   bool OnlyMovedOn(const DisplayProperties& view, const IControl& control, const std::vector<double>& own) const
   {
-    return mTaken && mRequests == view.view.generation - view.view.refreshGenerations &&
-           mRect == control.GetDrawRect() && mOwn == own && !mParams.Differs(control.GetPlug());
+    return mTaken && mRequests == view.view.generation - view.view.refreshGenerations && SameDraw(control, own);
   }
 
 private:
+  bool SameDraw(const IControl& control, const std::vector<double>& own) const
+  {
+    return mRect == control.GetDrawRect() && mOwn == own && !mParams.Differs(control.GetPlug());
+  }
+
   bool mTaken = false;
   uint64_t mGeneration = 0, mRequests = 0;
   Rect mRect;

@@ -116,28 +116,44 @@ bool LoggerDisplay::StillPictureHolds()
   return true;
 }
 
+LoggerDisplay::CurveEntries LoggerDisplay::CurveEntriesOf(const Frame& f) const
+{
+  CurveEntries e;
+  const double ratio = buffers->displayRatio;
+  e.first = static_cast<int64_t>(std::trunc(static_cast<double>(f.a) * ratio));
+  e.count = static_cast<int64_t>(std::trunc(static_cast<double>(f.b) * ratio));
+  e.series[0] = &buffers->momentary;
+  e.series[1] = &buffers->shortTerm;
+  e.series[2] = &buffers->truePeak;
+  const int64_t length =
+      static_cast<int64_t>(std::min({e.series[0]->size(), e.series[1]->size(), e.series[2]->size()}));
+  e.n = std::min(length - e.first, e.count);
+  return e;
+}
+
+bool LoggerDisplay::PlayheadShows(const Frame& f) { return f.g.pos != 0 && f.g.xp < f.r.R; }
+
+GraphRect LoggerDisplay::SelectionOf(const Frame& f) const
+{
+  return mSelection.SelectionRect(GraphRect{f.g.xs, f.r.T, f.g.xe, f.r.B}, f.a, f.b + mView.view.firstRemainder);
+}
+
 bool LoggerDisplay::ShowsNothingThatMoves(const Frame& f, float values[3]) const
 {
-  const Rect& R = f.r;
-  const HistoryGeometry& g = f.g;
-  if (!buffers || f.timeCode || hovering || mPressed || POn(ShowDialogDetection) || (g.pos != 0 && g.xp < R.R))
+  if (!buffers || f.timeCode || hovering || mPressed || POn(ShowDialogDetection) || PlayheadShows(f))
     return false;
-  const GraphRect s = mSelection.SelectionRect(GraphRect{g.xs, R.T, g.xe, R.B}, f.a, f.b + mView.view.firstRemainder);
+  const GraphRect s = SelectionOf(f);
   if (s.x0 != 0 || s.x1 != 0 || s.y0 != 0 || s.y1 != 0)
     return false;
   // The entries the curves and the paused shading draw (as DrawCurvesThroughLayer counts them):
   // one value per series, over at least two entries, and no paused one.
-  const double ratio = buffers->displayRatio;
-  const int64_t first = static_cast<int64_t>(std::trunc(static_cast<double>(f.a) * ratio));
-  const int64_t count = static_cast<int64_t>(std::trunc(static_cast<double>(f.b) * ratio));
-  const std::vector<float>* series[3] = {&buffers->momentary, &buffers->shortTerm, &buffers->truePeak};
-  const int64_t length = static_cast<int64_t>(std::min({series[0]->size(), series[1]->size(), series[2]->size()}));
-  const int64_t n = std::min(length - first, count);
+  const CurveEntries e = CurveEntriesOf(f);
+  const int64_t first = e.first, count = e.count, n = e.n;
   if (first < 0 || n < 2)
     return false;
   for (int k = 0; k < 3; ++k)
   {
-    const std::vector<float>& v = *series[k];
+    const std::vector<float>& v = *e.series[k];
     values[k] = v[static_cast<size_t>(first)];
     for (int64_t j = first; j < first + n; ++j)
       if (!(v[static_cast<size_t>(j)] == values[k]))
@@ -446,12 +462,9 @@ bool LoggerDisplay::DrawCurvesThroughLayer(DrawContext& ctx, const Frame& f,
   }
   // The entries the curves draw and their spacing, as the painters place them.
   const double ratio = buffers->displayRatio;
-  const int64_t first = static_cast<int64_t>(std::trunc(static_cast<double>(f.a) * ratio));
-  const int64_t count = static_cast<int64_t>(std::trunc(static_cast<double>(f.b) * ratio));
-  const std::vector<float>* series[3] = {&buffers->momentary, &buffers->shortTerm, &buffers->truePeak};
-  const int64_t length = static_cast<int64_t>(
-      std::min({series[0]->size(), series[1]->size(), series[2]->size()}));
-  const int64_t n = std::min(length - first, count);
+  const CurveEntries e = CurveEntriesOf(f);
+  const int64_t first = e.first, n = e.n;
+  const std::vector<float>* const* series = e.series;
   if (first < 0 || n < 1 || !(g.xe > g.xs))
   {
     mCurveLayer.Drop();
@@ -593,7 +606,7 @@ void LoggerDisplay::DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawConte
   const HistoryGeometry& g = f.g;
   if (writePlayhead)
     mView.view.playheadFraction = PlayheadFraction(f);
-  if (g.pos != 0 && g.xp < R.R)
+  if (PlayheadShows(f))
   {
     const bool playing = mMeter.GetTransport().IsPlaying();
     const Color c = !f.timeCode || playing ? Color(255, 246, 182, 64) : Color(255, 200, 25, 25);
@@ -605,8 +618,7 @@ void LoggerDisplay::DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawConte
     ctx.Stroke();
   }
 
-  const GraphRect s =
-      mSelection.SelectionRect(GraphRect{g.xs, R.T, g.xe, R.B}, f.a, f.b + mView.view.firstRemainder);
+  const GraphRect s = SelectionOf(f);
   if (s.x0 != 0 || s.x1 != 0 || s.y0 != 0 || s.y1 != 0)
   {
     ctx.NewPath();

@@ -96,6 +96,9 @@ protected:
   // The frame's rect, geometry and range, through which the selection also maps the pointer.
   void PlaceFrame(Frame& f);
   static double PlayheadFraction(const Frame& f);
+  static bool PlayheadShows(const Frame& f);
+  // The selected range over the frame; all zero without one.
+  GraphRect SelectionOf(const Frame& f) const;
   void DrawPlayheadSelectionAndHover(IGraphics* graphics, DrawContext& ctx, const Frame& f, bool writePlayhead);
   virtual void DrawContent(IGraphics* graphics, DrawContext& ctx, const Frame& f);
   virtual void DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const Rect& r, int32_t pos);
@@ -153,6 +156,14 @@ private:
     float values[3] = {};  // momentary, short-term, true peak
     double gate = 0;       // the gate line's level
   };
+  // The display-buffer entries the curves draw over a frame: `count` from `first` by the view,
+  // `n` of them where the buffers end sooner; the series momentary, short-term, true peak.
+  struct CurveEntries
+  {
+    int64_t first = 0, count = 0, n = 0;
+    const std::vector<float>* series[3] = {};
+  };
+  CurveEntries CurveEntriesOf(const Frame& f) const;
   bool ShowsNothingThatMoves(const Frame& f, float values[3]) const;
   bool StillPictureHolds();
   StillPicture mStill;
