@@ -78,6 +78,12 @@ xvfb_pid=$!
 read -r -t 20 display_number <"$work/displayfd" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display_number"
 
+# A server of that name left by an earlier run would take this run's clients, and its figures
+# would be another program's.
+if [ "$(timeout 5 jack_wait -c 2>/dev/null || true)" = running ]; then
+  echo "a JACK server named $JACK_DEFAULT_SERVER is already running (left by an earlier run?)" >&2
+  exit 1
+fi
 jackd -r -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_pid=$!
@@ -90,7 +96,8 @@ mkdir -p "$product"
 printf '[audio]\ndriver=2\npassaudio=0\n[gui]\nversion=20515\naudioSetupMessageShown=1\n[app]\ncrashed=0\n' \
   >"$product/App Settings.ini"
 
-has_port() { jack_lsp 2>/dev/null | grep -Fxq "$1"; }
+# Every JACK tool has a time limit: a client stuck in the library must not hold the run.
+has_port() { timeout 5 jack_lsp 2>/dev/null | grep -Fxq "$1"; }
 wait_for_port() {
   for _ in $(seq 200); do has_port "$1" && return 0; sleep 0.05; done
   echo "JACK port '$1' did not appear" >&2
@@ -196,14 +203,14 @@ jack_simple_client >"$work/tone.log" 2>&1 &
 pids+=($!)
 tone_port=""
 for _ in $(seq 100); do
-  tone_port="$(jack_lsp 2>/dev/null | grep -E '^[^:]+:output1$' | head -1 || true)"
+  tone_port="$(timeout 5 jack_lsp 2>/dev/null | grep -E '^[^:]+:output1$' | head -1 || true)"
   [ -n "$tone_port" ] && break
   sleep 0.05
 done
 [ -n "$tone_port" ] || { echo "the tone client did not start" >&2; cat "$work/tone.log" >&2; exit 1; }
 client="${tone_port%%:*}"
-jack_connect "$client:output1" "RtApiJack:inport 0"
-jack_connect "$client:output2" "RtApiJack:inport 1"
+timeout 10 jack_connect "$client:output1" "RtApiJack:inport 0"
+timeout 10 jack_connect "$client:output2" "RtApiJack:inport 1"
 sleep 2
 if [ -n "$perf_dir" ] && command -v import >/dev/null; then
   import -window root "$perf_dir/screen-tone.png" 2>/dev/null || true
