@@ -554,6 +554,18 @@ void DrawContext::SetAntialias(int mode) {
     cairo_set_antialias(cairo, static_cast<cairo_antialias_t>(mode));
 }
 
+void DrawContext::ResetLineSettings() {
+  if (!cairo) return;
+  cairo_set_line_width(cairo, 2.0);
+  cairo_set_line_cap(cairo, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cairo, CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cairo, 10.0);
+  cairo_set_dash(cairo, nullptr, 0, 0);
+  cairo_set_tolerance(cairo, 0.1);
+  cairo_set_antialias(cairo, CAIRO_ANTIALIAS_DEFAULT);
+  cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_WINDING);
+}
+
 void DrawContext::Rotate(double radians) {
   if (cairo && std::isfinite(radians)) cairo_rotate(cairo, radians);
 }

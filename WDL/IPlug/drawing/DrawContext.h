@@ -160,6 +160,9 @@ class DrawContext {
   void SetLineCap(int cap);      // 0 butt, 1 round, 2 square; others ignored
   void SetMiterLimit(double limit);
   void SetAntialias(int mode);   // a cairo_antialias_t value
+  // Line width, cap, join, miter limit, dashes, tolerance, antialiasing and fill rule back to
+  // the values of a new context: what one draw leaves there does not reach the next.
+  void ResetLineSettings();
   // Rotates the current transform by radians (clockwise on screen).
   void Rotate(double radians);
   // The user-to-device transform (device pixels), identity without a back end.

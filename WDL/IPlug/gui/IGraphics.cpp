@@ -369,6 +369,9 @@ void IGraphics::DrawOneControl(IControl* c) {
   if (mDrawContext) {
     mDrawContext->ResetClip();
     mDrawContext->Clip(d.L, d.T, d.W(), d.H());
+    // Each control draws from the same line settings, whichever controls a paint drew before
+    // it: a frame that repaints only some controls then draws them as a full repaint does.
+    mDrawContext->ResetLineSettings();
   }
   mControlClipRect = d;
   c->BindContext();

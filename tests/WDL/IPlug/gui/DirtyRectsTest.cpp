@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "kit/GuiTestFixtures.h"
@@ -158,4 +161,65 @@ TEST(DirtyRects, TheRectsHoldThePixelsOfTheUnionPass) {
           ASSERT_EQ(PixelAt(a.gui->GetSurface(), x, y), PixelAt(b.gui->GetSurface(), x, y)) << x << "," << y << " frame " << frame;
     }
   }
+}
+
+namespace {
+
+// Strokes a bent line; `settings` sets line settings first, or leaves them as they come.
+class StrokeControl : public IControl {
+ public:
+  StrokeControl(const Rect& r, std::function<void(DrawContext&)> settings)
+      : IControl(r, -1), mSettings(std::move(settings)) {}
+  void Draw(IGraphics*) override {
+    DrawContext* ctx = GetDrawContext();
+    if (!ctx) return;
+    if (mSettings) mSettings(*ctx);
+    const Rect& r = GetDrawRect();
+    ctx->NewPath();
+    ctx->MoveTo(r.L + 10, r.B - 10);
+    ctx->LineTo(r.L + 30, r.T + 10);
+    ctx->LineTo(r.L + 50, r.B - 10);
+    ctx->SetSourceRGBA(1, 1, 1, 1);
+    ctx->Stroke();
+  }
+
+ private:
+  std::function<void(DrawContext&)> mSettings;
+};
+
+}  // namespace
+
+TEST(DirtyRects, AControlDrawsTheSameWhicheverControlsThePaintDrewBeforeIt) {
+  // The line in the middle sets nothing: it is drawn after a control that leaves a wide round
+  // line behind in a full repaint, and after one that leaves a thin square line in a frame of
+  // its own.
+  HeadlessGui h;
+  h.gui->AttachControl(new TintControl(Rect(0, 0, 1390, 630), Color(255, 20, 20, 20)));
+  h.gui->AttachControl(new StrokeControl(Rect(10, 10, 70, 70), [](DrawContext& c) {
+    c.SetLineWidth(9);
+    c.SetLineCap(1);
+    c.SetLineJoin(1);
+    c.SetAntialias(CAIRO_ANTIALIAS_NONE);
+  }));
+  IControl* plain = h.gui->AttachControl(new StrokeControl(Rect(100, 10, 160, 70), nullptr));
+  h.gui->AttachControl(new StrokeControl(Rect(200, 10, 260, 70), [](DrawContext& c) {
+    c.SetLineWidth(0.5);
+    c.SetLineCap(2);
+    c.SetMiterLimit(1);
+  }));
+  h.gui->OpenWindow(nullptr);
+  h.gui->SetPaintsDirtyRects(true);
+  h.gui->SetAllControlsDirty(false);
+  ASSERT_TRUE(h.gui->Tick());
+  std::vector<uint32_t> fullRepaint;
+  for (int y = 10; y < 70; ++y)
+    for (int x = 100; x < 160; ++x) fullRepaint.push_back(PixelAt(h.gui->GetSurface(), x, y));
+  plain->SetDirty(false);
+  ASSERT_TRUE(h.gui->Tick());
+  size_t i = 0;
+  for (int y = 10; y < 70; ++y)
+    for (int x = 100; x < 160; ++x, ++i)
+      ASSERT_EQ(PixelAt(h.gui->GetSurface(), x, y), fullRepaint[i]) << x << "," << y;
+  // A new context strokes 2 units wide with butt ends: nothing below the line's end points.
+  EXPECT_EQ(PixelAt(h.gui->GetSurface(), 110, 62), PixelAt(h.gui->GetSurface(), 140, 62));
 }
