@@ -17,29 +17,6 @@
 
 using namespace vst2;
 
-namespace {
-
-// Copies text into a host buffer of bufferSize bytes: at most bufferSize - 1 bytes and the
-// terminator.
-void CopyToHost(void* ptr, const char* text, int bufferSize)
-{
-  if (!ptr || bufferSize <= 0)
-    return;
-  char* out = static_cast<char*>(ptr);
-  const size_t n = text ? strnlen(text, static_cast<size_t>(bufferSize - 1)) : 0;
-  if (n)
-    std::memcpy(out, text, n);
-  out[n] = '\0';
-}
-
-// A host text of bounded length (null: empty).
-std::string HostText(const char* text, size_t maxLength)
-{
-  return text ? std::string(text, strnlen(text, maxLength)) : std::string();
-}
-
-}  // namespace
-
 // ---- Construction ----
 
 IPlugVST::IPlugVST(const InstanceInfo& info) : IPlugBase(kAPIVST2)

@@ -15,7 +15,8 @@
 
 class IPlugVST3;
 
-class IPlugVST3View : public vst3::IPlugView,
+// Final: release() deletes the view as this class, through interfaces without virtual destructors.
+class IPlugVST3View final : public vst3::IPlugView,
                       public vst3::IPlugViewContentScaleSupport,
                       public vst3::ITimerHandler,
                       public vst3::IEventHandler
