@@ -138,6 +138,23 @@ vtrtest::Signal Silence(double seconds)
   return s;
 }
 
+// White noise of `amplitude` peak (1e-4: about -85 dBFS RMS, far below the graph's floor).
+vtrtest::Signal NoiseFloor(double seconds, double amplitude)
+{
+  vtrtest::Signal s(48000.0, 2);
+  uint32_t state = 12345u;
+  for (auto& c : s.channels)
+  {
+    c.resize(static_cast<size_t>(48000.0 * seconds));
+    for (double& x : c)
+    {
+      state = state * 1664525u + 1013904223u;
+      x = amplitude * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
+    }
+  }
+  return s;
+}
+
 // Frames of a programme, each painting the union of its dirty rects or (as the X window does)
 // the rects one by one, leave on screen exactly what a full repaint of the same state paints:
 // no control that changed was left out of a frame's dirty region (an animation's last step
@@ -180,58 +197,85 @@ TEST(RunningFrame, IncrementalFramesLeaveWhatAFullRepaintPaints)
   }
 }
 
-// Silence scrolling through a graph that shows none of its curves brings nothing new to draw:
+// Silence scrolling through a graph that shows none of its curves brings nothing new to draw,
+// be it digital silence or a noise floor below the graph:
 // the frames leave the graph alone (the timeline under it still moves; the gate line of the
 // tone before stands where it is), the screen shows what a full repaint paints, and the frame
 // that brings in the first loud entries draws the graph.
 TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
 {
-  GateLineRun run;
-  MeterWindow& w = run.w;
-  Screen& screen = run.screen;
-  size_t& at = run.at;
-  // 15 s: the tone's curves leave the graph's window, and the silent ones scroll in their layer.
-  size_t pos = 0;
-  const vtrtest::Signal silence = Silence(20.0);
-  PlayFrames(w, silence, pos, 250, &screen);
-  const MeterViewControls& views = w.meter->GetViewControls();
-  ASSERT_NE(views.graphs[0], nullptr);
-  const float s = w.gui->GetGUIScale();
-  const Rect g = views.graphs[0]->GetDrawRect();
-  const Rect graph(g.L * s, g.T * s, g.R * s, g.B * s);
-  const auto graphPainted = [&] {
-    for (int k = 0; k < w.gui->GetLastPaintRectCount(); ++k)
-      if (w.gui->GetLastPaintRects()[k].Intersects(graph))
-        return true;
-    return false;
+  struct Case
+  {
+    const char* what;
+    vtrtest::Signal quiet;
+    bool still;
+    bool gateLine;
   };
-  for (int frame = 0; frame < 10; ++frame)
+  // Without the gate line, only the curves' own entries tell whether the tone is drawn.
+  const Case cases[] = {{"digital silence", Silence(20.0), true, true},
+                        {"a noise floor below the graph", NoiseFloor(20.0, 1e-4), true, false},
+                        {"noise that the graph shows (about -40 LUFS)", NoiseFloor(20.0, 1e-2), false, true}};
+  for (const Case& c : cases)
   {
-    const int paints = w.gui->GetPaintCount();
+    SCOPED_TRACE(c.what);
+    GateLineRun run;
+    MeterWindow& w = run.w;
+    if (!c.gateLine)
+      w.Set(ShowGateBar, 0);
+    Screen& screen = run.screen;
+    size_t& at = run.at;
+    // 15 s: the tone's curves leave the graph's window, and the quiet ones scroll in their layer.
+    size_t pos = 0;
+    const vtrtest::Signal& silence = c.quiet;
+    PlayFrames(w, silence, pos, 250, &screen);
+    const MeterViewControls& views = w.meter->GetViewControls();
+    ASSERT_NE(views.graphs[0], nullptr);
+    const float s = w.gui->GetGUIScale();
+    const Rect g = views.graphs[0]->GetDrawRect();
+    const Rect graph(g.L * s, g.T * s, g.R * s, g.B * s);
+    const auto graphPainted = [&] {
+      for (int k = 0; k < w.gui->GetLastPaintRectCount(); ++k)
+        if (w.gui->GetLastPaintRects()[k].Intersects(graph))
+          return true;
+      return false;
+    };
+    int graphFrames = 0;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+      const int paints = w.gui->GetPaintCount();
+      PlayFrames(w, silence, pos, 1, &screen);
+      EXPECT_GT(w.gui->GetPaintCount(), paints) << "the timeline scrolls";
+      graphFrames += graphPainted() ? 1 : 0;
+    }
+    // Noise in view changes the curves at every entry: the graph is drawn as it moves on. (The
+    // meters that follow it stand up to 1/32 pixel off while they move: no screen to compare.)
+    if (!c.still)
+    {
+      EXPECT_GE(graphFrames, 8);
+      continue;
+    }
+    EXPECT_EQ(graphFrames, 0);
+    std::string where;
+    EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
+    // A redraw request (a loaded state, a scale change) draws it whatever it shows.
+    w.meter->GetGraphView().redrawRequested.store(true);
     PlayFrames(w, silence, pos, 1, &screen);
-    EXPECT_GT(w.gui->GetPaintCount(), paints) << "the timeline scrolls";
-    EXPECT_FALSE(graphPainted()) << "frame " << frame;
-  }
-  std::string where;
-  EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
-  // A redraw request (a loaded state, a scale change) draws it whatever it shows.
-  w.meter->GetGraphView().redrawRequested.store(true);
-  PlayFrames(w, silence, pos, 1, &screen);
-  EXPECT_TRUE(graphPainted()) << "a requested redraw";
+    EXPECT_TRUE(graphPainted()) << "a requested redraw";
 
-  at = 0;
-  bool drawn = false;
-  for (int frame = 0; frame < 10 && !drawn; ++frame)
-  {
-    PlayFrames(w, run.tone, at, 1, &screen);
-    drawn = graphPainted();
+    at = 0;
+    bool drawn = false;
+    for (int frame = 0; frame < 10 && !drawn; ++frame)
+    {
+      PlayFrames(w, run.tone, at, 1, &screen);
+      drawn = graphPainted();
+    }
+    EXPECT_TRUE(drawn) << "the tone's entries are drawn";
+    // Quiet again, so that the meters and distributions, which stand up to 1/32 pixel off
+    // while they move, come to rest.
+    PlayFrames(w, run.tone, at, 10, &screen);
+    PlayFrames(w, silence, pos, 60, &screen);
+    EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
   }
-  EXPECT_TRUE(drawn) << "the tone's entries are drawn";
-  // Silence again, so that the meters and distributions, which stand up to 1/32 pixel off while
-  // they move, come to rest.
-  PlayFrames(w, run.tone, at, 10, &screen);
-  PlayFrames(w, silence, pos, 60, &screen);
-  EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
 }
 
 // An unchanged readout is not repainted; one whose value changes is dirty in the next frame.

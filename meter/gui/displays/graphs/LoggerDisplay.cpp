@@ -103,14 +103,14 @@ bool LoggerDisplay::StillPictureHolds()
     return false;
   Frame f;
   PlaceFrame(f);
-  float values[3];
-  if (!ShowsNothingThatMoves(f, values))
+  SeriesStill series[3];
+  if (!ShowsNothingThatMoves(f, series))
     return false;
   for (int s = 0; s < 3; ++s)
-    if (values[s] != mStill.values[s])
+    if (series[s] != mStill.series[s])
       return false;
   // The gate line stands still with the view; it moves only with the measurement.
-  if (GateLevel() != mStill.gate)
+  if (POn(ShowGateBar) && GateLevel() != mStill.gate)
     return false;
   mView.view.playheadFraction = PlayheadFraction(f);
   return true;
@@ -138,26 +138,47 @@ GraphRect LoggerDisplay::SelectionOf(const Frame& f) const
   return mSelection.SelectionRect(GraphRect{f.g.xs, f.r.T, f.g.xe, f.r.B}, f.a, f.b + mView.view.firstRemainder);
 }
 
-bool LoggerDisplay::ShowsNothingThatMoves(const Frame& f, float values[3]) const
+bool LoggerDisplay::ShowsNothingThatMoves(const Frame& f, SeriesStill series[3]) const
 {
   if (!buffers || f.timeCode || hovering || mPressed || POn(ShowDialogDetection) || PlayheadShows(f))
     return false;
   const GraphRect s = SelectionOf(f);
   if (s.x0 != 0 || s.x1 != 0 || s.y0 != 0 || s.y1 != 0)
     return false;
-  // The entries the curves and the paused shading draw (as DrawCurvesThroughLayer counts them):
-  // one value per series, over at least two entries, and no paused one.
+  // The entries the curves and the paused shading draw (as DrawCurvesThroughLayer counts them),
+  // at least two, none of them paused.
   const CurveEntries e = CurveEntriesOf(f);
   const int64_t first = e.first, count = e.count, n = e.n;
   if (first < 0 || n < 2)
     return false;
+  // Below `limits`, an entry draws nothing in the graph. The loudness curves (2 units wide,
+  // from the floor top - span at the graph's bottom) reach at most a miter's length (10 half
+  // widths) and an antialiased pixel above their points, and fill only below them. The clip
+  // marks show true peaks above the threshold, to the tenth; without them the true peak draws
+  // nothing.
+  const double top = PInt(LoudnessGraphOffset), span = PInt(LoudnessGraphRange);
+  const double height = f.r.B - f.r.T, pixels = mCurveLayer.PixelsPerUnit();
+  double loudnessLimit = -HUGE_VAL;
+  if (span > 0 && height > 0 && pixels > 0)
+    loudnessLimit = (top - span) - span * (10.0 + 2.0 / pixels) / height;
+  const double limits[3] = {POn(ShowMomentaryGraph) ? loudnessLimit : HUGE_VAL,
+                            POn(ShowShortTermGraph) ? loudnessLimit : HUGE_VAL,
+                            POn(ShowTruePeakClipping) ? RoundToTenth(P(TruePeakMaxTarget)) - 0.1 : HUGE_VAL};
   for (int k = 0; k < 3; ++k)
   {
     const std::vector<float>& v = *e.series[k];
-    values[k] = v[static_cast<size_t>(first)];
-    for (int64_t j = first; j < first + n; ++j)
-      if (!(v[static_cast<size_t>(j)] == values[k]))
-        return false;
+    SeriesStill& out = series[k];
+    out.value = v[static_cast<size_t>(first)];
+    out.below = true;
+    bool same = true;
+    for (int64_t j = first; j < first + n && (out.below || same); ++j)
+    {
+      const float x = v[static_cast<size_t>(j)];
+      out.below = out.below && x <= limits[k];
+      same = same && x == out.value;
+    }
+    if (!out.below && !same)
+      return false;
   }
   const std::vector<int8_t>& paused = buffers->pausedFlags;
   const int64_t flagEnd = std::min(first + count, static_cast<int64_t>(paused.size()));
@@ -444,7 +465,7 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
                          POn(LoudnessTargetAccent), POn(LoudnessColoredLines));
   // Curves of one value per series that drew no ink here draw none wherever they move: while
   // only such entries come in, this picture is what the next frames would draw.
-  mStill.kept = layered && !mCurveLayer.HasInk() && ShowsNothingThatMoves(f, mStill.values);
+  mStill.kept = layered && !mCurveLayer.HasInk() && ShowsNothingThatMoves(f, mStill.series);
   mStill.gate = GateLevel();
 }
 

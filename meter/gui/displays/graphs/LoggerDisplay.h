@@ -146,15 +146,27 @@ private:
              buffers == o.buffers;
     }
   };
-  // A picture with nothing in it that moves with the view: no curve ink over entries of one
-  // value per series (silence), no paused shading, playhead, selection or hover. While the view
-  // only moves on over entries of the same values, and the gate line stays where it is, the
-  // next frames would draw the same picture, and the graph is not dirty.
+  // How a series' entries in view draw nothing that moves with them: all lie so far below
+  // what the series draws (the graph's floor; the clip marks' threshold) that no line, fill or
+  // mark of theirs reaches into the graph (a noise floor), or they hold one value throughout
+  // (digital silence, when that draws no ink either). A series the graph does not draw counts
+  // as below.
+  struct SeriesStill
+  {
+    bool below = false;
+    float value = 0;  // the one value, when not below
+    bool operator==(const SeriesStill& o) const { return below == o.below && (below || value == o.value); }
+    bool operator!=(const SeriesStill& o) const { return !(*this == o); }
+  };
+  // A picture with nothing in it that moves with the view: no curve ink over entries that
+  // draw none wherever they move, no paused shading, playhead, selection or hover. While the
+  // view only moves on over such entries, and the gate line stays where it is, the next frames
+  // would draw the same picture, and the graph is not dirty.
   struct StillPicture
   {
     bool kept = false;
-    float values[3] = {};  // momentary, short-term, true peak
-    double gate = 0;       // the gate line's level
+    SeriesStill series[3];  // momentary, short-term, true peak
+    double gate = 0;        // the gate line's level
   };
   // The display-buffer entries the curves draw over a frame: `count` from `first` by the view,
   // `n` of them where the buffers end sooner; the series momentary, short-term, true peak.
@@ -164,7 +176,7 @@ private:
     const std::vector<float>* series[3] = {};
   };
   CurveEntries CurveEntriesOf(const Frame& f) const;
-  bool ShowsNothingThatMoves(const Frame& f, float values[3]) const;
+  bool ShowsNothingThatMoves(const Frame& f, SeriesStill series[3]) const;
   bool StillPictureHolds();
   StillPicture mStill;
 
