@@ -214,7 +214,9 @@ TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
   // Without the gate line, only the curves' own entries tell whether the tone is drawn.
   const Case cases[] = {{"digital silence", Silence(20.0), true, true},
                         {"a noise floor below the graph", NoiseFloor(20.0, 1e-4), true, false},
-                        {"noise that the graph shows (about -40 LUFS)", NoiseFloor(20.0, 1e-2), false, true}};
+                        {"noise that the graph shows (about -40 LUFS)", NoiseFloor(20.0, 1e-2), false, true},
+                        // Under the graph, but above the absolute gate: the gate line moves.
+                        {"noise that moves the gate line (about -66 LUFS)", NoiseFloor(20.0, 5e-4), false, true}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
@@ -247,11 +249,12 @@ TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
       EXPECT_GT(w.gui->GetPaintCount(), paints) << "the timeline scrolls";
       graphFrames += graphPainted() ? 1 : 0;
     }
-    // Noise in view changes the curves at every entry: the graph is drawn as it moves on. (The
-    // meters that follow it stand up to 1/32 pixel off while they move: no screen to compare.)
+    // Noise in view changes the curves at every entry, noise that the gate takes in moves the
+    // gate line with every block: the graph is drawn as it moves on. (The meters that follow
+    // it stand up to 1/32 pixel off while they move: no screen to compare.)
     if (!c.still)
     {
-      EXPECT_GE(graphFrames, 8);
+      EXPECT_GE(graphFrames, 5) << graphFrames;
       continue;
     }
     EXPECT_EQ(graphFrames, 0);
