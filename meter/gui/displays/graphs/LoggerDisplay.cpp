@@ -463,8 +463,9 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
     DrawUnmeasuredShading(ctx, a, b, curves, kResampleNone);
   DrawLoudnessScaleLines(&ctx, Color(20, 255, 255, 255), 1, Rect(R.L + 45, R.T, R.R, R.B), true,
                          POn(LoudnessTargetAccent), POn(LoudnessColoredLines));
-  // Curves of one value per series that drew no ink here draw none wherever they move: while
-  // only such entries come in, this picture is what the next frames would draw.
+  // Curves whose entries lie below what they draw, or hold one value that drew no ink here,
+  // draw none wherever they move: while only such entries come in, this picture is what the
+  // next frames would draw.
   mStill.kept = layered && !mCurveLayer.HasInk() && ShowsNothingThatMoves(f, mStill.series);
   mStill.gate = GateLevel();
 }
