@@ -21,8 +21,6 @@ inline double FlushTiny(double x) {
   return std::fabs(x) < 2.2250738585072014e-308 ? 0.0 : x;
 }
 
-inline double PowerToLufs(double p) { return p > kAbsoluteGate ? 10.0 * std::log10(p) : -120.0; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

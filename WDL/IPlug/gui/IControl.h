@@ -25,7 +25,7 @@ class IGraphics;
 class IControl;
 class ControlGroup;
 class DrawContext;
-struct DrawSurface;
+class DrawSurface;
 class WindowRenderTarget;
 
 // ---- Event records shared by the graphics object, the window and the controls ----

@@ -194,7 +194,7 @@ class IGraphicsX11 : public IGraphics {
   void SendXdndFinished(bool accepted);
   void FinishDrop(const DropList& list);
   void PointerPosition(float& x, float& y);
-  static void PresentThunk(struct DrawSurface* s, void* user, int x, int y, int w, int h);
+  static void PresentThunk(DrawSurface* s, void* user, int x, int y, int w, int h);
 
   std::unique_ptr<WindowRenderTarget> mTarget;
   std::unique_ptr<Atoms> mAtoms;

@@ -149,7 +149,8 @@ TEST(VantrelThreadPool, StopFromItsOwnTaskIsADeadlockError) {
 #endif
 
 // A pool whose worker the system refuses: the error goes to standard output, pushes are refused.
-void PoolWithoutThread(const std::string& outPath) {
+// (Unused where sanitizers rule the limit out.)
+[[maybe_unused]] void PoolWithoutThread(const std::string& outPath) {
   // Standard output into a file, so that the child can check what the pool wrote.
   if (!std::freopen(outPath.c_str(), "w", stdout)) _exit(10);
   struct rlimit limit;

@@ -12,13 +12,6 @@ namespace {
 
 struct Label { int64_t h, m, s, f; };
 
-std::string Text(int index, Label l)
-{
-  TimecodeConverter c;
-  c.TimecodeToFrames(index, l.h, l.m, l.s, l.f);
-  return c.TimecodeToText();
-}
-
 TEST(TimecodeFrameRate, EveryIndexAndNoneOutside)
 {
   const struct { int index; double rate; } cases[] = {
