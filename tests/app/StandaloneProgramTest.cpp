@@ -269,17 +269,19 @@ TEST_F(StandaloneProgram, ANewScreenScaleResizesTheWindowToTheGuiAtThatScale)
     const std::string g = Capture("xdotool getwindowgeometry " + window + " | grep Geometry");
     return g.substr(g.find(':') + 2, g.find('\n') - g.find(':') - 2);
   };
-  // The window opens at the design size and takes the GUI's restored size right after.
+  // The window opens at the design size and takes the GUI's restored size right after. (Each
+  // wait ends as soon as the size is seen; the limits leave room for a machine busy with
+  // other suites.)
   std::string seen;
-  for (int i = 0; i < 60 && seen != "1050x630"; ++i, std::this_thread::sleep_for(50ms))
+  for (int i = 0; i < 200 && seen != "1050x630"; ++i, std::this_thread::sleep_for(50ms))
     seen = geometry();
   ASSERT_EQ(seen, "1050x630");
   std::system("echo 'Xft.dpi: 144' | xrdb -merge");
-  for (int i = 0; i < 120 && seen != "1575x945"; ++i, std::this_thread::sleep_for(50ms))
+  for (int i = 0; i < 300 && seen != "1575x945"; ++i, std::this_thread::sleep_for(50ms))
     seen = geometry();
   EXPECT_EQ(seen, "1575x945");
   std::system("echo 'Xft.dpi: 96' | xrdb -merge");
-  for (int i = 0; i < 120 && seen != "1050x630"; ++i, std::this_thread::sleep_for(50ms))
+  for (int i = 0; i < 300 && seen != "1050x630"; ++i, std::this_thread::sleep_for(50ms))
     seen = geometry();
   EXPECT_EQ(seen, "1050x630");
   kill(app, SIGTERM);
