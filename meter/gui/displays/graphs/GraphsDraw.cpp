@@ -207,8 +207,8 @@ void GraphsDraw::StrokeWithSettings(DrawContext& ctx, double lineWidth, bool but
 {
   ctx.SetLineJoin(lineJoin);
   ctx.SetLineWidth(lineWidth);
-  // Always set: a cap left as the control drawn before left it makes a curve's ends depend on
-  // which controls a frame happens to repaint.
+  // Always set: a graph strokes with both caps in one draw (round curves, butt-ended lines), and
+  // each stroke must not take the cap of the one before it.
   ctx.SetLineCap(buttCaps ? 0 : 1);
   ctx.Stroke();
 }
@@ -254,7 +254,7 @@ void GraphsDraw::DrawDashedLevelLine(DrawContext& ctx, GraphRect r, double level
   ctx.Save();
   ctx.SetSourceRGBA(250 / 255.0, 250 / 255.0, 250 / 255.0, 1.0);
   ctx.SetLineWidth(lineWidth);
-  // Dashes of exactly 12 units, whatever cap the control drawn before left on the context.
+  // Dashes of exactly 12 units, whatever cap the graph's curves before them left on the context.
   ctx.SetLineCap(0);
   ctx.NewPath();
   for (double x = r.x0; x < r.x1; x += 20)
