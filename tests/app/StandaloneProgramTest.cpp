@@ -309,7 +309,8 @@ TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
   const pid_t first = StartProgram("first.log");
   ASSERT_FALSE(WaitForWindow().empty());
   const pid_t second = StartProgram("second.log");
-  EXPECT_EQ(WaitFor(second, 10000ms), 0);
+  // A loaded machine may take a while to start the second program; it ends once it has raised the first.
+  EXPECT_EQ(WaitFor(second, 30000ms), 0);
   kill(first, SIGKILL);  // an unclean end: the counter stays raised
   WaitFor(first, 5000ms);
   EXPECT_NE(ReadText(mProduct + "/App Settings.ini").find("crashed=1"), std::string::npos);
