@@ -301,16 +301,41 @@ TEST(LoudnessEngineTest, WindowLengthsFollowTheSetters) {
   EXPECT_NEAR(rig.engine->momentary, -20.0, 0.05);
 }
 
-TEST(LoudnessEngineTest, PsrAndPlrOfASteadyTone) {
-  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
-  rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{6.0, -20.0}}));
-  // A stereo sine at -20 dBFS reads about -20 LUFS with a true peak of -20 dBTP: PLR is the
-  // difference of the two (never below 0: here they meet within a hundredth of a dB), PSR that
-  // of the held peak level and the short-term loudness.
-  EXPECT_NEAR(rig.engine->truePeakMax, -20.0, 0.05);
-  EXPECT_NEAR(rig.engine->plr, std::max(0.0, rig.engine->truePeakMax - rig.engine->integrated), 1e-12);
-  EXPECT_LT(rig.engine->plr, 0.02);
-  EXPECT_NEAR(rig.engine->psr, std::max(0.0, -20.0 - rig.engine->shortTerm), 0.05);
+// PLR and PSR of programmes whose peak-to-loudness ratio follows from their shape: a stereo
+// 1 kHz sine reads its peak level in LUFS, so pulses of it at a duty cycle d read
+// 10 log10(d) LU below their peak. Each period divides the 400 ms blocks evenly, so every block
+// (and every 3 s window: 15 periods of 200 ms) holds the same energy, and the 1.5 s peak hold
+// always holds a pulse.
+TEST(LoudnessEngineTest, PlrAndPsrFollowTheCrestOfTheProgramme) {
+  struct Case {
+    const char* name;
+    double peakDb;
+    size_t onFrames, offFrames;  // at 48 kHz; 0 off frames: a steady tone
+  };
+  const Case cases[] = {
+      {"steady tone", -20.0, 48000, 0},
+      {"half the time", -20.0, 4800, 4800},
+      {"a quarter of the time", -14.0, 2400, 7200},
+      {"short pulses", -10.0, 480, 9120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Signal s(48000.0, 2);
+    while (s.Seconds() < 8.0) {
+      AppendBurst(s, 1000.0, c.peakDb, c.onFrames);
+      if (c.offFrames > 0) AppendSilence(s, static_cast<double>(c.offFrames) / 48000.0);
+    }
+    EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+    rig.Feed(s);
+    const double duty = static_cast<double>(c.onFrames) / static_cast<double>(c.onFrames + c.offFrames);
+    const double crest = -10.0 * std::log10(duty);
+    EXPECT_NEAR(rig.engine->integrated, c.peakDb - crest, 0.05);
+    EXPECT_NEAR(rig.engine->truePeakMax, c.peakDb, 0.05);
+    // PLR is the true-peak maximum over the integrated loudness, PSR the held peak over the
+    // short-term loudness: both the crest, never negative.
+    EXPECT_NEAR(rig.engine->plr, crest, 0.1);
+    EXPECT_NEAR(rig.engine->psr, crest, 0.1);
+  }
 }
 
 TEST(LoudnessEngineTest, TimeCodeReplayKeepsSettledBlocksDuringTheFirstThreeSeconds) {
