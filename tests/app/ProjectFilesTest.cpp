@@ -61,7 +61,21 @@ TEST(ProjectFiles, AMeasurementSavedWithGraphSavingOffLoadsBackAndTheParameterIs
   Vantrel_Loudness_Meter other;
   ASSERT_TRUE(LoadProject(other, dir + "/a.vtrp", m.sink()));
   EXPECT_NEAR(other.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
-  EXPECT_GT(other.GetEngine().GetReadout(kReadoutIntegrated), -70.0);
+  // The graph history itself comes back, entry for entry, not only the results it gives.
+  const LoudnessEngine& saved = meter.GetEngine();
+  const LoudnessEngine& loaded = other.GetEngine();
+  const std::pair<const FloatHistorySeries*, const FloatHistorySeries*> series[] = {
+      {&saved.momentaryHistory, &loaded.momentaryHistory},
+      {&saved.shortTermHistory, &loaded.shortTermHistory},
+      {&saved.truePeakHistory, &loaded.truePeakHistory},
+      {&saved.psrHistory, &loaded.psrHistory}};
+  for (const auto& [a, b] : series)
+  {
+    ASSERT_GT(a->Length(), 400);
+    ASSERT_EQ(b->Length(), a->Length());
+    for (int64_t i = 0; i < a->Length(); ++i)
+      ASSERT_EQ(b->At(i), a->At(i)) << "entry " << i;
+  }
 }
 
 TEST(ProjectFiles, AFileThatCannotBeWrittenIsReportedAndWhatWasThereIsKept)
