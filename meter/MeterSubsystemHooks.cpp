@@ -2,7 +2,6 @@
 // the preset menu, the game's sound player, the graph view's display buffers, the resize
 // corner, global settings, legacy migration, App-Session and user presets. Each is a small named
 // function that the meter calls at its point of the construction or of a parameter change.
-// Steps whose controls the window does not hold yet do only what the meter itself needs.
 #include <algorithm>
 
 #include "WDL/IPlug/gui/ControlGroup.h"

@@ -17,11 +17,15 @@
 //   MeterParamChanged.cpp         the parameter-change handler and the GUI-thread queue
 //   MeterSubsystemHooks.cpp       the steps that reach into other subsystems (GUI builder,
 //                                 presets, global settings, game sound, window arrangement)
+//   MeterLayoutActions.cpp        the operations the window's buttons call (MakeLayoutActions)
+//   MeterMenus.cpp                the meter's side of its drop-down menus (the menu record)
+//   MeterFactory.cpp              CreateMeter: this deliverable's meter on its format class
 //   MeterAbSwap.cpp               the A/B swap (RunPendingAbSwap)
 //   MeterStateChunk.cpp           SaveState, LoadState, WriteStateFields, ReadStateFields,
 //                                 RunReadStep
-//   GraphHistorySerializer.cpp    the graph block
 //   WhatsNewMarker.cpp            WhatsNewMarker, StoreWhatsNewMarker, IsWhatsNewSeen
+// The graph block of the state (GraphHistorySerializer) lives in meter/core, shared with the
+// graph-memory import.
 //
 // Threads. Construction and destruction on the constructing (GUI) thread, under the process-
 // wide construction lock the deliverable holds. ProcessAudioBlock on the audio thread;

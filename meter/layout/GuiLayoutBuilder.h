@@ -67,8 +67,9 @@ private:
   void AttachMeterBarLayouts(ControlGroup* column);
   void AttachReadouts(ControlGroup* column);
   void AttachMeasurementButtons();
-  // Controls whose classes the window does not hold yet; each is called at its place in the
-  // attach order and attaches nothing until its class is there.
+  // Controls attached at their place in the attach order; the time axis, the overview strip and
+  // the game attach nothing when what they draw over (the view state, the selection, the game's
+  // sound player) is missing.
   void AttachBrowseFileButton();
   void AttachRecalculateLoadingAnimation();
   void AttachTimeAxis();
