@@ -3,14 +3,11 @@
 // report's name, never a write through the link, and nothing left that would push the next
 // export of the name to " (1)".
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +17,7 @@
 
 #include "ChildProcess.h"
 #include "TestWaveFile.h"
+#include "kit/CreationWatch.h"
 #include "kit/Signals.h"
 #include "support/TestEnv.h"
 
@@ -53,48 +51,6 @@ std::string ReadText(const std::string& path)
   s << in.rdbuf();
   return s.str();
 }
-
-// Watches a folder for names created in it, from construction on.
-class CreationWatch
-{
-public:
-  explicit CreationWatch(const std::string& dir) : mFd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
-  {
-    if (mFd >= 0 && ::inotify_add_watch(mFd, dir.c_str(), IN_CREATE) < 0)
-    {
-      ::close(mFd);
-      mFd = -1;
-    }
-  }
-  ~CreationWatch()
-  {
-    if (mFd >= 0)
-      ::close(mFd);
-  }
-  bool Ok() const { return mFd >= 0; }
-  // The first name created since the last call; "" when none came within 120 s or pid (when
-  // given) ended first (the process is not reaped).
-  std::string Next(pid_t pid = -1)
-  {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-      alignas(inotify_event) char buffer[4096];
-      const ssize_t n = ::read(mFd, buffer, sizeof buffer);
-      if (n > 0)
-        return reinterpret_cast<const inotify_event*>(buffer)->name;
-      siginfo_t info{};
-      if (pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-        return "";
-      pollfd p{mFd, POLLIN, 0};
-      ::poll(&p, 1, 20);
-    }
-    return "";
-  }
-
-private:
-  int mFd;
-};
 
 class Vtr2ExportInterrupt : public ::testing::Test
 {
@@ -162,7 +118,7 @@ TEST_F(Vtr2ExportInterrupt, AKilledExportLeavesNoReportUnderItsNameAndTheNextExp
       {
         for (const std::string& name : Names(out))
           fs::remove(out + "/" + name);
-        CreationWatch watch(out);
+        vtrtest::CreationWatch watch(out);
         ASSERT_TRUE(watch.Ok());
         const pid_t pid = StartVtr2(Args(out, type.word));
         ASSERT_GT(pid, 0);
@@ -210,7 +166,7 @@ TEST_F(Vtr2ExportInterrupt, ALinkPlantedAtTheNameWhileThePageRendersIsNotWritten
 
     // The watcher plants the link as soon as the export creates anything in the folder, in the
     // place of whatever is at the report's name.
-    CreationWatch watch(out);
+    vtrtest::CreationWatch watch(out);
     ASSERT_TRUE(watch.Ok());
     std::atomic<bool> planted{false};
     std::thread watcher([&] {
@@ -229,6 +185,7 @@ TEST_F(Vtr2ExportInterrupt, ALinkPlantedAtTheNameWhileThePageRendersIsNotWritten
     const std::string numbered = out + "/long (1)." + type.extension;
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Export file path: " + numbered + "\n"), std::string::npos) << run.out;
+    ASSERT_TRUE(fs::exists(numbered));
     EXPECT_EQ(fs::file_size(numbered), ReferenceSize(type));
     for (const std::string& name : Names(out))
       EXPECT_FALSE(IsPartialName(name)) << name;
