@@ -191,3 +191,26 @@ TEST_F(Vtr2ExportInterrupt, ALinkPlantedAtTheNameWhileThePageRendersIsNotWritten
       EXPECT_FALSE(IsPartialName(name)) << name;
   }
 }
+
+TEST_F(Vtr2ExportInterrupt, ALoudnessLogThatFindsItsNameTakenNamesTheFileItEndsUpIn)
+{
+  const std::string out = sDir + "/taken";
+  fs::create_directories(out);
+  const std::string report = out + "/long.csv";
+  // Another program creates a file of the name while the log is being written.
+  vtrtest::CreationWatch watch(out);
+  ASSERT_TRUE(watch.Ok());
+  std::thread other([&] {
+    if (!watch.Next().empty())
+      std::ofstream(report, std::ios::binary) << "someone else's";
+  });
+  const ChildResult run = RunChild(Vtr2BinaryPath(), Args(out, "DOLBY_CSV"));
+  other.join();
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(ReadText(report), "someone else's");
+  const std::string numbered = out + "/long (1).csv";
+  EXPECT_NE(run.out.find("Export file path: " + numbered + "\n"), std::string::npos) << run.out;
+  const std::string log = ReadText(numbered);
+  EXPECT_NE(log.find("\r\nLog File Path," + numbered + "\r\n"), std::string::npos) << log.substr(0, 600);
+  EXPECT_EQ(log.find(report + "\r\n"), std::string::npos);
+}
