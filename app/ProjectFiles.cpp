@@ -41,6 +41,8 @@ bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage
   if (saved)
   {
     const std::string bytes(reinterpret_cast<const char*>(chunk.GetData()), static_cast<size_t>(chunk.Size()));
+    // What a save that was killed half-way left beside the file goes first.
+    RemoveStaleAtomicWriteTemps(path);
     saved = WriteFileAtomically(FileRetryPolicy(), path, bytes, false);
   }
   if (!saved && message)

@@ -2,15 +2,20 @@
 // files that cannot be written, read or accepted are reported and lose nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/ProjectFiles.h"
+#include "kit/CreationWatch.h"
 #include "kit/TemporaryHome.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
@@ -116,4 +121,57 @@ TEST(ProjectFiles, FilesThatCannotBeLoadedAreReported)
   Messages m;
   EXPECT_FALSE(LoadProject(meter, "", m.sink()));
   EXPECT_TRUE(m.texts.empty());
+}
+
+TEST(ProjectFiles, ASaveKilledHalfWayLeavesNoTemporaryAfterTheNextSave)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-killed");
+  const std::string path = dir + "/a.vtrp";
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().extension() == ".tmp")
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // A process saving over and over is killed as soon as a save has created its temporary file;
+  // repeated until the kill landed before that save was complete.
+  for (int attempt = 0; attempt < 10 && temporaries().empty(); ++attempt)
+  {
+    vtrtest::CreationWatch watch(dir);
+    ASSERT_TRUE(watch.Ok());
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0)
+    {
+      Vantrel_Loudness_Meter meter;
+      FeedTone(meter);
+      for (;;)
+        SaveProject(meter, path, nullptr);
+    }
+    for (std::string name = watch.Next(saver); !name.empty() && name.find(".tmp") == std::string::npos;)
+      name = watch.Next(saver);
+    kill(saver, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+  }
+  const std::vector<std::string> left = temporaries();
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left[0].rfind("a.vtrp.", 0), 0u) << left[0];
+  // What a killed save of another file, or a save of a process that still runs, has beside it
+  // is not this save's business.
+  const std::string dead = left[0].substr(std::string("a.vtrp.").size());
+  const std::string others[] = {dir + "/b.vtrp." + dead, dir + "/a.vtrp.1.00000000000000aa.tmp"};
+  for (const std::string& other : others)
+    std::ofstream(other) << "x";
+
+  Vantrel_Loudness_Meter meter;
+  FeedTone(meter);
+  Messages m;
+  ASSERT_TRUE(SaveProject(meter, path, m.sink()));
+  EXPECT_EQ(temporaries(), (std::vector<std::string>{"a.vtrp.1.00000000000000aa.tmp", "b.vtrp." + dead}));
+  Vantrel_Loudness_Meter other;
+  ASSERT_TRUE(LoadProject(other, path, m.sink()));
+  EXPECT_NEAR(other.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
 }

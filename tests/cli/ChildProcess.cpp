@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+extern char** environ;
 
 std::string Vtr2BinaryPath()
 {
@@ -81,4 +84,25 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   if (WIFEXITED(status))
     result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+// Starts vtr2 with its output thrown away; returns its process id.
+pid_t StartVtr2(const std::vector<std::string>& args)
+{
+  const std::string program = Vtr2BinaryPath();
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }

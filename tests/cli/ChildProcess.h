@@ -1,5 +1,7 @@
 #pragma once
 // Runs the built vtr2 program as a child process (no shell) and collects its output.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,3 +18,7 @@ std::string Vtr2BinaryPath();
 // Runs program with the arguments (argument 0 is the program itself), the test's environment,
 // and waits for it to end.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments);
+
+// Starts vtr2 with the arguments (after argument 0) and its output thrown away, without waiting;
+// returns its process id (the caller reaps it) or -1.
+pid_t StartVtr2(const std::vector<std::string>& args);

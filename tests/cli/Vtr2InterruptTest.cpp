@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +16,6 @@
 #include "TestWaveFile.h"
 #include "kit/Signals.h"
 #include "support/TestEnv.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,27 +38,6 @@ bool HasPartialFile(const std::string& dir)
     if (name.rfind(".vtr2-partial-", 0) == 0)
       return true;
   return false;
-}
-
-// Starts vtr2 with its output thrown away; returns its process id.
-pid_t StartVtr2(const std::vector<std::string>& args)
-{
-  const std::string program = Vtr2BinaryPath();
-  std::vector<std::string> all{program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-    pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
 }
 
 // Waits (bounded) until the folder holds a file being written; false when the run ended first.

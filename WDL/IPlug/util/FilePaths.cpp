@@ -2,15 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -65,18 +68,6 @@ bool WithRetry(const FileRetryPolicy& policy, bool retry, Attempt attempt) {
   return false;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // True when a regular (non-folder) file can be opened for reading at the path.
 bool Opens(const std::string& path) {
@@ -143,6 +134,24 @@ std::string NumberedName(const std::string& path, int n) {
   return base + " (" + std::to_string(n) + ")" + ext;
 }
 }  // namespace
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ProcessHasEnded(long pid) {
+  if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 // ---- Names and paths ----
 
@@ -372,6 +381,42 @@ std::string AtomicWriteTempName(const std::string& path) {
   char hex[17];
   std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(RandomBits()));
   return path + "." + std::to_string(static_cast<long long>(getpid())) + "." + hex + ".tmp";
+}
+
+int RemoveStaleAtomicWriteTemps(const std::string& path) {
+  if (!UsablePath(path)) return 0;
+  const size_t start = NameStart(path);
+  const std::string folder = start == 0 ? "." : path.substr(0, start);
+  const std::string name = path.substr(start) + ".";
+  if (name.size() < 2) return 0;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    // name + pid + "." + 16 hex digits + ".tmp", as AtomicWriteTempName builds it.
+    const std::string candidate = entry->d_name;
+    if (candidate.size() < name.size() + 1 + 1 + 16 + 4 || candidate.compare(0, name.size(), name) != 0 ||
+        candidate.compare(candidate.size() - 4, 4, ".tmp") != 0)
+      continue;
+    const std::string middle = candidate.substr(name.size(), candidate.size() - name.size() - 4);
+    const size_t dot = middle.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 10 || middle.size() - dot - 1 != 16) continue;
+    bool pattern = true;
+    for (size_t i = 0; i < middle.size() && pattern; ++i) {
+      const unsigned char c = static_cast<unsigned char>(middle[i]);
+      pattern = i < dot ? (c >= '0' && c <= '9') : i == dot || std::isxdigit(c);
+    }
+    if (!pattern) continue;
+    const long pid = std::strtol(middle.c_str(), nullptr, 10);
+    // A running process (this one too) may still be writing its temporary file.
+    if (pid == static_cast<long>(getpid()) || !ProcessHasEnded(pid)) continue;
+    const std::string full = path.substr(0, start) + candidate;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(full.c_str()) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
 }
 
 bool WriteFileAtomically(const FileRetryPolicy& policy, const std::string& path,

@@ -122,6 +122,20 @@ bool WriteFileAtomically(const FileRetryPolicy& policy, const std::string& path,
 // + ".tmp". Every call gives another name.
 std::string AtomicWriteTempName(const std::string& path);
 
+// Removes the temporary files of WriteFileAtomically for path (its AtomicWriteTempName
+// pattern, in path's folder) that a process which no longer runs left behind, say when it was
+// killed during the write. Files of running processes, links and folders stay. Returns how
+// many were removed.
+int RemoveStaleAtomicWriteTemps(const std::string& path);
+
+// True when no process of the id runs any more (the id is free); false for a running process,
+// one this process may not signal, and an id that cannot be a process.
+bool ProcessHasEnded(long pid);
+
+// Writes all size bytes to the descriptor, resuming after interrupted and partial writes.
+// False on the first write error (errno says why).
+bool WriteAll(int fd, const char* data, size_t size);
+
 // Picks a free name and creates the file there in one exclusive step, so two writers that run
 // at once never get the same name: the path itself, else "stem (N).ext" (numbered as in
 // MakeUniqueFileName) for N = 1 .. 65535. The file is created empty with mode 0666 less the

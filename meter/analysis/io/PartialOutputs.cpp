@@ -1,5 +1,7 @@
 #include "meter/analysis/io/PartialOutputs.h"
 
+#include "WDL/IPlug/util/FilePaths.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr const char* kPrefix = ".vtr2-partial-";
-constexpr const char* kSuffix = ".wav";
+constexpr std::size_t kMaxExtension = 8;
 constexpr int kRandomDigits = 16;
 
 // The table a signal handler reads: a slot is 0 free, 1 being filled, 2 holding a path.
@@ -48,9 +50,14 @@ std::string FolderPrefix(const std::string& folder)
 bool IsPartialFileName(const std::string& name)
 {
   const std::size_t prefix = std::strlen(kPrefix);
-  const std::size_t suffix = std::strlen(kSuffix);
-  if (name.size() < prefix + 1 + 1 + kRandomDigits + suffix || name.compare(0, prefix, kPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kSuffix) != 0)
+  const std::size_t extensionDot = name.rfind('.');
+  if (extensionDot == std::string::npos || extensionDot + 1 == name.size() ||
+      name.size() - extensionDot - 1 > kMaxExtension)
+    return false;
+  for (std::size_t i = extensionDot + 1; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  const std::size_t suffix = name.size() - extensionDot;
+  if (name.size() < prefix + 1 + 1 + kRandomDigits + suffix || name.compare(0, prefix, kPrefix) != 0)
     return false;
   const std::string middle = name.substr(prefix, name.size() - prefix - suffix);
   const std::size_t dash = middle.find('-');
@@ -63,17 +70,21 @@ bool IsPartialFileName(const std::string& name)
   return dash <= 10;
 }
 
-int CreatePartialFile(const std::string& folder, std::string& path, int* slot)
+int CreatePartialFile(const std::string& folder, std::string& path, int* slot, const char* extension)
 {
   path.clear();
   if (slot)
     *slot = -1;
+  const std::size_t extensionLength = extension ? std::strlen(extension) : 0;
+  if (extensionLength == 0 || extensionLength > kMaxExtension) return -1;
+  for (std::size_t i = 0; i < extensionLength; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(extension[i]))) return -1;
   const std::string base = FolderPrefix(folder);
   for (int attempt = 0; attempt < 32; ++attempt)
   {
     char name[64];
-    std::snprintf(name, sizeof(name), "%s%ld-%016llx%s", kPrefix, static_cast<long>(::getpid()),
-                  static_cast<unsigned long long>(RandomBits()), kSuffix);
+    std::snprintf(name, sizeof(name), "%s%ld-%016llx.%s", kPrefix, static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(RandomBits()), extension);
     const std::string candidate = base + name;
     // Recorded first: a signal between the creation and a later record would leave the file.
     const int claimed = slot ? RegisterPartialFile(candidate) : -1;
@@ -115,7 +126,7 @@ int RemoveStalePartialFiles(const std::string& folder)
     const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), nullptr, 10);
     if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
     // Only a process that is gone leaves a stale file; one that runs may still be writing it.
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    if (!ProcessHasEnded(pid)) continue;
     struct stat st;
     const std::string path = base + name;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

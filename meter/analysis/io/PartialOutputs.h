@@ -3,7 +3,8 @@
 // name only once complete, so that an interrupted write (a crash, a kill, Ctrl-C) never leaves
 // a truncated file that looks like a result.
 //
-// The temporary names follow one pattern, ".vtr2-partial-<pid>-<16 hex digits>.wav": a program
+// The temporary names follow one pattern, ".vtr2-partial-<pid>-<16 hex digits>.<extension>"
+// (the extension of the final file, such as "wav" or "png"): a program
 // killed outright leaves only such a name, which a later run writing into the same folder
 // removes once its process is gone. The names of the files being written are kept in a fixed
 // table that a signal handler may walk (RemovePartialOutputsNow) without allocating or locking.
@@ -12,15 +13,17 @@
 #include <string>
 
 // Creates a new, empty temporary file in folder (never an existing name, never through a
-// link), open for writing with mode 0666 less the umask. Returns its descriptor and sets path,
+// link), open for writing with mode 0666 less the umask; its name ends in "." and extension
+// (1 to 8 letters or digits, else nothing is created). Returns its descriptor and sets path,
 // or returns -1 (path empty) when none could be created. With slot, the name is recorded
 // (RegisterPartialFile) before the file exists, so that a signal arriving at any moment finds
 // it; *slot is -1 when nothing was created or the table had no room.
-int CreatePartialFile(const std::string& folder, std::string& path, int* slot = nullptr);
+int CreatePartialFile(const std::string& folder, std::string& path, int* slot = nullptr,
+                      const char* extension = "wav");
 
 // Gives the temporary file its final name without ever replacing an existing file (a rename
 // that refuses to replace, else a hard link and an unlink). False, the temporary file left in
-// place, when the final name is taken or the folder refuses it.
+// place, when the final name is taken (errno EEXIST) or the folder refuses it (errno says why).
 bool PublishPartialFile(const std::string& partialPath, const std::string& finalPath);
 
 // Removes the temporary files in folder that a process which no longer runs left behind

@@ -1,5 +1,5 @@
 // The image exports of the report page: a PDF page, a PNG image or an SVG image of the page
-// (ReportPage.h) written through cairo's surfaces. Every cairo failure, at creation, while
+// (ReportPage.h) written through cairo's surfaces into the export's temporary file. Every cairo failure, at creation, while
 // drawing or while the file is written, is shown to the user and makes the export fail.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -11,6 +11,7 @@
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/drawing/DrawSurface.h"
 #include "WDL/IPlug/plugin/PlugMutex.h"
+#include "WDL/IPlug/util/FilePaths.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -41,6 +42,14 @@ struct CairoTarget
     return surface ? cairo_surface_status(surface) : CAIRO_STATUS_NULL_POINTER;
   }
 };
+
+// cairo's output stream onto the export's temporary file (closure: the descriptor's address).
+cairo_status_t WriteToDescriptor(void* closure, const unsigned char* data, unsigned int length)
+{
+  const int fd = *static_cast<const int*>(closure);
+  return fd >= 0 && WriteAll(fd, reinterpret_cast<const char*>(data), length) ? CAIRO_STATUS_SUCCESS
+                                                                               : CAIRO_STATUS_WRITE_ERROR;
+}
 }  // namespace
 
 int64_t ReportExporter::ImagePointsSpanned()
@@ -90,13 +99,13 @@ bool ReportExporter::ExportImage()
   switch (kind)
   {
   case kExportPdf:
-    target.surface = cairo_pdf_surface_create(mExportPath.c_str(), settings.width, settings.height);
+    target.surface = cairo_pdf_surface_create_for_stream(WriteToDescriptor, &mOutputFd, settings.width, settings.height);
     break;
   case kExportPng:
     target.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, settings.width, settings.height);
     break;
   default:
-    target.surface = cairo_svg_surface_create(mExportPath.c_str(), settings.width, settings.height);
+    target.surface = cairo_svg_surface_create_for_stream(WriteToDescriptor, &mOutputFd, settings.width, settings.height);
     break;
   }
   target.cr = cairo_create(target.surface);
@@ -128,7 +137,7 @@ bool ReportExporter::ExportImage()
     if (kind == kExportPng)
     {
       cairo_surface_flush(target.surface);
-      status = cairo_surface_write_to_png(target.surface, mExportPath.c_str());
+      status = cairo_surface_write_to_png_stream(target.surface, WriteToDescriptor, &mOutputFd);
     }
     else
     {

@@ -204,7 +204,7 @@ bool ReportExporter::ExportCSV()
       SetCell(table, 2 + k, OneDecimalText(values[static_cast<size_t>(k)][static_cast<size_t>(i)]));
   }
 
-  if (!WriteTextTable(mExportPath, table))
+  if (!WriteOutput(TextTableToCsv(table)))
     return false;
   return true;
 }

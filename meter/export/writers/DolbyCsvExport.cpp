@@ -407,7 +407,7 @@ bool ReportExporter::ExportDolbyCSV()
     summary("True peak", OneDecimalText(r.truePeakMax) + " dBTP");
   }
 
-  if (!WriteTextTable(mExportPath, table))
+  if (!WriteOutput(TextTableToCsv(table)))
     return false;
   return true;
 }

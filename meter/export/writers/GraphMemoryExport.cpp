@@ -44,7 +44,7 @@ bool ReportExporter::ExportGraphMemory()
   std::string bytes;
   if (chunk.Size() > 0 && chunk.GetData())
     bytes.assign(reinterpret_cast<const char*>(chunk.GetData()), static_cast<size_t>(chunk.Size()));
-  if (!WriteFileAtomically(FileRetryPolicy{}, mExportPath, bytes, false))
+  if (!WriteOutput(bytes))
   {
     ShowError(kMsgCannotSave);
     return false;

@@ -2,13 +2,16 @@
 // and the helpers the writers share.
 #include "meter/export/writers/ReportExporter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "WDL/IPlug/util/UserFolders.h"
+#include "meter/analysis/io/PartialOutputs.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterModels.h"
@@ -154,20 +157,12 @@ bool ReportExporter::StartExport(bool askBeforeReplace, bool fromAnalysis)
       mExportFolder = keptFolder;
       return false;
     }
-    // Another export of the same name may run at this moment: the free " (N)" name is taken by
-    // creating the file exclusively, and the writer then replaces that empty file.
-    const int reserved = CreateUniqueFileExclusively(mExportPath);
-    if (reserved >= 0)
-    {
-      ::close(reserved);
-      result = WriteExportFile();
-      if (!result)
-        RemoveFile(mExportPath);
-    }
-    else if (errno == EEXIST)
-      ShowError(kMsgNoNewFile);
+    // Nothing is reserved under the name: the finished file takes the first free one.
+    const std::string namedAfter = mExportPath;
+    if (MakeUniqueFileName(mExportPath))
+      result = WriteExportFile(false, namedAfter);
     else
-      result = WriteExportFile();  // the folder refuses the file: the writer reports why
+      ShowError(kMsgNoNewFile);
   }
 
   // The analysed file's folder served this export only.
@@ -186,22 +181,18 @@ bool ReportExporter::AnswerReplaceQuestion(const std::string& path, MessageBoxRe
       return false;
     }
     mExportPath = path;
-    written = WriteExportFile();
+    written = WriteExportFile(true);
   }
   else if (answer == kMBResultNo)
   {
     std::string free = path;
-    const int reserved = CreateUniqueFileExclusively(free);
-    if (reserved < 0)
+    if (!MakeUniqueFileName(free))
     {
       ShowError(kMsgNoNewFile);
       return false;
     }
-    ::close(reserved);
     mExportPath = free;
-    written = WriteExportFile();
-    if (!written)
-      RemoveFile(mExportPath);
+    written = WriteExportFile(false, path);
   }
   if (written && mWrittenHandler)
     mWrittenHandler();
@@ -220,9 +211,113 @@ void ReportExporter::BuildExportPath()
   mExportPath = mExportFolder + "/" + mExportName + "." + mExtension;
 }
 
-bool ReportExporter::WriteExportFile()
+namespace
 {
-  switch (ParamInt(ParameterIndex::ExportFileType))
+// The folder part of a path: "." for a bare name, "/" for a name in the root folder.
+std::string FolderOf(const std::string& path)
+{
+  const size_t cut = path.rfind('/');
+  if (cut == std::string::npos)
+    return ".";
+  return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+}  // namespace
+
+void ReportExporter::ReportWriteFailure(int kind, int error)
+{
+  switch (kind)
+  {
+  case kExportPdf:
+  case kExportPng:
+  case kExportSvg:
+    ReportImageError(std::strerror(error));
+    break;
+  case kExportGraphMemory:
+  case kExportTextSummary:
+    ShowError(kMsgCannotSave);
+    break;
+  default:
+    break;  // the CSV logs fail without a box, as when their own write fails
+  }
+}
+
+bool ReportExporter::WriteOutput(const std::string& bytes)
+{
+  return mOutputFd >= 0 && WriteAll(mOutputFd, bytes.data(), bytes.size());
+}
+
+bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter)
+{
+  const int kind = ParamInt(ParameterIndex::ExportFileType);
+  if (kind < kExportPdf || kind > kExportTextSummary || mExportPath.empty())
+    return false;
+  if (mExportPath.find('\0') != std::string::npos)
+  {
+    ReportWriteFailure(kind, EINVAL);
+    return false;
+  }
+  // The report is written under a temporary name beside its final one and named only when
+  // complete: a kill or a crash never leaves a truncated report under the name, a link planted
+  // at the name is never written through, and what a killed export left is cleared here.
+  const std::string folder = FolderOf(mExportPath);
+  RemoveStalePartialFiles(folder);
+  std::string partial;
+  int slot = -1;
+  const int fd = CreatePartialFile(folder, partial, &slot, ExportKindExtension(kind));
+  if (fd < 0)
+  {
+    ReportWriteFailure(kind, errno);
+    return false;
+  }
+  mOutputFd = fd;
+  bool written = WriteReport(kind);
+  if (written && ::fsync(fd) != 0)
+  {
+    ReportWriteFailure(kind, errno);
+    written = false;
+  }
+  bool published = false;
+  for (int attempt = 0; written && attempt < 64; ++attempt)
+  {
+    if (replace)
+    {
+      // The replaced report keeps its permissions.
+      struct stat st;
+      if (::stat(mExportPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
+      published = ::rename(partial.c_str(), mExportPath.c_str()) == 0;
+    }
+    else
+      published = PublishPartialFile(partial, mExportPath);
+    if (published)
+      break;
+    if (replace || errno != EEXIST)
+    {
+      ReportWriteFailure(kind, errno);
+      break;
+    }
+    // Another program took the name while the report was written: the next free one.
+    mExportPath = namedAfter.empty() ? mExportPath : namedAfter;
+    if (!MakeUniqueFileName(mExportPath))
+    {
+      ShowError(kMsgNoNewFile);
+      break;
+    }
+    // The loudness log names its own file in a row: it is written again for the new name.
+    if (kind == kExportDolbyCsv)
+      written = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteReport(kind) && ::fsync(fd) == 0;
+  }
+  mOutputFd = -1;
+  ::close(fd);
+  if (!published)
+    ::unlink(partial.c_str());
+  UnregisterPartialFile(slot);
+  return published;
+}
+
+bool ReportExporter::WriteReport(int kind)
+{
+  switch (kind)
   {
   case kExportPdf:
   case kExportPng:
@@ -235,7 +330,7 @@ bool ReportExporter::WriteExportFile()
   case kExportDolbyCsv:
     return ExportDolbyCSV();
   case kExportTextSummary:
-    if (WriteTextFile(mExportPath, CreateTextSummary()))
+    if (WriteOutput(WithCrLf(CreateTextSummary())))
       return true;
     ShowError(kMsgCannotSave);
     return false;

@@ -12,7 +12,11 @@
 //
 // A click, the end of an analysis with automatic export (parameter AnalyzeAutoExport) and the command-line
 // tool all go through StartExport. An existing report is never replaced: the exporter writes the
-// next free name with " (N)" before the extension. Every writer reports failure through its
+// next free name with " (N)" before the extension. Every report is written into a new temporary
+// file in its folder (PartialOutputs.h; removed on SIGINT/SIGTERM in the command-line tool, and
+// by the next export into the folder once its process is gone) and takes its name only when
+// complete, by a rename that never replaces a file: an interrupted export leaves nothing under
+// the name, and a link planted at the name is never written through. Every writer reports failure through its
 // result (and, where the user must be told, a message box through the meter's graphics object:
 // the in-window box, or in the command-line tool the standard-error sink); a failed write is
 // never reported as success.
@@ -113,8 +117,13 @@ public:
   // Image size, graph density, extension and export path from the parameters. A kind of -1
   // leaves the export path as it was.
   void BuildExportPath();
-  // Writes the kind of parameter ExportFileType to the export path; returns true on success.
-  bool WriteExportFile();
+  // Writes the kind of parameter ExportFileType to a temporary file beside the export path and
+  // gives it that name once complete; returns true when the report now has its name. With
+  // replace, an existing file of the name is replaced (its permissions kept); without, nothing
+  // is replaced: when the name is taken by the time the report is complete, the first free
+  // " (N)" name of namedAfter (the export path when empty) is taken instead and becomes the
+  // export path. On failure nothing is left of the report.
+  bool WriteExportFile(bool replace = false, const std::string& namedAfter = std::string());
 
   // ---- The writers ----
 
@@ -209,6 +218,14 @@ protected:
   int64_t ImagePointsSpanned();
   // The image error box with cairo's status text.
   void ReportImageError(const std::string& cairoStatus);
+  // Runs the writer of kind into the open temporary file (mOutputFd).
+  bool WriteReport(int kind);
+  // Appends bytes to the open temporary file; false without one or on a write error.
+  bool WriteOutput(const std::string& bytes);
+  // What the user is told when the report's file cannot be created or named (system error
+  // number error): the image box with the system's reason for images, "The file cannot be
+  // saved." for graph memory and the text summary, nothing for the CSV logs.
+  void ReportWriteFailure(int kind, int error);
 
   LoudnessEngine& mEngine;
   MeterAccess& mMeter;
@@ -227,6 +244,8 @@ protected:
   std::string mExportPath;
   std::string mExtension;
   double mLastImageLockSeconds = 0.0;
+  // The temporary file the writers write into while WriteExportFile runs, else -1.
+  int mOutputFd = -1;
   std::function<void()> mWrittenHandler;
 
 };

@@ -59,13 +59,28 @@ TEST(PartialOutputs, NamesAreNewHiddenAndOfOnePattern)
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_size, 0);
 
-  for (const char* name : {".vtr2-partial-12-0123456789abcdef.wav", ".vtr2-partial-1-FFFFFFFFFFFFFFFF.wav"})
+  for (const char* name : {".vtr2-partial-12-0123456789abcdef.wav", ".vtr2-partial-1-FFFFFFFFFFFFFFFF.wav",
+                           ".vtr2-partial-12-0123456789abcdef.png", ".vtr2-partial-12-0123456789abcdef.vtrs"})
     EXPECT_TRUE(IsPartialFileName(name)) << name;
   for (const char* name : {"vtr2-partial-12-0123456789abcdef.wav", ".vtr2-partial--0123456789abcdef.wav",
                            ".vtr2-partial-12-0123456789abcde.wav", ".vtr2-partial-12-0123456789abcdeg.wav",
                            ".vtr2-partial-12-0123456789abcdef.wav.txt", ".vtr2-partial-x2-0123456789abcdef.wav",
-                           "song.wav"})
+                           "song.wav", ".vtr2-partial-12-0123456789abcdef", ".vtr2-partial-12-0123456789abcdef.",
+                           ".vtr2-partial-12-0123456789abcdef.waveform9", ".vtr2-partial-12-0123456789abcdef.p-g"})
     EXPECT_FALSE(IsPartialFileName(name)) << name;
+  // The extension of the file it will become; one that could not be an extension makes nothing.
+  std::string image;
+  const int c = CreatePartialFile(dir, image, nullptr, "png");
+  ASSERT_GE(c, 0);
+  ::close(c);
+  EXPECT_TRUE(IsPartialFileName(fs::path(image).filename().string()));
+  EXPECT_EQ(fs::path(image).extension().string(), ".png");
+  for (const char* extension : {"", "a/b", "../x", "waveform9"})
+  {
+    std::string refused;
+    EXPECT_EQ(CreatePartialFile(dir, refused, nullptr, extension), -1) << extension;
+    EXPECT_TRUE(refused.empty());
+  }
   // A folder that does not exist: nothing.
   std::string none;
   EXPECT_EQ(CreatePartialFile(dir + "/missing", none), -1);
