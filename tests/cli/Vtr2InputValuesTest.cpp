@@ -102,8 +102,8 @@ TEST_F(Vtr2InputValues, SamplesNoLoudnessFollowsFromAreNamedNotMeasured)
       {{"--input-file-path", hugePath, "--normalize", "--preset-name", "EBU R128"},
        "\n\nNormalize error: An error occurred while decoding the file!\n" + hugeCause},
       {{"--input-file-path", nanPath, "--normalize", "--preset-name", "EBU R128"},
-       "\n\nNormalize error: The audio holds nothing above the absolute gate of -70 LUFS (silence; NaN and infinite "
-       "samples count as 0). No gain can reach the loudness target.\n\nLOUDNESS : silent\n"},
+       "\n\nNormalize error: The audio is silent (NaN and infinite samples count as 0). No gain can reach the loudness "
+       "target.\n\nLOUDNESS : silent\n"},
   };
   for (const Case& c : cases)
   {

@@ -111,8 +111,7 @@ bool NormalizationFitter::Fit(IPlugBase& plug, const MeasuredLoudness& m, double
   // leaves it below the absolute gate, and verification passes would never meet the target.
   if (!dial && !(m.integrated > kDialogueFloor))
   {
-    statusText = "The audio holds nothing above the absolute gate of -70 " + std::string(unit) +
-                 " (silence; NaN and infinite samples count as 0). No gain can reach the loudness target.";
+    statusText = "The audio is silent (NaN and infinite samples count as 0). No gain can reach the loudness target.";
     add("LOUDNESS\n", "silent\n");
     return false;
   }
