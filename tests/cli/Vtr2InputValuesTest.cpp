@@ -13,36 +13,16 @@
 
 #include "ChildProcess.h"
 #include "TestWaveFile.h"
+#include "Vtr2TestSupport.h"
 #include "kit/Signals.h"
 #include "support/TestEnv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
-
-// The value of "Integrated = X LUFS" in a printed summary; NaN when there is none.
-double PrintedIntegrated(const std::string& text)
-{
-  const std::string key = "\nIntegrated = ";
-  const std::size_t at = text.find(key);
-  if (at == std::string::npos)
-    return std::nan("");
-  return std::stod(text.substr(at + key.size()));
-}
-
-std::vector<float> Interleaved(const vtrtest::Signal& s)
-{
-  std::vector<float> out;
-  for (std::size_t i = 0; i < s.Frames(); ++i)
-    for (const auto& channel : s.channels)
-      out.push_back(static_cast<float>(channel[i]));
-  return out;
-}
+using clitest::Contains;
+using clitest::PrintedIntegrated;
+using clitest::Interleaved;
 
 // A file of interleaved float samples in the container and sub-format given.
 bool WriteSound(const std::string& path, int format, int channels, const std::vector<float>& samples)
@@ -59,16 +39,7 @@ bool WriteSound(const std::string& path, int format, int channels, const std::ve
   return sf_close(file) == 0 && ok;
 }
 
-class Vtr2InputValues : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    dir = vtrtest::MakeTempDir("vtr2-values");
-    ASSERT_FALSE(dir.empty());
-  }
-  std::string dir;
-};
+using Vtr2InputValues = clitest::TempFolderTest;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "TestWaveFile.h"
+#include "Vtr2TestSupport.h"
 #include "kit/ForkedChildren.h"
 #include "kit/Signals.h"
 #include "support/TestEnv.h"
@@ -20,11 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
+using clitest::Contains;
+using clitest::PrintedIntegrated;
 
 // The paths listed after "label\n\n" up to the next empty line.
 std::vector<std::string> LinesAfter(const std::string& text, const std::string& label)
@@ -43,16 +41,6 @@ std::vector<std::string> LinesAfter(const std::string& text, const std::string& 
   return lines;
 }
 
-// The value of "Integrated = X LUFS" in a printed summary; NaN when there is none.
-double PrintedIntegrated(const std::string& text)
-{
-  const std::string key = "\nIntegrated = ";
-  const std::size_t at = text.find(key);
-  if (at == std::string::npos)
-    return std::nan("");
-  return std::stod(text.substr(at + key.size()));
-}
-
 sf_count_t FramesOf(const std::string& path)
 {
   SF_INFO info{};
@@ -63,16 +51,7 @@ sf_count_t FramesOf(const std::string& path)
   return info.frames;
 }
 
-class Vtr2OutputNames : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    dir = vtrtest::MakeTempDir("vtr2-names");
-    ASSERT_FALSE(dir.empty());
-  }
-  std::string dir;
-};
+using Vtr2OutputNames = clitest::TempFolderTest;
 
 }  // namespace
 
