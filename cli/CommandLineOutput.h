@@ -13,7 +13,7 @@ public:
   virtual ~CommandLineOutput() = default;
   // Writes text followed by "\n" and flushes. The text may itself hold "\n" line ends.
   virtual void WriteLine(std::string_view text) = 0;
-  // Writes a warning line that is no part of the run's specified output: to standard error,
+  // Writes a warning line outside the run's regular output: to standard error,
   // so that what standard output shows stays as it is.
   virtual void WriteWarning(std::string_view text);
 };

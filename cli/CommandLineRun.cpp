@@ -382,9 +382,8 @@ std::string ExportLengthProblem(const CommandLineOptions& options, int presetKin
   for (const std::string& word : options.exportTypes)
     if (const int kind = ExportKindOfTypeWord(word); kind >= 0)
       extension = std::max(extension, std::strlen(ExportKindExtension(kind)));
-  // The name with its extension and room for the " (N)" that keeps an existing report.
   const std::string name = ExportFileNameOf(options);
-  const std::size_t nameBytes = name.size() + 1 + extension + kUniqueOutputSuffixBytes;
+  const std::size_t nameBytes = name.size() + 1 + extension;
   if (nameBytes > kMaxOutputNameBytes)
     return "Export file name too long: " + std::to_string(name.size()) + " bytes; with its extension it must fit " +
            std::to_string(kMaxOutputNameBytes) + " bytes (NAME_MAX): " + name;

@@ -182,8 +182,8 @@ TEST_F(Vtr2OutputNames, NamesAndPathsBeyondTheSystemLimitsAreRefusedBeforeMeasur
       {{"--input-file-path", deepSong, "--normalize", "--preset-name", "EBU R128"},
        "\n\nNormalize error: An error occurred while writing the file!\nThe normalized file's path would be longer than "
        "4095 bytes (PATH_MAX): shorten the folder path: " + deepSong + "\n"},
-      {{"--input-file-path", deepSong, "--export-type", "PDF"},
-       "Export file path too long: it must fit 4095 bytes (PATH_MAX): " + deep + "/x\n"},
+      {{"--input-file-path", deepSong, "--export-type", "PDF", "--export-file-name", std::string(20, 'r')},
+       "Export file path too long: it must fit 4095 bytes (PATH_MAX): " + deep + "/" + std::string(20, 'r') + "\n"},
   };
   for (const Case& c : cases)
   {
