@@ -49,6 +49,13 @@ struct AnalysisOutcome
   uint64_t declaredFrames = 0;
   uint64_t measuredFrames = 0;
   int32_t sampleRate = 0;
+  int32_t channels = 0;  // of the file or set measured (0: unknown)
+  // With the detail kAnalysisDetailOutOfRange: how many samples lay beyond the measurable
+  // range, and the first of them (frame, 0-based channel, value).
+  uint64_t outOfRangeCount = 0;
+  uint64_t outOfRangeFrame = 0;
+  int32_t outOfRangeChannel = 0;
+  double outOfRangeValue = 0.0;
 };
 
 class CommandLineMeter

@@ -13,6 +13,7 @@
 bool ArgumentMap::Tokenize(const std::vector<std::string>& arguments, CommandLineOutput& out)
 {
   mOptions.clear();
+  mDiscarded.clear();
   mProgramPath.clear();
   if (arguments.empty())
     return true;
@@ -24,16 +25,16 @@ bool ArgumentMap::Tokenize(const std::vector<std::string>& arguments, CommandLin
     if (argument.size() >= 3 && argument[0] == '-' && argument[1] == '-')
     {
       const std::size_t equals = argument.find('=');
+      current = equals != std::string::npos ? argument.substr(0, equals) : argument;
+      std::vector<std::string>& values = mOptions[current];
+      if (!values.empty())
+      {
+        std::vector<std::string>& discarded = mDiscarded[current];
+        discarded.insert(discarded.end(), values.begin(), values.end());
+      }
+      values.clear();
       if (equals != std::string::npos)
-      {
-        current = argument.substr(0, equals);
-        mOptions[current] = {argument.substr(equals + 1)};
-      }
-      else
-      {
-        current = argument;
-        mOptions[current].clear();
-      }
+        values.push_back(argument.substr(equals + 1));
       continue;
     }
     if (current.empty())
@@ -132,8 +133,6 @@ std::string NormalizeInputPath(const std::string& path, CommandLineOutput& out)
 
 void StripTrailingSeparator(std::string& path)
 {
-  if (!path.empty() && path.back() == '\\')
-    path.pop_back();
   if (!path.empty() && path.back() == '/')
     path.pop_back();
 }
@@ -197,6 +196,15 @@ bool ReadOptions(CommandLineEntry& entry, CommandLineOptions& options,
       out.WriteLine("Unknown option: " + key);
       return false;
     }
+  }
+
+  // A repeated option keeps only its last values; the user hears of the ones dropped.
+  for (const auto& [key, dropped] : map.Discarded())
+  {
+    std::string text = "Warning: " + key + " was given more than once; only its last values are used. Ignored:";
+    for (const std::string& value : dropped)
+      text += " " + value;
+    out.WriteWarning(text);
   }
 
   // A folder or file option: normalised and stripped of a trailing separator. An option given

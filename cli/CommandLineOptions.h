@@ -35,10 +35,13 @@ public:
 
   const std::string& ProgramPath() const { return mProgramPath; }
   const std::map<std::string, std::vector<std::string>>& Options() const { return mOptions; }
+  // Per key given more than once, the values its later occurrences discarded, in order.
+  const std::map<std::string, std::vector<std::string>>& Discarded() const { return mDiscarded; }
 
 private:
   std::string mProgramPath;
   std::map<std::string, std::vector<std::string>> mOptions;
+  std::map<std::string, std::vector<std::string>> mDiscarded;
 };
 
 // What one run was asked to do, with the defaults of a run without options.
@@ -78,7 +81,7 @@ bool ParseCommandLine(CommandLineEntry& entry, CommandLineOptions& options, int 
                       const char* const* argv, CommandLineOutput& out);
 
 // Tokenizes the arguments and reads the known options into options (a repeated option keeps
-// its last occurrence). An option that is not known writes "Unknown option: " with the key and
+// its last occurrence; a warning line on out's warning stream names the values it dropped). An option that is not known writes "Unknown option: " with the key and
 // returns false. Returns true when the help option was
 // given or at least one input file path was collected; otherwise writes "Input file argument
 // is mandatory!" and returns false. Path warnings never fail the parse.
@@ -92,5 +95,5 @@ bool ReadOptions(CommandLineEntry& entry, CommandLineOptions& options,
 // to: " with its absolute form against the working folder, and returns that form.
 std::string NormalizeInputPath(const std::string& path, CommandLineOutput& out);
 
-// Removes one trailing "\", then one trailing "/" (in place).
+// Removes one trailing "/" (in place); a backslash is part of a name.
 void StripTrailingSeparator(std::string& path);

@@ -13,6 +13,9 @@ public:
   virtual ~CommandLineOutput() = default;
   // Writes text followed by "\n" and flushes. The text may itself hold "\n" line ends.
   virtual void WriteLine(std::string_view text) = 0;
+  // Writes a warning line outside the run's regular output: to standard error,
+  // so that what standard output shows stays as it is.
+  virtual void WriteWarning(std::string_view text);
 };
 
 // Writes to the process's standard output (C stdio), flushing after every line.
@@ -31,10 +34,21 @@ public:
     mText.append(text);
     mText.push_back('\n');
   }
-  // Returns everything written so far.
+  void WriteWarning(std::string_view text) override
+  {
+    mWarnings.append(text);
+    mWarnings.push_back('\n');
+  }
+  // Returns everything written so far (the warnings apart).
   const std::string& Text() const { return mText; }
-  void Clear() { mText.clear(); }
+  const std::string& Warnings() const { return mWarnings; }
+  void Clear()
+  {
+    mText.clear();
+    mWarnings.clear();
+  }
 
 private:
   std::string mText;
+  std::string mWarnings;
 };

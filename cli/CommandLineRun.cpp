@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/analysis/normalization/NormalizedOutputNaming.h"
 #include "meter/engine/ChannelLayouts.h"
+#include "meter/export/writers/ReportExporter.h"
 
 namespace {
 
@@ -148,6 +150,25 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   if (outcome.errorDetail == kAnalysisDetailNameTooLong)
     return "The normalized file's name would be longer than " + std::to_string(kMaxOutputNameBytes) +
            " bytes: shorten the input file name: " + (paths.empty() ? std::string() : paths.front());
+  if (outcome.errorDetail == kAnalysisDetailOutOfRange)
+  {
+    char first[160];
+    std::snprintf(first, sizeof(first), "%g at frame %llu", outcome.outOfRangeValue,
+                  static_cast<unsigned long long>(outcome.outOfRangeFrame));
+    std::string where = first;
+    if (outcome.sampleRate > 0)
+    {
+      std::snprintf(first, sizeof(first), " (%.3f s)", static_cast<double>(outcome.outOfRangeFrame) / outcome.sampleRate);
+      where += first;
+    }
+    return "The file holds " + std::to_string(outcome.outOfRangeCount) +
+           " sample(s) outside +-1e6 (full scale is 1), from which no loudness follows; the first is " + where +
+           ", channel " + std::to_string(outcome.outOfRangeChannel + 1) + ": " +
+           (paths.empty() ? std::string() : paths.front());
+  }
+  if (outcome.errorDetail == kAnalysisDetailPathTooLong)
+    return "The normalized file's path would be longer than " + std::to_string(kMaxOutputPathBytes) +
+           " bytes (PATH_MAX): shorten the folder path: " + (paths.empty() ? std::string() : paths.front());
   if (outcome.errorDetail == kAnalysisDetailNoFrames)
     return "The file holds no audio frames: " + (paths.empty() ? std::string() : paths.front());
   if (code != kAnalysisErrorFormatNotSupported && code != kAnalysisErrorDecoding && code != kAnalysisErrorNone &&
@@ -171,6 +192,8 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   const std::string first = paths.empty() ? std::string() : paths.front();
   if (outcome.errorDetail == kAnalysisDetailGraphMemoryRefused)
     return "The graph-memory file cannot be loaded: " + first;
+  if (outcome.errorDetail == kAnalysisDetailGraphMemoryLoaded)
+    return "A graph-memory file is not an audio input for vtr2: " + first;
   if (code == kAnalysisErrorFormatNotSupported || code == kAnalysisErrorDecoding)
     return "The audio format cannot be read, or the file is damaged: " + first;
   return std::string();
@@ -189,6 +212,7 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
 
   // 1. The channel configuration: parameter ChannelLayout, or the configuration entry named by the text.
   int32_t layoutId = static_cast<int32_t>(meter.GetParamValue(ParameterIndex::ChannelLayout));
+  bool layoutNamed = false;
   if (!options.channelConfigText.empty())
   {
     const std::vector<MenuEntryView> entries = meter.GetChannelMenuEntries();
@@ -196,12 +220,15 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
     if (i == -1 || !IsNamedChannelLayout(entries[static_cast<std::size_t>(i)].id))
       out.WriteLine("Channel config not found: " + options.channelConfigText);
     else
+    {
       layoutId = entries[static_cast<std::size_t>(i)].id;
+      layoutNamed = true;
+    }
   }
 
   // 2-3. Folders and the start line.
   const std::string& first = options.inputFilePaths.front();
-  const std::string::size_type cut = first.find_last_of("\\/");
+  const std::string::size_type cut = first.rfind('/');
   const std::string inputFolder = cut == std::string::npos ? std::string() : first.substr(0, cut);
   if (options.normalizeFlag)
   {
@@ -271,6 +298,11 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
     }
     out.WriteLine("");
     out.WriteLine("Channel preset: " + outcome.channelConfigName);
+    const int named = layoutNamed ? ChannelCountForResolvedLayout(layoutId) : 0;
+    if (named > 0 && outcome.channels > 0 && named != outcome.channels)
+      out.WriteWarning("Warning: --channel-config " + options.channelConfigText + " has " + std::to_string(named) +
+                       " channels, the file " + std::to_string(outcome.channels) + ": measured as " +
+                       outcome.channelConfigName);
     out.WriteLine("");
     const std::size_t count = std::min(outcome.channelLabels.size(), outcome.channelFiles.size());
     for (std::size_t i = 0; i < count; ++i)
@@ -317,27 +349,61 @@ std::string ExportFailureCause(int /*kind*/, const std::string& folder)
   return "the file could not be written";
 }
 
+namespace {
+
+// The report's file name: the one given, else the first input's stem.
+std::string ExportFileNameOf(const CommandLineOptions& options)
+{
+  if (!options.exportFileName.empty())
+    return options.exportFileName;
+  const std::string name = options.inputFilePaths.empty() ? std::string() : GetFileStem(options.inputFilePaths.front());
+  return name.empty() ? std::string("vtr2 export") : name;
+}
+
+// The report's folder: the one given, else the last input's.
+std::string ExportFolderOf(const CommandLineOptions& options)
+{
+  if (!options.exportFolderPath.empty() || options.inputFilePaths.empty())
+    return options.exportFolderPath;
+  const std::string& last = options.inputFilePaths.back();
+  const std::string::size_type cut = last.rfind('/');
+  return cut == std::string::npos ? std::string() : last.substr(0, cut);
+}
+
+}  // namespace
+
+std::string ExportLengthProblem(const CommandLineOptions& options, int presetKind)
+{
+  if (!options.exportFlag)
+    return std::string();
+  std::size_t extension = 0;
+  if (options.exportTypes.empty())
+    extension = std::strlen(ExportKindExtension(presetKind));
+  for (const std::string& word : options.exportTypes)
+    if (const int kind = ExportKindOfTypeWord(word); kind >= 0)
+      extension = std::max(extension, std::strlen(ExportKindExtension(kind)));
+  const std::string name = ExportFileNameOf(options);
+  const std::size_t nameBytes = name.size() + 1 + extension;
+  if (nameBytes > kMaxOutputNameBytes)
+    return "Export file name too long: " + std::to_string(name.size()) + " bytes; with its extension it must fit " +
+           std::to_string(kMaxOutputNameBytes) + " bytes (NAME_MAX): " + name;
+  const std::string folder = ExportFolderOf(options);
+  if (folder.size() + 1 + nameBytes > kMaxOutputPathBytes)
+    return "Export file path too long: it must fit " + std::to_string(kMaxOutputPathBytes) +
+           " bytes (PATH_MAX): " + folder + "/" + name;
+  return std::string();
+}
+
 bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out)
 {
   // 1. The report's file name.
-  std::string name = options.inputFilePaths.empty() ? std::string() : GetFileStem(options.inputFilePaths.front());
-  if (name.empty())
-    name = "vtr2 export";
-  if (!options.exportFileName.empty())
-    name = options.exportFileName;
-  meter.SetExportFileName(name);
+  meter.SetExportFileName(ExportFileNameOf(options));
 
   // 2. The folder: the analysed file's, or the one given.
-  std::string folder = options.exportFolderPath;
-  if (folder.empty())
+  const std::string folder = ExportFolderOf(options);
+  if (options.exportFolderPath.empty())
   {
     meter.SetParamValue(ParameterIndex::ExportAutoPath, 1.0);
-    if (!options.inputFilePaths.empty())
-    {
-      const std::string& last = options.inputFilePaths.back();
-      const std::string::size_type cut = last.find_last_of('/');
-      folder = cut == std::string::npos ? std::string() : last.substr(0, cut);
-    }
   }
   else
   {

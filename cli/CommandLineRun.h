@@ -44,6 +44,10 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
 // asked for was written.
 bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, CommandLineOutput& out);
 
+// The line that refuses a run before its first pass when the report's file name with its
+// extension would pass NAME_MAX, or its path PATH_MAX; "" when both fit or nothing is exported. presetKind: the kind parameter ExportFileType holds.
+std::string ExportLengthProblem(const CommandLineOptions& options, int presetKind);
+
 // Why an export of kind into folder failed: "folder not found: <folder>", "not a folder:
 // <folder>", "permission denied: <folder>", else "the file could not be written".
 std::string ExportFailureCause(int kind, const std::string& folder);

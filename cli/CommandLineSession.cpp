@@ -11,6 +11,7 @@
 #include "cli/CommandLineRun.h"
 #include "VantrelVersion.h"
 #include "cli/MeterCommandLineHost.h"
+#include "meter/core/ParameterTable.h"
 
 namespace {
 
@@ -69,6 +70,13 @@ int RunWithMeter(int argc, const char* const* argv, CommandLineOutput& out, Comm
 
   if (!SelectPreset(*meter, options, out))
     return 1;
+  const std::string tooLong =
+      ExportLengthProblem(options, static_cast<int>(meter->GetParamValue(ParameterIndex::ExportFileType)));
+  if (!tooLong.empty())
+  {
+    out.WriteLine(tooLong);
+    return 1;
+  }
   if (!RunAnalysis(*meter, options, out))
     return 1;
   if (const uint64_t replaced = meter->NonFiniteSampleCount(); replaced > 0)

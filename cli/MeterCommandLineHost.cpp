@@ -126,6 +126,12 @@ public:
     outcome.declaredFrames = mJob->reader.DeclaredFrames();
     outcome.measuredFrames = mJob->reader.TotalFrames();
     outcome.sampleRate = mJob->reader.SampleRate();
+    outcome.channels = mJob->reader.Channels();
+    const OutOfRangeSamples outOfRange = mJob->OutOfRange();
+    outcome.outOfRangeCount = outOfRange.count;
+    outcome.outOfRangeFrame = outOfRange.firstFrame;
+    outcome.outOfRangeChannel = outOfRange.firstChannel;
+    outcome.outOfRangeValue = outOfRange.firstValue;
     outcome.outputFiles = mJob->OutputPaths();
     outcome.fitterStatus = mJob->StatusText();
     outcome.fitterDetailNames = LinesOf(mJob->LeftColumnText());

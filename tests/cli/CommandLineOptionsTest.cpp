@@ -198,10 +198,11 @@ TEST(ReadOptionsTest, UnknownOptionsAreErrors)
     EXPECT_TRUE(IsKnownOption(key)) << key;
 }
 
-TEST(StripTrailingSeparatorTest, OneOfEachKind)
+TEST(StripTrailingSeparatorTest, OneSlashOnly)
 {
+  // A backslash is part of a folder's name.
   const std::pair<std::string, std::string> cases[] = {
-      {"C:\\out\\", "C:\\out"}, {"C:\\out/", "C:\\out"}, {"C:\\out\\/", "C:\\out\\"},
+      {"/out\\", "/out\\"}, {"/out\\/", "/out\\"}, {"/y\\z", "/y\\z"},
       {"/out//", "/out/"},     {"/out", "/out"},       {"", ""}};
   for (const auto& [in, expected] : cases)
   {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -187,10 +188,11 @@ bool WavFileWriter::WriteAt(uint64_t offset, const std::vector<uint8_t>& bytes)
 }
 
 bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, const BextRecord* bext,
-                         uint64_t expectedDataBytes)
+                         uint64_t expectedDataBytes, size_t numberAt)
 {
   if (mFd >= 0) Finish();
   mPath = path;
+  mNumberAt = numberAt == std::string::npos ? OutputNumberPosition(path, std::string()) : numberAt;
   mFormat = format;
   mDataBytes = 0;
   mFailed = false;
@@ -354,7 +356,7 @@ bool WavFileWriter::Finish()
   if (::close(mFd) != 0) ok = false;
   mFd = -1;
   // Only a complete file takes its name; an incomplete one is removed.
-  if (ok) ok = PublishPartialFile(mPartialPath, mPath);
+  if (ok) ok = Publish();
   if (ok)
   {
     mPublished = true;
@@ -362,6 +364,41 @@ bool WavFileWriter::Finish()
   }
   Abandon();
   return ok;
+}
+
+bool WavFileWriter::Publish()
+{
+  if (PublishPartialFile(mPartialPath, mPath)) return true;
+  if (errno != EEXIST) return false;
+  // The name was free when it was chosen; another run (a second normalisation of the same
+  // source into the same folder) took it since. The file takes the next free numbered name,
+  // counting on from the " (N)" the chosen name may already carry at its number position.
+  std::string base = mPath;
+  size_t at = std::min(mNumberAt, base.size());
+  int first = 1;
+  if (at >= 4 && base[at - 1] == ')')
+  {
+    size_t open = at - 2;
+    while (open > 0 && base[open] >= '0' && base[open] <= '9') --open;
+    if (open >= 1 && open < at - 2 && base[open] == '(' && base[open - 1] == ' ' && at - open - 2 <= 5)
+    {
+      first = std::stoi(base.substr(open + 1, at - open - 2)) + 1;
+      base.erase(open - 1, at - open + 1);
+      at = open - 1;
+    }
+  }
+  for (int n = first; n <= 65535; ++n)
+  {
+    const std::string candidate = NumberedOutputPath(base, at, n);
+    if (OutputPathTaken(candidate)) continue;
+    if (PublishPartialFile(mPartialPath, candidate))
+    {
+      mPath = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // ---- OutputSource -------------------------------------------------------------------------
@@ -379,6 +416,7 @@ OutputSource OutputSource::FromReader(const AudioFileReader& reader)
   s.timeReference = reader.TimeReference();
   s.channelMask = reader.SourceChannelMask();
   s.multiMono = reader.IsMultiMono();
+  if (s.multiMono) s.labels = reader.Labels();
   return s;
 }
 
@@ -436,7 +474,7 @@ void BroadcastWaveWriter::ChooseFormat(const OutputSource& source, int formatInd
 }
 
 bool BroadcastWaveWriter::OpenFile(WavFileWriter& file, const std::string& path, const MeasuredLoudness& measured,
-                                   const OutputSource& source, bool dial, bool bext)
+                                   const OutputSource& source, bool dial, bool bext, size_t numberAt)
 {
   if (path.empty()) return false;
   const BextRecord* record = nullptr;
@@ -447,7 +485,7 @@ bool BroadcastWaveWriter::OpenFile(WavFileWriter& file, const std::string& path,
   }
   const uint64_t dataBytes =
       static_cast<uint64_t>(dataFormat.bitsPerSample / 8) * static_cast<uint64_t>(dataFormat.channels) * source.totalFrames;
-  return file.Open(path, dataFormat, record, dataBytes);
+  return file.Open(path, dataFormat, record, dataBytes, numberAt);
 }
 
 bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths, const LoudnessEngine& engine,
@@ -467,6 +505,7 @@ bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths
   if (paths.empty() || source.channels < 1) return false;
 
   onePerChannel = false;
+  std::vector<std::string> labels = source.labels;
   if (source.multiMono)
   {
     onePerChannel = true;
@@ -481,29 +520,34 @@ bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths
       onePerChannel = true;
       const std::string first = paths.front();
       const size_t dot = first.rfind('.');
-      const size_t slash = first.find_last_of("/\\");
+      const size_t slash = first.rfind('/');
       const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
       const std::string stem = hasExt ? first.substr(0, dot) : first;
       const std::string ext = hasExt ? first.substr(dot + 1) : std::string("wav");
-      // The per-channel names are derived anew, so each is made unique on its own as well.
+      // The per-channel names are derived anew, so the set is made unique on disk as well,
+      // with one number for all of it in front of the channel names.
       std::set<std::string> taken;
       std::vector<std::string> derived;
+      std::vector<size_t> positions;
       for (const std::string& n : names)
       {
-        std::string p = stem + "." + n + "." + ext;
-        MakeUniqueOutputPath(p, taken);
-        derived.push_back(p);
+        derived.push_back(stem + "." + n + "." + ext);
+        positions.push_back(stem.size());
       }
+      MakeUniqueOutputSet(derived, positions, taken);
       paths = derived;
+      labels = names;
     }
   }
   if (!onePerChannel) paths.resize(1);
 
   ChooseFormat(source, formatIndex);
-  for (const std::string& p : paths)
+  for (size_t i = 0; i < paths.size(); ++i)
   {
+    const std::string& p = paths[i];
     auto file = std::make_unique<WavFileWriter>();
-    if (!OpenFile(*file, p, measured, source, dial, bext))
+    if (!OpenFile(*file, p, measured, source, dial, bext,
+                  OutputNumberPosition(p, onePerChannel && i < labels.size() ? labels[i] : std::string())))
     {
       // Take back what this call created: those files hold no audio yet.
       Discard();

@@ -74,16 +74,20 @@ public:
   // gone processes there are removed first) and writes its header: RIFF / RF64 (ds64) /
   // Wave64, then bext when given, fmt and the data chunk's header. expectedDataBytes only
   // decides whether a RIFF file reserves room to become RF64 should the data outgrow 4 GiB.
-  // Returns false (nothing left behind) when the path exists or cannot be created.
-  bool Open(const std::string& path, const WavDataFormat& format, const BextRecord* bext, uint64_t expectedDataBytes);
+  // Returns false (nothing left behind) when the path exists or cannot be created. numberAt is
+  // where Finish inserts " (N)" should another program take the name meanwhile (npos: before
+  // the extension).
+  bool Open(const std::string& path, const WavDataFormat& format, const BextRecord* bext, uint64_t expectedDataBytes,
+            size_t numberAt = std::string::npos);
 
   // Appends audio bytes; false when the file refuses them (the data size then counts only what
   // was written) or a plain RIFF file would pass its 4 GiB limit.
   bool Write(const uint8_t* bytes, size_t count);
 
   // Writes the final sizes into the header (RIFF with reserved room becomes RF64 when needed),
-  // pads an odd data chunk, closes the file and gives it its name (never replacing a file that
-  // took the name meanwhile). True when everything reached the file and it has its name;
+  // pads an odd data chunk, closes the file and gives it its name, never replacing a file: when
+  // another program took the name meanwhile, the first free name with " (N)" (N = 1 .. 65535)
+  // is taken, and Path() says which. True when everything reached the file and it has its name;
   // otherwise the temporary file is removed.
   bool Finish();
   // Closes and removes the unfinished file (also what destruction does to one).
@@ -102,10 +106,13 @@ public:
 
 private:
   bool WriteAt(uint64_t offset, const std::vector<uint8_t>& bytes);
+  // Gives the finished temporary file its name, or the next free numbered one (see Finish).
+  bool Publish();
 
   int mFd = -1;
   std::string mPath;
   std::string mPartialPath;
+  size_t mNumberAt = std::string::npos;
   int mSlot = -1;
   bool mPublished = false;
   WavDataFormat mFormat;
@@ -128,6 +135,7 @@ struct OutputSource
   uint64_t timeReference = 0;
   uint32_t channelMask = 0;  // of an extensible WAV source; 0: none
   bool multiMono = false;
+  std::vector<std::string> labels;  // of a multi-mono set: each file's channel label
 
   static OutputSource FromReader(const AudioFileReader& reader);
   bool IsWav() const { return kind == kDecoderWav || kind == kDecoderMultiMonoWav || multiMono; }
@@ -149,8 +157,8 @@ public:
   // Opens the outputs. One file per channel when the source is a multi-mono set (paths names
   // one file per channel), or when alwaysMultiMono is set, the source has 2 or more channels and
   // the layout has exactly as many channel names: paths then becomes the first path cut at its
-  // last '.' + "." + channel name + "." + its extension, each name made unique on disk and within
-  // the set. Otherwise one file at paths[0]. paths is left holding the files opened. False (every
+  // last '.' + "." + channel name + "." + its extension, the set made unique on disk with one
+  // " (N)" in front of the channel names. Otherwise one file at paths[0]. paths is left holding the files opened. False (every
   // file already opened closed and removed again, since it holds no audio yet) when there is no
   // path, too few paths for a multi-mono set, or a file cannot be created.
   bool Open(IPlugBase& meter, std::vector<std::string>& paths, const MeasuredLoudness& measured,
@@ -182,7 +190,7 @@ public:
 
 private:
   bool OpenFile(WavFileWriter& file, const std::string& path, const MeasuredLoudness& measured,
-                const OutputSource& source, bool dial, bool bext);
+                const OutputSource& source, bool dial, bool bext, size_t numberAt);
 
   std::vector<float> mMono;
 };

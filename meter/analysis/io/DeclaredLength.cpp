@@ -32,8 +32,55 @@ struct WavDataChunk
   uint32_t blockAlign = 0; // bytes per frame from the format chunk (0: none read)
 };
 
+// The last 12 bytes of the Wave64 GUIDs: one tail for "riff", one for "wave", "fmt " and "data"
+// (the first 4 bytes of each GUID are its name).
+constexpr unsigned char kW64RiffTail[12] = {0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+constexpr unsigned char kW64ChunkTail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+bool IsW64Guid(const unsigned char* guid, const char* name, const unsigned char* tail)
+{
+  return std::memcmp(guid, name, 4) == 0 && std::memcmp(guid + 4, tail, 12) == 0;
+}
+
+// The same walk for a Wave64 file: 16-byte GUIDs, 64-bit sizes that count the 24-byte chunk
+// header, chunks aligned to 8 bytes.
+bool ReadW64DataChunk(std::ifstream& in, uint64_t fileSize, WavDataChunk& out)
+{
+  uint32_t blockAlign = 0;
+  uint64_t at = 40;
+  for (int chunks = 0; chunks < 4096 && at + 24 <= fileSize; ++chunks)
+  {
+    unsigned char chunk[24];
+    in.seekg(static_cast<std::streamoff>(at));
+    if (!in.read(reinterpret_cast<char*>(chunk), 24))
+      return false;
+    const uint64_t size = Le64(chunk + 16);
+    if (size < 24)
+      return false;
+    if (IsW64Guid(chunk, "fmt ", kW64ChunkTail) && size >= 24 + 14)
+    {
+      unsigned char fmt[14];
+      if (!in.read(reinterpret_cast<char*>(fmt), 14))
+        return false;
+      blockAlign = static_cast<uint32_t>(fmt[12]) | (static_cast<uint32_t>(fmt[13]) << 8);
+    }
+    if (IsW64Guid(chunk, "data", kW64ChunkTail))
+    {
+      out.fileSize = fileSize;
+      out.start = at + 24;
+      out.declared = size - 24;
+      out.blockAlign = blockAlign;
+      return out.declared > 0;
+    }
+    if (size > fileSize)
+      return false;
+    at += (size + 7) & ~uint64_t(7);
+  }
+  return false;
+}
+
 // Walks the chunks of a WAV up to its data chunk. False for a file that is not a RIFF / RF64
-// WAV, a header that cannot be read, or a data length the header leaves unknown.
+// / Wave64 WAV, a header that cannot be read, or a data length the header leaves unknown.
 bool ReadWavDataChunk(const std::string& path, WavDataChunk& out)
 {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -47,6 +94,15 @@ bool ReadWavDataChunk(const std::string& path, WavDataChunk& out)
   unsigned char head[12];
   if (!in.read(reinterpret_cast<char*>(head), 12))
     return false;
+  if (fileSize >= 40 && std::memcmp(head, "riff", 4) == 0)
+  {
+    unsigned char guids[40];
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(guids), 40) || !IsW64Guid(guids, "riff", kW64RiffTail) ||
+        !IsW64Guid(guids + 24, "wave", kW64ChunkTail))
+      return false;
+    return ReadW64DataChunk(in, fileSize, out);
+  }
   const bool riff = std::memcmp(head, "RIFF", 4) == 0;
   const bool rf64 = std::memcmp(head, "RF64", 4) == 0;
   if ((!riff && !rf64) || std::memcmp(head + 8, "WAVE", 4) != 0)

@@ -10,7 +10,8 @@
 
 // True when the file's data chunk declares more bytes than the file holds after the chunk's
 // header. A data size of 0 or 0xFFFFFFFF (a recorder that never finalised the header: length
-// unknown) is not a declaration. False for files that are not RIFF / RF64 WAV or cannot be read.
+// unknown) is not a declaration. False for files that are not RIFF / RF64 / Wave64 WAV or cannot
+// be read.
 bool WavFileShorterThanDeclared(const std::string& path);
 
 // The lengths of a WAV whose data chunk declares more than the file holds (a recording that
@@ -21,7 +22,7 @@ struct WavShortfall
   uint64_t presentFrames = 0;
 };
 
-// True when the file is a RIFF / RF64 WAV whose intact header (a format chunk with a block
+// True when the file is a RIFF / RF64 / Wave64 WAV whose intact header (a format chunk with a block
 // size, then the data chunk's header) declares more data than the file holds; shortfall then
 // holds both lengths. False for a complete file, a length the header leaves unknown, a header
 // that is itself damaged, or a file that is not a WAV.

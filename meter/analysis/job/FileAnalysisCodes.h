@@ -42,9 +42,18 @@ enum FileAnalysisError : int32_t
 inline constexpr const char* kAnalysisDetailNoFrames = "no audio frames";
 // The detail of a graph-memory file that could not be loaded (with error code 3).
 inline constexpr const char* kAnalysisDetailGraphMemoryRefused = "graph memory refused";
+// The detail of a graph-memory file that was loaded in place of an analysis (no error code).
+inline constexpr const char* kAnalysisDetailGraphMemoryLoaded = "graph memory loaded";
 // The detail of a normalisation refused before its first pass (with error code 2): the output
 // name would not fit the file system even without the measurement in it.
 inline constexpr const char* kAnalysisDetailNameTooLong = "output name too long";
+// The same for an output path longer than the system opens.
+inline constexpr const char* kAnalysisDetailPathTooLong = "output path too long";
+// The detail of a file refused because it holds finite samples beyond kMaxMeasurableSample
+// (with error code 3): no loudness follows from such values.
+inline constexpr const char* kAnalysisDetailOutOfRange = "samples out of range";
+// The largest sample magnitude a file may hold (full scale is 1): 120 dB above full scale.
+inline constexpr double kMaxMeasurableSample = 1e6;
 // The job's detail of a file measured over fewer frames than its header declares.
 inline constexpr const char* kAnalysisDetailTruncated = "truncated";
 

@@ -141,7 +141,7 @@ bool FileAnalysisJob::AnalyzeFiles(const std::vector<std::string>& paths, Channe
     const bool loaded = LoadGraphMemoryFile(first);
     {
       std::lock_guard<std::mutex> lock(mResultsMutex);
-      mErrorDetail = loaded ? "" : kAnalysisDetailGraphMemoryRefused;
+      mErrorDetail = loaded ? kAnalysisDetailGraphMemoryLoaded : kAnalysisDetailGraphMemoryRefused;
     }
     error.store(loaded ? kAnalysisErrorNone : kAnalysisErrorDecoding);
     SetParam(SettingsPanelOpen, 0.0);

@@ -58,6 +58,15 @@ struct JobClock
 
 // What one job works on; copied when the job is queued, so a later drop never changes the
 // settings of a job that is still running.
+// The finite samples beyond kMaxMeasurableSample a file held: how many, and the first of them.
+struct OutOfRangeSamples
+{
+  uint64_t count = 0;
+  uint64_t firstFrame = 0;
+  int32_t firstChannel = 0;  // 0-based
+  double firstValue = 0.0;
+};
+
 struct AnalysisJobSettings
 {
   std::vector<std::string> paths;
@@ -147,8 +156,14 @@ public:
   std::string RightColumnText() const { return Locked(mRightColumn); }
   // What the error code alone does not tell: kAnalysisDetailNoFrames for a file that opened
   // but holds no audio, kAnalysisDetailGraphMemoryRefused for a graph-memory file the meter
-  // did not take; "" otherwise.
+  // did not take, kAnalysisDetailGraphMemoryLoaded for one it loaded; "" otherwise.
   std::string ErrorDetail() const { return Locked(mErrorDetail); }
+  // With kAnalysisDetailOutOfRange: the samples beyond kMaxMeasurableSample.
+  OutOfRangeSamples OutOfRange() const
+  {
+    std::lock_guard<std::mutex> lock(mResultsMutex);
+    return mOutOfRange;
+  }
 
   // ExportAnalysisSource: true with the analysed file's facts once a job has ended with results
   // (finished, failed or cancelled after measuring) and no other job is pending.
@@ -199,6 +214,9 @@ private:
   bool Normalize(double& gain);
   bool WriteOutput(double gain);
   bool MeasureFile(double gain);
+  // The end of a measuring pass: true when the file held no sample beyond
+  // kMaxMeasurableSample; otherwise the job fails with error 3 and kAnalysisDetailOutOfRange.
+  bool EndPass(const OutOfRangeSamples& outOfRange);
   // Reads the next block unless the job is cancelled; false (the job already ended as cancelled
   // or failed with error 3) when there is none to use.
   bool ReadNextBlock();
@@ -254,6 +272,7 @@ private:
   std::vector<std::string> mChannelNames;
   std::string mErrorTitle, mStatusText, mLeftColumn, mRightColumn;
   std::string mErrorDetail;
+  OutOfRangeSamples mOutOfRange;
   std::string mPendingExportName;
 
   std::atomic<int32_t> mShownNormalize{0};

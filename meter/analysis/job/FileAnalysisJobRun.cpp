@@ -101,6 +101,7 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     mLeftColumn.clear();
     mRightColumn.clear();
     mErrorDetail.clear();
+    mOutOfRange = OutOfRangeSamples();
   }
   mLayout = s.layout;
   mSavedHistogramMode = static_cast<int32_t>(Param(HistogramMode));
@@ -163,6 +164,14 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     {
       std::lock_guard<std::mutex> lock(mResultsMutex);
       mErrorDetail = kAnalysisDetailNameTooLong;
+    }
+    return EndEarly(kAnalysisFailed, kAnalysisErrorWriting);
+  }
+  if (s.normalize == 1 && !OutputPathsFit(reader.Paths(), reader.Labels(), s.normalizationFolder))
+  {
+    {
+      std::lock_guard<std::mutex> lock(mResultsMutex);
+      mErrorDetail = kAnalysisDetailPathTooLong;
     }
     return EndEarly(kAnalysisFailed, kAnalysisErrorWriting);
   }
@@ -416,6 +425,9 @@ bool FileAnalysisJob::MeasureFile(double gain)
 
   uint64_t done = 0;
   uint64_t length = total;
+  // Finite samples far beyond full scale give no loudness that means anything: the pass goes on
+  // only to count them, and the job fails naming them.
+  OutOfRangeSamples outOfRange;
   // The blocks are decoded on a thread of their own, a few ahead of the measurement.
   BlockReadAhead ahead(reader);
   // A file found cut short while it is read has its length shortened to the frames it held.
@@ -443,7 +455,7 @@ bool FileAnalysisJob::MeasureFile(double gain)
     if (n < 1)
     {
       if (block.declaredFrames > 0)
-        return true;  // measured over the frames present; the declared length is reported
+        return EndPass(outOfRange);  // measured over the frames present; the declared length is reported
       // Decoders whose length is an estimate may end a little early; a file that ends far
       // before the length its header declares was cut short.
       const uint64_t tolerance = std::max<uint64_t>(total / 100, static_cast<uint64_t>(reader.SampleRate()) / 2);
@@ -453,17 +465,31 @@ bool FileAnalysisJob::MeasureFile(double gain)
         FailJob(kAnalysisFailed, kAnalysisErrorDecoding);
         return false;
       }
-      return true;
+      return EndPass(outOfRange);
     }
 
     const float* in = block.samples.data();
-    for (int c = 0; c < usable; ++c)
+    for (int64_t k = 0; k < n * channels; ++k)
     {
-      double* out = mChannelPointers[static_cast<size_t>(c)];
-      for (int64_t f = 0; f < n; ++f)
-        out[f] = static_cast<double>(in[f * channels + c]) * gain;
+      const double x = in[k];
+      if (std::isfinite(x) && std::fabs(x) > kMaxMeasurableSample)
+      {
+        if (outOfRange.count++ == 0)
+        {
+          outOfRange.firstFrame = done + static_cast<uint64_t>(k / channels);
+          outOfRange.firstChannel = static_cast<int32_t>(k % channels);
+          outOfRange.firstValue = x;
+        }
+      }
     }
+    if (outOfRange.count == 0)
     {
+      for (int c = 0; c < usable; ++c)
+      {
+        double* out = mChannelPointers[static_cast<size_t>(c)];
+        for (int64_t f = 0; f < n; ++f)
+          out[f] = static_cast<double>(in[f * channels + c]) * gain;
+      }
       PlugMutexLock lock(mMeter.GetMutex());
       engine.activeChannels = usable;
       mMeter.FeedMeter(mChannelPointers.data(), static_cast<int>(n), usable);
@@ -480,7 +506,20 @@ bool FileAnalysisJob::MeasureFile(double gain)
     mPendingAllDirty.store(true);
     Pace();
   }
-  return true;
+  return EndPass(outOfRange);
+}
+
+bool FileAnalysisJob::EndPass(const OutOfRangeSamples& outOfRange)
+{
+  if (outOfRange.count == 0)
+    return true;
+  {
+    std::lock_guard<std::mutex> lock(mResultsMutex);
+    mErrorDetail = kAnalysisDetailOutOfRange;
+    mOutOfRange = outOfRange;
+  }
+  FailJob(kAnalysisFailed, kAnalysisErrorDecoding);
+  return false;
 }
 
 bool FileAnalysisJob::ReadNextBlock()

@@ -20,7 +20,7 @@ using namespace ParameterIndex;
 
 std::string AnalysedFileName(const std::string& path)
 {
-  const size_t slash = path.find_last_of("/\\");
+  const size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos)

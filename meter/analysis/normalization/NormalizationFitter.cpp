@@ -14,8 +14,8 @@ namespace P = ParameterIndex;
 // A headroom of this size or more counts as "within 0.01 of zero".
 constexpr double kZero = 0.01;
 
-// The absolute gate of the loudness measurement: a dialogue-gated loudness at or below it means
-// that no dialogue was gated in.
+// The absolute gate of the loudness measurement: a (dialogue-gated) loudness at or below it means
+// that nothing (no dialogue) was gated in.
 constexpr double kDialogueFloor = -70.0;
 
 bool IsZero(double x) { return std::fabs(x) < kZero; }
@@ -104,6 +104,15 @@ bool NormalizationFitter::Fit(IPlugBase& plug, const MeasuredLoudness& m, double
   {
     statusText = "No dialogue was found in the audio. The dialogue-gated loudness target cannot be reached.";
     add("DIALOGUE\n", "not found\n");
+    return false;
+  }
+
+  // Silence (NaN and infinite samples are measured as 0) has no programme loudness: every gain
+  // leaves it below the absolute gate, and verification passes would never meet the target.
+  if (!dial && !(m.integrated > kDialogueFloor))
+  {
+    statusText = "The audio is silent (NaN and infinite samples count as 0). No gain can reach the loudness target.";
+    add("LOUDNESS\n", "silent\n");
     return false;
   }
 

@@ -1,5 +1,6 @@
 #include "meter/analysis/normalization/NormalizedOutputNaming.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -22,7 +23,7 @@ bool ParamOn(IPlugBase& meter, int index)
 // Position of the extension's dot in the file-name part, or npos.
 size_t ExtensionDot(const std::string& path)
 {
-  const size_t slash = path.find_last_of("/\\");
+  const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
   return dot;
@@ -30,13 +31,13 @@ size_t ExtensionDot(const std::string& path)
 
 std::string FolderOf(const std::string& path)
 {
-  const size_t slash = path.find_last_of("/\\");
+  const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string NameOf(const std::string& path)
 {
-  const size_t slash = path.find_last_of("/\\");
+  const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -63,14 +64,39 @@ std::vector<std::string> SummaryForms(const std::string& summary)
   return forms;
 }
 
-std::string NameEnding(const std::string& summary, const std::string& label)
+// The base name and its ending: " (summary)label.wav". A multi-mono channel whose base ends in
+// the set's separator ("Mix." of "Mix.L.wav") keeps separator and label together at the end,
+// "Mix (summary).L.wav", so that the outputs are matched as a set again.
+std::string OutputName(std::string base, const std::string& summary, const std::string& label)
 {
-  return (summary.empty() ? std::string() : " (" + summary + ")") + label + ".wav";
+  std::string separator;
+  if (!label.empty() && !base.empty() && (base.back() == '.' || base.back() == '-'))
+  {
+    separator.assign(1, base.back());
+    base.pop_back();
+  }
+  return base + (summary.empty() ? std::string() : " (" + summary + ")") + separator + label + ".wav";
 }
 
 bool NameFits(const std::string& name)
 {
   return name.size() + kUniqueOutputSuffixBytes <= kMaxOutputNameBytes;
+}
+
+// The folder part (with its closing "/") an output of the source goes to; "" for a chosen
+// folder that is not one.
+std::string OutputFolderOf(const std::string& source, const std::string& folder)
+{
+  if (folder.empty() || folder == kNormalizeFolderCurrent) return FolderOf(source);
+  if (folder == kNormalizeFolderSubdir) return FolderOf(source) + "Normalized/";
+  std::string custom = folder;
+  while (custom.size() > 1 && custom.back() == '/') custom.pop_back();
+  return custom == "/" ? custom : custom + "/";
+}
+
+bool PathFits(const std::string& folderPart, const std::string& name)
+{
+  return folderPart.size() + name.size() + kUniqueOutputSuffixBytes <= kMaxOutputPathBytes;
 }
 
 }  // namespace
@@ -82,7 +108,20 @@ bool OutputNamesFit(const std::vector<std::string>& sources, const std::vector<s
     std::string label = s < labels.size() ? labels[s] : std::string();
     const std::string base = BaseOf(sources[s], label);
     StripIllegalFileNameChars(label);
-    if (!NameFits(NameOf(base) + NameEnding(std::string(), label))) return false;
+    if (!NameFits(OutputName(NameOf(base), std::string(), label))) return false;
+  }
+  return true;
+}
+
+bool OutputPathsFit(const std::vector<std::string>& sources, const std::vector<std::string>& labels,
+                    const std::string& folder)
+{
+  for (size_t s = 0; s < sources.size(); ++s)
+  {
+    std::string label = s < labels.size() ? labels[s] : std::string();
+    const std::string base = BaseOf(sources[s], label);
+    StripIllegalFileNameChars(label);
+    if (!PathFits(OutputFolderOf(sources[s], folder), OutputName(NameOf(base), std::string(), label))) return false;
   }
   return true;
 }
@@ -113,17 +152,68 @@ bool OutputPathTaken(const std::string& path)
   return std::filesystem::exists(st);
 }
 
+size_t OutputNumberPosition(const std::string& path, const std::string& label)
+{
+  const std::string ending = label + ".wav";
+  const size_t name = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  if (!label.empty() && path.size() >= name + ending.size() + 2 &&
+      path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+  {
+    const size_t separator = path.size() - ending.size() - 1;
+    if (path[separator] == '.' || path[separator] == '-') return separator;
+  }
+  const size_t dot = ExtensionDot(path);
+  return dot == std::string::npos ? path.size() : dot;
+}
+
+std::string NumberedOutputPath(const std::string& path, size_t position, int n)
+{
+  if (n == 0) return path;
+  position = std::min(position, path.size());
+  return path.substr(0, position) + " (" + std::to_string(n) + ")" + path.substr(position);
+}
+
 bool MakeUniqueOutputPath(std::string& path, std::set<std::string>& taken)
 {
-  const size_t dot = ExtensionDot(path);
-  const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
+  std::vector<std::string> one{path};
+  if (!MakeUniqueOutputSet(one, {OutputNumberPosition(path, std::string())}, taken)) return false;
+  path = one.front();
+  return true;
+}
+
+bool MakeUniqueOutputSet(std::vector<std::string>& paths, const std::vector<size_t>& positions,
+                         std::set<std::string>& taken)
+{
+  auto positionOf = [&](size_t i) {
+    return i < positions.size() ? positions[i] : OutputNumberPosition(paths[i], std::string());
+  };
+  const std::set<std::string> distinct(paths.begin(), paths.end());
+  if (distinct.size() != paths.size())
+  {
+    // Two outputs of one name (two sources of one name into one folder) can share no number:
+    // each takes its own.
+    std::vector<std::string> each = paths;
+    for (size_t i = 0; i < each.size(); ++i)
+    {
+      std::vector<std::string> one{each[i]};
+      if (!MakeUniqueOutputSet(one, {positionOf(i)}, taken)) return false;
+      each[i] = one.front();
+    }
+    paths = each;
+    return true;
+  }
+  std::vector<std::string> candidates(paths.size());
   for (int n = 0; n <= 65535; ++n)
   {
-    const std::string candidate = n == 0 ? path : stem + " (" + std::to_string(n) + ")" + ext;
-    if (taken.count(candidate) || OutputPathTaken(candidate)) continue;
-    path = candidate;
-    taken.insert(candidate);
+    bool free = true;
+    for (size_t i = 0; i < paths.size() && free; ++i)
+    {
+      candidates[i] = NumberedOutputPath(paths[i], positionOf(i), n);
+      free = !taken.count(candidates[i]) && !OutputPathTaken(candidates[i]);
+    }
+    if (!free) continue;
+    paths = candidates;
+    taken.insert(candidates.begin(), candidates.end());
     return true;
   }
   return false;
@@ -144,6 +234,7 @@ std::vector<std::string> MakeOutputPaths(const std::vector<std::string>& sources
     if (custom != "/") custom += "/";
   }
 
+  const std::string folderPart = sources.empty() ? std::string() : OutputFolderOf(sources.front(), folder);
   std::string cleanSummary = summary;
   StripIllegalFileNameChars(cleanSummary);
   // A long source name leaves less room for the measurement in the name: the longest form of
@@ -158,11 +249,13 @@ std::vector<std::string> MakeOutputPaths(const std::vector<std::string>& sources
       std::string label = s < labels.size() ? labels[s] : std::string();
       const std::string name = NameOf(BaseOf(sources[s], label));
       StripIllegalFileNameChars(label);
-      while (form + 1 < forms.size() && !NameFits(name + NameEnding(forms[form], label))) ++form;
+      while (form + 1 < forms.size() &&
+             (!NameFits(OutputName(name, forms[form], label)) || !PathFits(folderPart, OutputName(name, forms[form], label))))
+        ++form;
     }
   }
 
-  std::set<std::string> taken;
+  std::vector<size_t> positions;
   for (size_t s = 0; s < sources.size(); ++s)
   {
     const std::string& source = sources[s];
@@ -184,10 +277,14 @@ std::vector<std::string> MakeOutputPaths(const std::vector<std::string>& sources
     else
       path = custom + NameOf(base);
 
-    path += NameEnding(withMeasurements ? forms[form] : std::string(), label);
-    MakeUniqueOutputPath(path, taken);
+    const size_t name = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    path = path.substr(0, name) + OutputName(path.substr(name), withMeasurements ? forms[form] : std::string(), label);
+    positions.push_back(OutputNumberPosition(path, label));
     out.push_back(path);
   }
+  // The files of a set take one number together, so that they stay one set.
+  std::set<std::string> taken;
+  MakeUniqueOutputSet(out, positions, taken);
   return out;
 }
 

@@ -12,10 +12,10 @@ namespace
 {
 const Color kWhite(255, 250, 250, 250);
 
-// The text after the last slash or backslash; the whole path without one.
+// The text after the last "/"; the whole path without one.
 std::string FileNamePart(const std::string& path)
 {
-  const size_t cut = path.find_last_of("/\\");
+  const size_t cut = path.rfind('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 }  // namespace

@@ -133,7 +133,7 @@ bool ReportExporter::StartExport(bool askBeforeReplace, bool fromAnalysis)
     if (FinishedAnalysis(facts) && !facts.paths.empty())
     {
       const std::string& last = facts.paths.back();
-      const size_t cut = last.find_last_of("/\\");
+      const size_t cut = last.rfind('/');
       if (cut != std::string::npos)
       {
         const std::string folder = last.substr(0, cut);
@@ -346,7 +346,7 @@ std::string ReportExporter::DisplayPath(const std::string& path) const
   if (!ParamOn(ParameterIndex::ExportFileNameOnly) || path.size() < 2)
     return path;
   // The last separator with at least one character after it.
-  const size_t cut = path.find_last_of("/\\", path.size() - 2);
+  const size_t cut = path.rfind('/', path.size() - 2);
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 

@@ -234,7 +234,7 @@ TEST_F(ExportSequence, DisplayPathShowsFileNamesOnlyWhenAsked)
   EXPECT_EQ(exporter->DisplayPath("/a/b/mix.wav"), "/a/b/mix.wav");
   SetParam(ExportFileNameOnly, 1);
   EXPECT_EQ(exporter->DisplayPath("/a/b/mix.wav"), "mix.wav");
-  EXPECT_EQ(exporter->DisplayPath("C:\\audio\\mix.wav"), "mix.wav");
+  EXPECT_EQ(exporter->DisplayPath("/a/y\\mix.wav"), "y\\mix.wav");  // a backslash is part of a name
   EXPECT_EQ(exporter->DisplayPath("/a/b/"), "b/");
   EXPECT_EQ(exporter->DisplayPath("mix.wav"), "mix.wav");
   EXPECT_EQ(exporter->DisplayPath(""), "");

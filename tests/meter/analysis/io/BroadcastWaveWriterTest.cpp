@@ -433,12 +433,13 @@ TEST_F(WriterJob, AlwaysMultiMonoSplitsByTheLayoutsChannelNames)
   }
   EXPECT_EQ(umids.size(), 6u);  // every file its own UMID
 
-  // A second run with the same result: new names, the first outputs untouched.
+  // A second run with the same result: new names, one number for the set in front of the
+  // channel names (where the set matcher still finds them), the first outputs untouched.
   const std::vector<uint8_t> before = antest::ReadBytes(dir + "/mix.L.wav");
   std::vector<std::string> again = {dir + "/mix.wav"};
   BroadcastWaveWriter w2;
   ASSERT_TRUE(WriteJob(w2, again, Source(6), false, true, 3));
-  for (size_t c = 0; c < 6; ++c) EXPECT_EQ(again[c], dir + "/mix." + names[c] + " (1).wav");
+  for (size_t c = 0; c < 6; ++c) EXPECT_EQ(again[c], dir + "/mix (1)." + names[c] + ".wav");
   EXPECT_EQ(antest::ReadBytes(dir + "/mix.L.wav"), before);
 }
 

@@ -157,11 +157,31 @@ TEST(PartialOutputs, TheWavWriterNamesOnlyAFinishedFile)
   EXPECT_TRUE(w.Published());
   EXPECT_EQ(Names(dir), std::vector<std::string>{"out.wav"});
   EXPECT_EQ(antest::ReadBytes(target).size(), 44u + 4);
-  // The name taken meanwhile by someone else: that file stays, this one is not named.
-  WavFileWriter late;
-  ASSERT_TRUE(late.Open(dir + "/late.wav", WavDataFormat{kWavContainerRiff, 1, 2, 48000, 16}, nullptr, 4));
-  antest::WriteBytes(dir + "/late.wav", {'t', 'h', 'e', 'i', 'r', 's'});
-  EXPECT_FALSE(late.Finish());
-  EXPECT_EQ(antest::ReadBytes(dir + "/late.wav").size(), 6u);
-  EXPECT_EQ(Names(dir), (std::vector<std::string>{"late.wav", "out.wav"}));
+  // The name (and the next numbered one) taken meanwhile by someone else: those files stay,
+  // this one takes the next free numbered name, counting on from a number the name carries.
+  struct Case
+  {
+    std::string chosen;
+    std::vector<std::string> takenMeanwhile;
+    std::string published;
+  };
+  const Case cases[] = {
+      {"late.wav", {"late.wav", "late (1).wav"}, "late (2).wav"},
+      {"song (2).wav", {"song (2).wav"}, "song (3).wav"},
+  };
+  for (const Case& c : cases)
+  {
+    WavFileWriter late;
+    ASSERT_TRUE(late.Open(dir + "/" + c.chosen, WavDataFormat{kWavContainerRiff, 1, 2, 48000, 16}, nullptr, 4));
+    for (const std::string& name : c.takenMeanwhile)
+      antest::WriteBytes(dir + "/" + name, {'t', 'h', 'e', 'i', 'r', 's'});
+    ASSERT_TRUE(late.Write(bytes, 4));
+    EXPECT_TRUE(late.Finish());
+    EXPECT_EQ(late.Path(), dir + "/" + c.published);
+    for (const std::string& name : c.takenMeanwhile)
+      EXPECT_EQ(antest::ReadBytes(dir + "/" + name).size(), 6u);
+    EXPECT_EQ(antest::ReadBytes(dir + "/" + c.published).size(), 44u + 4);
+  }
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"late (1).wav", "late (2).wav", "late.wav", "out.wav", "song (2).wav",
+                                                   "song (3).wav"}));
 }

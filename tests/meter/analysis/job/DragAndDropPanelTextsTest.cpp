@@ -106,7 +106,7 @@ TEST(DragAndDropPanelTexts, PromptSuccessAndCaptionTexts)
 TEST(DragAndDropPanelTexts, FileAndExportNames)
 {
   EXPECT_EQ(AnalysedFileName("/mix/song.final.wav"), "song.final");
-  EXPECT_EQ(AnalysedFileName("C:\\Mix\\song.wav"), "song");
+  EXPECT_EQ(AnalysedFileName("/mix/y\\z.wav"), "y\\z");  // a backslash is part of a name
   EXPECT_EQ(AnalysedFileName("/mix/noextension"), "noextension");
   EXPECT_EQ(ExportNameFromAnalysedFile(""), "Vantrel Loudness Meter Export");
   EXPECT_EQ(ExportNameFromAnalysedFile("a:b?c"), "abc");

@@ -73,10 +73,17 @@ TEST_F(Naming, MultiMonoChannelsKeepTheirLabels)
   const std::string l = Touch("Mix/song.L.wav");
   const std::string r = Touch("Mix/song.R.wav");
   EXPECT_EQ(MakeOutputPaths({l, r}, {"L", "R"}, "", summary, true),
-            (Paths{dir + "/Mix/song. (" + summary + ")L.wav", dir + "/Mix/song. (" + summary + ")R.wav"}));
-  // Without the result each output keeps its channel label, so the set never shares one name.
+            (Paths{dir + "/Mix/song (" + summary + ").L.wav", dir + "/Mix/song (" + summary + ").R.wav"}));
+  // Without the result each output keeps its channel label, so the set never shares one name;
+  // the set takes one number, in front of the channel, where the set matcher still finds it.
   EXPECT_EQ(MakeOutputPaths({l, r}, {"L", "R"}, "", summary, false),
-            (Paths{dir + "/Mix/song.L (1).wav", dir + "/Mix/song.R (1).wav"}));
+            (Paths{dir + "/Mix/song (1).L.wav", dir + "/Mix/song (1).R.wav"}));
+  Touch("Mix/song (1).R.wav");
+  EXPECT_EQ(MakeOutputPaths({l, r}, {"L", "R"}, "", summary, false),
+            (Paths{dir + "/Mix/song (2).L.wav", dir + "/Mix/song (2).R.wav"}));
+  // The same with "-" between name and channel.
+  const std::string dashed = Touch("Mix/take-L.wav");
+  EXPECT_EQ(MakeOutputPaths({dashed}, {"L"}, "", summary, true), Paths{dir + "/Mix/take (" + summary + ")-L.wav"});
 }
 
 TEST_F(Naming, SubfolderIsCreatedOnce)
@@ -96,7 +103,7 @@ TEST_F(Naming, ChosenFolder)
   fs::create_directory(dir + "/Out");
   // Two sources of the same name into one folder: different outputs.
   EXPECT_EQ(MakeOutputPaths({a, b}, {"L", "L"}, dir + "/Out/", summary, false),
-            (Paths{dir + "/Out/x.L.wav", dir + "/Out/x.L (1).wav"}));
+            (Paths{dir + "/Out/x.L.wav", dir + "/Out/x (1).L.wav"}));
   EXPECT_EQ(MakeOutputPaths({a}, {""}, dir + "/Out", summary, false), Paths{dir + "/Out/x.L.wav"});
   // A folder that does not exist: no outputs (the job reports error 4).
   EXPECT_TRUE(MakeOutputPaths({a}, {""}, dir + "/Nowhere", summary, false).empty());
@@ -132,9 +139,9 @@ TEST(MakeOutputPaths, TakesTheReadersFilesAndParameter217)
   AudioFileReader reader;
   ASSERT_TRUE(reader.OpenMultiMono({r, l}, true, 1));
   plug.Set(ParameterIndex::NormalizedFileNameWithMeasurements, 0);
-  EXPECT_EQ(MakeOutputPaths(plug, reader, "", "S"), (Paths{dir + "/set.L (1).wav", dir + "/set.R (1).wav"}));
+  EXPECT_EQ(MakeOutputPaths(plug, reader, "", "S"), (Paths{dir + "/set (1).L.wav", dir + "/set (1).R.wav"}));
   plug.Set(ParameterIndex::NormalizedFileNameWithMeasurements, 1);
-  EXPECT_EQ(MakeOutputPaths(plug, reader, "", "S"), (Paths{dir + "/set. (S)L.wav", dir + "/set. (S)R.wav"}));
+  EXPECT_EQ(MakeOutputPaths(plug, reader, "", "S"), (Paths{dir + "/set (S).L.wav", dir + "/set (S).R.wav"}));
   ASSERT_TRUE(reader.Open(l));
   EXPECT_EQ(MakeOutputPaths(plug, reader, "", "S"), Paths{dir + "/set.L (S).wav"});
 }
@@ -172,5 +179,5 @@ TEST_F(Naming, LongSourceNamesShortenTheMeasurementText)
   const Paths set = MakeOutputPaths({dir + "/" + std::string(191, 's') + ".L.wav", dir + "/short.R.wav"}, {"L", "R"}, "",
                                     summary, true);
   ASSERT_EQ(set.size(), 2u);
-  EXPECT_EQ(set[1], dir + "/short. (Integrated -16.0 LUFS, True Peak -1.0 dB)R.wav");
+  EXPECT_EQ(set[1], dir + "/short (Integrated -16.0 LUFS, True Peak -1.0 dB).R.wav");
 }
