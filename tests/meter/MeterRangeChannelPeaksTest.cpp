@@ -3,6 +3,8 @@
 // the range, and a saved and reloaded state with the selection shows the same values.
 #include <gtest/gtest.h>
 
+#include <cairo/cairo.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -99,6 +101,24 @@ struct MeterWithBars
   }
 
   std::vector<double> Held() const { return {bars->Record(0).held, bars->Record(1).held}; }
+
+  // Whether the name under bar i is drawn in pure red (the channel is over the target).
+  bool RedName(int i) const
+  {
+    cairo_surface_t* s = gui->GetSurface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const int x0 = static_cast<int>(bars->BarLeft(i)) - 5, x1 = x0 + 20;
+    for (int y = 382; y < 400; ++y)
+      for (int x = x0; x < x1; ++x)
+      {
+        const uint32_t v = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+        if (((v >> 16) & 0xFF) > 200 && ((v >> 8) & 0xFF) < 60 && (v & 0xFF) < 60)
+          return true;
+      }
+    return false;
+  }
 };
 
 TEST(MeterRangeChannelPeaks, ReadoutBarsAndChannelListFollowTheRangeAcrossASaveAndReload)
@@ -129,7 +149,10 @@ TEST(MeterRangeChannelPeaks, ReadoutBarsAndChannelListFollowTheRangeAcrossASaveA
     a.Select(c.start, c.end);
     const std::vector<double> held = a.Held();
     for (size_t i = 0; i < 2; ++i)
+    {
       EXPECT_NEAR(held[i], direct[i], 0.05) << "bar " << i;
+      EXPECT_EQ(a.RedName(static_cast<int>(i)), direct[i] > kTarget) << "name of bar " << i;
+    }
     EXPECT_NEAR(a.meter->GetEngine().GetReadout(kReadoutTruePeakMax), std::max(direct[0], direct[1]), 0.05);
     EXPECT_EQ(a.caption->ChannelListText(), DirectList(direct));
 
@@ -143,6 +166,8 @@ TEST(MeterRangeChannelPeaks, ReadoutBarsAndChannelListFollowTheRangeAcrossASaveA
     EXPECT_EQ(e0, c.end);
     b.Select(s0, e0);
     EXPECT_EQ(b.Held(), held);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(b.RedName(i), direct[static_cast<size_t>(i)] > kTarget) << "reloaded name of bar " << i;
     EXPECT_EQ(b.meter->GetEngine().GetReadout(kReadoutTruePeakMax), a.meter->GetEngine().GetReadout(kReadoutTruePeakMax));
     EXPECT_EQ(b.caption->ChannelListText(), DirectList(direct));
   }
