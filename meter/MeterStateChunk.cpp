@@ -279,10 +279,11 @@ void Vantrel_Loudness_Meter::WriteStateTail(StateChunk& chunk)
   PutText(chunk, mDropPanel.infoLine);                            // 23
   PutText(chunk, mDropPanel.secondLine);                          // 24
 
-  // 25: the live per-channel maxima (the range recalculation keeps no per-channel values).
+  // 25: the per-channel maxima the bars show (a range's while one not spanning the whole
+  // history is selected).
   std::vector<double> channelMaxima(LoudnessEngine::kMaxChannels);
   for (int i = 0; i < LoudnessEngine::kMaxChannels; ++i)
-    channelMaxima[static_cast<size_t>(i)] = e.channelTruePeakMaxDb[i].Get();
+    channelMaxima[static_cast<size_t>(i)] = e.ShownChannelTruePeakMaxDb(i);
   StateChunkArrays::PutArray(chunk, channelMaxima);
   // 26, 27: the group headers of the preset menu, then of the channel menu: as they are now on
   // the GUI thread, as the last GUI tick saw them on any other.
@@ -629,6 +630,19 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
   });
   if (p < 0)
     return -1;
+  // The state holds no per-channel history: the restored blocks count for each channel with its
+  // restored maximum (capped by each block's true peak).
+  {
+    double maxima[LoudnessEngine::kMaxChannels];
+    for (int i = 0; i < LoudnessEngine::kMaxChannels; ++i)
+      maxima[i] = e.channelTruePeakMaxDb[i].Get();
+    e.channelPeaks.MarkLoaded(e.truePeakHistory.Length(), maxima);
+  }
+  // The bars start again from the loaded maxima rather than gliding down from the old levels
+  // (the latest 10 ms level belongs to the measurement that was replaced).
+  for (int i = 0; i < LoudnessEngine::kMaxChannels; ++i)
+    e.channelTruePeakDb[i] = -120.0;
+  e.measurementResets = e.measurementResets.Get() + 1;
   // The newest history point is already in the restored counts: the next update must not count
   // it again.
   for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})

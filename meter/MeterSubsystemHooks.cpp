@@ -22,6 +22,8 @@
 #include "meter/gui/controls/VantrelMessageBox.h"
 #include "meter/gui/controls/WindowChrome.h"
 #include "meter/gui/displays/PeakMeterBars.h"
+#include "meter/gui/displays/graphs/DisplayProperties.h"
+#include "meter/gui/displays/graphs/GraphSelection.h"
 #include "meter/layout/GuiLayoutBuilder.h"
 #include "meter/layout/LayoutArrange.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
@@ -160,24 +162,41 @@ void Vantrel_Loudness_Meter::WriteAppSession()
 
 void Vantrel_Loudness_Meter::RestoreAppSession()
 {
-  if (!GetAppSessionPath(*this).Load(kParamChangeRefresh))
-    return;
-  // A restored graph selection would freeze the graphs on a measurement that is gone.
-  const IParam* start = GetParam(ParameterIndex::SelectionStart);
-  const IParam* end = GetParam(ParameterIndex::SelectionEnd);
-  if ((start && start->Value() >= 0.0) || (end && end->Value() >= 0.0))
+  if (GetAppSessionPath(*this).Load(kParamChangeRefresh))
   {
-    SetParamAndNotify(ParameterIndex::SelectionStart, -1.0, kParamChangeRefresh);
-    SetParamAndNotify(ParameterIndex::SelectionEnd, -1.0, kParamChangeRefresh);
-    SetParamAndNotify(ParameterIndex::GraphFollowsInput, 1.0, kParamChangeRefresh);
+    // A restored graph selection would freeze the graphs on a measurement that is gone: the
+    // graphs' selection is cleared and they follow the input again, as a click on the
+    // selection indicator does.
+    const IParam* start = GetParam(ParameterIndex::SelectionStart);
+    const IParam* end = GetParam(ParameterIndex::SelectionEnd);
+    if ((start && start->Value() >= 0.0) || (end && end->Value() >= 0.0))
+    {
+      if (mViewControls.selection)
+        mViewControls.selection->Clear();
+      else
+      {
+        SetParameterValue(ParameterIndex::SelectionStart, -1.0);
+        SetParameterValue(ParameterIndex::SelectionEnd, -1.0);
+        mRecalculate.WaitForWorker();
+        mRecalculate.ClearSelection();
+      }
+      SetParamAndNotify(ParameterIndex::GraphFollowsInput, 1.0, kParamChangeFromGui);
+    }
   }
+  // Every parameter applied twice (the second pass sees the groups the first one arranged),
+  // then every control drawn anew.
+  NotifyAllParamsChanged();
+  NotifyAllParamsChanged();
+  if (IGraphics* gui = GetGUI())
+    gui->SetAllControlsDirty(false);
 }
 
 // ---- Graph view -----------------------------------------------------------------------------
 
-void Vantrel_Loudness_Meter::ReserveDisplayBuffers(int64_t)
+void Vantrel_Loudness_Meter::ReserveDisplayBuffers(int64_t count)
 {
-  // The graph view's seven display buffers are reserved here once they exist.
+  if (mControls.viewState)
+    mControls.viewState->Reserve(count);
 }
 
 // ---- Game sound -----------------------------------------------------------------------------
@@ -317,7 +336,6 @@ void Vantrel_Loudness_Meter::GuiOpened()
     if (save && save->GetBool() && !mAppSessionRestored)
     {
       RestoreAppSession();
-      NotifyAllParamsChanged();
       mAppSessionRestored = true;
     }
   }

@@ -270,6 +270,9 @@ void Vantrel_Loudness_Meter::ResetMeasurements()
   mTransport.RestartClock();
   mEngine.position = std::max<int64_t>(mTransport.position, 0);
   mGraphView.viewResetRequested.store(true);
+  // The display buffers are built again from the emptied history: no point of the old
+  // measurement stays in a graph.
+  mGraphView.rebuildRequested.store(true);
   mGraphView.scrollPosition = 0;
   ResetEngine();
   // All three distributions restart with the measurement (the true-peak one included, so that

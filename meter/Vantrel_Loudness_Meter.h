@@ -387,7 +387,8 @@ protected:
   void ReserveDisplayBuffers(int64_t count);
   // Writes the App-Session file (standalone program).
   void WriteAppSession();
-  // Restores the App-Session file (standalone program, first window open).
+  // Restores the App-Session file (standalone program, first window open): a restored graph
+  // selection is dropped, every parameter is applied twice and every control marked dirty.
   void RestoreAppSession();
   // Game sound: reset the voices for the rate; mix the sound into out; free decoded sounds
   // (never on the audio thread).

@@ -215,10 +215,12 @@ void LoudnessEngine::Tick10ms(double p400, double p3, int channels) {
   if (s > shortTermMax) shortTermMax = s;
 
   double q = 0.0;
+  double channelDb[kMaxChannels];
   for (int i = 0; i < kMaxChannels; ++i) {
     const double a = channelTruePeakLinear[i];
     q = std::max(q, a);
     const double db = AmplitudeToDb(a);
+    channelDb[i] = db;
     channelTruePeakDb[i] = db;
     if (db > channelTruePeakMaxDb[i]) channelTruePeakMaxDb[i] = db;
     channelTruePeakLinear[i] = 0.0;
@@ -249,6 +251,7 @@ void LoudnessEngine::Tick10ms(double p400, double p3, int channels) {
     psrHistory.SetAt(historyStart10, index10, static_cast<float>(psr.Get()), 0.0f);
     pausedHistory.SetAt(historyStart10, index10, pausedFlag, 1);
     speechHistory.SetAt(historyStart10, index10, speech, 0);
+    channelPeaks.Write(historyStart10, index10, channelDb, channels);
   };
 
   if (!elapsedMode && !timeCodeMode) {
@@ -292,7 +295,6 @@ void LoudnessEngine::Tick10ms(double p400, double p3, int channels) {
 
   // Speech percentage over the whole 10 ms history.
   UpdateSpeechPercentage();
-  (void)channels;
 }
 
 void LoudnessEngine::Tick100ms(double measuredP400, double p3) {
@@ -496,6 +498,7 @@ void LoudnessEngine::ReserveHistories(int64_t blocks100, int64_t blocks10) {
   momentaryHistory.Reserve(blocks10 + 2560);
   truePeakHistory.Reserve(blocks10 + 2816);
   psrHistory.Reserve(blocks10 + 3328);
+  channelPeaks.Reserve(blocks10 + 3328);
   speechHistory.Reserve(blocks10 + 3584);
   validity100.Reserve(blocks100 + 3840);
   momentaryPowerHistory.Reserve(blocks100 + 4096);
@@ -583,6 +586,8 @@ void LoudnessEngine::Reset() {
 void LoudnessEngine::ClearMeasurement() {
   FinishQueuedBlocks();
   PadHistories(0, 0);
+  channelPeaks.Clear();
+  measurementResets = measurementResets.Get() + 1;
   // A range request made meanwhile by a thread without the plug lock (an export) may have
   // begun reading the histories being emptied: its generation ends here, so it stores nothing.
   // A request after this point reads the emptied histories only.
@@ -646,6 +651,7 @@ void LoudnessEngine::AttachRecalculate(VantrelRecalculate* recalc) {
   r.psrHistory = &psrHistory;
   r.momentaryPowerHistory = &momentaryPowerHistory;
   r.shortTermPowerHistory = &shortTermPowerHistory;
+  r.channelPeaks = &channelPeaks;
   DialRangeResults& d = recalc->dialResults;
   d.dialMomentaryPowerHistory = &dialogue.dialMomentaryPowerHistory;
   d.dialShortTermPowerHistory = &dialogue.dialShortTermPowerHistory;
@@ -653,6 +659,13 @@ void LoudnessEngine::AttachRecalculate(VantrelRecalculate* recalc) {
   d.dialRangeHistory = &dialogue.dialRangeHistory;
   d.dialValidity100 = &dialogue.dialValidity100;
   d.speechHistory = &speechHistory;
+}
+
+double LoudnessEngine::ShownChannelTruePeakMaxDb(int channel) const {
+  if (channel < 0 || channel >= kMaxChannels) return -120.0;
+  const VantrelRecalculate* r = recalculation;
+  if (r && r->HasSelection() && !r->results.coversAll.load()) return r->results.channelTruePeakMax[channel].load();
+  return channelTruePeakMaxDb[channel].Get();
 }
 
 void LoudnessEngine::RecalculateSelectionNow(int32_t start, int32_t end) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "meter/engine/ChannelPeakHistory.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/engine/DialogueFrontEnd.h"
 #include "meter/engine/EngineOwner.h"
@@ -238,7 +239,14 @@ class LoudnessEngine {
   double channelTruePeakLinear[kMaxChannels] = {};          // running maximum in this 10 ms
   RelaxedValue<double> channelTruePeakMaxDb[kMaxChannels];
 
+  // The per-channel maximum the displays and a saved state show: the selected range's while a
+  // range that does not span the whole history is selected, else the live one. Any thread.
+  double ShownChannelTruePeakMaxDb(int channel) const;
+
   VantrelRecalculate* recalculation = nullptr;
+  // Counts the clears of the measurement (and the states read over it): the peak bars drop to
+  // silence on the next frame after it moved. Writer: the thread that clears; any reader.
+  RelaxedValue<uint32_t> measurementResets{0};
 
   uint64_t counter100 = 0;
   uint64_t counter10 = 0;
@@ -299,6 +307,7 @@ class LoudnessEngine {
   ByteHistorySeries pausedHistory;
   ByteHistorySeries speechHistory;
   ByteHistorySeries validity10;
+  ChannelPeakHistory channelPeaks;
   // 100 ms group.
   FloatHistorySeries momentaryPowerHistory;
   FloatHistorySeries shortTermPowerHistory;

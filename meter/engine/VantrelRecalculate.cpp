@@ -80,6 +80,10 @@ float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, flo
   return count > 0 ? static_cast<float>(sum / static_cast<double>(count)) : 0.0f;
 }
 
+RangeResults::RangeResults() {
+  for (std::atomic<double>& m : channelTruePeakMax) m.store(-120.0);
+}
+
 bool RangeResults::Evaluate(int32_t start, int32_t end, double gateFactor, const RecalculateCancel& stop, Values& out) {
   if (!shortTermHistory || !momentaryHistory || !truePeakHistory || !psrHistory || !momentaryPowerHistory ||
       !shortTermPowerHistory)
@@ -102,6 +106,9 @@ bool RangeResults::Evaluate(int32_t start, int32_t end, double gateFactor, const
       sMax = std::max(sMax, static_cast<double>(shortTermHistory->At(i)));
       tpMax = std::max(tpMax, static_cast<double>(truePeakHistory->At(i)));
     }
+    if (channelPeaks &&
+        !channelPeaks->RangeMaxima(s10, e10, *truePeakHistory, [&] { return stop.Cancelled(); }, out.channelTruePeakMax))
+      return false;
     if (e10 < momentaryHistory->Length()) mEnd = momentaryHistory->At(e10);
     if (e10 < shortTermHistory->Length()) sEnd = shortTermHistory->At(e10);
     if (e10 < psrHistory->Length()) psrEnd = psrHistory->At(e10);
@@ -179,6 +186,7 @@ void RangeResults::Store(const Values& v) {
   plr.exchange(v.plr);
   momentaryMax.exchange(v.momentaryMax);
   shortTermMax.exchange(v.shortTermMax);
+  for (int i = 0; i < ChannelPeakHistory::kChannels; ++i) channelTruePeakMax[i].exchange(v.channelTruePeakMax[i]);
 }
 
 bool DialRangeResults::Evaluate(int32_t start, int32_t end, const RecalculateCancel& stop, Values& out) {

@@ -19,13 +19,16 @@
 // without that thread taking any lock. Whether work is outstanding (`running`) is derived from
 // the newest requested and the newest finished generation, kept by the non-audio threads under
 // `stateMutex`; a finishing computation can therefore never hide a newer request.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "WDL/IPlug/util/VantrelThreadPool.h"
+#include "meter/engine/ChannelPeakHistory.h"
 #include "meter/engine/HistorySeries.h"
 
 // What stops a computation early: a set flag, or a generation counter that moved away from the
@@ -66,6 +69,10 @@ struct RangeResults {
   std::atomic<double> plr{0.0};
   std::atomic<double> momentaryMax{-120.0};
   std::atomic<double> shortTermMax{-120.0};
+  // The true-peak maximum of each channel slot over the range (-120 at construction).
+  std::atomic<double> channelTruePeakMax[ChannelPeakHistory::kChannels];
+
+  RangeResults();
 
   // Short-term powers of the range, sorted once after they are collected (the same ordered
   // multiset as inserting one by one, without the quadratic moves on long ranges).
@@ -77,6 +84,7 @@ struct RangeResults {
   const FloatHistorySeries* psrHistory = nullptr;
   const FloatHistorySeries* momentaryPowerHistory = nullptr;
   const FloatHistorySeries* shortTermPowerHistory = nullptr;
+  const ChannelPeakHistory* channelPeaks = nullptr;
 
   // One computed result set, before it is stored.
   struct Values {
@@ -84,6 +92,8 @@ struct RangeResults {
     double momentaryAtEnd = -120.0, shortTermAtEnd = -120.0, integrated = -120.0;
     double loudnessRange = 0.0, rangeHigh = 0.0, rangeLow = 0.0;
     double truePeakMax = -120.0, psrAtEnd = 0.0, plr = 0.0, momentaryMax = -120.0, shortTermMax = -120.0;
+    double channelTruePeakMax[ChannelPeakHistory::kChannels];
+    Values() { std::fill(std::begin(channelTruePeakMax), std::end(channelTruePeakMax), -120.0); }
   };
 
   // Computes the results of (start, end) in 10 ms block indexes (end < 0: to the end of the
@@ -91,7 +101,7 @@ struct RangeResults {
   // blocks, the series are not linked, or `stop` was found cancelled. Worker or caller's
   // thread; one computation at a time (it uses `work`).
   bool Evaluate(int32_t start, int32_t end, double gateFactor, const RecalculateCancel& stop, Values& out);
-  // Stores all twelve values, each with an atomic exchange.
+  // Stores all twelve values and the per-channel maxima, each with an atomic exchange.
   void Store(const Values& v);
 };
 

@@ -12,6 +12,7 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/displays/graphs/DisplayProperties.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "support/TestEnv.h"
@@ -123,6 +124,11 @@ TEST(VantrelLoudnessMeter, ReservesTheHistoryHoursOfParameter185Once)
   EXPECT_EQ(meter.GetEngine().shortTermHistory.Length(), 0);
   EXPECT_EQ(meter.GetEngine().momentaryPowerHistory.Length(), 0);
   EXPECT_EQ(meter.GetGraphView().displayBufferCapacity, 18 * 360000);
+  // The graph view's display buffers hold as many points without reallocating.
+  const DisplayProperties& view = *meter.GetLayoutControls().viewState;
+  EXPECT_GE(view.momentary.capacity(), 18u * 360000);
+  EXPECT_GE(view.speechFlags.capacity(), 18u * 360000 + 1536);
+  EXPECT_EQ(view.momentary.size(), 0u);
 
   // The same value again reserves nothing more; more hours raise it, fewer keep it; the hours
   // are clamped to 1..24.
@@ -135,6 +141,7 @@ TEST(VantrelLoudnessMeter, ReservesTheHistoryHoursOfParameter185Once)
   meter.ReserveHistoryMemory();
   EXPECT_EQ(meter.GetReserved10(), 24 * 360000);
   EXPECT_EQ(meter.GetReserved100(), 24 * 36000);
+  EXPECT_GE(view.shortTerm.capacity(), 24u * 360000 + 256);
 }
 
 TEST(VantrelLoudnessMeter, ConstructionAppliesTheGlobalSettings)

@@ -195,22 +195,36 @@ const char* IParam::GetDisplayText(double value) const
 void IParam::GetDisplayForHost(double value, bool normalized, std::string& text) const
 {
   const double plain = normalized ? FromNormalized(value) : value;
-  if (const char* fixed = GetDisplayText(plain))
-  {
-    text = fixed;
-    return;
-  }
+  // Hosts get at most 32 bytes, cut at a UTF-8 character boundary.
+  auto finish = [&text]() {
+    text.resize(static_cast<size_t>(Utf8CutLength(text.c_str(), static_cast<int>(text.size()), 32)));
+  };
   if (mDisplayFunction)
   {
     text.clear();
     mDisplayFunction(plain, text);
+    finish();
+    return;
+  }
+  if (const char* fixed = GetDisplayText(plain); fixed && fixed[0] != '\0')
+  {
+    text = fixed;
+    finish();
     return;
   }
   double shown = GetNegateDisplay() ? -plain : plain;
   if (shown == 0.0)
     shown = 0.0;  // no "-0"
   char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.*f", mDisplayPrecision, shown);
+  if (mDisplayPrecision <= 0)
+  {
+    // Whole numbers round halves away from zero (2.5 shows 3, -2.5 shows -3); printf would
+    // round them to even.
+    const double r = std::round(shown);
+    std::snprintf(buf, sizeof(buf), "%.0f", r == 0.0 ? 0.0 : r);
+  }
+  else
+    std::snprintf(buf, sizeof(buf), "%.*f", mDisplayPrecision, shown);
   // A value that rounds to zero at the display precision shows without a sign.
   if (buf[0] == '-' && std::strspn(buf + 1, "0.") == std::strlen(buf + 1))
     std::memmove(buf, buf + 1, std::strlen(buf));
@@ -218,6 +232,7 @@ void IParam::GetDisplayForHost(double value, bool normalized, std::string& text)
   if (GetSignDisplay() && shown > 0.0 && std::strspn(buf, "0.") != std::strlen(buf))
     text = "+";
   text += buf;
+  finish();
 }
 
 double IParam::ValueFromHostText(const char* text) const

@@ -36,6 +36,7 @@ VantrelPeakMeterBars::VantrelPeakMeterBars(MeterAccess& meter, const Rect& rect)
       longest = std::max(longest, name.size());
     mLongestName.push_back(longest);
   }
+  mSeenResets = mPainterMeter.GetEngine().measurementResets.Get();
   for (ChannelRecord& r : mRecords)
   {
     r.smoothing.attack = 1.0;
@@ -80,12 +81,12 @@ bool VantrelPeakMeterBars::IsDirty()
   if (IControl::IsDirty() || !mHasDrawn || !(mDrawRect == mDrawnRect) || mDrawnParams.Differs(GetPlug()))
     return true;
   const LoudnessEngine& engine = mPainterMeter.GetEngine();
-  if (ChannelsShown() != mChannelsShown)
+  if (ChannelsShown() != mChannelsShown || engine.measurementResets.Get() != mSeenResets)
     return true;
   for (int i = 0; i < mChannelsShown; ++i)
   {
     const ChannelRecord& c = mRecords[static_cast<size_t>(i)];
-    if (engine.channelTruePeakDb[i].Get() != c.input || engine.channelTruePeakMaxDb[i].Get() != c.held)
+    if (engine.channelTruePeakDb[i].Get() != c.input || engine.ShownChannelTruePeakMaxDb(i) != c.held)
       return true;
     // Dirty while the next draw's step would still move a bar.
     const BarStep next = NextStep(c);
@@ -99,13 +100,18 @@ void VantrelPeakMeterBars::Draw(IGraphics* graphics)
 {
   DrawContext* ctx = GetDrawContext();
   const LoudnessEngine& engine = mPainterMeter.GetEngine();
+  if (engine.measurementResets.Get() != mSeenResets)
+  {
+    mSeenResets = engine.measurementResets.Get();
+    ResetLevels();
+  }
   mHasDrawn = true;
   mDrawnRect = mDrawRect;
   mDrawnParams.Take(GetPlug());
   for (int i = 0; i < kChannels; ++i)
   {
     mRecords[static_cast<size_t>(i)].input = engine.channelTruePeakDb[i].Get();
-    mRecords[static_cast<size_t>(i)].held = engine.channelTruePeakMaxDb[i].Get();
+    mRecords[static_cast<size_t>(i)].held = engine.ShownChannelTruePeakMaxDb(i);
   }
   mLayoutId = ParamInt(mPainterMeter, ChannelLayout);
   mChannelsShown = ChannelsShown();
@@ -162,7 +168,7 @@ std::string ClippingChannelIndicator::ChannelListText()
   std::string list;
   const size_t n = std::min(names.size(), static_cast<size_t>(LoudnessEngine::kMaxChannels));
   for (size_t i = 0; i < n; ++i)
-    if (RoundTenth(engine.channelTruePeakMaxDb[i].Get()) > target)
+    if (RoundTenth(engine.ShownChannelTruePeakMaxDb(static_cast<int>(i))) > target)
       list += (list.empty() ? " (" : " ") + names[i];
   if (!list.empty())
     list += ")";

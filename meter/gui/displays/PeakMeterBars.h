@@ -73,6 +73,9 @@ private:
   };
   static BarStep NextStep(const ChannelRecord& c);
   bool mHasDrawn = false;
+  // The engine's count of measurement clears the bars last followed: when it moves, the next
+  // draw starts from silence (ResetLevels) instead of gliding down.
+  uint32_t mSeenResets = 0;
   Rect mDrawnRect;
   displays::ParamSnapshot mDrawnParams;
 };

@@ -19,17 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Empties the dropped file's information and hint texts.
-void ClearDropTexts(DropPanelModel& panel)
-{
-  panel.infoLine.clear();
-  panel.secondLine.clear();
-  for (std::string& t : panel.channelTexts)
-    t.clear();
-  panel.relayout = true;
-  panel.secondChannelTextLines = 0;
-}
-
 }  // namespace
 
 ResetSwitch::ResetSwitch(MeterAccess& meter, VantrelPeakMeterBars* peakBars, const Rect& rect)
@@ -47,33 +36,18 @@ void ResetSwitch::OnMouseDown(float, float, const MouseMod&)
   mValue = 1.0;
   mPressCounter = 0;
 
-  HostTransportTracker& transport = mMeter.GetTransport();
-  transport.RestartClock();
-  LoudnessEngine& engine = mMeter.GetEngine();
-  engine.position = std::max<int64_t>(transport.position, 0);
-
+  // The meter's measurement reset: clock, engine (its selection with it), distributions,
+  // dropped-file texts, graph view and display buffers, the peak bars on their next frame.
+  mMeter.ResetMeasurements();
   if (mLoudness)
     mLoudness->ClearDistributionBins();
-  else
-    ClearModelCounts(mMeter.GetLoudnessDistribution());
   if (mDynamics)
     mDynamics->ClearDistributionBins();
-  else
-    ClearModelCounts(mMeter.GetDynamicsDistribution());
   if (mTruePeak)
     mTruePeak->ClearCounts();
-  else
-    ClearModelCounts(mMeter.GetTruePeakDistribution());
-
-  engine.Reset();
-
   GraphViewModel& view = mMeter.GetGraphView();
-  view.viewResetRequested.store(true);
   view.scrollResetRequested.store(true);
-  view.scrollPosition = 0;
-
   mMeter.SetParamAndNotify(GraphFollowsInput, 1.0, kParamChangeFromGui);
-  ClearDropTexts(mMeter.GetDropPanel());
   if (mPeakBars)
     mPeakBars->ResetLevels();
   mMeter.Plug().ParamChanged(ResetGraphCommand, 0);

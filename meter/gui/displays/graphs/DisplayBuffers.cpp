@@ -5,6 +5,20 @@
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "meter/engine/LoudnessEngine.h"
 
+void DisplayBuffers::Reserve(int64_t count)
+{
+  if (count <= 0)
+    return;
+  const size_t n = static_cast<size_t>(count);
+  momentary.reserve(n);
+  shortTerm.reserve(n + 256);
+  truePeak.reserve(n + 512);
+  dynamics.reserve(n + 768);
+  pausedFlags.reserve(n + 1024);
+  measuredFlags.reserve(n + 1280);
+  speechFlags.reserve(n + 1536);
+}
+
 double DisplayBuffers::RatioFor(double points, double window)
 {
   return std::min(1.0, std::max(1.0, points - 1) / std::max(1.0, window - 1));

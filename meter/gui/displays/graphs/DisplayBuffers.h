@@ -62,6 +62,11 @@ public:
     kBufferCount
   };
 
+  // Reserves the seven buffers for count points (plus 0, 256, ..., 1536 entries in their
+  // order), so that a long measurement does not reallocate them while it grows. The memory is
+  // committed only as points are written. GUI thread.
+  void Reserve(int64_t count);
+
   // min(1, max(1, points - 1) / max(1, window - 1)).
   static double RatioFor(double displayPoints, double windowLength);
 

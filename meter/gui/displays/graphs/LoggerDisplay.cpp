@@ -61,6 +61,16 @@ HoverRowState ShortTermHoverState(double value, double alertMax, double alertMin
   return kHoverRowNormal;
 }
 
+std::string HoverValueText(double value, double offset, const std::string& unit)
+{
+  // The floor is tested on the value itself: -69.97 reads "-70.0".
+  if (value <= -70)
+    return "-" + unit;
+  char t[32];
+  std::snprintf(t, sizeof t, "%0.1f", value - offset);
+  return t + unit;
+}
+
 std::string HoverTimeText(int32_t mode, bool inv, int32_t k, int32_t p, int32_t length, int32_t h0,
                           int32_t timeOfDayStart)
 {
@@ -247,8 +257,9 @@ void LoggerDisplay::OnMouseDrag(float x, float y, float dx, float dy, const Mous
     }
     if (mHorizontal && t.R - t.L > 0)
     {
-      mView.SetScrollPosition(mView.GetScrollPosition() +
-                              static_cast<int32_t>(std::trunc(mView.view.window / (t.R - t.L) * dx)));
+      // From the position at this drag event: on the event that decides the direction the
+      // one-point step above is replaced by the drag's own.
+      mView.SetScrollPosition(pos + static_cast<int32_t>(std::trunc(mView.view.window / (t.R - t.L) * dx)));
       SetParam(GraphFollowsInput, 0);
     }
     else if (mVertical && t.B - t.T > 0)
@@ -719,12 +730,7 @@ void LoggerDisplay::DrawReadoutBox(IGraphics* graphics, DrawContext& ctx, const 
   const bool relative = POn(RelativeScale), lkfs = POn(LkfsUnit);
   const std::string loudnessUnit = lkfs ? (relative ? " LK" : " LKFS") : (relative ? " LU" : " LUFS");
   auto valueText = [&](double v, bool loudness) {
-    const std::string unit = loudness ? loudnessUnit : " dB";
-    if (RoundToTenth(v) <= -70)
-      return "-" + unit;
-    char t[32];
-    std::snprintf(t, sizeof t, "%0.1f", loudness && relative ? v - P(LoudnessTarget) : v);
-    return t + unit;
+    return HoverValueText(v, loudness && relative ? P(LoudnessTarget) : 0.0, loudness ? loudnessUnit : " dB");
   };
   double row = R.T + 10;
   DrawBoxRow(graphics, x0, x1, row, "POS", PointerTimeText(R, pos), kText);

@@ -42,6 +42,9 @@ enum HoverRowState : int32_t
 // minimum alert while the value is above -70, the rule of the short-term readout, so a silent
 // stretch ("-") never shows as an alert.
 HoverRowState ShortTermHoverState(double value, double alertMax, double alertMin);
+// The readout box's text of a value with its unit: "-" and the unit at or below -70 (tested on
+// the value itself), else "%0.1f" of value - offset and the unit.
+std::string HoverValueText(double value, double offset, const std::string& unit);
 
 // The pointer time text of the hover box (seconds from the points k back from the live edge).
 std::string HoverTimeText(int32_t mode, bool invert, int32_t k, int32_t liveEdge, int32_t length,

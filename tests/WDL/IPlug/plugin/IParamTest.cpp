@@ -221,6 +221,28 @@ TEST(IParam, HostDisplayTexts)
   f->GetDisplayForHost(7.0, false, text);
   EXPECT_EQ(text, "v=7");
 
+  // Whole numbers round halves away from zero; the display function comes before the display
+  // texts, an empty display text gives the number, and every text is cut to 32 bytes.
+  auto w = IParam::Create();
+  w->InitDouble("", 0, -10, 10, 1, "", 0);
+  w->SetDisplayText(1.0, "");
+  auto both = IParam::Create();
+  both->InitDouble("", 0, 0, 10, 1, "", 0, "", IParam::ShapeLinear(),
+                   [](double, std::string& out) { out = std::string(40, 'x'); });
+  both->SetDisplayText(3.0, "three");
+  const struct
+  {
+    IParam* param;
+    double value;
+    const char* text;
+  } cases[] = {{w.get(), 2.5, "3"}, {w.get(), -2.5, "-3"}, {w.get(), 0.5, "1"}, {w.get(), -0.4, "0"},
+               {w.get(), 1.0, "1"}, {both.get(), 3.0, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}};
+  for (const auto& c : cases)
+  {
+    c.param->GetDisplayForHost(c.value, false, text);
+    EXPECT_EQ(text, c.text) << c.value;
+  }
+
   EXPECT_EQ(b->ValueFromHostText("on"), 1.0);
   b->Set(0);
   EXPECT_EQ(b->ValueFromHostText("nonsense"), 0.0);  // no number: the current value

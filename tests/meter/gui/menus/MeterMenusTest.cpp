@@ -354,9 +354,20 @@ TEST_F(MeterMenusTest, ARestoredSessionDropsItsGraphSelection) {
     first.WriteAppSession();
   }
   SessionMeter next;
+  next.GetRecalculate().selectionStart.store(100);
+  next.GetRecalculate().selectionEnd.store(200);
+  IGraphics* gui = next.GetGUI();
+  ASSERT_NE(gui, nullptr);
+  for (int i = 0; i < gui->GetControlCount(); ++i)
+    gui->GetControl(i)->ClearDirty();
   next.RestoreAppSession();
   EXPECT_EQ(Value(next, LoudnessTarget), -19);  // the session came back
   EXPECT_EQ(Value(next, SelectionStart), -1);
   EXPECT_EQ(Value(next, SelectionEnd), -1);
+  EXPECT_FALSE(next.GetRecalculate().HasSelection());
   EXPECT_EQ(Value(next, GraphFollowsInput), 1);
+  int dirty = 0;
+  for (int i = 0; i < gui->GetControlCount(); ++i)
+    dirty += gui->GetControl(i)->IControl::IsDirty() ? 1 : 0;
+  EXPECT_EQ(dirty, gui->GetControlCount()) << "every control is drawn anew";
 }

@@ -230,6 +230,31 @@ TEST(LoggerDisplay, HoverRowAndTimeRules)
                {kHistogramSystemTime, false, 0, "01:00:29"}, {kHistogramContinuous, true, 2999, "0s"}};
   for (const auto& t : times)
     EXPECT_EQ(HoverTimeText(t.mode, t.inv, t.k, 2999, 3000, 0, 3600), t.text) << t.mode << " " << t.k;
+  const struct
+  {
+    double value, offset;
+    const char* text;
+  } values[] = {{-69.97, 0, "-70.0 LUFS"}, {-70.0, 0, "- LUFS"}, {-70.04, 0, "- LUFS"}, {-18.0, -23, "5.0 LUFS"}};
+  for (const auto& v : values)
+    EXPECT_EQ(HoverValueText(v.value, v.offset, " LUFS"), v.text) << v.value;
+}
+
+TEST(LoggerDisplay, EveryHorizontalDragStepScrollsByItsOwnDistance)
+{
+  GraphWindow w(1.0f);
+  w.Set(GraphFollowsInput, 0);
+  w.Render();
+  const Rect& t = w.graph->GetTargetRect();
+  const double perPixel = w.view->view.window / (t.R - t.L);
+  const int32_t before = w.view->GetScrollPosition();
+  w.graph->OnMouseDown(400, 100, MouseMod(true));
+  // The first step decides the direction: it scrolls by its own distance, no extra point.
+  w.graph->OnMouseDrag(420, 101, 20, 1, MouseMod(true));
+  const int32_t first = w.view->GetScrollPosition();
+  EXPECT_EQ(first, before + static_cast<int32_t>(std::trunc(perPixel * 20)));
+  w.graph->OnMouseDrag(430, 101, 10, 0, MouseMod(true));
+  EXPECT_EQ(w.view->GetScrollPosition(), first + static_cast<int32_t>(std::trunc(perPixel * 10)));
+  w.graph->OnMouseUp(430, 101, MouseMod(true));
 }
 
 TEST(LoggerDisplay, WheelZoomAtTheLeftEdgeShiftsByTheWholeChange)
