@@ -233,4 +233,42 @@ TEST_F(Vst3ArdourTest, HeadlessSessionRunsAudioThroughThePluginAndRestoresItsSta
   EXPECT_DOUBLE_EQ(after.truePeak, before.truePeak);
 }
 
+// On AUTO the meter follows the arrangement the host proposes for the track. EBU Tech 3341 case
+// 6 (L R -28, C -24, Ls Rs -30 dBFS, a silent LFE) on a six-channel track reads -23.0 LUFS as
+// 5.1 ITU; case 1 on a stereo track stays stereo. (+-0.2: the host's feed starts and stops with
+// the transport.)
+TEST_F(Vst3ArdourTest, AutomaticLayoutFollowsTheChannelsOfTheTrack) {
+  ASSERT_NE(RunCommand("LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 " + std::string(kScanner) + " -f " + Quote(bundle.string()))
+                .find("Found Plugin: Vantrel Loudness Meter 2"),
+            std::string::npos);
+  // The tone generator among the host's scripts, which it reads when it starts.
+  const fs::path scripts = fs::path(std::getenv("XDG_CONFIG_HOME")) / "ardour7" / "scripts";
+  fs::create_directories(scripts);
+  fs::copy_file(std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones_dsp.lua", scripts / "vtr_tones.lua",
+                fs::copy_options::overwrite_existing);
+  const struct {
+    int channels;
+    const char* levels;
+    double integrated;
+  } cases[] = {
+      {6, "-28 -28 -24 - -30 -30", -23.0},
+      {2, "-23 -23", -23.0},
+  };
+  const std::string lua = std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones.lua";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels");
+    const fs::path dir = fs::path(std::getenv("HOME")) / ("ardour-tones-" + std::to_string(c.channels));
+    std::string out;
+    for (int attempt = 0; attempt < 3 && out.find("phase done") == std::string::npos; ++attempt) {
+      fs::remove_all(dir);
+      out = RunCommand("VTR_TYPE=VST3 VTR_CHANNELS=" + std::to_string(c.channels) + " VTR_LEVELS=" + Quote(c.levels) +
+                       " VTR_SESSION_DIR=" + Quote(dir.string()) + " timeout 120 " + std::string(kLua) + " " + Quote(lua));
+    }
+    ASSERT_NE(out.find("phase done"), std::string::npos) << out;
+    const Measured m = MeasuredIn(PluginChunk(ReadFile(dir / "tones.ardour")));
+    ASSERT_TRUE(m.loaded) << out;
+    EXPECT_NEAR(m.integrated, c.integrated, 0.2);
+  }
+}
+
 }  // namespace
