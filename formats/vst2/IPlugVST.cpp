@@ -182,7 +182,7 @@ void IPlugVST::FollowFedInputs(Sample* const* inputs)
     return;
   mFollowedFedInputs = fed;
   int32_t type = mInputArrangement.type;
-  if (fed >= 3)
+  if (fed >= 1)
     SpeakerArrangementTypesForChannels(fed, &type, 1);
   SetHostLayout(type);
 }

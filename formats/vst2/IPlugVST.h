@@ -117,9 +117,10 @@ protected:
   intptr_t PinProperties(bool input, int32_t index, vst2::VstPinProperties* pin);
   void KeepChannels(int count);
   // A host that sends no speaker arrangement still shows how many channels it feeds: it hands
-  // the inputs it leaves unfed one shared buffer (or none). With three or more fed channels the
-  // automatic layout follows that count's default arrangement; with fewer, or once the host has
-  // sent an arrangement, it keeps the one it has. Under the plug lock (audio thread).
+  // the inputs it leaves unfed one shared buffer (or none). The automatic layout follows the
+  // default arrangement of that count; a host whose buffers show no such count (none fed, or
+  // every input a buffer of its own), or one that has sent an arrangement, keeps the one it has.
+  // Under the plug lock (audio thread).
   template <typename Sample>
   void FollowFedInputs(Sample* const* inputs);
   // The number of leading buffers before the first missing one or the first one that later
