@@ -169,6 +169,22 @@ void IPlugVST::UpdateArrangementsFromChannels()
   SpeakerArrangementTypesForChannels(NOutChannels(), &type, 1);
   mOutputArrangement.type = type;
   SetHostLayout(mInputArrangement.type);
+  mFollowedFedInputs = -1;
+}
+
+template <typename Sample>
+void IPlugVST::FollowFedInputs(Sample* const* inputs)
+{
+  if (mHostSentArrangement)
+    return;
+  const int fed = CountFedChannels(inputs, mAEffect.numInputs);
+  if (fed == mFollowedFedInputs)
+    return;
+  mFollowedFedInputs = fed;
+  int32_t type = mInputArrangement.type;
+  if (fed >= 1)
+    SpeakerArrangementTypesForChannels(fed, &type, 1);
+  SetHostLayout(type);
 }
 
 // ---- Host identification and per-host set-up ----
@@ -451,6 +467,7 @@ void IPlugVST::DrainControlQueue()
 
 void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate)
 {
+  FollowFedInputs(inputs);
   const int slice = std::max(1, GetBlockSize());
   for (int done = 0; done < frames; done += slice)
   {
@@ -501,6 +518,7 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool ac
 
 void IPlugVST::ProcessDouble(double** inputs, double** outputs, int frames)
 {
+  FollowFedInputs(inputs);
   const int slice = std::max(1, GetBlockSize());
   for (int done = 0; done < frames; done += slice)
   {

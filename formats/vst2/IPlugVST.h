@@ -116,6 +116,30 @@ protected:
   intptr_t VendorSpecific(int32_t index, intptr_t value, void* ptr, float opt);
   intptr_t PinProperties(bool input, int32_t index, vst2::VstPinProperties* pin);
   void KeepChannels(int count);
+  // A host that sends no speaker arrangement still shows how many channels it feeds: it hands
+  // the inputs it leaves unfed one shared buffer (or none). The automatic layout follows the
+  // default arrangement of that count; a host whose buffers show no such count (none fed, or
+  // every input a buffer of its own), or one that has sent an arrangement, keeps the one it has.
+  // Under the plug lock (audio thread).
+  template <typename Sample>
+  void FollowFedInputs(Sample* const* inputs);
+  // The number of leading buffers before the first missing one or the first one that later
+  // buffers repeat (0 without buffers). Any thread.
+  template <typename Sample>
+  static int CountFedChannels(Sample* const* buffers, int count)
+  {
+    if (!buffers)
+      return 0;
+    for (int i = 0; i < count; ++i)
+    {
+      if (!buffers[i])
+        return i;
+      for (int j = 0; j < i; ++j)
+        if (buffers[j] == buffers[i])
+          return j;
+    }
+    return count;
+  }
   void SetConnection(bool input, int index, bool connected);
   void UpdateArrangementsFromChannels();
   // Marks the controls of index for an update: at once on the GUI thread, else queued.
@@ -135,6 +159,10 @@ protected:
   vst2::ERect mEditorRect{};
   vst2::VstSpeakerArrangement mInputArrangement{};
   vst2::VstSpeakerArrangement mOutputArrangement{};
+  // Whether the host has sent an input arrangement (effSetSpeakerArrangement), and the count of
+  // fed inputs the automatic layout last followed (-1 for none).
+  bool mHostSentArrangement = false;
+  int mFollowedFedInputs = -1;
   int32_t mCockosFlags = 0;
   std::string mHostName;
   VstControlQueue mControlQueue;

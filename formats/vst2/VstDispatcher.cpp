@@ -382,6 +382,7 @@ intptr_t IPlugVST::SetSpeakerArrangement(const VstSpeakerArrangement* in,
 {
   if (in)
   {
+    mHostSentArrangement = true;
     mInputArrangement.type = in->type;
     mInputArrangement.numChannels = in->numChannels;
     if (in->numChannels > NInChannels() || in->numChannels < 0)

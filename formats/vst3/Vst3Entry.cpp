@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "VantrelVersion.h"
 #include "formats/vst3/Vst3Abi.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 
@@ -18,7 +19,8 @@ constexpr const char* kFactoryUrl = "https://www.vantrel.example";
 constexpr const char* kFactoryEmail = "support@vantrel.example";
 constexpr const char* kClassName = "Vantrel Loudness Meter 2";
 constexpr const char* kSubCategories = "Fx|Analyzer";
-constexpr const char* kClassVersion = "2.5.15";
+// The class version hosts show and compare: the build's own version text.
+constexpr const char* kClassVersion = kPlugVersionText;
 constexpr const char* kSdkVersion = "VST 3.7.4";
 
 // The class id: the words 0xF2AEE70D, 0x00DE4F4E, the maker code and the unique id in the

@@ -90,6 +90,23 @@ std::vector<uint8_t> Base64(const std::string& text)
   return out;
 }
 
+std::string ToBase64(const std::vector<uint8_t>& bytes)
+{
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3)
+  {
+    const uint32_t n = (static_cast<uint32_t>(bytes[i]) << 16) |
+                       (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0u) |
+                       (i + 2 < bytes.size() ? static_cast<uint32_t>(bytes[i + 2]) : 0u);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
 // The measurement record of the bank chunk the session holds for the plug-in: the state
 // version and the momentary max, short-term max, true-peak max and integrated readouts.
 struct SavedMeasurement
@@ -125,42 +142,70 @@ SavedMeasurement ReadSession(const fs::path& file)
   return m;
 }
 
-}  // namespace
-
-TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
+// A private home for the host (its configuration with the Dummy backend shown, caches, the tone
+// generator among its scripts) with a copy of the module that the host's scanner has taken.
+struct ArdourHome
 {
-  if (!fs::exists(kScanner) || !fs::exists(kLua))
-    GTEST_SKIP() << "Ardour is not installed (Debian package ardour): no real-host test";
-#ifdef VTR_SANITIZED_MODULE
-  // With the sanitiser runtime preloaded, the host's own exit handlers dead-lock (in its TLS
-  // library's finaliser), so the real host drives the module of the plain build only.
-  GTEST_SKIP() << "the module carries the sanitisers and Ardour does not: the real-host "
-                  "test belongs to the plain build";
-#endif
+  fs::path home;
+  std::string env;  // the variables every host command line starts with
+  std::string scan;
+  bool scanned = false;
+};
 
-  // A private home: the host's configuration (Dummy backend shown), caches and the session.
-  const fs::path home = fs::path(std::getenv("HOME")) / "ardour-vst2";
-  const fs::path plugins = home / "vst";
-  const fs::path config = home / ".config" / "ardour7";
-  fs::remove_all(home);
+ArdourHome PrepareArdourHome(const std::string& folder)
+{
+  ArdourHome a;
+  a.home = fs::path(std::getenv("HOME")) / folder;
+  const fs::path plugins = a.home / "vst";
+  const fs::path config = a.home / ".config" / "ardour7";
+  fs::remove_all(a.home);
   fs::create_directories(plugins);
-  fs::create_directories(config);
+  fs::create_directories(config / "scripts");
   std::ofstream(config / "config") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
                                       "    <Option name=\"hide-dummy-backend\" value=\"0\"/>\n  </Config>\n</Ardour>\n";
+  fs::copy_file(std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones_dsp.lua", config / "scripts" / "vtr_tones.lua");
   const fs::path module = plugins / "Vantrel Loudness Meter 2.so";
   fs::copy_file(vst2test::ModulePath(), module);
   // The host takes a cache entry only when the plug-in is older than the cache.
   const time_t past = std::time(nullptr) - 5;
   utimbuf times{past, past};
-  ASSERT_EQ(utime(module.c_str(), &times), 0);
-
-  const std::string env = "HOME=" + Quote(home.string()) + " XDG_CONFIG_HOME=" + Quote((home / ".config").string()) +
-                          " XDG_DATA_HOME=" + Quote((home / ".local/share").string()) +
-                          " XDG_CACHE_HOME=" + Quote((home / ".cache").string()) +
-                          " LXVST_PATH=" + Quote(plugins.string()) + " ";
+  if (utime(module.c_str(), &times) != 0)
+    return a;
+  a.env = "HOME=" + Quote(a.home.string()) + " XDG_CONFIG_HOME=" + Quote((a.home / ".config").string()) +
+          " XDG_DATA_HOME=" + Quote((a.home / ".local/share").string()) +
+          " XDG_CACHE_HOME=" + Quote((a.home / ".cache").string()) + " LXVST_PATH=" + Quote(plugins.string()) + " ";
   int status = 0;
-  const std::string scan = RunShell(env + "LD_LIBRARY_PATH=/usr/lib/ardour7 " + kScanner + " " + Quote(module.string()), status);
-  EXPECT_NE(scan.find("Found Plugin: 'Kmwa' Vantrel Loudness Meter 2"), std::string::npos) << scan;
+  a.scan = RunShell(a.env + "LD_LIBRARY_PATH=/usr/lib/ardour7 " + kScanner + " " + Quote(module.string()), status);
+  a.scanned = a.scan.find("Found Plugin: 'Kmwa' Vantrel Loudness Meter 2") != std::string::npos;
+  return a;
+}
+
+}  // namespace
+
+// Skips only when Ardour is not installed, or for the sanitised module.
+class Vst2Ardour : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!fs::exists(kScanner) || !fs::exists(kLua))
+      GTEST_SKIP() << "Ardour is not installed (Debian package ardour): no real-host test";
+#ifdef VTR_SANITIZED_MODULE
+    // With the sanitiser runtime preloaded, the host's own exit handlers dead-lock (in its TLS
+    // library's finaliser), so the real host drives the module of the plain build only.
+    GTEST_SKIP() << "the module carries the sanitisers and Ardour does not: the real-host "
+                    "test belongs to the plain build";
+#endif
+  }
+};
+
+TEST_F(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
+{
+  const ArdourHome ardour = PrepareArdourHome("ardour-vst2");
+  ASSERT_TRUE(ardour.scanned) << ardour.scan;
+  const fs::path& home = ardour.home;
+  const std::string& env = ardour.env;
+  int status = 0;
 
   const fs::path session = home / "session";
   const std::string lua = std::string(VTR_SOURCE_DIR) + "/tests/formats/vst2/ardour_session.lua";
@@ -193,4 +238,72 @@ TEST(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
   ASSERT_TRUE(second.found);
   for (int i = 0; i < 4; ++i)
     EXPECT_DOUBLE_EQ(second.readouts[i], first.readouts[i]) << "readout " << i;
+}
+
+// A surround track tells the VST2 nothing but the channels it feeds: on AUTO the meter follows
+// them. EBU Tech 3341 case 6 (L R -28, C -24, Ls Rs -30 dBFS, a silent LFE) on a six-channel
+// track reads -23.0 LUFS as 5.1 ITU, on AUTO as when 5.1 ITU is chosen by hand, while STEREO
+// chosen by hand reads L and R only (-28.0); case 1 on a stereo track stays stereo. A layout
+// chosen by hand comes in a bank chunk of our own that replaces the one of the saved session
+// before the session is loaded and rolled. (+-0.2: the host's feed starts and stops with the
+// transport.)
+TEST_F(Vst2Ardour, AutomaticLayoutFollowsTheChannelsOfTheTrack)
+{
+  const ArdourHome ardour = PrepareArdourHome("ardour-vst2-layout");
+  ASSERT_TRUE(ardour.scanned) << ardour.scan;
+  constexpr int kAuto = -1;
+  const struct
+  {
+    int channels;
+    const char* levels;
+    int layout;  // a channel configuration chosen by hand, or kAuto
+    double integrated;
+  } cases[] = {
+      {6, "-28 -28 -24 - -30 -30", kAuto, -23.0},
+      {6, "-28 -28 -24 - -30 -30", 3 /* 5.1 ITU */, -23.0},
+      {6, "-28 -28 -24 - -30 -30", 1 /* STEREO: L and R only */, -28.0},
+      {2, "-23 -23", kAuto, -23.0},
+  };
+  const std::string lua = std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones.lua";
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, layout " + std::to_string(c.layout));
+    const fs::path session = ardour.home / ("tones-" + std::to_string(c.channels) + "-" + std::to_string(c.layout));
+    const std::string run = ardour.env + "VTR_TYPE=LXVST VTR_CHANNELS=" + std::to_string(c.channels) +
+                            " VTR_LEVELS=" + Quote(c.levels) + " VTR_SESSION_DIR=" + Quote(session.string()) +
+                            " timeout 120 " + kLua + " " + Quote(lua);
+    int status = 0;
+    std::string out;
+    if (c.layout == kAuto)
+    {
+      out = RunShellUntil(run, "phase done", status, [&] { fs::remove_all(session); });
+    }
+    else
+    {
+      out = RunShellUntil("VTR_PHASE=build " + run, "phase done", status, [&] { fs::remove_all(session); });
+      ASSERT_NE(out.find("phase done"), std::string::npos) << out;
+      std::vector<uint8_t> bank;
+      {
+        vst2test::HostState host;
+        vst2test::Instance plug(host);
+        const std::string layout = std::to_string(c.layout);
+        ASSERT_EQ(plug.Call(vst2::effString2Parameter, 20, 0, const_cast<char*>(layout.c_str())), 1);
+        bank = plug.GetChunk(0);
+      }
+      const fs::path file = session / "tones.ardour";
+      std::ifstream in(file);
+      std::stringstream xml;
+      xml << in.rdbuf();
+      in.close();
+      const std::string replaced = std::regex_replace(
+          xml.str(), std::regex("<chunk program=\"0\">[^<]+</chunk>"), "<chunk program=\"0\">" + ToBase64(bank) + "</chunk>");
+      ASSERT_NE(replaced, xml.str()) << "no plug-in chunk in the built session";
+      std::ofstream(file) << replaced;
+      out = RunShellUntil("VTR_PHASE=roll " + run, "phase done", status);
+    }
+    ASSERT_NE(out.find("phase done"), std::string::npos) << out;
+    const SavedMeasurement m = ReadSession(session / "tones.ardour");
+    ASSERT_TRUE(m.found) << "no plug-in chunk in the saved session";
+    EXPECT_NEAR(m.readouts[3], c.integrated, 0.2);
+  }
 }

@@ -140,3 +140,95 @@ TEST(Vst2Editor, OpensInTheHostWindowAndPaintsFromIdleCalls)
   XDestroyWindow(d, parent);
   XCloseDisplay(d);
 }
+
+// The editor opened under another client's window (a host's tooltip over the scale labels as
+// the editor opens, then one over the whole editor, through two more reopenings) ends with the
+// pixels of an opening that nothing covered: what the window uncovers is painted again, and each
+// opening paints the whole window. The host drives it with idle calls only.
+TEST(Vst2Editor, OpenedUnderAnotherWindowItIsPaintedWholeOnceUncovered)
+{
+  vtrtest::XvfbServer server;
+  VTR_REQUIRE_XVFB(server);
+  ASSERT_NE(Module(), nullptr) << dlerror();
+  setenv("DISPLAY", server.Name().c_str(), 1);
+
+  HostState host;
+  Instance plug(host);
+  ASSERT_EQ(plug.SetChannels(kSpeakerArrStereo, 2), 1);
+  IdleWithAudio(plug, 1);
+  Display* d = XOpenDisplay(server.Name().c_str());
+  ASSERT_NE(d, nullptr);
+  ERect* rect = nullptr;
+  ASSERT_EQ(plug.Call(effEditGetRect, 0, 0, &rect), 1);
+  const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(rect->right - rect->left),
+                                            static_cast<unsigned>(rect->bottom - rect->top), 0, 0, 0xFF00FF);
+  XMapWindow(d, parent);
+  XSync(d, False);
+  void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+
+  // Opens the editor with a red override-redirect window over cover while it opens (none for an
+  // empty one), idles without audio until the cover went, and returns the parent's pixels.
+  int width = 0, height = 0;
+  auto open = [&](XRectangle cover) {
+    Window tooltip = 0;
+    if (cover.width > 0)
+    {
+      XSetWindowAttributes a{};
+      a.override_redirect = True;
+      a.background_pixel = 0xFF0000;
+      tooltip = XCreateWindow(d, DefaultRootWindow(d), cover.x, cover.y, cover.width, cover.height, 0, CopyFromParent,
+                              InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+      XMapRaised(d, tooltip);
+      XSync(d, False);
+    }
+    std::vector<uint32_t> pixels;
+    if (plug.Call(effEditOpen, 0, reinterpret_cast<intptr_t>(d), handle) != 1)
+      return pixels;
+    for (int i = 0; i < 60; ++i, usleep(16000))
+      plug.Call(effEditIdle);
+    if (tooltip)
+    {
+      XDestroyWindow(d, tooltip);
+      XSync(d, False);
+    }
+    for (int i = 0; i < 30; ++i, usleep(16000))
+      plug.Call(effEditIdle);
+    XWindowAttributes wa{};
+    XGetWindowAttributes(d, parent, &wa);
+    width = std::min(wa.width, DisplayWidth(d, 0));
+    height = std::min(wa.height, DisplayHeight(d, 0));
+    if (XImage* image = XGetImage(d, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap))
+    {
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+      XDestroyImage(image);
+    }
+    plug.Call(effEditClose);
+    return pixels;
+  };
+
+  const std::vector<uint32_t> clean = open(XRectangle{0, 0, 0, 0});
+  ASSERT_FALSE(clean.empty());
+  EXPECT_EQ(std::count(clean.begin(), clean.end(), 0xFF00FFu), 0) << "the editor covers its parent";
+  const XRectangle covers[] = {{40, 60, 50, 46}, {0, 0, 1200, 700}, {200, 120, 50, 46}};
+  for (const XRectangle& cover : covers)
+  {
+    SCOPED_TRACE("cover at " + std::to_string(cover.x) + "," + std::to_string(cover.y));
+    const std::vector<uint32_t> shown = open(cover);
+    ASSERT_EQ(shown.size(), clean.size());
+    int red = 0, differingUnderCover = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+      {
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        red += shown[i] == 0xFF0000;
+        differingUnderCover += shown[i] != clean[i] && x >= cover.x && x < cover.x + cover.width && y >= cover.y &&
+                               y < cover.y + cover.height;
+      }
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(differingUnderCover, 0);
+  }
+  XDestroyWindow(d, parent);
+  XCloseDisplay(d);
+}

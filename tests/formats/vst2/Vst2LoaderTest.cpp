@@ -429,6 +429,63 @@ TEST_F(Vst2Loader, MeasuresTheReferenceToneAndMovesItsStateToASecondInstance)
   EXPECT_NEAR(IntegratedOf(c.GetChunk(1)), -23.0, 0.1);
 }
 
+// A host that sends no speaker arrangement (Ardour does not) feeds a track's channels into the
+// first inputs and hands every other input one shared silent buffer: the automatic layout
+// follows the count of fed channels. EBU Tech 3341 case 6 (5.0: L R -28, C -24, Ls Rs -30
+// dBFS, here in 5.1 order with a silent LFE) reads -23.0 LUFS (+-0.1) on 5.1 ITU; two fed
+// channels stay stereo; a host whose buffers tell nothing, or one that sent an arrangement,
+// keeps the default STEREO, which measures L and R of case 6 only (-28.0).
+TEST_F(Vst2Loader, AutomaticLayoutFollowsTheChannelsAHostFeedsWithoutAnArrangement)
+{
+  constexpr double kSilent = -200.0;
+  const std::vector<double> case6 = {-28.0, -28.0, -24.0, kSilent, -30.0, -30.0};
+  const struct
+  {
+    const char* what;
+    std::vector<double> levels;
+    bool shareSilence;
+    int32_t sentType;  // 0: the host sends no arrangement
+    double integrated;
+  } cases[] = {
+      {"case 6 on six fed channels", case6, true, 0, -23.0},
+      {"case 1 on two fed channels", {-23.0, -23.0}, true, 0, -23.0},
+      {"case 6 with every input a buffer of its own", case6, false, 0, -28.0},
+      {"case 6 after the host sent 24 channels", case6, true, kSpeakerArrUserDefined, -28.0},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    HostState h;
+    Instance plug(h);
+    AEffect* e = plug.Effect();
+    if (c.sentType != 0)
+      ASSERT_EQ(plug.SetChannels(c.sentType, e->numInputs), 1);
+    const int block = 512;
+    const size_t channels = static_cast<size_t>(e->numInputs);
+    std::vector<std::vector<float>> in(channels, std::vector<float>(block, 0.0f));
+    std::vector<std::vector<float>> out(channels, std::vector<float>(block, 0.0f));
+    std::vector<float*> ip, op;
+    for (size_t k = 0; k < channels; ++k)
+    {
+      const bool fed = k < c.levels.size();
+      ip.push_back(fed || !c.shareSilence ? in[k].data() : in[channels - 1].data());
+      op.push_back(out[k].data());
+    }
+    for (int64_t done = 0; done < static_cast<int64_t>(5.0 * kRate); done += block)
+    {
+      for (size_t k = 0; k < c.levels.size(); ++k)
+      {
+        const double amplitude = c.levels[k] > kSilent ? std::pow(10.0, c.levels[k] / 20.0) : 0.0;
+        for (int i = 0; i < block; ++i)
+          in[k][static_cast<size_t>(i)] =
+              static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(done + i) / kRate));
+      }
+      e->processReplacing(e, ip.data(), op.data(), block);
+    }
+    EXPECT_NEAR(IntegratedOf(plug.GetChunk(1)), c.integrated, 0.1);
+  }
+}
+
 TEST_F(Vst2Loader, DamagedChunksAreRefusedAndTheCurrentSlotKeepsItsState)
 {
   Instance plug(host);

@@ -233,4 +233,139 @@ TEST_F(Vst3ArdourTest, HeadlessSessionRunsAudioThroughThePluginAndRestoresItsSta
   EXPECT_DOUBLE_EQ(after.truePeak, before.truePeak);
 }
 
+// The preset container Ardour stores with the component state replaced by state, and the
+// controller state too (the plug-in is one object: both are its state); the header as it was, the
+// chunk list rewritten. Empty when blob is no container.
+std::vector<uint8_t> WithMeterState(const std::vector<uint8_t>& blob, const std::vector<uint8_t>& state) {
+  constexpr size_t kHeader = 48;  // "VST3", version, class id (32), list offset
+  if (blob.size() < kHeader || std::memcmp(blob.data(), "VST3", 4) != 0) return {};
+  int64_t listAt = 0;
+  std::memcpy(&listAt, blob.data() + 40, 8);
+  if (listAt < static_cast<int64_t>(kHeader) || static_cast<size_t>(listAt) + 8 > blob.size() ||
+      std::memcmp(blob.data() + listAt, "List", 4) != 0)
+    return {};
+  int32_t count = 0;
+  std::memcpy(&count, blob.data() + listAt + 4, 4);
+  std::vector<uint8_t> out(blob.begin(), blob.begin() + kHeader);
+  std::vector<uint8_t> list(blob.begin() + listAt, blob.begin() + listAt + 8);
+  for (int32_t k = 0; k < count; ++k) {
+    const size_t e = static_cast<size_t>(listAt) + 8 + static_cast<size_t>(k) * 20;
+    if (e + 20 > blob.size()) return {};
+    int64_t offset = 0, size = 0;
+    std::memcpy(&offset, blob.data() + e + 4, 8);
+    std::memcpy(&size, blob.data() + e + 12, 8);
+    if (offset < 0 || size < 0 || static_cast<size_t>(offset + size) > blob.size()) return {};
+    const bool component = std::memcmp(blob.data() + e, "Comp", 4) == 0 || std::memcmp(blob.data() + e, "Cont", 4) == 0;
+    const int64_t at = static_cast<int64_t>(out.size());
+    if (component)
+      out.insert(out.end(), state.begin(), state.end());
+    else
+      out.insert(out.end(), blob.begin() + offset, blob.begin() + offset + size);
+    const int64_t length = static_cast<int64_t>(out.size()) - at;
+    list.insert(list.end(), blob.begin() + e, blob.begin() + e + 4);
+    list.insert(list.end(), reinterpret_cast<const uint8_t*>(&at), reinterpret_cast<const uint8_t*>(&at) + 8);
+    list.insert(list.end(), reinterpret_cast<const uint8_t*>(&length), reinterpret_cast<const uint8_t*>(&length) + 8);
+  }
+  const int64_t newListAt = static_cast<int64_t>(out.size());
+  std::memcpy(out.data() + 40, &newListAt, 8);
+  out.insert(out.end(), list.begin(), list.end());
+  return out;
+}
+
+std::string ToBase64(const std::vector<uint8_t>& bytes) {
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t n = (static_cast<uint32_t>(bytes[i]) << 16) |
+                       (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0u) |
+                       (i + 2 < bytes.size() ? static_cast<uint32_t>(bytes[i + 2]) : 0u);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+// On AUTO the meter follows the arrangement the host proposes for the track. EBU Tech 3341 case
+// 6 (L R -28, C -24, Ls Rs -30 dBFS, a silent LFE) on a six-channel track reads -23.0 LUFS as
+// 5.1 ITU, on AUTO as when 5.1 ITU is chosen by hand, while STEREO chosen by hand reads L and R
+// only (-28.0); case 1 on a stereo track stays stereo. A layout chosen by hand is set in the
+// component state of the saved session before the session is loaded and rolled. (+-0.2: the
+// host's feed starts and stops with the transport.)
+TEST_F(Vst3ArdourTest, AutomaticLayoutFollowsTheChannelsOfTheTrack) {
+  ASSERT_NE(RunCommand("LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 " + std::string(kScanner) + " -f " + Quote(bundle.string()))
+                .find("Found Plugin: Vantrel Loudness Meter 2"),
+            std::string::npos);
+  // The tone generator among the host's scripts, which it reads when it starts.
+  const fs::path scripts = fs::path(std::getenv("XDG_CONFIG_HOME")) / "ardour7" / "scripts";
+  fs::create_directories(scripts);
+  fs::copy_file(std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones_dsp.lua", scripts / "vtr_tones.lua",
+                fs::copy_options::overwrite_existing);
+  constexpr int kAuto = -1;
+  const struct {
+    int channels;
+    const char* levels;
+    int layout;  // a channel configuration chosen by hand, or kAuto
+    double integrated;
+  } cases[] = {
+      {6, "-28 -28 -24 - -30 -30", kAuto, -23.0},
+      {6, "-28 -28 -24 - -30 -30", 3 /* 5.1 ITU */, -23.0},
+      {6, "-28 -28 -24 - -30 -30", 1 /* STEREO: L and R only */, -28.0},
+      {2, "-23 -23", kAuto, -23.0},
+  };
+  const std::string lua = std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones.lua";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, layout " + std::to_string(c.layout));
+    const fs::path dir = fs::path(std::getenv("HOME")) / ("ardour-tones-" + std::to_string(c.channels) + "-" + std::to_string(c.layout));
+    const std::string run = "VTR_TYPE=VST3 VTR_CHANNELS=" + std::to_string(c.channels) + " VTR_LEVELS=" + Quote(c.levels) +
+                            " VTR_SESSION_DIR=" + Quote(dir.string()) + " timeout 120 " + std::string(kLua) + " " + Quote(lua);
+    auto runUntilDone = [&](const std::string& phase, bool fresh) {
+      std::string out;
+      for (int attempt = 0; attempt < 3 && out.find("phase done") == std::string::npos; ++attempt) {
+        if (fresh) fs::remove_all(dir);
+        out = RunCommand(phase + run);
+      }
+      return out;
+    };
+    std::string out;
+    if (c.layout == kAuto) {
+      out = runUntilDone("", true);
+    } else {
+      out = runUntilDone("VTR_PHASE=build ", true);
+      ASSERT_NE(out.find("phase done"), std::string::npos) << out;
+      const fs::path file = dir / "tones.ardour";
+      const std::string xml = ReadFile(file);
+      const std::vector<uint8_t> blob = Base64(PluginChunk(xml));
+      const std::vector<uint8_t> stream = ComponentState(blob);
+      ASSERT_GE(stream.size(), 8u);
+      int32_t n = 0, bypass = 0;
+      std::memcpy(&n, stream.data(), 4);
+      ASSERT_EQ(static_cast<size_t>(n) + 8, stream.size());
+      std::memcpy(&bypass, stream.data() + 4 + n, 4);
+      StateChunk chunk;
+      chunk.PutBytes(stream.data() + 4, n);
+      Vantrel_Loudness_Meter meter;
+      ASSERT_GT(meter.LoadState(chunk, 0), 0);
+      meter.GetParam(20)->Set(c.layout);  // the channel configuration
+      StateChunk saved;
+      ASSERT_TRUE(meter.SaveState(saved));
+      std::vector<uint8_t> state(4);
+      const int32_t length = saved.Size();
+      std::memcpy(state.data(), &length, 4);
+      state.insert(state.end(), saved.GetData(), saved.GetData() + length);
+      state.insert(state.end(), reinterpret_cast<const uint8_t*>(&bypass), reinterpret_cast<const uint8_t*>(&bypass) + 4);
+      const std::vector<uint8_t> rebuilt = WithMeterState(blob, state);
+      ASSERT_FALSE(rebuilt.empty()) << "the session's plug-in state is no preset container";
+      ASSERT_TRUE(MeasuredIn(ToBase64(rebuilt)).loaded);
+      std::ofstream(file) << std::regex_replace(xml, std::regex("<chunk>[^<]*</chunk>"), "<chunk>" + ToBase64(rebuilt) + "</chunk>");
+      out = runUntilDone("VTR_PHASE=roll ", false);
+    }
+    ASSERT_NE(out.find("phase done"), std::string::npos) << out;
+    const Measured m = MeasuredIn(PluginChunk(ReadFile(dir / "tones.ardour")));
+    ASSERT_TRUE(m.loaded) << out;
+    EXPECT_NEAR(m.integrated, c.integrated, 0.2);
+  }
+}
+
 }  // namespace

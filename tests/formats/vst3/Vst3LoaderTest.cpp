@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "VantrelVersion.h"
 #include "formats/vst3/Vst3Abi.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
@@ -352,12 +353,13 @@ TEST_F(Vst3LoaderTest, ModuleExportsTheEntryPointsAndOneEffectClass) {
   PClassInfo2 c2{};
   ASSERT_EQ(f3->getClassInfo2(0, &c2), kResultOk);
   EXPECT_STREQ(c2.subCategories, "Fx|Analyzer");
-  EXPECT_STREQ(c2.version, "2.5.15");
+  EXPECT_STREQ(c2.version, kPlugVersionText);
   EXPECT_STREQ(c2.sdkVersion, "VST 3.7.4");
   EXPECT_EQ(c2.classFlags, kSimpleModeSupported);
   PClassInfoW cw{};
   ASSERT_EQ(f3->getClassInfoUnicode(0, &cw), kResultOk);
   EXPECT_EQ(Narrow(cw.name), "Vantrel Loudness Meter 2");
+  EXPECT_EQ(Narrow(cw.version), kPlugVersionText);
   EXPECT_EQ(f3->getClassInfo(1, &ci), kInvalidArgument);
   f3->release();
 
@@ -889,6 +891,111 @@ TEST_F(Vst3LoaderTest, EditorOpensInAnX11ParentWindowAndIsDrivenByTheHostRunLoop
   EXPECT_TRUE(frame.loop.timers.empty());
   view->setFrame(nullptr);
   view->release();
+  XDestroyWindow(dpy, parent);
+  XCloseDisplay(dpy);
+}
+
+// The pixels of a window (0x00RRGGBB), written as a PNG for a look as well.
+std::vector<uint32_t> WindowPixels(Display* dpy, Window w, int width, int height, const std::string& png) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  XImage* image = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (!image) return {};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    for (int x = 0; x < width; ++x)
+      row[x] = pixels[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+  }
+  cairo_surface_mark_dirty(surface);
+  const std::filesystem::path shot = std::filesystem::path(VTR_BINARY_DIR) / "test-output" / png;
+  std::filesystem::create_directories(shot.parent_path());
+  cairo_surface_write_to_png(surface, shot.c_str());
+  cairo_surface_destroy(surface);
+  XDestroyImage(image);
+  return pixels;
+}
+
+// A window of another client that lies over the editor while it opens (as a host's tooltip
+// does) leaves nothing behind once it goes: every opening paints the whole window, and what the
+// other window uncovers is painted again. Each covered opening ends with the same pixels as an
+// opening that nothing covered.
+TEST_F(Vst3LoaderTest, EditorOpenedUnderAnotherWindowIsPaintedWholeOnceItIsUncovered) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  PrivateXServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.Display().c_str(), 1);
+
+  Instance inst(host);
+  ASSERT_EQ(inst.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  inst.ProcessTone(2, 2.0, -23.0);
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  const Window parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 200, 200, 0, 0, 0x00FF00);
+  XMapWindow(dpy, parent);
+  XSync(dpy, False);
+
+  // Opens a new view of the editor in the parent, with a red override-redirect window over the
+  // rectangle cover while it opens (none for an empty rectangle); returns the parent's pixels
+  // after the cover went.
+  int width = 0, height = 0;
+  auto open = [&](XRectangle cover, const std::string& png) {
+    TestPlugFrame frame;
+    frame.display = dpy;
+    frame.parent = parent;
+    IPlugView* view = inst.controller->createView("editor");
+    if (!view) return std::vector<uint32_t>();
+    ViewRect size{};
+    view->getSize(&size);
+    XResizeWindow(dpy, parent, size.right - size.left, size.bottom - size.top);
+    Window tooltip = 0;
+    if (cover.width > 0) {
+      XSetWindowAttributes a{};
+      a.override_redirect = True;
+      a.background_pixel = 0xFF0000;
+      tooltip = XCreateWindow(dpy, DefaultRootWindow(dpy), cover.x, cover.y, cover.width, cover.height, 0, CopyFromParent,
+                              InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+      XMapRaised(dpy, tooltip);
+    }
+    XSync(dpy, False);
+    view->setFrame(&frame);
+    view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID");
+    frame.loop.Pump(1.0);
+    if (tooltip) {
+      XDestroyWindow(dpy, tooltip);
+      XSync(dpy, False);
+    }
+    frame.loop.Pump(0.5);
+    XWindowAttributes wa{};
+    XGetWindowAttributes(dpy, parent, &wa);
+    width = std::min(wa.width, DisplayWidth(dpy, 0));
+    height = std::min(wa.height, DisplayHeight(dpy, 0));
+    std::vector<uint32_t> pixels = WindowPixels(dpy, parent, width, height, png);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    return pixels;
+  };
+
+  const std::vector<uint32_t> clean = open(XRectangle{0, 0, 0, 0}, "vst3-editor-uncovered.png");
+  ASSERT_FALSE(clean.empty());
+  const XRectangle covers[] = {{40, 60, 50, 46}, {0, 0, 300, 200}, {200, 120, 50, 46}};
+  int cycle = 0;
+  for (const XRectangle& cover : covers) {
+    SCOPED_TRACE("cover " + std::to_string(cycle));
+    const std::vector<uint32_t> shown = open(cover, "vst3-editor-covered-" + std::to_string(cycle++) + ".png");
+    ASSERT_EQ(shown.size(), clean.size());
+    int red = 0, differing = 0, differingUnderCover = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const size_t i = static_cast<size_t>(y) * width + x;
+        red += shown[i] == 0xFF0000;
+        if (shown[i] == clean[i]) continue;
+        ++differing;
+        differingUnderCover += x >= cover.x && x < cover.x + cover.width && y >= cover.y && y < cover.y + cover.height;
+      }
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(differingUnderCover, 0) << differing << " pixels differ in all";
+  }
   XDestroyWindow(dpy, parent);
   XCloseDisplay(dpy);
 }
