@@ -366,7 +366,9 @@ void Program::WriteSettings()
     mState.windowTop = static_cast<int32_t>(r.T);
     hasPosition = true;
   }
-  mSettings->Write(mState, mMeter ? mMeter->GetStateVersion() : 2503, hasPosition);
+  // The program's own state version, whatever version the last opened project had.
+  if (!mSettings->Write(mState, mMeter ? StateVersion : 2503, hasPosition) && !mSettings->Problem().empty())
+    ShowMessage(mSettings->Problem(), "WARNING");
 }
 
 void Program::SetTitle()
@@ -513,8 +515,18 @@ int Program::Run()
     return 1;
   }
 
+  // A request to end that comes while the program starts is kept and ends it as soon as the
+  // loop runs, as a close of the window would.
+  struct sigaction close {};
+  close.sa_handler = &RequestClose;
+  close.sa_flags = SA_RESTART;
+  sigemptyset(&close.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(sig, &close, nullptr);
+
   mSettings = std::make_unique<AppSettingsFile>(mProductFolder);
   mSettings->Read(mState);
+  const std::string settingsProblem = mSettings->Problem();
 
   mAudio = std::make_unique<AudioHost>(mState, [this](const std::string& t, const std::string& c) { ShowMessage(t, c); });
   mAudio->CreateAudioApi();
@@ -557,6 +569,8 @@ int Program::Run()
   mMeter->GuiOpened();
   if (IGraphicsResize* resize = mMeter->GetResizeControl())
     resize->RestoreWindowSize();
+  if (!settingsProblem.empty())
+    ShowMessage(settingsProblem, "WARNING");
   if (mState.audioSetupMessageState == 2)
   {
     ShowMessage(kCrashWarningText, "WARNING");
@@ -581,11 +595,6 @@ int Program::Run()
 
   auto lastPoll = std::chrono::steady_clock::now();
   auto lastAliveCheck = lastPoll;
-  struct sigaction close {};
-  close.sa_handler = &RequestClose;
-  sigemptyset(&close.sa_mask);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP})
-    sigaction(sig, &close, nullptr);
   while (!mQuit && !gCloseRequested && mWindow->RunOnce(100))
   {
     for (uint32_t n = mAudio->Callback().TakeUnderflowCount(); n > 0; --n)
