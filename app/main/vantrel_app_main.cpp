@@ -34,6 +34,7 @@
 #include "app/AppSettingsModel.h"
 #include "app/AppState.h"
 #include "app/AudioHost.h"
+#include "app/DeviceNotice.h"
 #include "app/MainMenuBar.h"
 #include "app/MidiPorts.h"
 #include "app/ProjectFiles.h"
@@ -307,6 +308,7 @@ private:
   std::unique_ptr<Vantrel_Loudness_Meter> mMeter;
   std::unique_ptr<AppSettingsModel> mSettingsModel;
   AppSettingsDialog* mSettingsDialog = nullptr;
+  DeviceNotice* mDeviceNotice = nullptr;
   MainWindowSizing mSizing;
   IGraphicsX11* mWindow = nullptr;
   bool mQuit = false;
@@ -554,6 +556,7 @@ int Program::Run()
     return 1;
   }
   mWindow->AttachControl(new MainMenuBar([this](int c) { OnCommand(c); }));
+  mDeviceNotice = static_cast<DeviceNotice*>(mWindow->AttachControl(new DeviceNotice()));
   mSettingsModel = std::make_unique<AppSettingsModel>(mState, *mAudio, [this]() { WriteSettings(); });
   mSettingsDialog = static_cast<AppSettingsDialog*>(mWindow->AttachControl(new AppSettingsDialog(*mSettingsModel)));
   if (!mWindow->OpenWindow(nullptr))
@@ -607,6 +610,7 @@ int Program::Run()
       lastAliveCheck = now;
       const bool reopened = mAudio->CheckStreamAlive();
       FollowJackServer(reopened);
+      mDeviceNotice->SetShown(mAudio->IsStreamLost());
       mSizing.Poll();
     }
     if (now - lastPoll > std::chrono::seconds(3))
@@ -623,6 +627,7 @@ int Program::Run()
   mAudio->CloseAudio();
   mMidi->Close();
   mSettingsDialog = nullptr;
+  mDeviceNotice = nullptr;
   mMeter.reset();
   mMidi.reset();
   return 0;
