@@ -4,7 +4,13 @@
 #include <cstdlib>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "WDL/IPlug/util/FilePaths.h"
 
@@ -27,16 +33,6 @@ std::string Trim(const std::string& s)
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r'))
     --b;
   return s.substr(a, b - a);
-}
-
-bool SameName(const std::string& a, const std::string& b)
-{
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -90,10 +86,35 @@ bool AppState::operator==(const AppState& o) const
 
 // ---- IniText ---------------------------------------------------------------------------------
 
+namespace {
+
+std::string Lower(const std::string& s)
+{
+  std::string out(s);
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+IniText::Section* IniText::Find(const std::string& section)
+{
+  const auto it = mIndex.find(Lower(section));
+  return it == mIndex.end() ? nullptr : &mSections[it->second];
+}
+
+const IniText::Section* IniText::Find(const std::string& section) const
+{
+  const auto it = mIndex.find(Lower(section));
+  return it == mIndex.end() ? nullptr : &mSections[it->second];
+}
+
 void IniText::Parse(const std::string& text)
 {
   mSections.clear();
-  Section* current = nullptr;
+  mIndex.clear();
+  size_t current = std::string::npos;
   size_t pos = 0;
   while (pos <= text.size())
   {
@@ -108,30 +129,24 @@ void IniText::Parse(const std::string& text)
     {
       const size_t close = line.find(']');
       const std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      current = nullptr;
-      for (Section& s : mSections)
-        if (SameName(s.name, name))
-          current = &s;
-      if (!current)
-      {
-        mSections.push_back({name, {}});
-        current = &mSections.back();
-      }
+      const auto found = mIndex.emplace(Lower(name), mSections.size());
+      if (found.second)
+        mSections.push_back({name, {}, {}});
+      current = found.first->second;
       continue;
     }
     const size_t eq = line.find('=');
-    if (!current || eq == std::string::npos)
+    if (current == std::string::npos || eq == std::string::npos)
       continue;
+    Section& section = mSections[current];
     const std::string key = Trim(line.substr(0, eq));
+    // The first occurrence wins, as the profile routines read it.
+    if (!section.index.emplace(Lower(key), section.keys.size()).second)
+      continue;
     std::string value = Trim(line.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    bool found = false;
-    for (auto& kv : current->keys)
-      if (SameName(kv.first, key))
-        found = true;  // the first occurrence wins, as the profile routines read it
-    if (!found)
-      current->keys.emplace_back(key, value);
+    section.keys.emplace_back(key, std::move(value));
   }
 }
 
@@ -149,12 +164,11 @@ std::string IniText::Format() const
 
 std::string IniText::Get(const std::string& section, const std::string& key, const std::string& fallback) const
 {
-  for (const Section& s : mSections)
-    if (SameName(s.name, section))
-      for (const auto& kv : s.keys)
-        if (SameName(kv.first, key))
-          return kv.second;
-  return fallback;
+  const Section* s = Find(section);
+  if (!s)
+    return fallback;
+  const auto it = s->index.find(Lower(key));
+  return it == s->index.end() ? fallback : s->keys[it->second].second;
 }
 
 int64_t IniText::GetInt(const std::string& section, const std::string& key, int64_t fallback) const
@@ -182,22 +196,50 @@ int64_t IniText::GetInt(const std::string& section, const std::string& key, int6
 
 void IniText::Set(const std::string& section, const std::string& key, const std::string& value)
 {
-  Section* target = nullptr;
-  for (Section& s : mSections)
-    if (SameName(s.name, section))
-      target = &s;
+  Section* target = Find(section);
   if (!target)
   {
-    mSections.push_back({section, {}});
+    mIndex.emplace(Lower(section), mSections.size());
+    mSections.push_back({section, {}, {}});
     target = &mSections.back();
   }
-  for (auto& kv : target->keys)
-    if (SameName(kv.first, key))
-    {
-      kv.second = value;
-      return;
-    }
-  target->keys.emplace_back(key, value);
+  const auto found = target->index.emplace(Lower(key), target->keys.size());
+  if (found.second)
+    target->keys.emplace_back(key, value);
+  else
+    target->keys[found.first->second].second = value;
+}
+
+IniText IniText::KnownKeys() const
+{
+  std::vector<std::pair<const char*, std::string>> known = {{"audio", "driver"}, {"gui", "version"},
+                                                            {"audio", "indev"}, {"audio", "outdev"}};
+  for (int n = 1; n <= kAppMeterChannels; ++n)
+  {
+    known.emplace_back("audio", "in" + std::to_string(n));
+    known.emplace_back("audio", "out" + std::to_string(n));
+  }
+  for (const auto& k : std::vector<std::pair<const char*, const char*>>{
+         {"audio", "iovs"}, {"audio", "sr"}, {"midi", "indev"}, {"midi", "outdev"}, {"midi", "inchan"},
+         {"midi", "outchan"}, {"gui", "fullscreen"}, {"gui", "forcetop"}, {"audio", "passaudio"}, {"gui", "posL"},
+         {"gui", "posT"}, {"gui", "centerPos"}, {"gui", "audioSetupMessageShown"}, {"app", "crashed"}})
+    known.emplace_back(k.first, k.second);
+  IniText out;
+  for (const auto& k : known)
+  {
+    const Section* s = Find(k.first);
+    if (!s)
+      continue;
+    const auto it = s->index.find(Lower(k.second));
+    if (it != s->index.end())
+      out.Set(k.first, k.second, s->keys[it->second].second);
+  }
+  return out;
+}
+
+uint16_t StoredMapEntry(int64_t stored)
+{
+  return stored < 0 || stored > UINT16_MAX ? 0 : static_cast<uint16_t>(stored);
 }
 
 int32_t ReadStoredCoordinate(int64_t stored)
@@ -217,23 +259,80 @@ AppSettingsFile::AppSettingsFile(std::string folder) : mFolder(std::move(folder)
     mPath = mFolder + "/" + kAppSettingsFileName;
 }
 
-bool AppSettingsFile::Load(IniText& ini) const
+namespace {
+
+// The file a write replaces: for a symbolic link in the file's place, the file it points to
+// (through every further link), so that the link itself stays.
+std::string FinalTarget(const std::string& path)
 {
+  std::string target = path;
+  for (int hop = 0; hop < 40; ++hop)
+  {
+    std::error_code ec;
+    const std::filesystem::path p(target);
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)) || ec)
+      break;
+    const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+    if (ec)
+      break;
+    target = (next.is_absolute() ? next : p.parent_path() / next).string();
+  }
+  return target;
+}
+
+}  // namespace
+
+bool AppSettingsFile::Load(IniText& ini)
+{
+  if (mLeaveAlone)
+    return false;
+  // The size is looked at before a byte is read: reading and parsing stay short whatever lies
+  // in the file's place.
+  struct stat st {};
+  if (stat(mPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxAppSettingsFileBytes)
+  {
+    // Not a file this program wrote: it is kept for the user under another name, never read.
+    std::string backup = mFolder + "/" + kAppSettingsBackupName;
+    if (MakeUniqueFileName(backup) && std::rename(mPath.c_str(), backup.c_str()) == 0)
+      mProblem = std::string("\"") + kAppSettingsFileName + "\" is larger than 1 MiB and was not read. It was kept as \"" +
+                 backup.substr(backup.rfind('/') + 1) + "\"; the program starts with its default settings.";
+    else
+      mLeaveAlone = true;
+    return false;
+  }
   std::string text;
   if (ReadWholeFile(FileRetryPolicy(), mPath, text, false))
     ini.Parse(text);
   return true;
 }
 
-bool AppSettingsFile::Store(const IniText& ini) const
+bool AppSettingsFile::Store(const IniText& ini)
 {
-  return WriteFileAtomically(FileRetryPolicy(), mPath, ini.Format(), true);
+  if (mLeaveAlone)
+  {
+    mProblem = std::string("\"") + kAppSettingsFileName +
+               "\" is larger than 1 MiB and was not read. It cannot be moved aside, so the settings of this run are "
+               "not saved.";
+    return false;
+  }
+  const std::string target = FinalTarget(mPath);
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
+  {
+    mProblem = std::string("The settings cannot be saved: \"") + kAppSettingsFileName + "\" is read-only.";
+    return false;
+  }
+  if (WriteFileAtomically(FileRetryPolicy(), target, ini.KnownKeys().Format(), true))
+    return true;
+  mProblem = std::string("The settings cannot be saved to \"") + kAppSettingsFileName + "\".";
+  return false;
 }
 
 bool AppSettingsFile::Read(AppState& s)
 {
   if (mFolder.empty())
     return false;
+  mProblem.clear();
   IniText ini;
   Load(ini);
   int64_t driver = ini.GetInt("audio", "driver", 0);
@@ -254,8 +353,8 @@ bool AppSettingsFile::Read(AppState& s)
   s.outputDevice = CutField(ini.Get("audio", "outdev", kDefaultOutputDeviceName));
   for (int n = 1; n <= kAppMeterChannels; ++n)
   {
-    s.inputMap[n - 1] = static_cast<uint16_t>(ini.GetInt("audio", "in" + std::to_string(n), n));
-    s.outputMap[n - 1] = static_cast<uint16_t>(ini.GetInt("audio", "out" + std::to_string(n), n));
+    s.inputMap[n - 1] = StoredMapEntry(ini.GetInt("audio", "in" + std::to_string(n), n));
+    s.outputMap[n - 1] = StoredMapEntry(ini.GetInt("audio", "out" + std::to_string(n), n));
   }
   s.bufferSize = CutField(ini.Get("audio", "iovs", "512"));
   s.sampleRate = CutField(ini.Get("audio", "sr", kSystemDefaultRateText));
@@ -288,6 +387,9 @@ bool AppSettingsFile::Write(const AppState& s, int32_t stateVersion, bool hasPos
 {
   if (mFolder.empty())
     return false;
+  // Keys of the record that this write leaves as they are (the window position without a
+  // window) keep their stored values; nothing else of the old file is carried over.
+  mProblem.clear();
   IniText ini;
   Load(ini);
   const auto u = [](int64_t v) { return std::to_string(static_cast<uint32_t>(v)); };

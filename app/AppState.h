@@ -8,8 +8,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +18,10 @@ inline constexpr const char* kDefaultInputDeviceName = "Default Input Device";
 inline constexpr const char* kDefaultOutputDeviceName = "Default Output Device";
 inline constexpr const char* kSystemDefaultRateText = "System Default";
 inline constexpr const char* kAppSettingsFileName = "App Settings.ini";
+// A settings file larger than this is not read: it is moved to this backup name (numbered as
+// "App Settings.ini (1).damaged" when taken) and the program starts with the defaults.
+inline constexpr int64_t kMaxAppSettingsFileBytes = int64_t{1} << 20;
+inline constexpr const char* kAppSettingsBackupName = "App Settings.ini.damaged";
 inline constexpr const char* kCrashWarningText =
   "The application detected a crash in previous runs.\nThe audio device settings have now been reset.";
 
@@ -92,11 +96,15 @@ struct AppState
   void ResetOutputMap();
 };
 
-// The text of an INI file as sections of keys, in the order they appeared.
+// The text of an INI file as sections of keys, in the order they appeared. Names compare
+// without regard to case; parsing, lookups and changes take time linear in the text.
 class IniText
 {
 public:
   void Parse(const std::string& text);
+  // Only the sections and keys of the record, in the order a write puts them, with the values
+  // this text holds for them: what else a file carried is not written back.
+  IniText KnownKeys() const;
   std::string Format() const;
   // The value of section/key, or fallback when missing.
   std::string Get(const std::string& section, const std::string& key, const std::string& fallback) const;
@@ -109,12 +117,18 @@ private:
   {
     std::string name;
     std::vector<std::pair<std::string, std::string>> keys;
+    std::unordered_map<std::string, size_t> index;  // lower-case key -> position in keys
   };
+  Section* Find(const std::string& section);
+  const Section* Find(const std::string& section) const;
   std::vector<Section> mSections;
+  std::unordered_map<std::string, size_t> mIndex;  // lower-case section -> position
 };
 
 // Reads and writes the record. Every write replaces the whole file through a temporary file
-// and a rename, so a crash in the middle never leaves a truncated file.
+// and a rename, so a crash in the middle never leaves a truncated file. A symbolic link in the
+// file's place stays: the write goes to the file it points to, renamed in that file's folder.
+// A file without write permission is left as it is and the write fails.
 class AppSettingsFile
 {
 public:
@@ -129,13 +143,23 @@ public:
   // Writes the record (stateVersion: the meter's, or 2503 without a meter); hasPosition: the
   // main window's restored position is in state's windowLeft/windowTop. Clears the counter.
   bool Write(const AppState& state, int32_t stateVersion, bool hasPosition);
+  // What went wrong with the file in the last Read or Write, as the text to show the user;
+  // empty when nothing did.
+  const std::string& Problem() const { return mProblem; }
 
 private:
-  bool Load(IniText& ini) const;
-  bool Store(const IniText& ini) const;
+  bool Load(IniText& ini);
+  bool Store(const IniText& ini);
   std::string mFolder;
   std::string mPath;
+  std::string mProblem;
+  // An oversized file that could not be moved aside: it is neither read nor replaced.
+  bool mLeaveAlone = false;
 };
+
+// The channel a stored map entry names: a value beyond the 16-bit entries (or negative) is no
+// channel at all (0, off) rather than wrapping onto one.
+uint16_t StoredMapEntry(int64_t stored);
 
 // A stored 32-bit coordinate: a negative value was written as its unsigned 32-bit value
 // (4294967196 for -100); read back as signed.

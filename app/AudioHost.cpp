@@ -429,6 +429,15 @@ bool AudioHost::TryToChangeAudio(int inputId, int outputId, int rate, int frames
     int outCount = mState.driver == kDriverPulseMonitor ? 0
                    : (contains(mOutputIds, outputId) ? OutputChannelsOf(outputId) : 0);
 
+    // A map entry beyond the opened device's channels is off, as the App Settings dialog
+    // shows it; without a device the entries stay as stored.
+    for (int k = 0; k < kAppMeterChannels; ++k)
+    {
+      if (inCount > 0 && mState.inputMap[k].Get() > inCount)
+        mState.inputMap[k] = 0;
+      if (outCount > 0 && mState.outputMap[k].Get() > outCount)
+        mState.outputMap[k] = 0;
+    }
     int meterIns = 0, meterOuts = 0;
     for (int k = 0; k < kAppMeterChannels; ++k)
     {

@@ -85,12 +85,8 @@ bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage
   close(fd);
   if (got != st.st_size)
     return fail();
-  int result = -1;
-  {
-    PlugMutexLock lock(meter.GetMutex());
-    result = meter.LoadState(chunk, 0);
-  }
-  if (result < 0)
+  // A file the meter refuses leaves the measurement on screen as it was.
+  if (meter.LoadOutsideState(chunk, 0) < 0)
     return fail();
   return true;
 }

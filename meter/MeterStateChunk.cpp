@@ -104,7 +104,16 @@ bool Vantrel_Loudness_Meter::SaveState(StateChunk& chunk)
   const HostId host = GetHost();
   if ((host == kHostAudacity || host == kHostFinalCut) && !mExport.graphMemoryExport.load())
     return true;
+  return WriteWholeState(chunk, false);
+}
 
+bool Vantrel_Loudness_Meter::SaveStateToRestore(StateChunk& chunk)
+{
+  return WriteWholeState(chunk, true);
+}
+
+bool Vantrel_Loudness_Meter::WriteWholeState(StateChunk& chunk, bool forceGraphs)
+{
   PlugMutexLock lock(GetMutex());
   if (!mSizingState.exchange(true))
   {
@@ -112,7 +121,7 @@ bool Vantrel_Loudness_Meter::SaveState(StateChunk& chunk)
     int needed = 0;
     {
       StateChunk sizing(HeapBuffer::kPageGrowthStep, true);
-      SaveState(sizing);
+      WriteWholeState(sizing, forceGraphs);
       needed = sizing.Size();
     }
     if (!chunk.IsSizeOnly())
@@ -124,7 +133,7 @@ bool Vantrel_Loudness_Meter::SaveState(StateChunk& chunk)
     mSizingState.store(false);
   }
 
-  WriteStateFields(chunk, false);
+  WriteStateFields(chunk, forceGraphs);
 
   const int32_t abState = GetParam(ParameterIndex::AbState)->Int();
   chunk.Put(abState);

@@ -136,6 +136,9 @@ public:
   // Reads a state written by SaveState (any version from 20000 up to this one) at position;
   // returns the position after it, or -1 (measurement reset) for short or foreign data.
   int LoadState(const StateChunk& chunk, int position) override;
+  // The whole state with the graph history whatever parameter GraphSaving says and whatever the
+  // host, so that a refused outside state puts the measurement back as it was.
+  bool SaveStateToRestore(StateChunk& chunk) override;
   // The window's logical size was applied (restored: the stored size restored on open). GUI.
   void WindowResized(float width, float height, bool restored) override;
   // The channel-configuration id for the host's channel-layout code, -1 for none: in this build
@@ -166,6 +169,7 @@ public:
   using VantrelMeterFormatBase::GetGUI;
   using VantrelMeterFormatBase::SetSampleRate;
   using VantrelMeterFormatBase::GetVersionText;
+  using VantrelMeterFormatBase::LoadOutsideState;
 
   // ---- Measurement ----
 
@@ -201,6 +205,8 @@ public:
   // Appends the measurement record for this program's version; forceGraphs includes the graph
   // block whatever parameter GraphSaving says. Plug lock held.
   void WriteStateFields(StateChunk& chunk, bool forceGraphs);
+  // SaveState's writing (record, A/B tail, parameter block) for any host. Plug lock held.
+  bool WriteWholeState(StateChunk& chunk, bool forceGraphs);
   // The record in three parts: fields 1-18 (returns whether the graph block follows and, in
   // packed, whether it is packed), the graph block, and fields 20-39. Writing the three into
   // one chunk gives exactly what WriteStateFields writes. Head and tail: plug lock held; the

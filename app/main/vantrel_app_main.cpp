@@ -34,6 +34,7 @@
 #include "app/AppSettingsModel.h"
 #include "app/AppState.h"
 #include "app/AudioHost.h"
+#include "app/DeviceNotice.h"
 #include "app/MainMenuBar.h"
 #include "app/MidiPorts.h"
 #include "app/ProjectFiles.h"
@@ -307,6 +308,7 @@ private:
   std::unique_ptr<Vantrel_Loudness_Meter> mMeter;
   std::unique_ptr<AppSettingsModel> mSettingsModel;
   AppSettingsDialog* mSettingsDialog = nullptr;
+  DeviceNotice* mDeviceNotice = nullptr;
   MainWindowSizing mSizing;
   IGraphicsX11* mWindow = nullptr;
   bool mQuit = false;
@@ -366,7 +368,9 @@ void Program::WriteSettings()
     mState.windowTop = static_cast<int32_t>(r.T);
     hasPosition = true;
   }
-  mSettings->Write(mState, mMeter ? mMeter->GetStateVersion() : 2503, hasPosition);
+  // The program's own state version, whatever version the last opened project had.
+  if (!mSettings->Write(mState, mMeter ? StateVersion : 2503, hasPosition) && !mSettings->Problem().empty())
+    ShowMessage(mSettings->Problem(), "WARNING");
 }
 
 void Program::SetTitle()
@@ -513,8 +517,18 @@ int Program::Run()
     return 1;
   }
 
+  // A request to end that comes while the program starts is kept and ends it as soon as the
+  // loop runs, as a close of the window would.
+  struct sigaction close {};
+  close.sa_handler = &RequestClose;
+  close.sa_flags = SA_RESTART;
+  sigemptyset(&close.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(sig, &close, nullptr);
+
   mSettings = std::make_unique<AppSettingsFile>(mProductFolder);
   mSettings->Read(mState);
+  const std::string settingsProblem = mSettings->Problem();
 
   mAudio = std::make_unique<AudioHost>(mState, [this](const std::string& t, const std::string& c) { ShowMessage(t, c); });
   mAudio->CreateAudioApi();
@@ -542,6 +556,7 @@ int Program::Run()
     return 1;
   }
   mWindow->AttachControl(new MainMenuBar([this](int c) { OnCommand(c); }));
+  mDeviceNotice = static_cast<DeviceNotice*>(mWindow->AttachControl(new DeviceNotice()));
   mSettingsModel = std::make_unique<AppSettingsModel>(mState, *mAudio, [this]() { WriteSettings(); });
   mSettingsDialog = static_cast<AppSettingsDialog*>(mWindow->AttachControl(new AppSettingsDialog(*mSettingsModel)));
   if (!mWindow->OpenWindow(nullptr))
@@ -557,6 +572,8 @@ int Program::Run()
   mMeter->GuiOpened();
   if (IGraphicsResize* resize = mMeter->GetResizeControl())
     resize->RestoreWindowSize();
+  if (!settingsProblem.empty())
+    ShowMessage(settingsProblem, "WARNING");
   if (mState.audioSetupMessageState == 2)
   {
     ShowMessage(kCrashWarningText, "WARNING");
@@ -581,11 +598,6 @@ int Program::Run()
 
   auto lastPoll = std::chrono::steady_clock::now();
   auto lastAliveCheck = lastPoll;
-  struct sigaction close {};
-  close.sa_handler = &RequestClose;
-  sigemptyset(&close.sa_mask);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP})
-    sigaction(sig, &close, nullptr);
   while (!mQuit && !gCloseRequested && mWindow->RunOnce(100))
   {
     for (uint32_t n = mAudio->Callback().TakeUnderflowCount(); n > 0; --n)
@@ -598,6 +610,7 @@ int Program::Run()
       lastAliveCheck = now;
       const bool reopened = mAudio->CheckStreamAlive();
       FollowJackServer(reopened);
+      mDeviceNotice->SetShown(mAudio->IsStreamLost());
       mSizing.Poll();
     }
     if (now - lastPoll > std::chrono::seconds(3))
@@ -614,6 +627,7 @@ int Program::Run()
   mAudio->CloseAudio();
   mMidi->Close();
   mSettingsDialog = nullptr;
+  mDeviceNotice = nullptr;
   mMeter.reset();
   mMidi.reset();
   return 0;

@@ -362,12 +362,13 @@ intptr_t IPlugVST::SetChunk(int32_t index, intptr_t size, const void* data)
     return 0;
   if (index == 0 && version >= kChunkVersion)
   {
-    position = UnserializePresets(chunk, position);
+    // A refused bank leaves the measurement as it was before it.
+    position = LoadOutsideStateWith([&]() { return UnserializePresets(chunk, position); });
   }
   else
   {
-    position = LoadState(chunk, position);
-    // A refused chunk has already reset the measurement: the slot keeps its stored state.
+    position = LoadOutsideState(chunk, position);
+    // A refused chunk leaves the measurement and the slot's stored state as they were.
     if (position >= 0)
       ModifyCurrentPreset();
   }

@@ -334,7 +334,7 @@ tresult IPlugVST3::setState(IBStream* stream)
   StateChunk chunk(HeapBuffer::kPageGrowthStep);
   if (!chunk.Resize(length) || chunk.Size() != length || !ReadExactly(stream, chunk.GetData(), length))
     return kResultFalse;
-  if (LoadState(chunk, 0) < 0)
+  if (LoadOutsideState(chunk, 0) < 0)
     return kResultFalse;
   int32_t bypass = 0;
   if (!ReadInt32(stream, bypass))

@@ -13,8 +13,19 @@ static_assert(std::endian::native == std::endian::little, "the state chunk is li
 
 namespace
 {
-constexpr int64_t k24Hours10ms = 24LL * 360000;
-constexpr int64_t k24Hours100ms = 24LL * 36000;
+#ifdef VTR_FUZZ_SHORT_HISTORIES
+// Fuzz builds: a saved state may claim ten minutes of history and no reservation counts, so
+// that an input claiming the longest history a state may hold is read at once; every check of
+// a start, count and packed size against the limits runs as with the day-long limits.
+constexpr int64_t kClaimSpan10ms = 10LL * 6000;
+constexpr int64_t kClaimSpan100ms = 10LL * 600;
+constexpr bool kClaimsAddReservation = false;
+#else
+// A saved state may claim the engine's reservation, at least a day, and one day more.
+constexpr int64_t kClaimSpan10ms = 24LL * 360000;
+constexpr int64_t kClaimSpan100ms = 24LL * 36000;
+constexpr bool kClaimsAddReservation = true;
+#endif
 // Deflate never packs better than about 1032:1, so a packed size bounds the raw size it can
 // honestly claim.
 constexpr int64_t kDeflateMaxRatio = 1032;
@@ -140,8 +151,10 @@ void PadSeries(Series& series, int64_t length, T fill)
 GraphHistoryLimits GraphHistoryLimits::ForEngine(const LoudnessEngine& engine)
 {
   GraphHistoryLimits l;
-  l.max10ms = std::max<int64_t>(engine.reserved10, k24Hours10ms) + k24Hours10ms;
-  l.max100ms = std::max<int64_t>(engine.reserved100, k24Hours100ms) + k24Hours100ms;
+  const int64_t reserved10 = kClaimsAddReservation ? engine.reserved10 : 0;
+  const int64_t reserved100 = kClaimsAddReservation ? engine.reserved100 : 0;
+  l.max10ms = std::max<int64_t>(reserved10, kClaimSpan10ms) + kClaimSpan10ms;
+  l.max100ms = std::max<int64_t>(reserved100, kClaimSpan100ms) + kClaimSpan100ms;
   // Per 10 ms point at most eight 4-byte values of the 10 ms series and 4.8 bytes of the 100 ms
   // series, plus segment headers: 40 bytes a point is ample.
   l.maxPackedRaw = std::min<int64_t>(l.max10ms * 40 + (1 << 20), StateChunk::kMaxSize);
@@ -243,8 +256,8 @@ void ContainerSplitter::AddSilentRange(const SplitterData& segment)
 
 GraphHistorySerializer::GraphHistorySerializer()
 {
-  mLimits.max10ms = k24Hours10ms * 2;
-  mLimits.max100ms = k24Hours100ms * 2;
+  mLimits.max10ms = kClaimSpan10ms * 2;
+  mLimits.max100ms = kClaimSpan100ms * 2;
   mLimits.maxPackedRaw = mLimits.max10ms * 40;
 }
 

@@ -128,6 +128,7 @@ public:
   void ResetDsp() { Plug().ResetDsp(); }
   bool SaveState(StateChunk& chunk) { return Plug().SaveState(chunk); }
   int LoadState(const StateChunk& chunk, int position) { return Plug().LoadState(chunk, position); }
+  int LoadOutsideState(const StateChunk& chunk, int position) { return Plug().LoadOutsideState(chunk, position); }
   std::string GetVersionText() { return Plug().GetVersionText(); }
 };
 

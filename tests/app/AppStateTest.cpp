@@ -133,3 +133,42 @@ TEST(AppSettingsFile, LongNamesAreCutAndCopiesCompareEveryField)
   copy.inputMap[0] = 5;
   EXPECT_FALSE(copy.AudioAndMidiEqual(s));
 }
+
+TEST(AppSettingsFile, KeysReadWhateverTheirCaseAndTheFirstOfRepeatedOnesWins)
+{
+  struct Case { const char* text; int32_t driver; uint16_t in1; std::string buffer; };
+  const Case cases[] = {
+    {"[AUDIO]\nDriver=2\nIn1=3\nIOVS=64\n", 2, 3, "64"},
+    {"[audio]\ndriver=1\n[gui]\nx=1\n[Audio]\ndriver=2\niovs=128\n", 1, 1, "128"},
+    {"[audio]\n  in1 = 7 \r\niovs=\"256\"\nin1=9\n", 0, 7, "256"},
+    // Map entries beyond 16 bits are off, not wrapped onto a channel (65537 would be input 1).
+    {"[audio]\nin1=65537\n", 0, 0, "512"},
+    {"[audio]\nin1=-1\n", 0, 0, "512"},
+    {"[audio]\nin1=65535\n", 0, 65535, "512"},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string dir = vtrtest::MakeTempDir("appstate-case");
+    WriteText(dir + "/App Settings.ini", std::string(c.text) + "[gui]\nversion=20515\n");
+    AppState s;
+    AppSettingsFile(dir).Read(s);
+    EXPECT_EQ(s.driver, c.driver) << c.text;
+    EXPECT_EQ(s.inputMap[0].Get(), c.in1) << c.text;
+    EXPECT_EQ(s.bufferSize, c.buffer) << c.text;
+  }
+}
+
+TEST(AppSettingsFile, AWriteWithoutAWindowKeepsTheStoredPositionAndDropsUnknownKeys)
+{
+  const std::string dir = vtrtest::MakeTempDir("appstate-keep");
+  WriteText(dir + "/App Settings.ini", "[gui]\nposL=300\nposT=200\nmine=1\n[other]\nx=y\n");
+  AppSettingsFile file(dir);
+  AppState s;
+  ASSERT_TRUE(file.Write(s, 20515, false));
+  const std::string text = ReadText(file.Path());
+  EXPECT_NE(text.find("posL=300\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("posT=200\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("mine"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[other]"), std::string::npos) << text;
+  EXPECT_TRUE(file.Problem().empty());
+}

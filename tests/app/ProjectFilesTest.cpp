@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -110,12 +111,28 @@ TEST(ProjectFiles, FilesThatCannotBeLoadedAreReported)
     std::ofstream(big).close();
     ASSERT_EQ(truncate(big.c_str(), 0x80000000ll), 0);
   }
-  for (const char* name : {"missing.vtrp", "empty.vtrp", "junk.vtrp", "big.vtrp"})
   {
+    // A project cut in the middle, and text in a project's place.
+    Vantrel_Loudness_Meter source;
+    FeedTone(source);
+    Messages m;
+    ASSERT_TRUE(SaveProject(source, dir + "/whole.vtrp", m.sink()));
+    std::ifstream in(dir + "/whole.vtrp", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(dir + "/cut.vtrp", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(dir + "/text.vtrp") << "[gui]\nversion=20515\n";
+  }
+  for (const char* name : {"missing.vtrp", "empty.vtrp", "junk.vtrp", "big.vtrp", "cut.vtrp", "text.vtrp"})
+  {
+    // The measurement on screen stays as it was.
     Vantrel_Loudness_Meter meter;
+    FeedTone(meter);
+    const double before = meter.GetEngine().GetReadout(kReadoutIntegrated);
+    ASSERT_NEAR(before, -23.0, 0.1);
     Messages m;
     EXPECT_FALSE(LoadProject(meter, dir + "/" + name, m.sink())) << name;
     EXPECT_EQ(m.texts, std::vector<std::string>{"Error: The file cannot be loaded."}) << name;
+    EXPECT_EQ(meter.GetEngine().GetReadout(kReadoutIntegrated), before) << name;
   }
   Vantrel_Loudness_Meter meter;
   Messages m;

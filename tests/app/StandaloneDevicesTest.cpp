@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -434,6 +435,60 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
   EXPECT_NEAR(integrated, -23.0, 0.1) << ReadText(mHome + "/restart.log") << "\nthe JACK server said:\n"
                                       << ReadText(sDir + "/jackd.log");
   EXPECT_NE(ReadText(mHome + "/restart.log").find(kAudioReopenedLine), std::string::npos);
+}
+
+// The colour of one pixel of the window (x, y in the window), as "r,g,b"; empty when the
+// window cannot be read.
+std::string PixelOf(const std::string& window, int x, int y)
+{
+  const std::string out = Capture("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
+                                  std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
+  const size_t open = out.find('(', out.find('\n'));
+  const size_t close = out.find(')', open);
+  if (open == std::string::npos || close == std::string::npos)
+    return std::string();
+  std::string rgb = out.substr(open + 1, close - open - 1);
+  rgb.erase(std::remove(rgb.begin(), rgb.end(), ' '), rgb.end());
+  return rgb.substr(0, rgb.find(',', rgb.find(',', rgb.find(',') + 1) + 1));
+}
+
+// While the JACK server is gone the window says so (the readouts hold their last values), in
+// the notice's orange frame at the top left of the main area; the notice goes once the stream
+// is back on a new server.
+TEST_F(StandaloneJack, TheWindowSaysSoWhileTheDeviceIsGone)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the JACK library can lock itself up when its server goes away under a sanitizer";
+#endif
+  WriteSettings(2, 0);
+  pid_t app = -1;
+  {
+    ToneClient tone;
+    ASSERT_TRUE(StartWithTone(tone, app, "notice.log"));
+  }
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty()) << ReadText(mHome + "/notice.log");
+  // The notice's frame, 1 point inside its left edge, halfway down.
+  const auto noticeShown = [&] { return PixelOf(window, 11, 70) == "255,127,0"; };
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_FALSE(noticeShown()) << PixelOf(window, 11, 70);
+  StopJack();
+  EXPECT_TRUE(WaitUntil(noticeShown, 15000ms, 250ms)) << PixelOf(window, 11, 70);
+  if (const char* keep = std::getenv("VTR_KEEP_SCREENSHOTS"))
+    Capture("import -window " + window + " '" + std::string(keep) + "/device-gone.png'");
+  ASSERT_TRUE(StartJack());
+  const auto libraryStuck = [&] { return ReadText(mHome + "/notice.log").find(kJackLibraryStuckText) != std::string::npos; };
+  EXPECT_TRUE(WaitUntil([&] { return !noticeShown() || libraryStuck(); }, 15000ms, 250ms))
+    << "the notice stays\n" << ReadText(mHome + "/notice.log");
+  if (libraryStuck())
+  {
+    WaitFor(app, 0ms);
+    GTEST_SKIP() << kJackLibraryStuck;
+  }
+  if (const char* keep = std::getenv("VTR_KEEP_SCREENSHOTS"))
+    Capture("import -window " + window + " '" + std::string(keep) + "/device-back.png'");
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/notice.log") << CrashReports();
 }
 
 // A stream lost with the JACK server is retried without error messages while the server is

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fuzzsupport {
 
@@ -32,6 +33,24 @@ inline const std::string& FuzzHome() {
     return templ;
   }();
   return home;
+}
+
+// For targets that keep one meter for the whole run: the meter holds what the last input put
+// in it (texts, pending window reactions, animations) until the next input replaces it, which
+// libFuzzer's check after each input takes for a leak and answers with a full leak scan, many
+// times slower than the input itself. Such targets leave that check out unless the command line
+// names it (-detect_leaks=1); the sanitizer's leak check at the end of the run still reports
+// every block that nothing holds any more. Call from LLVMFuzzerInitialize.
+inline void LeakCheckAtExitOnly(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i)
+    if (std::string((*argv)[i]).rfind("-detect_leaks=", 0) == 0) return;
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + *argc);
+  static char option[] = "-detect_leaks=0";
+  args.push_back(option);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
 }
 
 // Replaces the file at path with the bytes; false when it could not be written.

@@ -26,6 +26,11 @@ Vantrel_Loudness_Meter& Meter() {
 constexpr int32_t kVersions[] = {20000, 20203, 20204, 20400, 20502, 20503, 20506, 20507, 20515};
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::LeakCheckAtExitOnly(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size - 1 > size_t(StateChunk::kMaxSize)) return 0;
   Vantrel_Loudness_Meter& meter = Meter();

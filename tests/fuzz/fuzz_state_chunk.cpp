@@ -21,6 +21,11 @@ Vantrel_Loudness_Meter& Meter() {
 }
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::LeakCheckAtExitOnly(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Vantrel_Loudness_Meter& meter = Meter();
   if (size > size_t(StateChunk::kMaxSize)) return 0;

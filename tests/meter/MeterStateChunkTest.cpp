@@ -573,6 +573,53 @@ TEST(MeterStateChunkTest, EmptyAndForeignChunksResetTheMeasurement) {
   }
 }
 
+// Outside bytes (a host chunk, a project file) that the meter refuses leave the measurement on
+// screen as it was, history and parameters included, whatever GraphSaving says and whatever
+// the host; a good state still loads through the same door.
+TEST(MeterStateChunkTest, RefusedOutsideStatesKeepTheMeasurement) {
+  auto source = MakeMeter();
+  Feed(*source, Programme(), 0, static_cast<size_t>(2.0 * kRate));
+  StateChunk good(4096);
+  ASSERT_TRUE(source->SaveState(good));
+  const std::string text = "[gui]\nversion=20515\n";
+  std::vector<uint8_t> junk(4096);
+  std::mt19937 rng(41);
+  for (uint8_t& b : junk) b = static_cast<uint8_t>(rng());
+  struct Case { const char* what; const uint8_t* bytes; int size; };
+  const Case cases[] = {
+      {"empty", nullptr, 0},
+      {"cut in half", good.GetData(), good.Size() / 2},
+      {"cut after the version", good.GetData(), 6},
+      {"text", reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())},
+      {"junk", junk.data(), static_cast<int>(junk.size())},
+  };
+  const vtrtest::Signal tone = vtrtest::ToneSequence(kRate, 2, 997.0, {{5.0, -23.0}});
+  for (HostId host : {kHostUnknown, kHostAudacity}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (host == kHostAudacity ? ", a host that skips state saves" : ""));
+      auto m = MakeMeter();
+      m->host = host;
+      m->SetParamAndNotify(GraphSaving, 0, kParamChangeFromGui);
+      m->SetParamAndNotify(LoudnessTarget, -16, kParamChangeFromGui);
+      Feed(*m, tone, 0, tone.channels[0].size());
+      const double before = m->GetEngine().integrated.Get();
+      ASSERT_NEAR(before, -23.0, 0.1);
+      const std::vector<float> history = Values(m->GetEngine().momentaryHistory);
+      ASSERT_GT(history.size(), 400u);
+      StateChunk chunk(4096);
+      if (c.size > 0) chunk.PutBytes(c.bytes, c.size);
+      EXPECT_EQ(m->LoadOutsideState(chunk, 0), -1);
+      EXPECT_EQ(m->GetEngine().integrated.Get(), before);
+      EXPECT_EQ(Values(m->GetEngine().momentaryHistory), history);
+      EXPECT_EQ(m->GetParam(GraphSaving)->Int(), 0);
+      EXPECT_EQ(m->GetParam(LoudnessTarget)->Value(), -16.0);
+    }
+  }
+  auto m = MakeMeter();
+  EXPECT_EQ(m->LoadOutsideState(good, 0), good.Size());
+  EXPECT_EQ(m->GetEngine().integrated.Get(), source->GetEngine().integrated.Get());
+}
+
 TEST(MeterStateChunkTest, ImpossibleHistoryClaimsAreRefused) {
   struct Case { const char* what; int32_t start10; int64_t samples; };
   const Case cases[] = {

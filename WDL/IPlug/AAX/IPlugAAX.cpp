@@ -559,12 +559,8 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk)
 
   PlugMutexLock lock(GetMutex());
   // A refused chunk loses nothing: the state before it is put back.
-  StateChunk before(HeapBuffer::kPageGrowthStep);
-  const bool kept = SaveState(before);
-  if (LoadState(incoming, 0) < 0)
+  if (LoadOutsideState(incoming, 0) < 0)
   {
-    if (kept)
-      LoadState(before, 0);
     SyncControlsToParams();
     return AAX_ERROR_INVALID_CHUNK_ID;
   }

@@ -202,14 +202,17 @@ IGraphicsResize* IGraphicsResize::AttachResizeHandles() {
   }
 
   mLayoutControls.clear();
+  mLayoutIndex.clear();
   mLayoutDrawRects.clear();
   mLayoutTargetRects.clear();
   for (int i = 0; i < g->GetControlCount(); ++i) {
     IControl* c = g->GetControl(i);
+    mLayoutIndex.emplace(c, static_cast<int>(mLayoutControls.size()));
     mLayoutControls.push_back(c);
     mLayoutDrawRects.push_back(c->GetDrawRect());
     mLayoutTargetRects.push_back(c->GetTargetRect());
   }
+  mLayoutIndex.emplace(this, static_cast<int>(mLayoutControls.size()));
   mLayoutControls.push_back(this);
   mLayoutDrawRects.push_back(mCornerRect);
   mLayoutTargetRects.push_back(mCornerRect);
@@ -349,9 +352,8 @@ void IGraphicsResize::EnforceMinimumSizes() {
 // ---- Layout record ----
 
 int IGraphicsResize::FindLayoutIndex(const IControl* control) const {
-  for (size_t i = 0; i < mLayoutControls.size(); ++i)
-    if (mLayoutControls[i] == control) return static_cast<int>(i);
-  return -1;
+  const auto it = mLayoutIndex.find(control);
+  return it == mLayoutIndex.end() ? -1 : it->second;
 }
 
 const Rect* IGraphicsResize::GetRecordedDrawRect(const IControl* control) const {

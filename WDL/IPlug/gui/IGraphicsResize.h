@@ -11,6 +11,7 @@
 // mutex.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "WDL/IPlug/gui/IControl.h"
@@ -205,6 +206,9 @@ private:
   float mMaxHeight = 1e12f;
   bool mMaximized = false;
   std::vector<IControl*> mLayoutControls;
+  // Control -> its first position in mLayoutControls: a layout moves every control, each found
+  // at once.
+  std::unordered_map<const IControl*, int> mLayoutIndex;
   std::vector<Rect> mLayoutDrawRects;
   std::vector<Rect> mLayoutTargetRects;
   IGraphics* mResizeGraphics = nullptr;

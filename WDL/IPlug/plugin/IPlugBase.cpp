@@ -179,6 +179,22 @@ int IPlugBase::LoadState(const StateChunk& chunk, int position)
   return UnserializeParams(chunk, position);
 }
 
+int IPlugBase::LoadOutsideState(const StateChunk& chunk, int position)
+{
+  return LoadOutsideStateWith([&]() { return LoadState(chunk, position); });
+}
+
+int IPlugBase::LoadOutsideStateWith(const std::function<int()>& load)
+{
+  PlugMutexLock lock(GetMutex());
+  StateChunk before(HeapBuffer::kPageGrowthStep);
+  const bool kept = SaveStateToRestore(before);
+  const int next = load();
+  if (next < 0 && kept)
+    LoadState(before, 0);
+  return next;
+}
+
 bool IPlugBase::CompareParams(const double* values, int start)
 {
   if (!values || start < 0)

@@ -13,6 +13,7 @@
 // parameter operations that take no lock may run on any thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,15 @@ public:
   // Reads the plug-in state from chunk at position; returns the position after it or -1.
   // Base: UnserializeParams(chunk, position).
   virtual int LoadState(const StateChunk& chunk, int position);
+  // Writes the state that LoadOutsideState puts back when it refuses a state. Base: SaveState.
+  virtual bool SaveStateToRestore(StateChunk& chunk) { return SaveState(chunk); }
+  // Reads state bytes that came from outside (a host, a file) as LoadState does; a state that
+  // LoadState refuses part-way through loses nothing: the plug-in's state before it, kept aside
+  // first, is loaded back. Holds the plug lock throughout.
+  int LoadOutsideState(const StateChunk& chunk, int position);
+  // Runs load (a reading of outside state that returns the position after it or -1) in the
+  // same way: on -1 the state kept aside before it is loaded back.
+  int LoadOutsideStateWith(const std::function<int()>& load);
   // Returns true when every parameter value equals values[start + i] within 1e-5 (compared in
   // single precision). values must hold start + NParams() entries. Any thread, no lock.
   virtual bool CompareParams(const double* values, int start);

@@ -81,10 +81,6 @@ struct AnalysisJobSettings
 // longest history a meter keeps, every text at its limit); larger files are refused unread.
 int64_t MaxGraphMemoryFileBytes(const LoudnessEngine& engine);
 
-// Writes the meter's whole measurement as a graph-memory export takes it (graphs always
-// included) into chunk, so that a refused load can put it back. Plug lock held.
-bool SaveCurrentMeasurement(MeterAccess& meter, StateChunk& chunk);
-
 // True for a name the job loads as a graph-memory file instead of analysing it (ends in "vtrs").
 bool IsGraphMemoryFileName(const std::string& path);
 

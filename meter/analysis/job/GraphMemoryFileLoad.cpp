@@ -30,20 +30,6 @@ int64_t MaxGraphMemoryFileBytes(const LoudnessEngine& engine)
   return std::min<int64_t>(2 * (limits.maxPackedRaw + kRecordExtras), StateChunk::kMaxSize);
 }
 
-bool SaveCurrentMeasurement(MeterAccess& meter, StateChunk& chunk)
-{
-  ExportModel& model = meter.GetExportModel();
-  model.graphMemoryExport.store(true);
-  const IParam* saving = meter.GetParam(ParameterIndex::GraphSaving);
-  const double previous = saving ? saving->Value() : 0.0;
-  meter.SetParamAndNotify(ParameterIndex::GraphSaving, 1.0, kParamChangeFromGui);
-  const bool saved = meter.SaveState(chunk);
-  meter.SetParamAndNotify(ParameterIndex::GraphSaving, static_cast<double>(static_cast<int>(previous)),
-                          kParamChangeFromGui);
-  model.graphMemoryExport.store(false);
-  return saved;
-}
-
 namespace {
 
 void ShowLoadError(MeterAccess& meter)
@@ -119,17 +105,9 @@ bool FileAnalysisJob::LoadGraphMemoryFile(const std::string& path)
   mMeter.Plug().SerializeParams(saved);
   bool loaded = false;
   {
-    PlugMutexLock lock(mMeter.GetMutex());
-    // A file the meter refuses part-way through has already cleared the measurement: the
-    // current one is kept aside, graphs included, and put back when the file is refused.
-    StateChunk current(HeapBuffer::kPageGrowthStep);
-    const bool kept = SaveCurrentMeasurement(mMeter, current);
-    {
-      FlagScope loading(mMeter.GetDropPanel().loadingGraphMemory);
-      loaded = mMeter.LoadState(chunk, 0) >= 0;
-    }
-    if (!loaded && kept)
-      mMeter.LoadState(current, 0);
+    // A file the meter refuses part-way through leaves the measurement as it was, graphs included.
+    FlagScope loading(mMeter.GetDropPanel().loadingGraphMemory);
+    loaded = mMeter.LoadOutsideState(chunk, 0) >= 0;
   }
   {
     // The parameters come back whatever the load did with them.

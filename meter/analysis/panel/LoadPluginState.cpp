@@ -78,18 +78,10 @@ bool LoadPluginState::Import(const std::string& path)
   {
     // One hold across the load and the restore: no audio block runs with the file's parameters.
     PlugMutexLock lock(mMeter.GetMutex());
-    // A file the loader refuses part-way through has already cleared the measurement: the
-    // current one is kept aside and put back.
-    StateChunk current(HeapBuffer::kPageGrowthStep);
-    const bool kept = SaveCurrentMeasurement(mMeter, current);
+    // A file the loader refuses part-way through leaves the measurement as it was.
     {
       FlagScope importing(mMeter.GetExportModel().importing, mImporting);
-      loaded = mMeter.LoadState(chunk, 0) >= 0;
-    }
-    if (!loaded && kept)
-    {
-      FlagScope importing(mMeter.GetExportModel().importing, mImporting);
-      mMeter.LoadState(current, 0);
+      loaded = mMeter.LoadOutsideState(chunk, 0) >= 0;
     }
     mMeter.Plug().UnserializeParams(saved, 0);
     mMeter.GetEngine().UpdateSpeechPercentage();

@@ -500,7 +500,10 @@ TEST_F(Vst2Loader, DamagedChunksAreRefusedAndTheCurrentSlotKeepsItsState)
   EXPECT_EQ(plug.Call(effSetChunk, 1, -5, const_cast<uint8_t*>(program.data())), 0);
   EXPECT_EQ(plug.SetChunk(1, std::vector<uint8_t>(program.begin(), program.begin() + 6)), 0);
   EXPECT_EQ(plug.SetChunk(1, std::vector<uint8_t>(program.begin(), program.begin() + program.size() / 2)), 0);
-  // The refused chunk reset the measurement; the current slot still holds its stored state.
+  // The refused chunks left the measurement as it was, and the current slot still holds its
+  // stored state.
+  EXPECT_NEAR(IntegratedOf(plug.GetChunk(1)), -23.0, 0.1);
+  EXPECT_NEAR(IntegratedOf(plug.GetChunk(1)), IntegratedOf(program), 1e-9);
   EXPECT_EQ(plug.Call(effSetProgram, 0, 0), 0);
   EXPECT_NEAR(IntegratedOf(plug.GetChunk(1)), IntegratedOf(program), 1e-9);
 

@@ -653,6 +653,45 @@ TEST_F(Vst3LoaderTest, CutAndRandomStateStreamsAreRefused) {
   EXPECT_DOUBLE_EQ(MeasurementOf(target.SaveState()).integrated, reference);
 }
 
+// A host chunk the meter refuses (empty, cut, text, junk) leaves a -23 LUFS measurement as it was.
+TEST_F(Vst3LoaderTest, RefusedStatesKeepTheMeasurement) {
+  Instance source(host);
+  ASSERT_EQ(source.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  source.ProcessTone(2, 1.0, -20.0);
+  const std::vector<uint8_t> good = source.SaveState();
+  // A stream whose length field names all its chunk bytes, followed by the bypass flag.
+  const auto stream = [](std::vector<uint8_t> chunk) {
+    std::vector<uint8_t> out(4);
+    const int32_t n = static_cast<int32_t>(chunk.size());
+    std::memcpy(out.data(), &n, 4);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.resize(out.size() + 4, 0);
+    return out;
+  };
+  const std::string text = "[gui]\nversion=20515\n";
+  std::vector<uint8_t> junk(3000);
+  std::mt19937 rng(40);
+  for (auto& b : junk) b = static_cast<uint8_t>(rng());
+  struct Case { const char* what; std::vector<uint8_t> bytes; };
+  const Case cases[] = {
+      {"one zero byte", stream({0})},
+      {"cut chunk", stream(std::vector<uint8_t>(good.begin() + 4, good.begin() + 4 + (good.size() - 8) / 2))},
+      {"text", stream(std::vector<uint8_t>(text.begin(), text.end()))},
+      {"junk", stream(junk)},
+  };
+  Instance target(host);
+  ASSERT_EQ(target.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  target.ProcessTone(2, 4.0, -23.0);
+  const Measurement before = MeasurementOf(target.SaveState());
+  ASSERT_NEAR(before.integrated, -23.0, 0.1);
+  for (const Case& c : cases) {
+    MemoryStream s;
+    s.own = c.bytes;
+    ASSERT_EQ(target.component->setState(&s), kResultFalse) << c.what;
+    EXPECT_DOUBLE_EQ(MeasurementOf(target.SaveState()).integrated, before.integrated) << c.what;
+  }
+}
+
 // ---- The editor under Xvfb ------------------------------------------------------------------------
 
 // A private X server on a display number of its own choosing.
