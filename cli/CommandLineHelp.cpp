@@ -1,6 +1,7 @@
 #include "cli/CommandLineHelp.h"
 
 #include "cli/CommandLineMeter.h"
+#include "cli/CommandLineOptionTable.h"
 #include "cli/CommandLineOutput.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr const char* kDefaultPresetLabel = "    DEFAULT";
 std::string FixedHelpText()
 {
   const std::string blank45 = Row("");
-  const std::string lines[] = {
+  std::vector<std::string> lines = {
       "",
       "This command line tool can be used to analyze and normalize audio files, and export reports.",
       "All settings are taken from the selected preset. ",
@@ -36,32 +37,19 @@ std::string FixedHelpText()
       "",
       Row("Usage: --input-file-path \"path\"", "[options]"),
       blank45,
-      Row("--input-file-path \"path\"", "Set the input file path. [can take multiple paths for multi-mono]"),
-      blank45,
-      Row("Options:"),
-      blank45,
-      Row("--preset-name \"name\"", "Set the preset name."),
-      Row("--channel-config \"config\"", "Set the channel configuration. [default: auto]"),
-      blank45,
-      Row("--export", "Trigger export."),
-      Row("--export-folder-path \"path\"", "Set the export path. [default: input path folder]"),
-      Row("--export-type \"type\"",
-          "Set the type of the export. [can take multiple arguments], [default: from current preset]"),
-      Row("--export-file-name \"filename\"", "Set the name of the export file. [default: input file name]"),
-      blank45,
-      Row("--normalize", "Export normalized file."),
-      Row("--normalize-folder-path \"path\"",
-          "Set the output path for the normalized file. [default: input path folder]"),
-      Row("--rename-normalized-file=\"enabled,disabled\"",
-          "If enabled, normalized file measurements will be appended to file name [default: enabled]"),
-      "",
-      Row("--preset-import-path \"path\"", "Import preset from file path."),
-      blank45,
-      Row("--print-result",
-          "Print the measurements results to the console. [default: on - if no other command provided]"),
-      blank45,
-      Row("--help (--h)", "Show help information."),
-      "",
+  };
+  for (const CommandLineOptionRow& row : CommandLineOptionRows())
+  {
+    lines.push_back(Row(OptionHelpColumn(row), row.helpText));
+    switch (row.helpGap)
+    {
+      case HelpGap::kNone: break;
+      case HelpGap::kBlankRow: lines.push_back(blank45); break;
+      case HelpGap::kEmptyLine: lines.push_back(""); break;
+      case HelpGap::kOptionsHeading: lines.insert(lines.end(), {blank45, Row("Options:"), blank45}); break;
+    }
+  }
+  lines.insert(lines.end(), {
       "Note: Replace \"path\", \"name\", \"config\", \"type\", and \"filename\" with your values.",
       "",
       "Examples:",
@@ -73,7 +61,7 @@ std::string FixedHelpText()
       "4. Analyze file and export pdf: --input-file-path \"/file/path/file.wav\" --export --export-type \"PDF\"",
       "5. Normalize file and export pdf: --input-file-path \"/file/path/file.wav\" --normalize --export "
       "--export-type \"PDF\"",
-  };
+  });
   std::string text;
   for (const std::string& line : lines)
     text += line + "\n";

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "WDL/IPlug/util/FilePaths.h"
+#include "cli/CommandLineOptionTable.h"
 #include "cli/CommandLineOutput.h"
 
 // ---- ArgumentMap ------------------------------------------------------------------------------
@@ -141,13 +141,8 @@ void StripTrailingSeparator(std::string& path)
 
 bool IsKnownOption(const std::string& key)
 {
-  static const char* const kKeys[] = {"--input-file-path",   "--preset-name",        "--channel-config",
-                                      "--export",            "--export-folder-path", "--export-type",
-                                      "--export-file-name",  "--normalize",          "--normalize-folder-path",
-                                      "--rename-normalized-file", "--preset-import-path", "--print-result",
-                                      "--help",              "--h"};
-  for (const char* known : kKeys)
-    if (key == known)
+  for (const CommandLineOptionRow& row : CommandLineOptionRows())
+    if (key == row.key || (row.alias && key == row.alias))
       return true;
   return false;
 }
@@ -207,50 +202,27 @@ bool ReadOptions(CommandLineEntry& entry, CommandLineOptions& options,
     out.WriteWarning(text);
   }
 
-  // A folder or file option: normalised and stripped of a trailing separator. An option given
-  // without a value counts as not given.
-  auto readPath = [&](const char* key, std::string& field) {
-    if (!map.HasValue(key))
-      return;
-    field = NormalizeInputPath(map.GetLast(key), out);
-    StripTrailingSeparator(field);
-  };
-
-  for (const std::string& value : map.GetAll("--input-file-path"))
+  // The rows in their reading order; an option that takes a single value but was given none
+  // counts as not given.
+  std::vector<const CommandLineOptionRow*> rows;
+  for (const CommandLineOptionRow& row : CommandLineOptionRows())
+    rows.push_back(&row);
+  std::sort(rows.begin(), rows.end(),
+            [](const CommandLineOptionRow* a, const CommandLineOptionRow* b) { return a->readStep < b->readStep; });
+  for (const CommandLineOptionRow* row : rows)
   {
-    // An input that cannot be resolved never reaches the analysis: its folder and name are
-    // derived from the path.
-    std::string path = NormalizeInputPath(value, out);
-    if (!path.empty())
-      options.inputFilePaths.push_back(std::move(path));
+    const char* key = map.Has(row->key) ? row->key : row->alias;
+    if (!key || !map.Has(key))
+      continue;
+    std::vector<std::string> values = map.GetAll(key);
+    if (row->values == OptionValues::kLast)
+    {
+      if (values.empty())
+        continue;
+      values.erase(values.begin(), values.end() - 1);
+    }
+    row->read(options, values, out);
   }
-  if (map.HasValue("--rename-normalized-file"))
-    options.renameNormalizedFile = map.GetLast("--rename-normalized-file") != "disabled";
-  if (map.HasValue("--preset-name"))
-    options.presetName = map.GetLast("--preset-name");
-  if (map.HasValue("--channel-config"))
-    options.channelConfigText = map.GetLast("--channel-config");
-  readPath("--normalize-folder-path", options.normalizeFolderPath);
-  if (map.Has("--export"))
-    options.exportFlag = true;
-  if (map.HasValue("--export-file-name"))
-  {
-    options.exportFileName = map.GetLast("--export-file-name");
-    StripIllegalFileNameChars(options.exportFileName);
-  }
-  readPath("--export-folder-path", options.exportFolderPath);
-  readPath("--preset-import-path", options.presetImportPath);
-  if (map.Has("--export-type"))
-  {
-    options.exportFlag = true;
-    options.exportTypes = map.GetAll("--export-type");
-  }
-  if (map.Has("--normalize"))
-    options.normalizeFlag = true;
-  if (map.Has("--print-result"))
-    options.printResultFlag = true;
-  if (map.Has("--help") || map.Has("--h"))
-    options.helpFlag = true;
 
   if (options.helpFlag || !options.inputFilePaths.empty())
     return true;

@@ -70,7 +70,7 @@ struct CommandLineEntry
   ArgumentMap arguments;
 };
 
-// True for an option key vtr2 reads ("--input-file-path", ..., "--help", "--h").
+// True for a key or alias of a row of the option table ("--input-file-path", ..., "--help", "--h").
 bool IsKnownOption(const std::string& key);
 
 // Collects the argument vector (argc strings, argument 0 the program) and runs ReadOptions.
@@ -80,7 +80,8 @@ bool IsKnownOption(const std::string& key);
 bool ParseCommandLine(CommandLineEntry& entry, CommandLineOptions& options, int argc,
                       const char* const* argv, CommandLineOutput& out);
 
-// Tokenizes the arguments and reads the known options into options (a repeated option keeps
+// Tokenizes the arguments and reads the known options (the rows of CommandLineOptionTable.h, in
+// their reading order) into options (a repeated option keeps
 // its last occurrence; a warning line on out's warning stream names the values it dropped). An option that is not known writes "Unknown option: " with the key and
 // returns false. Returns true when the help option was
 // given or at least one input file path was collected; otherwise writes "Input file argument

@@ -1,6 +1,7 @@
 // vtr2's help text, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -8,6 +9,8 @@
 #include "VantrelVersion.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "cli/CommandLineHelp.h"
+#include "cli/CommandLineOptionTable.h"
+#include "cli/CommandLineOptions.h"
 #include "cli/CommandLineOutput.h"
 #include "FakeCommandLineMeter.h"
 
@@ -30,25 +33,40 @@ TEST(CommandLineHelpTest, FixedTextMatchesGolden)
   EXPECT_EQ(FixedHelpText(), golden);
 }
 
-TEST(CommandLineHelpTest, FixedTextShape)
+TEST(CommandLineHelpTest, GoldenShapeAndOptionRows)
 {
-  const std::string text = FixedHelpText();
-  ASSERT_EQ(text.front(), '\n');
-  ASSERT_EQ(text.back(), '\n');
-  std::vector<std::string> lines = SplitString(text, '\n');
+  const std::string golden = ReadGolden("help_fixed.txt");
+  ASSERT_EQ(golden.front(), '\n');
+  ASSERT_EQ(golden.back(), '\n');
+  std::vector<std::string> lines = SplitString(golden, '\n');
   lines.pop_back();  // after the final line end
-  ASSERT_EQ(lines.size(), 41u);
-  EXPECT_EQ(lines[2], "All settings are taken from the selected preset. ");  // trailing blank kept
-  for (int row : {10, 12, 14, 17, 22, 28, 30})
-    EXPECT_EQ(lines[row - 1], std::string(45, ' ')) << "row " << row;
-  EXPECT_EQ(lines[12], "Options:" + std::string(37, ' '));
-  // Every right-hand text starts at column 45.
-  for (int row : {9, 11, 15, 16, 18, 19, 20, 21, 23, 24, 25, 27, 29, 31})
+  // Blank lines are empty or exactly as wide as the option column; the only trailing blank
+  // outside the option column is the one the preset sentence has always had.
+  for (const std::string& line : lines)
   {
-    const std::string& line = lines[row - 1];
-    ASSERT_GT(line.size(), 45u) << row;
-    EXPECT_EQ(line[44], ' ') << row;
-    EXPECT_NE(line[45], ' ') << row;
+    if (line.find_first_not_of(' ') == std::string::npos)
+    {
+      EXPECT_TRUE(line.empty() || line == std::string(45, ' ')) << '"' << line << '"';
+    }
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "All settings are taken from the selected preset. "), lines.end());
+  // Every option of the parser has one help row, its text starting at column 45, in the
+  // table's order.
+  std::size_t previous = 0;
+  for (const CommandLineOptionRow& row : CommandLineOptionRows())
+  {
+    const std::string column = OptionHelpColumn(row);
+    ASSERT_LT(column.size(), 45u) << row.key;
+    const std::string expected = column + std::string(45 - column.size(), ' ') + row.helpText;
+    const auto found = std::find(lines.begin(), lines.end(), expected);
+    ASSERT_NE(found, lines.end()) << expected;
+    EXPECT_GT(static_cast<std::size_t>(found - lines.begin()), previous) << row.key;
+    previous = static_cast<std::size_t>(found - lines.begin());
+    EXPECT_TRUE(IsKnownOption(row.key)) << row.key;
+    if (row.alias)
+    {
+      EXPECT_TRUE(IsKnownOption(row.alias)) << row.alias;
+    }
   }
 }
 

@@ -244,3 +244,120 @@ TEST(ParseCommandLineTest, ArgumentLengthLimit)
   EXPECT_FALSE(ParseCommandLine(entry, options, 0, nullptr, out));
   EXPECT_EQ(out.Text(), "");
 }
+
+namespace {
+
+// The fields of a record that differ from a run without options, as "name=value" words.
+std::string ChangedFields(const CommandLineOptions& o)
+{
+  const CommandLineOptions d;
+  std::string text;
+  auto add = [&](const char* name, const std::string& value) { text += std::string(text.empty() ? "" : " ") + name + "=" + value; };
+  auto flag = [](bool on) { return std::string(on ? "on" : "off"); };
+  auto list = [](const std::vector<std::string>& values) {
+    std::string joined;
+    for (const std::string& value : values)
+      joined += (joined.empty() ? "" : ",") + value;
+    return "[" + joined + "]";
+  };
+  if (o.presetName != d.presetName) add("preset", o.presetName);
+  if (o.channelConfigText != d.channelConfigText) add("channels", o.channelConfigText);
+  if (o.exportFlag != d.exportFlag) add("export", flag(o.exportFlag));
+  if (o.exportFolderPath != d.exportFolderPath) add("exportFolder", o.exportFolderPath);
+  if (o.exportTypes != d.exportTypes) add("types", list(o.exportTypes));
+  if (o.exportFileName != d.exportFileName) add("exportName", o.exportFileName);
+  if (o.normalizeFlag != d.normalizeFlag) add("normalize", flag(o.normalizeFlag));
+  if (o.normalizeFolderPath != d.normalizeFolderPath) add("normalizeFolder", o.normalizeFolderPath);
+  if (o.renameNormalizedFile != d.renameNormalizedFile) add("rename", flag(o.renameNormalizedFile));
+  if (o.presetImportPath != d.presetImportPath) add("import", o.presetImportPath);
+  if (o.printResultFlag != d.printResultFlag) add("print", flag(o.printResultFlag));
+  if (o.helpFlag != d.helpFlag) add("help", flag(o.helpFlag));
+  return text;
+}
+
+}  // namespace
+
+TEST(ReadOptionsTest, EachOptionWithAndWithoutValues)
+{
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::string changed;
+    std::string printed;
+  };
+  const Case cases[] = {
+      // A flag needs no value, and values after it are never read.
+      {{"--export"}, "export=on", ""},
+      {{"--export=no"}, "export=on", ""},
+      {{"--normalize", "off"}, "normalize=on", ""},
+      {{"--print-result=0"}, "print=on", ""},
+      {{"--help=x"}, "help=on", ""},
+      {{"--h", "--help"}, "help=on", ""},
+      // An export type without a value still asks for the export, with the preset's types.
+      {{"--export-type"}, "export=on", ""},
+      {{"--export-type=PDF", "SVG"}, "export=on types=[PDF,SVG]", ""},
+      // A single-value option without a value keeps its default; an empty value is a value.
+      {{"--preset-name"}, "", ""},
+      {{"--preset-name="}, "preset=", ""},
+      {{"--channel-config"}, "", ""},
+      {{"--channel-config", "MONO", "STEREO"}, "channels=STEREO", ""},
+      {{"--export-file-name"}, "", ""},
+      {{"--export-file-name", "a/b", "c?d"}, "exportName=cd", ""},
+      {{"--rename-normalized-file"}, "", ""},
+      {{"--rename-normalized-file", "disabled", "enabled"}, "", ""},
+      {{"--rename-normalized-file", "enabled", "disabled"}, "rename=off", ""},
+      {{"--export-folder-path"}, "", ""},
+      {{"--export-folder-path="}, "", "Path is empty\n"},
+      {{"--normalize-folder-path", "/a/", "/b/"}, "normalizeFolder=/b", ""},
+      {{"--preset-import-path", "/p/x.preset/"}, "import=/p/x.preset", ""},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<std::string> args = {"--input-file-path", "/x.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Parsed p = Read(args);
+    EXPECT_TRUE(p.ok) << c.args[0];
+    EXPECT_EQ(ChangedFields(p.options), c.changed) << c.args[0];
+    EXPECT_EQ(p.printed, c.printed) << c.args[0];
+    EXPECT_EQ(p.options.inputFilePaths, (std::vector<std::string>{"/x.wav"})) << c.args[0];
+  }
+}
+
+TEST(ReadOptionsTest, PathWarningsComeInReadingOrder)
+{
+  // The options are read in a fixed order, whatever order they were typed in.
+  const std::string dir = vtrtest::MakeTempDir("cli-order");
+  ASSERT_FALSE(dir.empty());
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  const Parsed p = Read({"--preset-import-path", "i.preset", "--export-folder-path", "e", "--normalize-folder-path", "n",
+                         "--input-file-path", "a.wav", "--repeat-me", "x", "--repeat-me", "y"});
+  const Parsed known = Read({"--preset-import-path", "i.preset", "--export-folder-path", "e", "--normalize-folder-path", "n",
+                             "--input-file-path", "a.wav"});
+  std::filesystem::current_path(cwd);
+  EXPECT_FALSE(p.ok);
+  EXPECT_EQ(p.printed, "Unknown option: --repeat-me\n");
+  ASSERT_TRUE(known.ok);
+  std::string expected;
+  for (const char* name : {"a.wav", "n", "e", "i.preset"})
+    expected += std::string("Relative paths are not allowed: ") + name + "\nPath will be normalized to: " + dir + "/" + name + "\n";
+  EXPECT_EQ(known.printed, expected);
+  EXPECT_EQ(known.options.exportFolderPath, dir + "/e");
+  EXPECT_EQ(known.options.presetImportPath, dir + "/i.preset");
+}
+
+TEST(ReadOptionsTest, RepeatedOptionsWarnOfDroppedValues)
+{
+  CommandLineEntry entry;
+  CommandLineOptions options;
+  CapturedCommandLineOutput out;
+  ASSERT_TRUE(ReadOptions(entry, options,
+                          {"vtr2", "--preset-name", "A", "--input-file-path", "/a.wav", "--preset-name", "B",
+                           "--export", "--export", "--preset-name=C", "--help"},
+                          out));
+  EXPECT_EQ(options.presetName, "C");
+  EXPECT_EQ(out.Text(), "");
+  // A repeated flag dropped no values and is not warned of.
+  EXPECT_EQ(out.Warnings(),
+            "Warning: --preset-name was given more than once; only its last values are used. Ignored: A B\n");
+}
