@@ -40,6 +40,11 @@ void Vantrel_Loudness_Meter::CreateResizeCorner()
   if (!gui)
     return;
   auto* corner = new GUIResizeCustomized(this, gui);
+  // Both edges resize as the corner does: in a plug-in host they are how users resize.
+  corner->SetHandleThickness(5);
+  corner->SetMinHandleWidth(5);
+  corner->SetHandlesEnabled(true);
+  corner->SetHandleMode(IGraphicsResize::kHandleBoth);
   corner->SetWindowSizeLimits(1050.0f, 630.0f, 10500.0f, 6300.0f);
   corner->SetWindowSize(1050.0f, 630.0f);
   corner->SetScaleLimits(50.0f, 400.0f);
@@ -353,7 +358,11 @@ void Vantrel_Loudness_Meter::SetWindowMaximized(bool maximized)
 {
   mWindowMaximized = maximized;
   if (IGraphicsResize* corner = GetResizeControl())
+  {
+    // A maximised window has no size to drag: the corner and the edge handles go.
     corner->SetMaximized(maximized);
+    corner->SetResizeEnabled(!maximized);
+  }
   if (ControlGroup* options = mGroups.windowSizeOptions)
   {
     if (maximized)

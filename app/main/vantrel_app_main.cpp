@@ -54,7 +54,7 @@ void RequestClose(int)
 
 constexpr const char* kSetupQuestion =
   "The audio driver has not been configured.\nWould you like to proceed with the configuration now?\n\n"
-  "This may be performed at a later time by accessing the\n\"File\" menu and selecting \"Preferences\".";
+  "This may be performed at a later time by accessing the\n\"File\" menu and selecting \"App Settings\".";
 
 // The main window's size handling: the window layer leaves the top-level window's size to its
 // owner, so the loop reads the window's size and state (normal, minimised, maximised) and turns
@@ -426,20 +426,18 @@ void Program::About()
   localtime_r(&now, &local);
   const std::string text = line + "\n\nhttps://www.vantrel.com\nCopyright (C) Vantrel " +
                            std::to_string(1900 + local.tm_year) + ". All rights reserved.";
-  // The About box is the system's, not the window's own message box.
-  const bool inWindow = mWindow && mWindow->GetUseMessageBoxControl();
-  if (inWindow)
-    mWindow->SetUseMessageBoxControl(false);
+  // The window's own message box is the system box here: it shows the text on screen, and the
+  // log gets it once.
   ShowMessage(text, "Vantrel Loudness Meter 2");
-  if (inWindow)
-    mWindow->SetUseMessageBoxControl(true);
 }
 
 void Program::OnCommand(int command)
 {
   const auto message = [this](const char* text, const char* caption) { ShowMessage(text, caption); };
   WDL_String file(mState.lastFileName.c_str());
-  WDL_String folder(mState.lastFolder.c_str());
+  // A record without a folder yet starts the choosers in the user's documents, never in the
+  // program's working folder.
+  WDL_String folder(mState.lastFolder.empty() ? GetDocumentsFolder().c_str() : mState.lastFolder.c_str());
   const auto remember = [this, &file, &folder]() {
     mState.lastFileName = file.Get();
     mState.lastFolder = folder.Get();

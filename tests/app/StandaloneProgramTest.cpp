@@ -14,6 +14,7 @@
 #include "app/AppSettingsModel.h"
 #include "app/AudioHost.h"
 #include "tests/app/StandaloneFixture.h"
+#include "tests/app/X11WindowState.h"
 
 namespace {
 
@@ -24,6 +25,56 @@ class StandaloneProgram : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(true, {"Xvfb", "jackd", "jack_wait", "jack_bufsize", "xdotool"}); }
 };
+
+// A window's place and size on the screen.
+struct Geometry
+{
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string Size() const { return std::to_string(w) + "x" + std::to_string(h); }
+};
+
+Geometry WindowGeometry(const std::string& window)
+{
+  const std::string g = Capture("xdotool getwindowgeometry " + window);
+  Geometry r;
+  const size_t p = g.find("Position:"), s = g.find("Geometry:");
+  if (p != std::string::npos)
+    std::sscanf(g.c_str() + p, "Position: %d,%d", &r.x, &r.y);
+  if (s != std::string::npos)
+    std::sscanf(g.c_str() + s, "Geometry: %dx%d", &r.w, &r.h);
+  return r;
+}
+
+// Waits up to about 15 s for the window to have the size; the size it has then.
+std::string WaitForSize(const std::string& window, const std::string& size)
+{
+  std::string seen;
+  for (int i = 0; i < 300 && seen != size; ++i, std::this_thread::sleep_for(50ms))
+    seen = WindowGeometry(window).Size();
+  return seen;
+}
+
+// A drag with the left button from (x1, y1) to (x2, y2) in the window's coordinates, in steps.
+void Drag(const std::string& window, int x1, int y1, int x2, int y2)
+{
+  const std::string w = "xdotool mousemove --window " + window + " ";
+  Capture(w + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1");
+  for (int step = 1; step <= 4; ++step)
+  {
+    std::this_thread::sleep_for(100ms);
+    Capture(w + std::to_string(x1 + (x2 - x1) * step / 4) + " " + std::to_string(y1 + (y2 - y1) * step / 4));
+  }
+  std::this_thread::sleep_for(200ms);
+  Capture("xdotool mouseup 1");
+  std::this_thread::sleep_for(300ms);
+}
+
+// The colour of a pixel of a screenshot as "srgb(r,g,b)".
+std::string PixelOf(const std::string& png, int x, int y)
+{
+  return Capture("/usr/bin/convert '" + png + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
+                 "}]' info:");
+}
 
 TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
 {
@@ -298,9 +349,83 @@ TEST_F(StandaloneProgram, TheAboutBoxNamesTheVersionAndTheBuildDate)
   Click(window, 130, 51);  // About
   FileMenu(window, 6);
   EXPECT_EQ(WaitFor(app, 10000ms), 0);
-  EXPECT_NE(ReadText(mHome + "/about.log").find("Vantrel Loudness Meter 2: V2.5.15 - BUILD: SEP 25 2026\n\n"),
-            std::string::npos)
-    << ReadText(mHome + "/about.log");
+  // The box shows in the window; the log gets its text once.
+  const std::string log = ReadText(mHome + "/about.log");
+  const std::string line = "Vantrel Loudness Meter 2: V2.5.15 - BUILD: SEP 25 2026\n\n";
+  const size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+TEST_F(StandaloneProgram, AFirstStartOnA192DpiScreenOpensAtTwiceTheSizeDrawnAtScale2)
+{
+  if (!OnPath("xrdb") || !OnPath("import"))
+    FAIL() << "xrdb or import is missing (scripts/debian-packages.txt installs them)";
+  HeldDisplay held;  // keeps the resources in the server until the program connects
+  ASSERT_TRUE(held.Open());
+  ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -nocpp -merge"), 0);
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("dpi.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(WaitForSize(window, "2100x1260"), "2100x1260");
+  std::this_thread::sleep_for(1500ms);
+  // Drawn at scale 2: the bottom bar (logical 555..605) reaches across the whole window.
+  const Geometry g = WindowGeometry(window);
+  const std::string shot = mHome + "/dpi.png";
+  Capture("import -window root '" + shot + "'");
+  const std::string left = PixelOf(shot, g.x + 100, g.y + 2 * 560), right = PixelOf(shot, g.x + 2 * 1040, g.y + 2 * 560);
+  EXPECT_EQ(left, right);
+  EXPECT_NE(left, PixelOf(shot, g.x + 100, g.y + 2 * 540)) << "no bar at logical 560";
+  std::system("echo 'Xft.dpi: 96' | xrdb -nocpp -merge");
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
+TEST_F(StandaloneProgram, BothEdgesResizeTheWindowAndAMaximisedWindowHasNoCorner)
+{
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("edges.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(WaitForSize(window, "1050x630"), "1050x630");
+  std::this_thread::sleep_for(500ms);
+  // In the window's coordinates: (from, to) of a drag and the size it gives (the dragged edges
+  // follow the pointer).
+  struct Case
+  {
+    const char* what;
+    int x1, y1, x2, y2;
+    const char* size;
+  };
+  const Case edges[] = {
+    {"right edge", 1048, 300, 1148, 300, "1148x630"},
+    {"bottom edge", 500, 628, 500, 728, "1148x728"},
+    {"corner", 1140, 720, 1092, 672, "1092x672"},
+  };
+  for (const Case& c : edges)
+  {
+    Drag(window, c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(WaitForSize(window, c.size), c.size) << c.what;
+  }
+
+  // Maximised (as a window manager does it): the corner is gone, a drag there changes nothing.
+  ASSERT_TRUE(SetWindowMaximizedState(window, true, 1600, 900));
+  ASSERT_EQ(WaitForSize(window, "1600x900"), "1600x900");
+  std::this_thread::sleep_for(1000ms);
+  Drag(window, 1592, 892, 1300, 700);
+  Drag(window, 1598, 400, 1300, 400);
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(WindowGeometry(window).Size(), "1600x900");
+
+  // Restored, the corner resizes again.
+  ASSERT_TRUE(SetWindowMaximizedState(window, false, 1200, 700));
+  ASSERT_EQ(WaitForSize(window, "1200x700"), "1200x700");
+  std::this_thread::sleep_for(1000ms);
+  Drag(window, 1192, 692, 1142, 672);
+  EXPECT_EQ(WaitForSize(window, "1142x672"), "1142x672");
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
 }
 
 TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
