@@ -434,10 +434,12 @@ protected:
     setenv("DISPLAY", sDisplay.c_str(), 1);
     if (withJack && !StartJack())
       sFailure = "the JACK dummy server did not start";
-    // The file chooser's stand-in: prints the path the test chose.
+    // The file chooser's stand-in: keeps its arguments next to the choice file and prints the
+    // path the test chose.
     const std::string bin = sDir + "/bin";
     mkdir(bin.c_str(), 0755);
-    std::ofstream(bin + "/zenity") << "#!/bin/sh\ncat \"$VTR_TEST_CHOICE_FILE\"\n";
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VTR_TEST_CHOICE_FILE.args\"\n"
+                                      "cat \"$VTR_TEST_CHOICE_FILE\"\n";
     chmod((bin + "/zenity").c_str(), 0755);
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
   }

@@ -428,6 +428,25 @@ TEST_F(StandaloneProgram, BothEdgesResizeTheWindowAndAMaximisedWindowHasNoCorner
   EXPECT_EQ(WaitFor(app, 10000ms), 0);
 }
 
+TEST_F(StandaloneProgram, TheFirstChooserOfAnEmptyRecordStartsInTheDocumentsFolder)
+{
+  const std::string documents = std::string(std::getenv("HOME")) + "/Documents";
+  mkdir(documents.c_str(), 0755);
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("documents.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(SaveProject(window, mHome + "/first.vtrp"));
+  EXPECT_NE(ReadText(mHome + "/choice.args").find("--filename=" + documents + "/"), std::string::npos)
+    << ReadText(mHome + "/choice.args");
+  // The next one starts where the first ended.
+  ASSERT_TRUE(SaveProject(window, mHome + "/second.vtrp"));
+  EXPECT_NE(ReadText(mHome + "/choice.args").find("--filename=" + mHome + "/first.vtrp"), std::string::npos)
+    << ReadText(mHome + "/choice.args");
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
 TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
 {
   WriteSettings(0, 0);
