@@ -69,6 +69,14 @@ void Drag(const std::string& window, int x1, int y1, int x2, int y2)
   std::this_thread::sleep_for(300ms);
 }
 
+// The brightest grey level (0..1) in a rectangle of a screenshot.
+double BrightestIn(const std::string& png, int x, int y, int w, int h)
+{
+  const std::string v = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                std::to_string(x) + "+" + std::to_string(y) + " -colorspace gray -format '%[fx:maxima]' info:");
+  return v.empty() ? -1.0 : std::atof(v.c_str());
+}
+
 // The colour of a pixel of a screenshot as "srgb(r,g,b)".
 std::string PixelOf(const std::string& png, int x, int y)
 {
@@ -444,6 +452,31 @@ TEST_F(StandaloneProgram, TheFirstChooserOfAnEmptyRecordStartsInTheDocumentsFold
   EXPECT_NE(ReadText(mHome + "/choice.args").find("--filename=" + mHome + "/first.vtrp"), std::string::npos)
     << ReadText(mHome + "/choice.args");
   FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
+TEST_F(StandaloneProgram, TheTooltipBarEmptiesWhenThePointerLeavesTheWindow)
+{
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("tooltip.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1500ms);
+  Click(window, 546, 373);  // NO to the update question of a first start
+  const Geometry g = WindowGeometry(window);
+  const std::string shot = mHome + "/tooltip.png";
+  // The text of the bar (below its top line), with the pointer on a button and then outside.
+  const auto barText = [&] {
+    Capture("import -window root '" + shot + "'");
+    return BrightestIn(shot, g.x + 5, g.y + 608, 700, 20);
+  };
+  Capture("xdotool mousemove --window " + window + " 105 524 sleep 0.2 mousemove --window " + window + " 106 525");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_GT(barText(), 0.6) << "no tooltip shown";
+  Capture("xdotool mousemove 2 2");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_LT(barText(), 0.3) << "the tooltip stayed";
+  kill(app, SIGTERM);
   EXPECT_EQ(WaitFor(app, 10000ms), 0);
 }
 
