@@ -114,8 +114,8 @@ protected:
   static void SetUpTestSuite()
   {
     StartServers(false, {"Xvfb", "xdotool"});
-    // The program's MIDI falls back to JACK here: a server name of no server keeps it off the
-    // JACK suites' server, which those tests stop and start.
+    // A server name of no server keeps the program off the JACK suites' server, which those
+    // tests stop and start.
     setenv("JACK_DEFAULT_SERVER", "vtr-app-tests-none", 1);
     if (sSkip.empty() && sFailure.empty())
       for (const char* tool : {"pulseaudio", "pactl", "paplay"})

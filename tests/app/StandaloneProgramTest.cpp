@@ -480,6 +480,33 @@ TEST_F(StandaloneProgram, TheTooltipBarEmptiesWhenThePointerLeavesTheWindow)
   EXPECT_EQ(WaitFor(app, 10000ms), 0);
 }
 
+// MIDI opens over the API of the audio driver: JACK with JACK, the ALSA sequencer with the
+// others, whose absence is said once in words and never in the libraries' error lines.
+TEST_F(StandaloneProgram, MidiOpensOverTheDriversApiAndAMissingSequencerIsSaidOnce)
+{
+  const bool sequencer = access("/dev/snd/seq", R_OK | W_OK) == 0;
+  const std::string sentence = "MIDI: this computer has no ALSA sequencer";
+  for (const int driver : {0, 2})
+  {
+    WriteSettings(driver, 0);
+    const std::string logName = "midi" + std::to_string(driver) + ".log";
+    const pid_t app = StartProgram(logName);
+    ASSERT_FALSE(WaitForWindow().empty());
+    std::this_thread::sleep_for(1000ms);
+    kill(app, SIGTERM);
+    EXPECT_EQ(WaitFor(app, 10000ms), 0);
+    const std::string log = ReadText(mHome + "/" + logName);
+    for (const char* noise : {"ALSA lib", "MidiInAlsa", "MidiOutAlsa", "MidiInJack", "MidiOutJack"})
+      EXPECT_EQ(log.find(noise), std::string::npos) << "driver " << driver << ":\n" << log;
+    const size_t said = log.find(sentence);
+    EXPECT_EQ(said != std::string::npos, driver != 2 && !sequencer) << "driver " << driver << ":\n" << log;
+    if (said != std::string::npos)
+    {
+      EXPECT_EQ(log.find(sentence, said + 1), std::string::npos) << log;
+    }
+  }
+}
+
 TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
 {
   WriteSettings(0, 0);
