@@ -193,6 +193,18 @@ public:
     UpdateLimits();
   }
 
+  // The monitor configuration changed: the GUI's size is applied again, the window being sized
+  // already.
+  void OnDisplayChanged()
+  {
+    IGraphicsResize* resize = mMeter ? mMeter->GetResizeControl() : nullptr;
+    if (!resize || resize->IsResizing())
+      return;
+    mMeter->SetWindowResizing(true);
+    resize->ApplyWindowSize();
+    mMeter->SetWindowResizing(false);
+  }
+
   // The window manager's size limits: the GUI's logical limits at the current scale.
   void UpdateLimits()
   {
@@ -590,6 +602,12 @@ int Program::Run()
       std::printf("Stream underflow detected!\n");
     std::fflush(stdout);
     ApplyAlwaysOnTop();
+    if (mWindow->TakeDisplayChanged())
+    {
+      // A new monitor may come with another screen scale: it is read at once.
+      mSizing.PollScreenScale();
+      mSizing.OnDisplayChanged();
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now - lastAliveCheck > std::chrono::milliseconds(250))
     {
