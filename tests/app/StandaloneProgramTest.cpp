@@ -26,25 +26,6 @@ protected:
   static void SetUpTestSuite() { StartServers(true, {"Xvfb", "jackd", "jack_wait", "jack_bufsize", "xdotool"}); }
 };
 
-// A window's place and size on the screen.
-struct Geometry
-{
-  int x = 0, y = 0, w = 0, h = 0;
-  std::string Size() const { return std::to_string(w) + "x" + std::to_string(h); }
-};
-
-Geometry WindowGeometry(const std::string& window)
-{
-  const std::string g = Capture("xdotool getwindowgeometry " + window);
-  Geometry r;
-  const size_t p = g.find("Position:"), s = g.find("Geometry:");
-  if (p != std::string::npos)
-    std::sscanf(g.c_str() + p, "Position: %d,%d", &r.x, &r.y);
-  if (s != std::string::npos)
-    std::sscanf(g.c_str() + s, "Geometry: %dx%d", &r.w, &r.h);
-  return r;
-}
-
 // Waits up to about 15 s for the window to have the size; the size it has then.
 std::string WaitForSize(const std::string& window, const std::string& size)
 {
@@ -69,20 +50,6 @@ void Drag(const std::string& window, int x1, int y1, int x2, int y2)
   std::this_thread::sleep_for(300ms);
 }
 
-// The brightest grey level (0..1) in a rectangle of a screenshot.
-double BrightestIn(const std::string& png, int x, int y, int w, int h)
-{
-  const std::string v = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                std::to_string(x) + "+" + std::to_string(y) + " -colorspace gray -format '%[fx:maxima]' info:");
-  return v.empty() ? -1.0 : std::atof(v.c_str());
-}
-
-// The colour of a pixel of a screenshot as "srgb(r,g,b)".
-std::string PixelOf(const std::string& png, int x, int y)
-{
-  return Capture("/usr/bin/convert '" + png + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
-                 "}]' info:");
-}
 
 TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
 {
