@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 
+#include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/platform/CrashReport.h"
 #include "WDL/IPlug/platform/IGraphicsX11.h"
@@ -551,7 +552,13 @@ int Program::Run()
     std::fprintf(stderr, "couldn't attach gui\n");
     return 1;
   }
-  mWindow->AttachControl(new MainMenuBar([this](int c) { OnCommand(c); }));
+  auto* menuBar = new MainMenuBar([this](int c) { OnCommand(c); });
+  // The VIEW panel opens over the top bar's left end, where the titles sit.
+  menuBar->SetCoveredTest([this](const Rect& r) {
+    const ControlGroup* view = mMeter->GetGroups().viewWindow;
+    return view && !view->IsHiddenInTree() && view->GetBounds().Intersects(r);
+  });
+  mWindow->AttachControl(menuBar);
   mSettingsModel = std::make_unique<AppSettingsModel>(mState, *mAudio, [this]() { WriteSettings(); });
   mSettingsDialog = static_cast<AppSettingsDialog*>(mWindow->AttachControl(new AppSettingsDialog(*mSettingsModel)));
   if (!mWindow->OpenWindow(nullptr))

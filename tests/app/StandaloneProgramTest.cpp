@@ -474,6 +474,35 @@ TEST_F(StandaloneProgram, MidiOpensOverTheDriversApiAndAMissingSequencerIsSaidOn
   }
 }
 
+// The VIEW panel opens over the top bar's left end: the menu titles go under it and come back
+// when it closes.
+TEST_F(StandaloneProgram, TheMenuTitlesGoUnderTheViewPanel)
+{
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("view.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1500ms);
+  Click(window, 546, 373);  // NO to the update question of a first start
+  const Geometry g = WindowGeometry(window);
+  const std::string shot = mHome + "/view.png";
+  // The File title's dark pill, left of its text.
+  const auto pill = [&] {
+    Capture("import -window root '" + shot + "'");
+    return PixelOf(shot, g.x + 53, g.y + 25);
+  };
+  const std::string dark = "srgb(36,39,45)";
+  EXPECT_EQ(pill(), dark);
+  Click(window, 25, 24);  // the view button
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_NE(pill(), dark) << "the titles show on the open panel";
+  Click(window, 160, 25);  // the panel's close cross
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(pill(), dark) << "the titles did not come back";
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << "the menu does not work after the panel closed";
+}
+
 TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
 {
   WriteSettings(0, 0);
