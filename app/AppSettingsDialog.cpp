@@ -114,6 +114,49 @@ Rect AppSettingsDialog::OpenRowRect(int row) const
   return Rect(left, top + row * kListRowHeight, left + width, top + (row + 1) * kListRowHeight);
 }
 
+void AppSettingsDialog::OnMouseOver(float x, float y, const MouseMod&)
+{
+  // A name shortened to its row shows in full in the tooltip bar.
+  std::string full;
+  Rect textRect;
+  IGraphics* g = GetGUI();
+  if (mOpen && g)
+  {
+    if (mOpenList >= 0)
+    {
+      const SettingsList& list = mModel.List(mOpenList);
+      for (int row = 0; row < static_cast<int>(list.items.size()) && full.empty(); ++row)
+        if (Inside(OpenRowRect(row), x, y))
+        {
+          full = list.items[row];
+          textRect = RowTextRect(OpenRowRect(row));
+        }
+    }
+    else
+    {
+      for (int id = 0; id < AppSettingsModel::kListCount && full.empty(); ++id)
+        if (Inside(ListRect(id), x, y))
+        {
+          full = mModel.List(id).Text();
+          textRect = ListTextRect(ListRect(id));
+        }
+    }
+    if (!full.empty() && g->FitText(Style(12, kText), full, textRect.W()) == full)
+      full.clear();
+  }
+  SetTooltip(full.c_str());
+}
+
+Rect AppSettingsDialog::ListTextRect(const Rect& list)
+{
+  return Rect(list.L + 8, list.T, list.R - 20, list.B);
+}
+
+Rect AppSettingsDialog::RowTextRect(const Rect& row)
+{
+  return Rect(row.L + 8, row.T, row.R - 6, row.B);
+}
+
 void AppSettingsDialog::OnMouseDown(float x, float y, const MouseMod&)
 {
   if (!mOpen)
@@ -171,7 +214,8 @@ void AppSettingsDialog::DrawList(IGraphics* g, int id)
   const Rect r = ListRect(id);
   g->FillRoundRect(list.enabled ? kPill : kPillDisabled, r, 4.0f);
   const Color& text = list.enabled ? kText : kDimText;
-  g->DrawText(Style(12, text), list.Text().c_str(), Rect(r.L + 8, r.T, r.R - 20, r.B));
+  const Rect textRect = ListTextRect(r);
+  g->DrawText(Style(12, text), g->FitText(Style(12, text), list.Text(), textRect.W()).c_str(), textRect);
   // The list's arrow.
   const float cx = r.R - 11, cy = (r.T + r.B) * 0.5f;
   for (int i = 0; i < 4; ++i)
@@ -247,7 +291,8 @@ void AppSettingsDialog::Draw(IGraphics* g)
       const Rect r = OpenRowRect(row);
       if (row == list.selected)
         g->FillRect(kRowSelected, Rect(r.L + 2, r.T, r.R - 2, r.B));
-      g->DrawText(Style(12, kText), list.items[row].c_str(), Rect(r.L + 8, r.T, r.R - 6, r.B));
+      const Rect textRect = RowTextRect(r);
+      g->DrawText(Style(12, kText), g->FitText(Style(12, kText), list.items[row], textRect.W()).c_str(), textRect);
     }
   }
 }

@@ -34,6 +34,9 @@ public:
   void Draw(IGraphics* g) override;
   bool IsHit(float x, float y) override { return mOpen; }
   void OnMouseDown(float x, float y, const MouseMod& mod) override;
+  // The tooltip: the full name of the list or open row under the pointer when its row shows it
+  // shortened, else none.
+  void OnMouseOver(float x, float y, const MouseMod& mod) override;
 
   // Where list id and the other parts are (GUI units), for drawing and for tests.
   Rect ListRect(int id) const;
@@ -45,6 +48,9 @@ public:
   static Rect PanelRect() { return Rect(95, 30, 955, 600); }
 
 private:
+  // Where the text of a closed list (left of its arrow) and of an open list's row goes.
+  static Rect ListTextRect(const Rect& list);
+  static Rect RowTextRect(const Rect& row);
   void DrawList(IGraphics* g, int id);
   void DrawButton(IGraphics* g, int part, const char* text);
   void DrawCheck(IGraphics* g, int part, const char* text, bool on, bool enabled);

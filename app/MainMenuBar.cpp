@@ -93,6 +93,8 @@ bool MainMenuBar::IsHit(float x, float y)
   // While a list is open every click belongs to the menu (a click outside closes it).
   if (mOpen >= 0)
     return true;
+  if (IsCovered())
+    return false;
   const Rect r = GetTargetRect();
   return x >= r.L && x < r.R && y >= r.T && y < r.B;
 }
@@ -163,6 +165,8 @@ void MainMenuBar::OnMouseOut()
 
 void MainMenuBar::Draw(IGraphics* g)
 {
+  if (mOpen < 0 && IsCovered())
+    return;
   TextStyle style;
   std::snprintf(style.font, sizeof(style.font), "%s", "OpenSans-SemiBold");
   style.size = 13.0f;

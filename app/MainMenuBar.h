@@ -37,6 +37,11 @@ public:
   // The File and Help menus; onCommand runs on the GUI thread after the list has closed.
   explicit MainMenuBar(std::function<void(int)> onCommand);
 
+  // Asks whether a panel of the meter lies over a rectangle of the bar: while one lies over the
+  // titles the bar is neither drawn nor hit (it belongs under the panel).
+  void SetCoveredTest(std::function<bool(const Rect&)> covered) { mCovered = std::move(covered); }
+  bool IsCovered() const { return mCovered && mCovered(GetTargetRect()); }
+
   void Draw(IGraphics* g) override;
   void OnMouseDown(float x, float y, const MouseMod& mod) override;
   void OnMouseOver(float x, float y, const MouseMod& mod) override;
@@ -65,6 +70,7 @@ private:
   int RowAt(float x, float y) const;
   std::vector<Menu> mMenus;
   std::function<void(int)> mOnCommand;
+  std::function<bool(const Rect&)> mCovered;
   int mOpen = -1;
   int mHoverRow = -1;
   int mHoverTitle = -1;

@@ -3,6 +3,8 @@
 
 #include <RtMidi.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
@@ -16,20 +18,39 @@ MidiPorts::~MidiPorts()
 
 namespace {
 
-template <typename T>
-std::unique_ptr<T> MakeClient(const char* clientName)
+// The MIDI API of the audio driver the settings name: JACK's own MIDI beside a JACK stream, the
+// ALSA sequencer beside every other driver. A machine without a sequencer has no MIDI there;
+// that is said once per process, in words, instead of the libraries' error lines.
+bool MidiApiFor(int driver, RtMidi::Api& api)
 {
-  // The default API first (the ALSA sequencer), then JACK where the sequencer is missing.
-  for (RtMidi::Api api : {RtMidi::UNSPECIFIED, RtMidi::UNIX_JACK})
+  if (driver == kDriverJack)
   {
-    try
-    {
-      return std::make_unique<T>(api, clientName);
-    }
-    catch (const RtMidiError& e)
-    {
-      std::fprintf(stderr, "%s\n", e.what());
-    }
+    api = RtMidi::UNIX_JACK;
+    return true;
+  }
+  api = RtMidi::LINUX_ALSA;
+  if (access("/dev/snd/seq", R_OK | W_OK) == 0)
+    return true;
+  static bool reported = false;
+  if (!reported)
+  {
+    reported = true;
+    std::fprintf(stderr, "MIDI: this computer has no ALSA sequencer (/dev/snd/seq), so there are no MIDI ports; "
+                         "with the JACK driver MIDI goes over JACK.\n");
+  }
+  return false;
+}
+
+template <typename T>
+std::unique_ptr<T> MakeClient(RtMidi::Api api, const char* clientName)
+{
+  try
+  {
+    return std::make_unique<T>(api, clientName);
+  }
+  catch (const RtMidiError& e)
+  {
+    std::fprintf(stderr, "%s\n", e.what());
   }
   return nullptr;
 }
@@ -38,10 +59,13 @@ std::unique_ptr<T> MakeClient(const char* clientName)
 
 bool MidiPorts::CreateMidiClients()
 {
-  mIn = MakeClient<RtMidiIn>("RtMidi Input Client");
+  RtMidi::Api api = RtMidi::UNSPECIFIED;
+  if (!MidiApiFor(mState.driver, api))
+    return false;
+  mIn = MakeClient<RtMidiIn>(api, "RtMidi Input Client");
   if (!mIn)
     return false;
-  mOut = MakeClient<RtMidiOut>("RtMidi Output Client");
+  mOut = MakeClient<RtMidiOut>(api, "RtMidi Output Client");
   if (!mOut)
     return false;
   mIn->setCallback(&MidiPorts::InputCallback, this);

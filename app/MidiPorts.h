@@ -19,7 +19,8 @@ public:
   explicit MidiPorts(AppState& state);
   ~MidiPorts() override;
 
-  // Creates both clients (the default MIDI API, else JACK) and installs the input callback.
+  // Creates both clients and installs the input callback: JACK MIDI with the JACK driver, the
+  // ALSA sequencer with the others; false without clients (no sequencer, or the API failed).
   bool CreateMidiClients();
   void SetMeter(IPlugBase* meter) { mMeter = meter; }
   bool ChooseMidiInput(const std::string& name);
@@ -28,7 +29,7 @@ public:
   // does (their server may be gone), and their ports go with the process.
   void Close();
   bool HasOutput() const { return mOut != nullptr; }
-  // Whether the clients are JACK clients (the ALSA sequencer is missing).
+  // Whether the clients are JACK clients (the JACK driver).
   bool UsesJack() const;
   // The JACK server the clients belonged to shut down: closing or deleting them now would crash
   // in the JACK library, so they are set aside for good (never freed) and the ports are gone.

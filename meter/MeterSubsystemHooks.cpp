@@ -41,6 +41,11 @@ void Vantrel_Loudness_Meter::CreateResizeCorner()
   if (!gui)
     return;
   auto* corner = new GUIResizeCustomized(this, gui);
+  // Both edges resize as the corner does: in a plug-in host they are how users resize.
+  corner->SetHandleThickness(5);
+  corner->SetMinHandleWidth(5);
+  corner->SetHandlesEnabled(true);
+  corner->SetHandleMode(IGraphicsResize::kHandleBoth);
   corner->SetWindowSizeLimits(1050.0f, 630.0f, 10500.0f, 6300.0f);
   corner->SetWindowSize(1050.0f, 630.0f);
   corner->SetScaleLimits(50.0f, 400.0f);
@@ -224,63 +229,57 @@ void Vantrel_Loudness_Meter::StartOverlayAnimation(int index, bool open, int sou
 {
   const bool refresh = source == kParamChangeRefresh;
   // The view panel lies at the left edge: it comes in towards the right and leaves to the left.
-  if (index == ParameterIndex::ViewPanelOpen)
+  // The settings and export panels lie at the right edge: they come in from the right and leave
+  // to the right. A re-notification puts a panel in place at once but still fades it in; an
+  // opening slides the panel's pages in with it.
+  const bool view = index == ParameterIndex::ViewPanelOpen;
+  EndWindowAnimation* end = view                                         ? mControls.viewPanelWindowEnd
+                            : index == ParameterIndex::SettingsPanelOpen ? mControls.settingsWindowEnd
+                            : index == ParameterIndex::ExportPanelOpen   ? mControls.exportWindowEnd
+                                                                         : nullptr;
+  EndTabsAnimation* pages = view                                         ? mControls.viewPanelTabsEnd
+                            : index == ParameterIndex::SettingsPanelOpen ? mControls.settingsPagesEnd
+                            : index == ParameterIndex::ExportPanelOpen   ? mControls.exportPagesEnd
+                                                                         : nullptr;
+  if (!end)
+    return;
+  if (open)
   {
-    EndWindowAnimation* end = mControls.viewPanelWindowEnd;
-    if (!end)
-      return;
-    if (open)
-    {
-      end->BeginOpen();
+    end->BeginOpen();
+    if (view)
       end->SlideRight();
-    }
     else
-    {
-      end->BeginClose(refresh);
       end->SlideLeft();
-    }
     if (refresh)
       end->FinishNow();
+    else if (pages && view)
+      pages->SlideRight();
+    else if (pages)
+      pages->SlideLeft();
     return;
   }
-  // The settings and export panels: the overlay's window animation (jumps to its end for
-  // re-application).
-  EndWindowAnimation* end = index == ParameterIndex::SettingsPanelOpen ? mControls.settingsWindowEnd
-                            : index == ParameterIndex::ExportPanelOpen ? mControls.exportWindowEnd
-                                                                       : nullptr;
-  StartWindowAnimation* start = index == ParameterIndex::SettingsPanelOpen ? mControls.settingsWindowStart
-                                : index == ParameterIndex::ExportPanelOpen ? mControls.exportWindowStart
-                                                                           : nullptr;
-  if (!end || !start)
-    return;
-  if (!open)
-  {
-    end->BeginClose(refresh);
-    return;
-  }
-  end->BeginOpen();
-  if (refresh)
-  {
-    JumpToEnd(end->Visibility());
-    JumpToEnd(start->Fade());
-    end->FinishNow();
-  }
+  end->BeginClose(refresh);
+  if (view)
+    end->SlideLeft();
   else
-    end->SlideLeft();  // the right-edge panels come in from the right
+    end->SlideRight();
+  if (refresh)
+    end->FinishNow();
 }
 
 void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
 {
-  // The page animations of the overlays: the next page comes in from the right, the previous
-  // one from the left. The export panel's DOLBY CSV tabs slide with its pages. A tab change
-  // slides its page's tabs in the direction of the tab clicked (its strip keeps that).
+  // The page animations of the overlays: the next page slides towards the right (direction
+  // +1), the previous one towards the left. The export panel's DOLBY CSV tabs slide with its
+  // pages. A tab change slides its page's tabs towards the right when the tab clicked lies
+  // right of the one before (its strip keeps that), else towards the left.
   const auto tabs = [&](MultiTabs* strip, EndTabsAnimation* end) {
     if (!strip || !end || strip->SwitchDirection() == 0)
       return;
     if (strip->SwitchDirection() > 0)
-      end->SlideLeft();
-    else
       end->SlideRight();
+    else
+      end->SlideLeft();
   };
   switch (index)
   {
@@ -301,15 +300,16 @@ void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
   }
   EndTabsAnimation* pages = index == ParameterIndex::SettingsPage ? mControls.settingsPagesEnd
                             : index == ParameterIndex::ExportPage ? mControls.exportPagesEnd
+                            : index == ParameterIndex::ViewPage   ? mControls.viewPanelTabsEnd
                                                                   : nullptr;
   for (EndTabsAnimation* end : {pages, index == ParameterIndex::ExportPage ? mControls.dolbyWarningTabsEnd : nullptr})
   {
     if (!end)
       continue;
     if (forward)
-      end->SlideLeft();
-    else
       end->SlideRight();
+    else
+      end->SlideLeft();
   }
 }
 
@@ -370,7 +370,11 @@ void Vantrel_Loudness_Meter::SetWindowMaximized(bool maximized)
 {
   mWindowMaximized = maximized;
   if (IGraphicsResize* corner = GetResizeControl())
+  {
+    // A maximised window has no size to drag: the corner and the edge handles go.
     corner->SetMaximized(maximized);
+    corner->SetResizeEnabled(!maximized);
+  }
   if (ControlGroup* options = mGroups.windowSizeOptions)
   {
     if (maximized)

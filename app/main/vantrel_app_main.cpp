@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 
+#include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/platform/CrashReport.h"
 #include "WDL/IPlug/platform/IGraphicsX11.h"
@@ -55,7 +56,7 @@ void RequestClose(int)
 
 constexpr const char* kSetupQuestion =
   "The audio driver has not been configured.\nWould you like to proceed with the configuration now?\n\n"
-  "This may be performed at a later time by accessing the\n\"File\" menu and selecting \"Preferences\".";
+  "This may be performed at a later time by accessing the\n\"File\" menu and selecting \"App Settings\".";
 
 // The main window's size handling: the window layer leaves the top-level window's size to its
 // owner, so the loop reads the window's size and state (normal, minimised, maximised) and turns
@@ -192,6 +193,18 @@ public:
     mWindow->SetScreenScale(scale);
     resize->ApplyWindowSize();
     UpdateLimits();
+  }
+
+  // The monitor configuration changed: the GUI's size is applied again, the window being sized
+  // already.
+  void OnDisplayChanged()
+  {
+    IGraphicsResize* resize = mMeter ? mMeter->GetResizeControl() : nullptr;
+    if (!resize || resize->IsResizing())
+      return;
+    mMeter->SetWindowResizing(true);
+    resize->ApplyWindowSize();
+    mMeter->SetWindowResizing(false);
   }
 
   // The window manager's size limits: the GUI's logical limits at the current scale.
@@ -430,20 +443,18 @@ void Program::About()
   localtime_r(&now, &local);
   const std::string text = line + "\n\nhttps://www.vantrel.com\nCopyright (C) Vantrel " +
                            std::to_string(1900 + local.tm_year) + ". All rights reserved.";
-  // The About box is the system's, not the window's own message box.
-  const bool inWindow = mWindow && mWindow->GetUseMessageBoxControl();
-  if (inWindow)
-    mWindow->SetUseMessageBoxControl(false);
+  // The window's own message box is the system box here: it shows the text on screen, and the
+  // log gets it once.
   ShowMessage(text, "Vantrel Loudness Meter 2");
-  if (inWindow)
-    mWindow->SetUseMessageBoxControl(true);
 }
 
 void Program::OnCommand(int command)
 {
   const auto message = [this](const char* text, const char* caption) { ShowMessage(text, caption); };
   WDL_String file(mState.lastFileName.c_str());
-  WDL_String folder(mState.lastFolder.c_str());
+  // A record without a folder yet starts the choosers in the user's documents, never in the
+  // program's working folder.
+  WDL_String folder(mState.lastFolder.empty() ? GetDocumentsFolder().c_str() : mState.lastFolder.c_str());
   const auto remember = [this, &file, &folder]() {
     mState.lastFileName = file.Get();
     mState.lastFolder = folder.Get();
@@ -555,7 +566,13 @@ int Program::Run()
     std::fprintf(stderr, "couldn't attach gui\n");
     return 1;
   }
-  mWindow->AttachControl(new MainMenuBar([this](int c) { OnCommand(c); }));
+  auto* menuBar = new MainMenuBar([this](int c) { OnCommand(c); });
+  // The VIEW panel opens over the top bar's left end, where the titles sit.
+  menuBar->SetCoveredTest([this](const Rect& r) {
+    const ControlGroup* view = mMeter->GetGroups().viewWindow;
+    return view && !view->IsHiddenInTree() && view->GetBounds().Intersects(r);
+  });
+  mWindow->AttachControl(menuBar);
   mDeviceNotice = static_cast<DeviceNotice*>(mWindow->AttachControl(new DeviceNotice()));
   mSettingsModel = std::make_unique<AppSettingsModel>(mState, *mAudio, [this]() { WriteSettings(); });
   mSettingsDialog = static_cast<AppSettingsDialog*>(mWindow->AttachControl(new AppSettingsDialog(*mSettingsModel)));
@@ -604,6 +621,12 @@ int Program::Run()
       std::printf("Stream underflow detected!\n");
     std::fflush(stdout);
     ApplyAlwaysOnTop();
+    if (mWindow->TakeDisplayChanged())
+    {
+      // A new monitor may come with another screen scale: it is read at once.
+      mSizing.PollScreenScale();
+      mSizing.OnDisplayChanged();
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now - lastAliveCheck > std::chrono::milliseconds(250))
     {

@@ -115,8 +115,8 @@ protected:
   static void SetUpTestSuite()
   {
     StartServers(false, {"Xvfb", "xdotool"});
-    // The program's MIDI falls back to JACK here: a server name of no server keeps it off the
-    // JACK suites' server, which those tests stop and start.
+    // A server name of no server keeps the program off the JACK suites' server, which those
+    // tests stop and start.
     setenv("JACK_DEFAULT_SERVER", "vtr-app-tests-none", 1);
     if (sSkip.empty() && sFailure.empty())
       for (const char* tool : {"pulseaudio", "pactl", "paplay"})
@@ -161,6 +161,33 @@ protected:
   PulseAudioDaemon mPulse;
   std::string mTone;
 };
+
+// A device name longer than its row stays inside it, closed and open: the gap between the
+// channel lists' two columns (right of "Input 1" at 722..736) keeps the panel's colour.
+TEST_F(StandalonePulse, ALongDeviceNameStaysInsideItsRowInTheAppSettings)
+{
+  const std::string module = PulseAudioDaemon::LoadSink("vtrlong", "Built-in_Audio_Analog_Stereo_Output_Device");
+  PulseAudioDaemon::Pactl("set-default-sink vtrlong");
+  WriteSettings(3, 0);
+  std::string window;
+  const pid_t app = StartAndWaitForRecording("long.log", window);
+  ASSERT_FALSE(window.empty()) << ReadText(mHome + "/long.log");
+  Click(window, 546, 373);  // NO to the update question of a first start
+  FileMenu(window, 5);      // App Settings
+  std::this_thread::sleep_for(500ms);
+  const Geometry g = WindowGeometry(window);
+  const std::string shot = mHome + "/long.png";
+  Capture("import -window root '" + shot + "'");
+  EXPECT_LT(BrightestIn(shot, g.x + 722, g.y + 102, 14, 18), 0.4) << "closed: the name runs past its row";
+  EXPECT_GT(BrightestIn(shot, g.x + 598, g.y + 102, 100, 18), 0.6) << "no name in the Input 1 list";
+  Click(window, 640, 110);  // opens the Input 1 list: rows 260 wide from 590
+  Capture("import -window root '" + shot + "'");
+  EXPECT_LT(BrightestIn(shot, g.x + 852, g.y + 124, 14, 50), 0.4) << "open: a name runs past its row";
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+  PulseAudioDaemon::Pactl("set-default-sink vtrsink");
+  PulseAudioDaemon::Pactl("unload-module " + module);
+}
 
 TEST_F(StandalonePulse, MeasuresWhatTheComputerPlaysWithPassThroughOff)
 {

@@ -308,6 +308,40 @@ inline void WriteToneWav(const std::string& path, int rate, double seconds, doub
   }
 }
 
+// A window's place and size on the screen.
+struct Geometry
+{
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string Size() const { return std::to_string(w) + "x" + std::to_string(h); }
+};
+
+inline Geometry WindowGeometry(const std::string& window)
+{
+  const std::string g = Capture("xdotool getwindowgeometry " + window);
+  Geometry r;
+  const size_t p = g.find("Position:"), s = g.find("Geometry:");
+  if (p != std::string::npos)
+    std::sscanf(g.c_str() + p, "Position: %d,%d", &r.x, &r.y);
+  if (s != std::string::npos)
+    std::sscanf(g.c_str() + s, "Geometry: %dx%d", &r.w, &r.h);
+  return r;
+}
+
+// The brightest grey level (0..1) in a rectangle of a screenshot.
+inline double BrightestIn(const std::string& png, int x, int y, int w, int h)
+{
+  const std::string v = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                std::to_string(x) + "+" + std::to_string(y) + " -colorspace gray -format '%[fx:maxima]' info:");
+  return v.empty() ? -1.0 : std::atof(v.c_str());
+}
+
+// The colour of a pixel of a screenshot as "srgb(r,g,b)".
+inline std::string PixelOf(const std::string& png, int x, int y)
+{
+  return Capture("/usr/bin/convert '" + png + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
+                 "}]' info:");
+}
+
 // The test's own JACK client: a stereo tone on two outputs, and two inputs whose peak is kept.
 struct ToneClient
 {
@@ -434,10 +468,12 @@ protected:
     setenv("DISPLAY", sDisplay.c_str(), 1);
     if (withJack && !StartJack())
       sFailure = "the JACK dummy server did not start";
-    // The file chooser's stand-in: prints the path the test chose.
+    // The file chooser's stand-in: keeps its arguments next to the choice file and prints the
+    // path the test chose.
     const std::string bin = sDir + "/bin";
     mkdir(bin.c_str(), 0755);
-    std::ofstream(bin + "/zenity") << "#!/bin/sh\ncat \"$VTR_TEST_CHOICE_FILE\"\n";
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VTR_TEST_CHOICE_FILE.args\"\n"
+                                      "cat \"$VTR_TEST_CHOICE_FILE\"\n";
     chmod((bin + "/zenity").c_str(), 0755);
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
   }

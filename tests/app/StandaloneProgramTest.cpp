@@ -14,6 +14,7 @@
 #include "app/AppSettingsModel.h"
 #include "app/AudioHost.h"
 #include "tests/app/StandaloneFixture.h"
+#include "tests/app/X11WindowState.h"
 
 namespace {
 
@@ -24,6 +25,31 @@ class StandaloneProgram : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(true, {"Xvfb", "jackd", "jack_wait", "jack_bufsize", "xdotool"}); }
 };
+
+// Waits up to about 15 s for the window to have the size; the size it has then.
+std::string WaitForSize(const std::string& window, const std::string& size)
+{
+  std::string seen;
+  for (int i = 0; i < 300 && seen != size; ++i, std::this_thread::sleep_for(50ms))
+    seen = WindowGeometry(window).Size();
+  return seen;
+}
+
+// A drag with the left button from (x1, y1) to (x2, y2) in the window's coordinates, in steps.
+void Drag(const std::string& window, int x1, int y1, int x2, int y2)
+{
+  const std::string w = "xdotool mousemove --window " + window + " ";
+  Capture(w + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1");
+  for (int step = 1; step <= 4; ++step)
+  {
+    std::this_thread::sleep_for(100ms);
+    Capture(w + std::to_string(x1 + (x2 - x1) * step / 4) + " " + std::to_string(y1 + (y2 - y1) * step / 4));
+  }
+  std::this_thread::sleep_for(200ms);
+  Capture("xdotool mouseup 1");
+  std::this_thread::sleep_for(300ms);
+}
+
 
 TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
 {
@@ -298,9 +324,183 @@ TEST_F(StandaloneProgram, TheAboutBoxNamesTheVersionAndTheBuildDate)
   Click(window, 130, 51);  // About
   FileMenu(window, 6);
   EXPECT_EQ(WaitFor(app, 10000ms), 0);
-  EXPECT_NE(ReadText(mHome + "/about.log").find("Vantrel Loudness Meter 2: V2.5.15 - BUILD: SEP 25 2026\n\n"),
-            std::string::npos)
-    << ReadText(mHome + "/about.log");
+  // The box shows in the window; the log gets its text once.
+  const std::string log = ReadText(mHome + "/about.log");
+  const std::string line = "Vantrel Loudness Meter 2: V2.5.15 - BUILD: SEP 25 2026\n\n";
+  const size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+TEST_F(StandaloneProgram, AFirstStartOnA192DpiScreenOpensAtTwiceTheSizeDrawnAtScale2)
+{
+  if (!OnPath("xrdb") || !OnPath("import"))
+    FAIL() << "xrdb or import is missing (scripts/debian-packages.txt installs them)";
+  HeldDisplay held;  // keeps the resources in the server until the program connects
+  ASSERT_TRUE(held.Open());
+  ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -nocpp -merge"), 0);
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("dpi.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(WaitForSize(window, "2100x1260"), "2100x1260");
+  std::this_thread::sleep_for(1500ms);
+  // Drawn at scale 2: the bottom bar (logical 555..605) reaches across the whole window.
+  const Geometry g = WindowGeometry(window);
+  const std::string shot = mHome + "/dpi.png";
+  Capture("import -window root '" + shot + "'");
+  const std::string left = PixelOf(shot, g.x + 100, g.y + 2 * 560), right = PixelOf(shot, g.x + 2 * 1040, g.y + 2 * 560);
+  EXPECT_EQ(left, right);
+  EXPECT_NE(left, PixelOf(shot, g.x + 100, g.y + 2 * 540)) << "no bar at logical 560";
+  std::system("echo 'Xft.dpi: 96' | xrdb -nocpp -merge");
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
+TEST_F(StandaloneProgram, BothEdgesResizeTheWindowAndAMaximisedWindowHasNoCorner)
+{
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("edges.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(WaitForSize(window, "1050x630"), "1050x630");
+  std::this_thread::sleep_for(500ms);
+  // In the window's coordinates: (from, to) of a drag and the size it gives (the dragged edges
+  // follow the pointer).
+  struct Case
+  {
+    const char* what;
+    int x1, y1, x2, y2;
+    const char* size;
+  };
+  const Case edges[] = {
+    {"right edge", 1048, 300, 1148, 300, "1148x630"},
+    {"bottom edge", 500, 628, 500, 728, "1148x728"},
+    {"corner", 1140, 720, 1092, 672, "1092x672"},
+  };
+  for (const Case& c : edges)
+  {
+    Drag(window, c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(WaitForSize(window, c.size), c.size) << c.what;
+  }
+
+  // Maximised (as a window manager does it): the corner is gone, a drag there changes nothing.
+  ASSERT_TRUE(SetWindowMaximizedState(window, true, 1600, 900));
+  ASSERT_EQ(WaitForSize(window, "1600x900"), "1600x900");
+  std::this_thread::sleep_for(1000ms);
+  Drag(window, 1592, 892, 1300, 700);
+  Drag(window, 1598, 400, 1300, 400);
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(WindowGeometry(window).Size(), "1600x900");
+
+  // Restored, the corner resizes again.
+  ASSERT_TRUE(SetWindowMaximizedState(window, false, 1200, 700));
+  ASSERT_EQ(WaitForSize(window, "1200x700"), "1200x700");
+  std::this_thread::sleep_for(1000ms);
+  Drag(window, 1192, 692, 1142, 672);
+  EXPECT_EQ(WaitForSize(window, "1142x672"), "1142x672");
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
+TEST_F(StandaloneProgram, TheFirstChooserOfAnEmptyRecordStartsInTheDocumentsFolder)
+{
+  const std::string documents = std::string(std::getenv("HOME")) + "/Documents";
+  mkdir(documents.c_str(), 0755);
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("documents.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(SaveProject(window, mHome + "/first.vtrp"));
+  EXPECT_NE(ReadText(mHome + "/choice.args").find("--filename=" + documents + "/"), std::string::npos)
+    << ReadText(mHome + "/choice.args");
+  // The next one starts where the first ended.
+  ASSERT_TRUE(SaveProject(window, mHome + "/second.vtrp"));
+  EXPECT_NE(ReadText(mHome + "/choice.args").find("--filename=" + mHome + "/first.vtrp"), std::string::npos)
+    << ReadText(mHome + "/choice.args");
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
+TEST_F(StandaloneProgram, TheTooltipBarEmptiesWhenThePointerLeavesTheWindow)
+{
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("tooltip.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1500ms);
+  Click(window, 546, 373);  // NO to the update question of a first start
+  const Geometry g = WindowGeometry(window);
+  const std::string shot = mHome + "/tooltip.png";
+  // The text of the bar (below its top line), with the pointer on a button and then outside.
+  const auto barText = [&] {
+    Capture("import -window root '" + shot + "'");
+    return BrightestIn(shot, g.x + 5, g.y + 608, 700, 20);
+  };
+  Capture("xdotool mousemove --window " + window + " 105 524 sleep 0.2 mousemove --window " + window + " 106 525");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_GT(barText(), 0.6) << "no tooltip shown";
+  Capture("xdotool mousemove 2 2");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_LT(barText(), 0.3) << "the tooltip stayed";
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0);
+}
+
+// MIDI opens over the API of the audio driver: JACK with JACK, the ALSA sequencer with the
+// others, whose absence is said once in words and never in the libraries' error lines.
+TEST_F(StandaloneProgram, MidiOpensOverTheDriversApiAndAMissingSequencerIsSaidOnce)
+{
+  const bool sequencer = access("/dev/snd/seq", R_OK | W_OK) == 0;
+  const std::string sentence = "MIDI: this computer has no ALSA sequencer";
+  for (const int driver : {0, 2})
+  {
+    WriteSettings(driver, 0);
+    const std::string logName = "midi" + std::to_string(driver) + ".log";
+    const pid_t app = StartProgram(logName);
+    ASSERT_FALSE(WaitForWindow().empty());
+    std::this_thread::sleep_for(1000ms);
+    kill(app, SIGTERM);
+    EXPECT_EQ(WaitFor(app, 10000ms), 0);
+    const std::string log = ReadText(mHome + "/" + logName);
+    for (const char* noise : {"ALSA lib", "MidiInAlsa", "MidiOutAlsa", "MidiInJack", "MidiOutJack"})
+      EXPECT_EQ(log.find(noise), std::string::npos) << "driver " << driver << ":\n" << log;
+    const size_t said = log.find(sentence);
+    EXPECT_EQ(said != std::string::npos, driver != 2 && !sequencer) << "driver " << driver << ":\n" << log;
+    if (said != std::string::npos)
+    {
+      EXPECT_EQ(log.find(sentence, said + 1), std::string::npos) << log;
+    }
+  }
+}
+
+// The VIEW panel opens over the top bar's left end: the menu titles go under it and come back
+// when it closes.
+TEST_F(StandaloneProgram, TheMenuTitlesGoUnderTheViewPanel)
+{
+  WriteSettings(0, 0);
+  const pid_t app = StartProgram("view.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1500ms);
+  Click(window, 546, 373);  // NO to the update question of a first start
+  const Geometry g = WindowGeometry(window);
+  const std::string shot = mHome + "/view.png";
+  // The File title's dark pill, left of its text.
+  const auto pill = [&] {
+    Capture("import -window root '" + shot + "'");
+    return PixelOf(shot, g.x + 53, g.y + 25);
+  };
+  const std::string dark = "srgb(36,39,45)";
+  EXPECT_EQ(pill(), dark);
+  Click(window, 25, 24);  // the view button
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_NE(pill(), dark) << "the titles show on the open panel";
+  Click(window, 160, 25);  // the panel's close cross
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(pill(), dark) << "the titles did not come back";
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << "the menu does not work after the panel closed";
 }
 
 TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)

@@ -316,6 +316,9 @@ public:
   // Returns the advance width and sets rect to the text box (0 and rect unchanged for an empty
   // text or an unknown font).
   float MeasureText(const TextStyle& style, const char* text, Rect& rect);
+  // text when it fits width in style's font and size, else its longest start (cut at a
+  // character boundary) with "..." that fits; text itself without a drawing context or font.
+  std::string FitText(const TextStyle& style, const std::string& text, float width);
   // Wraps text into rect and draws it; area = the rect the lines cover.
   void DrawTextWrapped(Rect& area, const TextStyle& style, const char* text, const Rect& rect,
                        float lineSpacing);

@@ -249,6 +249,16 @@ void IGraphics::DrawText(const TextStyle& style, const char* text, const Rect& r
   SetTransform(mTransform);
 }
 
+std::string IGraphics::FitText(const TextStyle& style, const std::string& text, float width) {
+  DrawContext* ctx = mDrawContext;
+  if (text.empty() || !ctx || FindFontIndex(style.font) < 0) return text;
+  vgraphics_text* t = DrawingText();
+  t->SetFontId(ctx->fonts.Find(style.font));
+  if (!t->ApplyFont(ctx)) return text;
+  t->SetFontSize(ctx, style.size);
+  return t->FitWithEllipsis(ctx, text, width);
+}
+
 float IGraphics::MeasureText(const TextStyle& style, const char* text, Rect& rect) {
   DrawContext* ctx = mDrawContext;
   if (!text || !*text || !ctx || FindFontIndex(style.font) < 0) return 0.f;

@@ -169,6 +169,18 @@ void IGraphicsResize::SetAllControlsClean() {
   for (int i = 0; i < mResizeGraphics->GetControlCount(); ++i) mResizeGraphics->GetControl(i)->SetDirty(false);
 }
 
+void IGraphicsResize::ShowHandles() {
+  const bool on = mHandlesEnabled && mResizeEnabled;
+  if (mBottomHandle) mBottomHandle->SetHidden(!on || mHandleMode == kHandleRightOnly);
+  if (mRightHandle) mRightHandle->SetHidden(!on || mHandleMode == kHandleBottomOnly);
+}
+
+void IGraphicsResize::SetResizeEnabled(bool enabled) {
+  mResizeEnabled = enabled;
+  ShowHandles();
+  SetHidden(!enabled);
+}
+
 void IGraphicsResize::NotifyScaleChanged() {
   if (!mResizeGraphics) return;
   const float scale = mResizeGraphics->GetScreenScale() * mGuiScale;
@@ -193,13 +205,7 @@ IGraphicsResize* IGraphicsResize::AttachResizeHandles() {
   g->AttachControl(mBottomHandle);
   g->AttachControl(mRightHandle);
 
-  if (mHandlesEnabled) {
-    if (mHandleMode == kHandleRightOnly) mBottomHandle->SetHidden(true);
-    if (mHandleMode == kHandleBottomOnly) mRightHandle->SetHidden(true);
-  } else {
-    mBottomHandle->SetHidden(true);
-    mRightHandle->SetHidden(true);
-  }
+  ShowHandles();
 
   mLayoutControls.clear();
   mLayoutIndex.clear();
@@ -472,6 +478,7 @@ void IGraphicsResize::OnMouseOut() {
 }
 
 void IGraphicsResize::OnMouseDrag(float x, float y, float, float, const MouseMod& mod) {
+  if (!mResizeEnabled) return;
   if (mResizeGraphics) mResizeGraphics->SetMouseCursor(kCursorSizeNWSE);
   const bool scaling = mDragScales || (mCtrlAltScales && mod.L && mod.C && mod.A);
   if (scaling) {
@@ -492,11 +499,13 @@ void IGraphicsResize::OnMouseDrag(float x, float y, float, float, const MouseMod
 }
 
 void IGraphicsResize::DragDesignWidth(float width) {
+  if (!mResizeEnabled) return;
   mDesignWidth = mMaximized ? width : Clamp(width, mMinWidth, mMaxWidth);
   mApplyPending = true;
 }
 
 void IGraphicsResize::DragDesignHeight(float height) {
+  if (!mResizeEnabled) return;
   mDesignHeight = mMaximized ? height : Clamp(height, mMinHeight, mMaxHeight);
   mApplyPending = true;
 }

@@ -105,6 +105,11 @@ public:
   void SetDragScales(bool on) { mDragScales = on; }
   void SetCtrlAltScales(bool on) { mCtrlAltScales = on; }
   void SetMaximized(bool maximized) { mMaximized = maximized; }
+  // Switches resizing by the corner and the edge handles on or off: while off, the corner and
+  // both handles are hidden and a drag on them changes nothing; back on, the handles show as
+  // the handle options say.
+  void SetResizeEnabled(bool enabled);
+  bool GetResizeEnabled() const { return mResizeEnabled; }
   bool GetMaximized() const { return mMaximized; }
   void SetApplyPending() { mApplyPending = true; }
   void SetNotifyPending() { mNotifyPending = true; }
@@ -193,6 +198,8 @@ private:
   void NotifyScaleChanged();
   void NotifyWindowResized();
   void LayoutHandles();
+  // Shows or hides the handles as the handle options and the enabled flag say.
+  void ShowHandles();
   void FitBackground();
   void EnforceMinimumSizes();
   void SetAllControlsClean();
@@ -205,6 +212,7 @@ private:
   float mMaxWidth = 1e12f;
   float mMaxHeight = 1e12f;
   bool mMaximized = false;
+  bool mResizeEnabled = true;
   std::vector<IControl*> mLayoutControls;
   // Control -> its first position in mLayoutControls: a layout moves every control, each found
   // at once.

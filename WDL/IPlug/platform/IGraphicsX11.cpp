@@ -241,6 +241,13 @@ void* IGraphicsX11::OpenWindow(void* parentHandle) {
   if (mTopLevelOwn) {
     XSetWMProtocols(mDisplay, mWindow, &mAtoms->wmDeleteWindow, 1);
     XStoreName(mDisplay, mWindow, "IPlug");
+    // A changed monitor configuration is the program's to follow (a host follows its own).
+    int randrError = 0;
+    mRandrEventBase = -1;
+    if (XRRQueryExtension(mDisplay, &mRandrEventBase, &randrError))
+      XRRSelectInput(mDisplay, RootWindow(mDisplay, mScreen), RRScreenChangeNotifyMask);
+    else
+      mRandrEventBase = -1;
   }
   mGC = XCreateGC(mDisplay, mWindow, 0, nullptr);
   if (mFileDrop) {
@@ -292,6 +299,8 @@ void IGraphicsX11::CloseWindow() {
   mXic = nullptr;
   mXim = nullptr;
   mXiOpcode = -1;
+  mRandrEventBase = -1;
+  mDisplayChanged = false;
   mScrollValuators.clear();
   if (mCursor) XFreeCursor(mDisplay, mCursor);
   if (mBlankCursor) XFreeCursor(mDisplay, mBlankCursor);
@@ -704,6 +713,8 @@ MouseMod IGraphicsX11::ModsFromState(unsigned int state, int pressedButton) cons
 
 void IGraphicsX11::SetUpXInput2() {
   mXiOpcode = -1;
+  mRandrEventBase = -1;
+  mDisplayChanged = false;
   mScrollValuators.clear();
   int opcode = 0, event = 0, error = 0;
   if (!XQueryExtension(mDisplay, "XInputExtension", &opcode, &event, &error)) return;
@@ -805,6 +816,11 @@ void IGraphicsX11::HandleEvent(XEvent& e) {
   mQuietFrames = 0;
   if (e.type == GenericEvent && mXiOpcode >= 0 && e.xcookie.extension == mXiOpcode) {
     HandleXInput2(e.xcookie);
+    return;
+  }
+  if (mRandrEventBase >= 0 && e.type == mRandrEventBase + RRScreenChangeNotify) {
+    XRRUpdateConfiguration(&e);
+    mDisplayChanged = true;
     return;
   }
   switch (e.type) {

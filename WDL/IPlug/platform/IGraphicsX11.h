@@ -90,6 +90,13 @@ class IGraphicsX11 : public IGraphics {
   void SetCopyIntoSharedMemory(bool copy) { mCopyIntoShm = copy; }
   // Whether wheel input comes from XInput 2 scroll valuators (else the core wheel buttons).
   bool IsUsingSmoothScrolling() const { return mXiOpcode >= 0; }
+  // Whether the screen's configuration (its monitors, their sizes) changed since the last call;
+  // clears the flag. Seen for the program's own top-level window. GUI thread.
+  bool TakeDisplayChanged() {
+    const bool changed = mDisplayChanged;
+    mDisplayChanged = false;
+    return changed;
+  }
   // The X display name to connect to (default: $DISPLAY).
   void SetDisplayName(const std::string& name) { mDisplayName = name; }
   // The painted pixels of the current surface, or null.
@@ -254,6 +261,8 @@ class IGraphicsX11 : public IGraphics {
     bool known = false;
   };
   int mXiOpcode = -1;
+  int mRandrEventBase = -1;  // the XRandR extension's first event, -1 when not listened to
+  bool mDisplayChanged = false;
   std::vector<ScrollValuator> mScrollValuators;
   int mLastXiX = -1, mLastXiY = -1;
   bool mTrackLeave = false;

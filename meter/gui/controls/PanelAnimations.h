@@ -60,6 +60,9 @@ private:
 // What both end markers share: closing the start's bracket.
 class SlideEndMarker : public IControl
 {
+public:
+  const SlideStartMarker& Partner() const { return mPartner; }
+
 protected:
   SlideEndMarker(SlideStartMarker& partner, const Rect& drawRect);
   // Paints the layer shifted by the partner's offset (or puts the transform back) and restores

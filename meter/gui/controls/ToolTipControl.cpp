@@ -64,7 +64,16 @@ void ToolTipControl::OnMouseOverAnywhere(float x, float y, const MouseMod&)
   SetDirty(false);
 }
 
-void ToolTipControl::OnMouseOutAnywhere() { mText.clear(); }
+void ToolTipControl::OnMouseOutAnywhere()
+{
+  // The pointer left the window: the bar is drawn again without the text, which nothing else
+  // would ask for while the pointer is away.
+  if (mText.empty())
+    return;
+  mText.clear();
+  mTextChanged = true;
+  SetDirty(false);
+}
 
 void ToolTipControl::Draw(IGraphics*)
 {

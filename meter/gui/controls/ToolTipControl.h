@@ -26,7 +26,7 @@ public:
   // Every pointer move anywhere in the window: a different text replaces the shown one and the
   // fade is reversed.
   void OnMouseOverAnywhere(float x, float y, const MouseMod& mod) override;
-  // The pointer left the window: the text becomes empty (the bar follows at its next draw).
+  // The pointer left the window: the text becomes empty and the bar is drawn again without it.
   void OnMouseOutAnywhere() override;
   // Bar, top line and text; a new text is measured once and scrolls (after a 1 s pause, 50
   // units per second) when it is wider than the bar.

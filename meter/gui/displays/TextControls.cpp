@@ -27,7 +27,8 @@ bool ApplyGreyOut(IControl& control, AnimationNode& node, DrawContext* ctx)
   const double a = node.GetValue();
   if (!ctx || !(a > 0.01))
     return false;
-  ctx->Top().opacity *= 1.0 - a;
+  // A greyed label stays readable: at full grey-out it keeps 40 % of its opacity.
+  ctx->Top().opacity *= 1.0 - 0.6 * a;
   ctx->Top().saturation *= 0.7 + 0.3 * (1.0 - a);
   return true;
 }

@@ -286,14 +286,14 @@ TEST_F(MeterLayoutFixture, PanelsOpenAndCloseAndPagesAndTabsSlideThroughTheirAni
     EXPECT_EQ(start->SlideValue(), 1.0);
     EXPECT_FALSE(switcher->IsHidden());
 
-    // The next page comes in from the right, the previous one from the left.
+    // The next page slides towards the right (+1), the previous one towards the left.
     Set(p.pageParam, 1);
-    EXPECT_EQ(pagesStart->GetDirection(), -1);
+    EXPECT_EQ(pagesStart->GetDirection(), 1);
     EXPECT_LT(pagesStart->SlideValue(), 1.0);
     Settle();
     EXPECT_EQ(pagesStart->SlideValue(), 1.0);
     Set(p.pageParam, 0);
-    EXPECT_EQ(pagesStart->GetDirection(), 1);
+    EXPECT_EQ(pagesStart->GetDirection(), -1);
     Settle();
 
     Set(p.openParam, 0);
@@ -302,7 +302,8 @@ TEST_F(MeterLayoutFixture, PanelsOpenAndCloseAndPagesAndTabsSlideThroughTheirAni
     EXPECT_TRUE(switcher->IsHidden());
   }
 
-  // A click on a tab slides that page's tabs towards the side of the click.
+  // A click on a tab right of the current one slides that page's tabs towards the right (+1),
+  // one left of it towards the left.
   Set(SettingsPanelOpen, 1);
   Set(SettingsPage, 0);
   Settle();
@@ -316,14 +317,14 @@ TEST_F(MeterLayoutFixture, PanelsOpenAndCloseAndPagesAndTabsSlideThroughTheirAni
   gui->OnMouseUp(r.L + r.W() * 5 / 6, (r.T + r.B) / 2, MouseMod());
   EXPECT_EQ(meter->GetParam(LoudnessSettingsTab)->Value(), 2.0);
   EXPECT_GT(tabsStart->SlideCount(), before);
-  EXPECT_EQ(tabsStart->GetDirection(), -1);
+  EXPECT_EQ(tabsStart->GetDirection(), 1);
   Settle();
   EXPECT_EQ(tabsStart->SlideValue(), 1.0);
   EXPECT_TRUE(g.loudnessTabs[0]->IsHidden());
   EXPECT_FALSE(g.loudnessTabs[2]->IsHidden());
   gui->OnMouseDown(r.L + r.W() / 6, (r.T + r.B) / 2, MouseMod());  // ALGO
   gui->OnMouseUp(r.L + r.W() / 6, (r.T + r.B) / 2, MouseMod());
-  EXPECT_EQ(tabsStart->GetDirection(), 1);
+  EXPECT_EQ(tabsStart->GetDirection(), -1);
 }
 
 TEST_F(MeterLayoutFixture, AGreyedDialGateIgnoresAPressThatWouldOpenIt)

@@ -52,6 +52,14 @@ TEST(TextControls, DialCaptionTitleAndGreyOut)
   w.Frame();
   w.Frame();
   EXPECT_GT(label->GetGreyOut().GetValue(), 0.99);
+  // Fully greyed, the label stays readable: its brightest pixel keeps over a third of the text's
+  // lift above the background.
+  w.Render(1000, 160, 1);
+  int brightest = 0;
+  for (int y = 30; y < 50; ++y)
+    for (int x = 0; x < 200; ++x)
+      brightest = std::max(brightest, w.At(static_cast<float>(x), static_cast<float>(y)).r);
+  EXPECT_GT(brightest - MeterWindow::kBackground.R, (250 - MeterWindow::kBackground.R) / 3);
   label->SetGrayed(false);
   w.Frame();
   w.clock.AdvanceMs(300);
