@@ -9,7 +9,7 @@
 #include <exception>
 #include <iterator>
 
-#include "meter/engine/DigitalSilence.h"
+#include "WDL/IPlug/util/DigitalSilence.h"
 #include "meter/engine/EngineBlockWorkers.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/TruePeakBlock.h"

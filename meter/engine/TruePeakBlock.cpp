@@ -1,6 +1,6 @@
 #include "meter/engine/TruePeakBlock.h"
 
-#include "meter/engine/DigitalSilence.h"
+#include "WDL/IPlug/util/DigitalSilence.h"
 
 #include <cmath>
 

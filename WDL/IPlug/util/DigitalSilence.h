@@ -1,6 +1,6 @@
 #pragma once
-// Digital silence: a run of samples that are all +0 or -0. Filters at rest turn such a run into
-// signed zeros, so the engine skips their arithmetic where the result is known to be 0.
+// Digital silence: a run of samples that are all +0 or -0. Filters turn such a run into signed
+// zeros, so the meter's filters skip their arithmetic where the result is known to be 0.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
