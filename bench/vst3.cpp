@@ -1,5 +1,5 @@
 // Processing cost of the VST3 plug-in as a host sees it: the built module loaded with dlopen,
-// stereo at 48 kHz in 64-sample blocks, 32-bit samples, transport playing, editor closed.
+// stereo (or the stereo programme on 24 channels) at 48 kHz in 64- to 1024-sample blocks, 32-bit samples, transport playing, editor closed.
 // The counter "core_percent" is the share of one core that real-time processing takes.
 #include <benchmark/benchmark.h>
 
@@ -133,6 +133,8 @@ BENCHMARK(BM_Vst3StereoProcess)
     ->Args({64, 2})
     ->Args({512, 2})
     ->Args({64, 24})
+    ->Args({1024, 2})
+    ->Args({1024, 24})
     ->ArgNames({"block", "channels"})
     ->MinTime(3.0)
     ->Unit(benchmark::kMicrosecond);

@@ -274,26 +274,18 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
       mEngine.position = std::max<int64_t>(mTransport.position, 0);
     first = frames;
   }
-  // CONTINUOUS mode measures every frame alike: a whole block of finite samples goes through
-  // the engine's block path (the same results, without the per-frame calls).
-  else if (frames > 0 && mTransport.mode == kHistogramContinuous && measuring && everyChannel && nonFinite == 0 &&
-      !mTransport.resetPending && !(mTransport.IsPlaying() && mTransport.newSegment))
+  // A block of finite samples in which every frame is measured (CONTINUOUS mode, or the
+  // transport playing) goes through the engine's block path: the same results, without the
+  // per-frame calls. The block's flags (a pending reset, a new segment, a jump) belong to its
+  // first frame, which then takes the frame path below; every frame after it is measured alike.
+  int blockFrom = frames;
+  if (frames > 0 && measuring && everyChannel && nonFinite == 0 &&
+      (mTransport.mode == kHistogramContinuous || mTransport.IsPlaying()))
   {
-    if (mTransport.IsPlaying())
-      mEngine.timeCodeSamples = timeCodeSamples;
-    // An offline analysis hands the block to the engine's workers; the audio thread never has any.
-    if (mEngine.HasBlockWorkers())
-      mEngine.QueueBlock(inputs, frames, mTransport.position);
-    else
-      mEngine.ProcessBlock(inputs, frames, mTransport.position);
-    mTransport.position += frames;
-    mTransport.jumped = 0;
-    mTransport.loop = 0;
-    mTransport.newSegment = 0;
-    first = frames;
+    const bool flagged = mTransport.resetPending || mTransport.newSegment || mTransport.jumped;
+    blockFrom = flagged ? 1 : 0;
   }
-
-  for (int i = first; i < frames; ++i)
+  for (int i = first; i < blockFrom; ++i)
   {
     double** frameInputs = inputs;
     int frameIndex = i;
@@ -354,6 +346,25 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
       mTransport.loop = 0;
       mTransport.newSegment = 0;
     }
+  }
+
+  if (blockFrom < frames)
+  {
+    const double* blockInputs[LoudnessEngine::kMaxChannels];
+    for (int c = 0; c < channels; ++c)
+      blockInputs[c] = inputs[c] + blockFrom;
+    const int n = frames - blockFrom;
+    if (mTransport.IsPlaying())
+      mEngine.timeCodeSamples = timeCodeSamples;
+    // An offline analysis hands the block to the engine's workers; the audio thread never has any.
+    if (mEngine.HasBlockWorkers())
+      mEngine.QueueBlock(blockInputs, n, mTransport.position);
+    else
+      mEngine.ProcessBlock(blockInputs, n, mTransport.position);
+    mTransport.position += n;
+    mTransport.jumped = 0;
+    mTransport.loop = 0;
+    mTransport.newSegment = 0;
   }
 
   // In TIME CODE mode the history index follows the host even while it is stopped.

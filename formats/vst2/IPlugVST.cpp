@@ -11,6 +11,7 @@
 
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
+#include "WDL/IPlug/plugin/SampleConversion.h"
 #include "WDL/IPlug/platform/IGraphicsX11.h"
 #include "WDL/IPlug/util/Timer.h"
 #include "meter/core/MeterFactory.h"
@@ -482,8 +483,7 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool ac
       const float* src = (inputs && host < mAEffect.numInputs) ? inputs[host] : nullptr;
       ++host;
       if (src)
-        for (int s = 0; s < n; ++s)
-          ch->scratch[static_cast<size_t>(s)] = src[done + s];
+        WidenSamples(src + done, ch->scratch.data(), n);
       else
         std::fill(ch->scratch.begin(), ch->scratch.begin() + n, 0.0);
     }
@@ -510,8 +510,7 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool ac
         for (int s = 0; s < n; ++s)
           dst[s] += static_cast<float>(ch->scratch[static_cast<size_t>(s)]);
       else
-        for (int s = 0; s < n; ++s)
-          dst[s] = static_cast<float>(ch->scratch[static_cast<size_t>(s)]);
+        NarrowSamples(ch->scratch.data(), dst, n);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/SampleConversion.h"
 #include "WDL/IPlug/util/Timer.h"
 #include "formats/vst3/IPlugVST3View.h"
 
@@ -526,8 +527,7 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
       ++next;
       double* dst = ch->scratch.data();
       if (src)
-        for (int f = 0; f < frames; ++f)
-          dst[f] = static_cast<double>(src[offset + f]);
+        WidenSamples(src + offset, dst, frames);
       else
         std::fill(dst, dst + frames, 0.0);
       *ch->slot = dst;
@@ -563,9 +563,7 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
     OutputChannel* ch = GetOutChannel(c);
     if (!ch->connected || !ch->singleDestination)
       continue;
-    const double* src = ch->scratch.data();
-    for (int f = 0; f < frames; ++f)
-      ch->singleDestination[f] = static_cast<float>(src[f]);
+    NarrowSamples(ch->scratch.data(), ch->singleDestination, frames);
   }
 }
 

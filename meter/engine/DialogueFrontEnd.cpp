@@ -424,9 +424,11 @@ void DialogueFrontEnd::PushWindowsBlock(const double* const* squares, int32_t fr
     const int32_t index = channelIndex[k];
     const double* x = (k < used && index >= 0 && index < channels) ? squares[index] : nullptr;
     int32_t h = 0;
+    int32_t from = 0;  // the first frame not pushed yet
     for (int32_t f = 0; f < frames; ++f) {
-      if (k < used) w.Push(x ? x[f] : 0.0);
       if (endsHop[f] != 0) {
+        if (k < used) w.PushRun(x ? x + from : nullptr, f + 1 - from);
+        from = f + 1;
         w.sum400 = FlushTiny(w.sum400);
         w.sum3s = FlushTiny(w.sum3s);
         w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
@@ -437,6 +439,7 @@ void DialogueFrontEnd::PushWindowsBlock(const double* const* squares, int32_t fr
         ++h;
       }
     }
+    if (k < used) w.PushRun(x ? x + from : nullptr, frames - from);
   }
 }
 

@@ -52,36 +52,48 @@ class DelayedWindowPair {
 
   // Pushes x. Afterwards each sum covers its window's values that end `delay` pushes before x
   // (x itself when delay is 0); fewer while the ring fills. Audio thread; no allocation.
-  inline void Push(double x) {
+  inline void Push(double x) { PushRun(&x, 1); }
+
+  // Push for x[0 .. n - 1] in order (n zeros when x is null). The ring position, the fill and
+  // the sums stay in locals for the run, so that each sum's chain of additions does not wait
+  // on memory between pushes; every value meets the same additions in the same order as n
+  // calls of Push would give it. Audio thread; no allocation.
+  inline void PushRun(const double* x, int32_t n) {
     if (slots <= 0) return;
-    const int32_t written = position;
-    ring[written] = x;
-    if (++position == slots) position = 0;
-    int32_t delayed = written - delay;
-    if (delayed < 0) delayed += slots;
-    int32_t old400 = delayed - length400;
-    if (old400 < 0) old400 += slots;
-    // Sums in locals: the compiler may not assume that the ring and the sums do not overlap.
+    double* const values = ring;
+    int32_t at = position;
+    int32_t filled = fill;
     double s400 = sum400;
     double s3s = sum3s;
-    if (fill == slots) {
-      // Full ring: both gain the value pushed `delay` pushes ago; each loses the one pushed
-      // length + delay pushes ago (for the 3 s window, the slot to be written next).
-      const double in = ring[delayed];
-      s400 += in;
-      s400 -= ring[old400];
-      s3s += in;
-      s3s -= ring[position];
-    } else {
-      ++fill;
-      if (fill > delay) {
-        const double in = ring[delayed];
+    for (int32_t f = 0; f < n; ++f) {
+      const int32_t written = at;
+      values[written] = x ? x[f] : 0.0;
+      if (++at == slots) at = 0;
+      int32_t delayed = written - delay;
+      if (delayed < 0) delayed += slots;
+      int32_t old400 = delayed - length400;
+      if (old400 < 0) old400 += slots;
+      if (filled == slots) {
+        // Full ring: both gain the value pushed `delay` pushes ago; each loses the one pushed
+        // length + delay pushes ago (for the 3 s window, the slot to be written next).
+        const double in = values[delayed];
         s400 += in;
+        s400 -= values[old400];
         s3s += in;
+        s3s -= values[at];
+      } else {
+        ++filled;
+        if (filled > delay) {
+          const double in = values[delayed];
+          s400 += in;
+          s3s += in;
+        }
+        if (filled > length400 + delay) s400 -= values[old400];
+        if (filled == slots) s3s -= values[at];
       }
-      if (fill > length400 + delay) s400 -= ring[old400];
-      if (fill == slots) s3s -= ring[position];
     }
+    position = at;
+    fill = filled;
     sum400 = s400;
     sum3s = s3s;
   }

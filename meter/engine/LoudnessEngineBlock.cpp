@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
+#include "WDL/IPlug/util/DigitalSilence.h"
 #include "meter/engine/EngineBlockWorkers.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/TruePeakBlock.h"
@@ -15,14 +17,17 @@
 namespace {
 
 constexpr int kHistory = TruePeakInterpolator::kFullTapsPerPhase;
+// The squares of a silent chunk (LoudnessEngine::kBlockChunk frames at most): every one +0.
+constexpr double kSilentPowers[256] = {};
 
 inline bool ExponentIsZero(double v) {
   return (std::bit_cast<uint64_t>(v) & 0x7ff0000000000000ull) == 0;
 }
 
 // K-weights n samples of one channel and writes the channel-weighted squares to out, leaving the
-// filter state as n calls of the frame path would.
-void KWeight(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
+// filter state as n calls of the frame path would. Returns true, and leaves out alone, when every
+// square is +0 (digital silence into filters at rest).
+bool KWeight(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
   const BiquadCoefficients a = f.working1;
   const BiquadCoefficients b = f.working2;
   BiquadState s1 = f.stage1;
@@ -32,20 +37,17 @@ void KWeight(ChannelFilterState& f, const double* x, int n, double weight, doubl
   // ends as the loop below would leave it: the last two inputs as they were (a -0 stays -0),
   // zeros elsewhere.
   if (n >= 2 && s1.x1 == 0.0 && s1.x2 == 0.0 && s1.y1 == 0.0 && s1.y2 == 0.0 && s2.x1 == 0.0 &&
-      s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0) {
-    int k = 0;
-    while (k < n && x[k] == 0.0) ++k;
-    if (k == n) {
-      const double squared = (0.0 * weight) * (0.0 * weight);
-      for (int i = 0; i < n; ++i) out[i] = squared;
-      s1.x2 = x[n - 2];
-      s1.x1 = x[n - 1];
-      s1.y2 = s1.y1 = s1.out = 0.0;
-      s2.x2 = s2.x1 = s2.y2 = s2.y1 = s2.out = 0.0;
-      f.stage1 = s1;
-      f.stage2 = s2;
-      return;
-    }
+      s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0 && IsDigitalSilence(x, n)) {
+    const double squared = (0.0 * weight) * (0.0 * weight);
+    s1.x2 = x[n - 2];
+    s1.x1 = x[n - 1];
+    s1.y2 = s1.y1 = s1.out = 0.0;
+    s2.x2 = s2.x1 = s2.y2 = s2.y1 = s2.out = 0.0;
+    f.stage1 = s1;
+    f.stage2 = s2;
+    if (std::bit_cast<uint64_t>(squared) == 0) return true;
+    for (int i = 0; i < n; ++i) out[i] = squared;
+    return false;
   }
   for (int k = 0; k < n; ++k) {
     const double in = x[k];
@@ -70,6 +72,7 @@ void KWeight(ChannelFilterState& f, const double* x, int n, double weight, doubl
   }
   f.stage1 = s1;
   f.stage2 = s2;
+  return false;
 }
 
 // The largest true peak of the outputs of frames from .. to - 1 of x; `history` holds the
@@ -243,7 +246,8 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
   b.filtered = w->peakPools[1].PushTask([this, &b, row, hopEnds = std::move(hopEnds)] {
     const int channels = b.channels;
     for (int i = 0; i < channels; ++i)
-      KWeight(channelFilters[i], b.pointers[i], b.frames, row[static_cast<size_t>(i)], b.powers[i].data());
+      if (KWeight(channelFilters[i], b.pointers[i], b.frames, row[static_cast<size_t>(i)], b.powers[i].data()))
+        std::fill(b.powers[i].begin(), b.powers[i].end(), 0.0);
     // Summed over the channels in channel order, as the frame path adds them.
     for (int i = 0; i < channels; ++i) {
       const double* p = b.powers[i].data();
@@ -316,6 +320,7 @@ void LoudnessEngine::MeasureQueued(int slot) {
 
 void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64_t firstPosition, int c,
                                   EngineBlockWorkers::Block* w) {
+  static_assert(kBlockChunk <= static_cast<int>(std::size(kSilentPowers)));
   const ChannelWeightRow& weightRow = weights.Row(layoutId);
   DialogueHistoryStart historyStart{[](void* self) -> int32_t {
                                       auto* e = static_cast<LoudnessEngine*>(self);
@@ -341,13 +346,17 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
       for (int i = 0; i < c; ++i) powers[i] = w->powers[i].data() + s;
       sums = w->sums.data() + s;
     } else {
+      // A silent channel's squares are +0: it reads the silent chunk and adds nothing to the
+      // sums (which start at +0 and only grow, so adding +0 would change no bit).
+      bool silent[kMaxChannels] = {};
       for (int i = 0; i < c; ++i) {
-        KWeight(channelFilters[i], inputs[i] + s, n, weightRow[i], blockPowers[i]);
-        powers[i] = blockPowers[i];
+        silent[i] = KWeight(channelFilters[i], inputs[i] + s, n, weightRow[i], blockPowers[i]);
+        powers[i] = silent[i] ? kSilentPowers : blockPowers[i];
       }
       for (int k = 0; k < n; ++k) blockSums[k] = 0.0;
       for (int i = 0; i < c; ++i)
-        for (int k = 0; k < n; ++k) blockSums[k] += blockPowers[i][k];
+        if (!silent[i])
+          for (int k = 0; k < n; ++k) blockSums[k] += blockPowers[i][k];
     }
 
     // Without workers: the true peak of each 10 ms stretch of this chunk.

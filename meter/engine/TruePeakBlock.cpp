@@ -1,5 +1,7 @@
 #include "meter/engine/TruePeakBlock.h"
 
+#include "WDL/IPlug/util/DigitalSilence.h"
+
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -83,13 +85,6 @@ bool HaveAvx() {
 }
 #endif
 
-// True when every value of x[0 .. n - 1] is +0 or -0.
-bool AllZero(const double* x, int n) {
-  for (int i = 0; i < n; ++i)
-    if (x[i] != 0.0) return false;
-  return true;
-}
-
 }  // namespace
 
 double TruePeakBlockMaximum(const double* table, int taps, const double* samples, int count) noexcept {
@@ -106,7 +101,7 @@ double TruePeakBlockMaximum(const double* table, int taps, const double* samples
   const double* base = samples - (taps - 1);
   // Digital silence: every product is a signed zero, every output and magnitude +0, so the
   // maximum is 0 without running the filter (a silent input costs only this look).
-  if (AllZero(base, count + taps - 1)) return best;
+  if (IsDigitalSilence(base, count + taps - 1)) return best;
   int j = 0;
 #if VTR_TRUE_PEAK_AVX
   if (HaveAvx()) j = AvxPeaks(table, taps, base, samples, count, best);

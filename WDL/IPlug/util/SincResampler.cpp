@@ -1,5 +1,7 @@
 #include "WDL/IPlug/util/SincResampler.h"
 
+#include "WDL/IPlug/util/DigitalSilence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -270,12 +272,18 @@ int SincResampler::ProduceOutput(double* out, int inFrames, int outFrames) {
     const int taps = mTaps;
     const int P = mBuiltPhases;
     if (table && in) {
+      // Digital silence in every input this call can read: every product is a signed zero and
+      // every sum (started at +0) is +0, so the outputs are +0 without the dot products.
+      const int first = int(p);
+      const bool silent = first >= 0 && first < available && IsDigitalSilence(in + first, available - first);
       while (count < F) {
         const int i = int(p);
         if (i >= available - taps - 1) break;
         const double* x = in + i;
         double s;
-        if (exact) {
+        if (silent) {
+          s = 0.0;
+        } else if (exact) {
           const int k = P - int((p - i) * P + 0.5);
           const double* c = table + int64_t(k) * taps;
           s = 0.0;

@@ -1,0 +1,36 @@
+#pragma once
+// The formats' conversions between a host's 32-bit samples and the plug-in's 64-bit ones, four
+// samples per step where the processor has SSE2. Each value is converted exactly as
+// static_cast does (float to double exactly, double to float rounded to nearest). Audio thread;
+// no allocation.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// dst[i] = src[i] for i below n.
+inline void WidenSamples(const float* src, double* dst, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128 x = _mm_loadu_ps(src + i);
+    _mm_storeu_pd(dst + i, _mm_cvtps_pd(x));
+    _mm_storeu_pd(dst + i + 2, _mm_cvtps_pd(_mm_movehl_ps(x, x)));
+  }
+#endif
+  for (; i < n; ++i)
+    dst[i] = static_cast<double>(src[i]);
+}
+
+// dst[i] = src[i] rounded to float for i below n.
+inline void NarrowSamples(const double* src, float* dst, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128 lo = _mm_cvtpd_ps(_mm_loadu_pd(src + i));
+    const __m128 hi = _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2));
+    _mm_storeu_ps(dst + i, _mm_movelh_ps(lo, hi));
+  }
+#endif
+  for (; i < n; ++i)
+    dst[i] = static_cast<float>(src[i]);
+}
