@@ -87,6 +87,11 @@ public:
   virtual DistributionModel& GetTruePeakDistribution() = 0;
   virtual GraphViewModel& GetGraphView() = 0;
   virtual ExportModel& GetExportModel() = 0;
+  // The export file name (ExportModel::fileName, the default name while that is empty): the one
+  // name the export file-name editor shows and edits, the exporter writes under and state
+  // field 20 keeps. Each takes the plug lock. Any thread.
+  std::string ExportFileName();
+  void SetExportFileName(const std::string& name);
   virtual DropPanelModel& GetDropPanel() = 0;
   virtual MenuModel& GetMenus() = 0;
   // The presets: the list, the rules and their application. GUI thread.

@@ -132,9 +132,4 @@ struct ControlValueModel
   bool syncPausedGreyed = true;       // parameter SyncPlayheadWhenPaused's switch, greyed unless TIME CODE
   bool dialSwitchOn = false;          // the switch bound to parameter DialReadouts
   bool resizeTooltips = false;        // the resize corner's tooltip switch (parameter EnableTooltips)
-  int32_t pausedOverlayShowTarget = 0;  // PAUSED overlay (0 = hide)
-  EnvelopeFollower pausedOverlayEnvelope;  // its smoothing
-  // The plug-in builds' detection of audio while the host's transport is stopped: whether the
-  // host supplies transport information (-1 not yet known, 0 none, 1 it does).
-  int32_t pausedTransportInfoState = -1;
 };

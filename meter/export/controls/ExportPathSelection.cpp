@@ -5,7 +5,9 @@
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/UserFolders.h"
 #include "WDL/IPlug/util/WDL_String.h"
+#include "WDL/IPlug/util/FilePaths.h"
 #include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/export/ExportCreatePDF.h"
 
@@ -48,6 +50,37 @@ void ExportPathSelection::HandToExporter(const std::string& folder)
 {
   if (mExporter)
     mExporter->Exporter().SetExportFolder(folder);
+  // The folder is also the meter's export folder, which its saved state keeps.
+  if (folder != mHandedFolder)
+  {
+    mHandedFolder = folder;
+    PlugMutexLock lock(mMeter.GetMutex());
+    mMeter.GetExportModel().folderPath = folder;
+  }
+}
+
+void ExportPathSelection::TakeRestoredFolder()
+{
+  std::string restored;
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    restored = mMeter.GetExportModel().folderPath;
+  }
+  if (restored == mHandedFolder)
+    return;
+  // A loaded state brought a folder: taken only when it is an existing folder; otherwise the
+  // meter keeps the folder in use.
+  if (restored.empty() || !IsDirectory(restored))
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    mMeter.GetExportModel().folderPath = mHandedFolder;
+    return;
+  }
+  mCurrentFolder = restored;
+  if (mMeter.ParamValue(ParameterIndex::SpareParam28) >= 1.5)
+    mCustomFolder = restored;
+  HandToExporter(restored);
+  SetDirty(false);
 }
 
 bool ExportPathSelection::OnItemChosen(int id)
@@ -90,6 +123,7 @@ bool ExportPathSelection::OnItemChosen(int id)
 void ExportPathSelection::UpdateFrame()
 {
   using namespace ParameterIndex;
+  TakeRestoredFolder();
   // A cancelled CUSTOM dialogue left no folder: back to DESKTOP.
   if (mCurrentFolder.empty())
   {

@@ -76,7 +76,7 @@ bool ReportExporter::ExportImage()
   settings.height = mImageHeight;
   settings.unexpandedWidth = mUnexpandedImageWidth;
   settings.graphDensity = mGraphDensity;
-  settings.title = mExportName;
+  settings.title = GetExportName();
   settings.logoPath = mLogoPath;
   settings.drawGraphStrokes = ParamOn(ExportGraphStroke);
 

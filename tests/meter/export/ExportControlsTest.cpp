@@ -95,7 +95,8 @@ TEST_F(ExportControls, NameFieldKeepsForbiddenCharactersOutOfTheExportName)
   auto* field = new ExportFileNameSelector(*meter, Rect(1080, 410, 1380, 440), button.get());
   gui->AttachControl(field);
   gui->OpenWindow(nullptr);
-  EXPECT_EQ(exporter->GetExportName(), "Vantrel Loudness Meter Export");
+  // The field shows the meter's one export name, the one the exporter writes under.
+  EXPECT_EQ(field->GetName(), "report");
 
   // Typed colons and slashes never reach the field.
   field->OnMouseDown(1100, 425, MouseMod());
@@ -112,7 +113,7 @@ TEST_F(ExportControls, NameFieldKeepsForbiddenCharactersOutOfTheExportName)
   field->OnTextEntryCompleted("a<b>c|d\"e?f*g\\h");
   EXPECT_EQ(exporter->GetExportName(), "abcdefgh");
   field->OnTextEntryCompleted("");
-  EXPECT_EQ(exporter->GetExportName(), "");
+  EXPECT_EQ(exporter->GetExportName(), "Vantrel Loudness Meter Export") << "an emptied field exports under the default";
   field->SetFileName("");
   EXPECT_EQ(exporter->GetExportName(), "Vantrel Loudness Meter Export");
   field->SetFileName("take:1");
