@@ -357,7 +357,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
   case GraphTimeRangeIndex:
   case CustomGraphWindowSeconds:
   {
-    mControlValues.windowSizeKnobValue = IntOf(*this, GraphTimeRangeIndex);
     const int32_t length = GraphTimeRangeLength(IntOf(*this, GraphTimeRangeIndex), IntOf(*this, CustomGraphWindowSeconds));
     if (length != mGraphView.windowLength)
       mGraphView.rebuildRequested.store(true);
@@ -367,7 +366,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
   case GraphFollowsInput:
     if (!refresh)
       mGraphView.viewResetRequested.store(true);
-    mControlValues.trackingSwitchOn = On(*this, GraphFollowsInput);
     break;
   case HistogramMode:
   {
@@ -474,7 +472,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     break;
   case MeasurementRunning:
     mMeasuring.store(On(*this, MeasurementRunning) ? 1 : 0);
-    mControlValues.playPauseOn = On(*this, MeasurementRunning);
     break;
   case AbState:
   {
@@ -568,9 +565,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
       QueueControlsUpdate(ShowReadouts);
     }
     break;
-  case DialReadouts:
-    mControlValues.dialSwitchOn = On(*this, DialReadouts);
-    break;
   case HideTopBottomBars:
     if (On(*this, HideTopBottomBars))
     {
@@ -581,9 +575,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     break;
   case EnableTooltips:
     mControlValues.resizeTooltips = On(*this, EnableTooltips);
-    break;
-  case ExportGraphStroke:
-    mExport.outline = On(*this, ExportGraphStroke);
     break;
   default:
     break;

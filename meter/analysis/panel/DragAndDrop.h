@@ -41,7 +41,6 @@ public:
   // Links the exporter both ways: automatic exports go to it, and it reads the analysed file
   // from the job. GUI thread.
   void SetExporter(ExportCreatePDF* exporter);
-  void SetFileNameEditor(ExportFileNameSelector* editor) { mFileNameEditor = editor; }
   // The panel's analysis job.
   FileAnalysisJob& Job() { return *mJob; }
   const FileAnalysisJob& Job() const { return *mJob; }
