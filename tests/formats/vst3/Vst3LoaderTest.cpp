@@ -214,7 +214,9 @@ struct Instance {
 
   // Runs `seconds` of a 997 Hz sine at dbfs on every one of `channels` channels through the
   // plug-in (transport playing); returns whether every output equalled its input.
-  bool ProcessTone(int channels, double seconds, double dbfs, IParameterChanges* changes = nullptr) {
+  // playing: the host's transport runs (else it is stopped at its position).
+  bool ProcessTone(int channels, double seconds, double dbfs, IParameterChanges* changes = nullptr,
+                   bool playing = true) {
     const double amplitude = std::pow(10.0, dbfs / 20.0);
     const int total = static_cast<int>(seconds * rate_);
     std::vector<std::vector<float>> in32(channels, std::vector<float>(block_)), out32 = in32;
@@ -230,7 +232,7 @@ struct Instance {
     AudioBusBuffers inBus{}, outBus{};
     inBus.numChannels = outBus.numChannels = channels;
     ProcessContext context{};
-    context.state = kPlaying;
+    context.state = playing ? kPlaying : 0;
     context.sampleRate = rate_;
     context.tempo = 120.0;
     context.timeSigNumerator = context.timeSigDenominator = 4;
@@ -260,8 +262,8 @@ struct Instance {
       }
       data.numSamples = n;
       data.inputParameterChanges = done == 0 ? changes : nullptr;
-      context.projectTimeSamples = done;
-      context.projectTimeMusic = done / rate_ * 2.0;
+      context.projectTimeSamples = playing ? done : 0;
+      context.projectTimeMusic = playing ? done / rate_ * 2.0 : 0.0;
       EXPECT_EQ(processor->process(&data), kResultOk);
       for (int c = 0; c < channels && same; ++c)
         for (int i = 0; i < n && same; ++i)
@@ -887,6 +889,128 @@ TEST_F(Vst3LoaderTest, EditorOpensInAnX11ParentWindowAndIsDrivenByTheHostRunLoop
   ASSERT_EQ(view->removed(), kResultOk);
   EXPECT_TRUE(frame.loop.handlers.empty());
   EXPECT_TRUE(frame.loop.timers.empty());
+  view->setFrame(nullptr);
+  view->release();
+  XDestroyWindow(dpy, parent);
+  XCloseDisplay(dpy);
+}
+
+// The parent's pixels as a PNG in the build's test output (for a look) and as 0xRRGGBB values.
+std::vector<uint32_t> GrabWindow(Display* dpy, Window window, int w, int h, const char* name) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(dpy, window, 0, 0, w, h, AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png));
+    for (int x = 0; x < w; ++x) {
+      row[x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+      pixels.push_back(row[x]);
+    }
+  }
+  cairo_surface_mark_dirty(png);
+  const std::filesystem::path shot = std::filesystem::path(VTR_BINARY_DIR) / "test-output" / name;
+  std::filesystem::create_directories(shot.parent_path());
+  cairo_surface_write_to_png(png, shot.c_str());
+  cairo_surface_destroy(png);
+  XDestroyImage(image);
+  return pixels;
+}
+
+// Mean brightness 0..1 of a box of a grab w pixels wide.
+double MeanOf(const std::vector<uint32_t>& pixels, int w, int x0, int y0, int bw, int bh) {
+  double sum = 0.0;
+  int n = 0;
+  for (int y = y0; y < y0 + bh; ++y)
+    for (int x = x0; x < x0 + bw; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      if (i >= pixels.size()) continue;
+      const uint32_t p = pixels[i];
+      sum += (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / (3.0 * 255.0);
+      ++n;
+    }
+  return n ? sum / n : -1.0;
+}
+
+// A host that has stopped its transport while audio keeps arriving: the editor shows the
+// incoming-audio warning over the histogram, and DISMISS (clicked with xdotool) hides it.
+TEST_F(Vst3LoaderTest, TheEditorWarnsOfAudioWhileTheHostIsStoppedAndDismissHidesIt) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  PrivateXServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.Display().c_str(), 1);
+
+  Instance inst(host);
+  ASSERT_EQ(inst.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  IPlugView* view = inst.controller->createView("editor");
+  ASSERT_TRUE(view);
+  ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  const Window parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, size.right - size.left,
+                                            size.bottom - size.top, 0, 0, 0x00FF00);
+  XMapWindow(dpy, parent);
+  XSync(dpy, False);
+  TestPlugFrame frame;
+  frame.display = dpy;
+  frame.parent = parent;
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
+  frame.loop.Pump(1.0);
+  ViewRect shown{};
+  ASSERT_EQ(view->getSize(&shown), kResultOk);
+  const int w = shown.right - shown.left, h = shown.bottom - shown.top;
+  ASSERT_EQ(w, 1050) << "the points below are the editor's at its first size";
+  const auto clickAt = [&](int x, int y) {
+    const std::string click = "(sleep 0.3; DISPLAY=" + server.Display() + " xdotool mousemove --window " +
+                              std::to_string(parent) + " " + std::to_string(x) + " " + std::to_string(y) +
+                              " click 1) >/dev/null 2>&1 &";
+    std::system(click.c_str());
+  };
+  // The first start's update question: NO.
+  clickAt(545, 373);
+  frame.loop.Pump(2.0);
+  // The warning never shows in CONTINUOUS: after the first block (which applies the meter's
+  // default mode for the host) the host sets ELAPSED.
+  inst.ProcessTone(2, 0.05, -20.0, nullptr, true);
+  SingleValueQueue mode;
+  mode.id = static_cast<ParamID>(ParameterIndex::HistogramMode);
+  mode.values = {1.0 / 1001.0};  // the parameter spans -1..1000: ELAPSED is 0
+  ParameterChangeList changes;
+  changes.queues = {&mode};
+  inst.ProcessTone(2, 0.05, -20.0, &changes, false);
+  frame.loop.Pump(0.5);
+
+  // The warning's box: its text and buttons lie over the histogram, centred at (740, 262) of
+  // the 1050-point window; the histogram there is dark without it.
+  const auto warningBrightness = [&](const char* name) {
+    return MeanOf(GrabWindow(dpy, parent, w, h, name), w, 620, 280, 240, 40);
+  };
+  const double before = warningBrightness("vst3-before-warning.png");
+  // The smoothed flag passes one half after about 500 ticks of steady audio (8 to 9 s).
+  for (int i = 0; i < 140; ++i) {
+    inst.ProcessTone(2, 0.1, -20.0, nullptr, false);
+    frame.loop.Pump(0.07);
+  }
+  for (int i = 0; i < 30; ++i) {
+    inst.ProcessTone(2, 0.1, -20.0, nullptr, false);
+    frame.loop.Pump(0.07);
+  }
+  const double warned = warningBrightness("vst3-warning.png");
+  EXPECT_GT(warned, before + 0.05) << "no warning over the histogram (test-output/vst3-warning.png)";
+
+  // DISMISS, left of the box's centre below the text.
+  clickAt(685, 312);
+  for (int i = 0; i < 40; ++i) {
+    inst.ProcessTone(2, 0.05, -20.0, nullptr, false);
+    frame.loop.Pump(0.05);
+  }
+  const double dismissed = warningBrightness("vst3-dismissed.png");
+  EXPECT_LT(dismissed, warned - 0.05) << "the warning stays after DISMISS (test-output/vst3-dismissed.png)";
+
+  ASSERT_EQ(view->removed(), kResultOk);
   view->setFrame(nullptr);
   view->release();
   XDestroyWindow(dpy, parent);
