@@ -13,6 +13,7 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/gui/controls/PausedMeasurementsDraw.h"
+#include "meter/gui/displays/PeakMeterBars.h"
 
 namespace {
 
@@ -420,6 +421,9 @@ void Vantrel_Loudness_Meter::UpdateDistributions()
       d.SetCount(static_cast<size_t>(bin), d.Count(static_cast<size_t>(bin)) + 1.0f);
     d.redraw.store(true, std::memory_order_relaxed);
   }
+  // The clipping channels follow the new maxima.
+  if (mControls.clipIndicator)
+    mControls.clipIndicator->RequestRedraw();
   mGraphView.measurementStarting.store(mEngine.ticks100 < kStartingBlocks, std::memory_order_relaxed);
 }
 

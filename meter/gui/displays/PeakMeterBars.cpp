@@ -148,6 +148,12 @@ void VantrelPeakMeterBars::Draw(IGraphics* graphics)
 
 // ---- The channel indicator ----
 
+bool ClippingChannelIndicator::IsDirty()
+{
+  const bool requested = mRedrawRequested.exchange(false, std::memory_order_relaxed);
+  return IControl::IsDirty() || requested;
+}
+
 ClippingChannelIndicator::ClippingChannelIndicator(MeterAccess& meter, const Rect& rect)
     : IControl(rect, -1), mMeter(meter)
 {
