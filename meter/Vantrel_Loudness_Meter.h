@@ -305,6 +305,7 @@ public:
   std::array<std::vector<double>, 4>& GameSounds() { return mGameSounds; }
   // The game's sound player over that state (the GUI builder hands it to the game control).
   GameAudio* GetGameAudio() override { return &mGameAudio; }
+  FontFallbackList* GetFontFallbacks() override { return mFontFallbacks.get(); }
 
   // Meter version stored in the "Settings" store.
   static constexpr const char* kKeyMeterVersion = "Meter Version";

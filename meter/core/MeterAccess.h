@@ -22,6 +22,7 @@ class EngineOwner;
 class HostTransportTracker;
 class IGraphics;
 class LoudnessEngine;
+class FontFallbackList;
 class GameAudio;
 class NewsStore;
 class PresetCatalogue;
@@ -107,6 +108,9 @@ public:
   virtual NewsStore* GetNewsStore() = 0;
   // The game's sound player (null in builds without one).
   virtual GameAudio* GetGameAudio() { return nullptr; }
+  // The system fallback fonts for texts the carried fonts lack (null in builds without one);
+  // the window's fonts and the report pages share it. GUI thread, or the exporting thread.
+  virtual FontFallbackList* GetFontFallbacks() { return nullptr; }
 
   // ---- The user ----
 

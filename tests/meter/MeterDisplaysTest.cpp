@@ -141,9 +141,9 @@ TEST(MeterDisplays, FiveOneToneShowsSixNamedBarsAndTheEngineReadoutsUntilAReset)
   gui->CloseWindow();
 }
 
-// The clipping-channel indicator the window keeps redraws after every block's distribution
-// update, drawn or not (its channel list follows the new maxima).
-TEST(MeterDisplays, TheClippingIndicatorIsDirtyAfterEachProcessedBlock)
+// The clipping-channel indicator the window keeps redraws after a block's distribution update
+// that changes its channel list (maxima over the target), and only then.
+TEST(MeterDisplays, TheClippingIndicatorRedrawsWhenAnUpdateChangesItsChannels)
 {
   auto meter = std::make_unique<Vantrel_Loudness_Meter>();
   meter->SetChannelBufferCounts(kChannels, kChannels);
@@ -158,8 +158,10 @@ TEST(MeterDisplays, TheClippingIndicatorIsDirtyAfterEachProcessedBlock)
   indicator->IsDirty();  // takes a request left by the start
   indicator->ClearDirty();
   EXPECT_FALSE(indicator->IsDirty());
-  Play(*meter, vtrtest::ToneSequence(kRate, kChannels, 1000.0, {{0.2, -3.0}}));
-  EXPECT_TRUE(indicator->IsDirty());
+  Play(*meter, vtrtest::ToneSequence(kRate, kChannels, 1000.0, {{0.2, -60.0}}));
+  EXPECT_FALSE(indicator->IsDirty()) << "quiet audio leaves the list empty";
+  Play(*meter, vtrtest::ToneSequence(kRate, kChannels, 1000.0, {{0.2, 0.0}}));
+  EXPECT_TRUE(indicator->IsDirty()) << "a full-scale tone puts channels on the list";
 }
 
 }  // namespace

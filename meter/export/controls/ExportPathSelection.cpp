@@ -22,7 +22,11 @@ ExportPathSelection::ExportPathSelection(MeterAccess& meter, UserSettingsStore* 
 {
   mDesktopFolder = DesktopFolder();
   mCurrentFolder = mDesktopFolder;
-  HandToExporter(mCurrentFolder);
+  // The desktop is the meter's export folder while its state holds none: nothing is written
+  // into the state for it.
+  mHandedFolder = mCurrentFolder;
+  if (mExporter)
+    mExporter->Exporter().SetExportFolder(mCurrentFolder);
   mCustomFolder = mStore ? mStore->Store().GetString(kStoreKey, mDesktopFolder, kUserSettingsSection) : mDesktopFolder;
   mLook.ShowTitle = true;
 }
@@ -66,11 +70,11 @@ void ExportPathSelection::TakeRestoredFolder()
     PlugMutexLock lock(mMeter.GetMutex());
     restored = mMeter.GetExportModel().folderPath;
   }
-  if (restored == mHandedFolder)
+  if (restored == mHandedFolder || restored.empty())
     return;
   // A loaded state brought a folder: taken only when it is an existing folder; otherwise the
   // meter keeps the folder in use.
-  if (restored.empty() || !IsDirectory(restored))
+  if (!IsDirectory(restored))
   {
     PlugMutexLock lock(mMeter.GetMutex());
     mMeter.GetExportModel().folderPath = mHandedFolder;

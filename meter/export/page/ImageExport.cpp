@@ -114,7 +114,7 @@ bool ReportExporter::ExportImage()
     ReportImageError(cairo_status_to_string(CAIRO_STATUS_NO_MEMORY));
     return false;
   }
-  RegisterReportFonts(*context, settings.title);
+  RegisterReportFonts(*context, settings.title, GetFontFallbacks());
   DrawReportPage(mMeter, *context, settings, page);
   DrawSurface* record = context->target;
   DrawContext::Destroy(context);  // drops its reference to the cairo context

@@ -150,8 +150,10 @@ void VantrelPeakMeterBars::Draw(IGraphics* graphics)
 
 bool ClippingChannelIndicator::IsDirty()
 {
-  const bool requested = mRedrawRequested.exchange(false, std::memory_order_relaxed);
-  return IControl::IsDirty() || requested;
+  if (IControl::IsDirty())
+    return true;
+  // After an update: dirty only when the channel list differs from the one last drawn.
+  return mRedrawRequested.exchange(false, std::memory_order_relaxed) && ChannelListText() != mShownList;
 }
 
 ClippingChannelIndicator::ClippingChannelIndicator(MeterAccess& meter, const Rect& rect)
@@ -183,6 +185,7 @@ void ClippingChannelIndicator::Draw(IGraphics* graphics)
   const Rect& r = mDrawRect;
   const TextStyle caption = displays::Style("OpenSans-SemiBold", s, kWhite, kHAlignLeft, kVAlignMiddle);
   const std::string list = ChannelListText();
+  mShownList = list;
   if (list.empty())
   {
     // Back to the start without running.

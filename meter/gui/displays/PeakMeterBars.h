@@ -86,7 +86,8 @@ public:
   // Asks for a redraw at the next frame, after the measurement's maxima moved on. Any thread
   // (the audio thread after the distributions update); never blocks.
   void RequestRedraw() { mRedrawRequested.store(true, std::memory_order_relaxed); }
-  // Dirty when marked, or when a redraw was asked for since the last look. GUI thread.
+  // Dirty when marked, or when a redraw was asked for since the last look and the channel list
+  // differs from the one last drawn. GUI thread.
   bool IsDirty() override;
 
   // The channel list text of the current maxima ("" when no channel is over the target).
@@ -101,4 +102,5 @@ private:
   int64_t mLastLength = 0;
   AnimationNode mScroll;
   std::atomic<bool> mRedrawRequested{false};
+  std::string mShownList;  // the channel list of the last Draw
 };
