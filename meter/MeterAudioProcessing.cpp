@@ -12,6 +12,8 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/ChannelLayouts.h"
+#include "meter/gui/controls/PausedMeasurementsDraw.h"
+#include "meter/gui/displays/PeakMeterBars.h"
 
 namespace {
 
@@ -222,7 +224,10 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   if (mAnalysisHoldsMeter.load() == 0)
   {
     if constexpr (VantrelMeterFormatBase::kIsStandaloneProgram || VantrelMeterFormatBase::kIsCommandLine)
-      mControlValues.pausedOverlayShowTarget = 0;
+    {
+      if (mControls.pausedOverlay)
+        mControls.pausedOverlay->ClearIncomingAudio();
+    }
     else
       UpdateSignalWhileStopped(inputs, frames);
   }
@@ -427,6 +432,9 @@ void Vantrel_Loudness_Meter::UpdateDistributions()
       d.SetCount(static_cast<size_t>(bin), d.Count(static_cast<size_t>(bin)) + 1.0f);
     d.redraw.store(true, std::memory_order_relaxed);
   }
+  // The clipping channels follow the new maxima.
+  if (mControls.clipIndicator)
+    mControls.clipIndicator->RequestRedraw();
   mGraphView.measurementStarting.store(mEngine.ticks100 < kStartingBlocks, std::memory_order_relaxed);
 }
 
@@ -471,37 +479,8 @@ void Vantrel_Loudness_Meter::ResetDsp()
 
 void Vantrel_Loudness_Meter::UpdateSignalWhileStopped(double** inputs, int frames)
 {
-  ControlValueModel& v = mControlValues;
-  const IParam* off = GetParam(ParameterIndex::SpareParam208);
-  if (off && off->Value() >= 0.5)
-  {
-    v.pausedOverlayShowTarget = 0;
-    return;
-  }
-  const HostTimeInfo& t = mTransport.hostTime;
-  if (v.pausedTransportInfoState <= 0)
-    v.pausedTransportInfoState =
-        (t.ppqPos < 0.0 && t.samplePos < 0.0 && t.cycleStart < 0.0 && t.cycleEnd < 0.0) ? 0 : 1;
-  const IParam* mode = GetParam(ParameterIndex::HistogramMode);
-  if (mode && mode->Int() == kHistogramContinuous)
-  {
-    v.pausedOverlayShowTarget = 0;
-    return;
-  }
-  if (v.pausedTransportInfoState == 1 && t.transportIsRunning)
-  {
-    v.pausedOverlayShowTarget = 0;
-    return;
-  }
-  // Audio on a measured channel while nothing plays: above 0.001 (-60 dBFS).
-  const int64_t n = inputs ? std::min<int64_t>(mLayoutChannels, CountConnectedInputs()) : 0;
-  int32_t signal = 0;
-  for (int64_t c = 0; c < n && !signal; ++c)
-    for (int i = 0; i < frames; ++i)
-      if (std::fabs(inputs[c][i]) > 0.001)
-      {
-        signal = 1;
-        break;
-      }
-  v.pausedOverlayShowTarget = signal;
+  // The overlay decides from the host's transport and the block; without a window nothing
+  // shows it.
+  if (PausedMeasurementsDraw* overlay = mControls.pausedOverlay)
+    overlay->DetectIncomingAudio(mTransport.hostTime, inputs, frames);
 }

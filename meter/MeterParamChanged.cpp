@@ -16,6 +16,12 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/ChannelWeights.h"
+#include "meter/export/controls/ExportPathSelection.h"
+#include "meter/gui/controls/ColorThresholdBars.h"
+#include "meter/gui/controls/ParameterSwitches.h"
+#include "meter/gui/controls/TransportControls.h"
+#include "meter/gui/controls/PausedMeasurementsDraw.h"
+#include "meter/gui/controls/WindowChrome.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/PresetCatalogue.h"
 
@@ -210,6 +216,15 @@ void Vantrel_Loudness_Meter::SetGroupHidden(ControlGroup* group, bool hidden)
     group->Show();
 }
 
+void Vantrel_Loudness_Meter::SetControlGreyed(IControl* control, bool greyed)
+{
+  if (control && control->IsGrayed() != greyed)
+  {
+    control->SetGrayed(greyed);
+    control->SetDirty(false);
+  }
+}
+
 void Vantrel_Loudness_Meter::SetGroupGreyed(ControlGroup* group, bool greyed)
 {
   if (!group)
@@ -342,7 +357,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
   case GraphTimeRangeIndex:
   case CustomGraphWindowSeconds:
   {
-    mControlValues.windowSizeKnobValue = IntOf(*this, GraphTimeRangeIndex);
     const int32_t length = GraphTimeRangeLength(IntOf(*this, GraphTimeRangeIndex), IntOf(*this, CustomGraphWindowSeconds));
     if (length != mGraphView.windowLength)
       mGraphView.rebuildRequested.store(true);
@@ -352,7 +366,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
   case GraphFollowsInput:
     if (!refresh)
       mGraphView.viewResetRequested.store(true);
-    mControlValues.trackingSwitchOn = On(*this, GraphFollowsInput);
     break;
   case HistogramMode:
   {
@@ -375,8 +388,9 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
       ResetMeasurements();
     mControlValues.autoButtonGreyed = mode == kHistogramContinuous;
     mLastHistogramMode = mode;
-    mControlValues.pausedOverlayEnvelope.SetTimes(60.0, 12000.0, 5000.0, false);
-    mControlValues.pausedOverlayShowTarget = 0;
+    // The incoming-audio warning starts afresh (its smoother on the GUI thread, below).
+    if (mControls.pausedOverlay)
+      mControls.pausedOverlay->ClearIncomingAudio();
     if (!refresh)
     {
       SetAndNotify(AutoReset, mode == kHistogramTimeCode ? 0.0 : 1.0, source);
@@ -458,7 +472,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     break;
   case MeasurementRunning:
     mMeasuring.store(On(*this, MeasurementRunning) ? 1 : 0);
-    mControlValues.playPauseOn = On(*this, MeasurementRunning);
     break;
   case AbState:
   {
@@ -552,9 +565,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
       QueueControlsUpdate(ShowReadouts);
     }
     break;
-  case DialReadouts:
-    mControlValues.dialSwitchOn = On(*this, DialReadouts);
-    break;
   case HideTopBottomBars:
     if (On(*this, HideTopBottomBars))
     {
@@ -565,9 +575,6 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     break;
   case EnableTooltips:
     mControlValues.resizeTooltips = On(*this, EnableTooltips);
-    break;
-  case ExportGraphStroke:
-    mExport.outline = On(*this, ExportGraphStroke);
     break;
   default:
     break;
@@ -601,6 +608,12 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
     UpdateControlsOf(index);
     break;
   case HistogramMode:
+    SetControlGreyed(mControls.autoReset, mControlValues.autoButtonGreyed);
+    SetControlGreyed(mControls.trackingSyncPaused, mControlValues.syncPausedGreyed);
+    if (mControls.pausedOverlay)
+      mControls.pausedOverlay->RestartWarning();
+    UpdateControlsOf(GraphFollowsInput);
+    break;
   case ChannelLayout:
   case ResetMeasurementsCommand:
     UpdateControlsOf(GraphFollowsInput);
@@ -612,10 +625,18 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
   case PlrColorYellowEnabled: case PlrColorGreenEnabled: case PlrColorBlueEnabled:
   case LoudnessColorBaseZoneEnabled: case LoudnessColorPurpleEnabled: case LoudnessColorBlueEnabled:
   case LoudnessColorGreenEnabled: case LoudnessColorYellowEnabled: case LoudnessColorOrangeEnabled:
-    // The colour bars re-read their zones when they draw.
+  {
+    // A zone switched on or off: the bar puts its thresholds back in order.
+    ColorKnobBase* bar = index <= PlrColorBlueEnabled && index >= PlrColorBaseZoneEnabled ? mControls.plrColorBar
+                                                                                            : mControls.loudnessColorBar;
+    if (bar && !refresh)
+      bar->UpdateFromParams();
     break;
+  }
   case PlrColorsFollowDrTarget:
     SetGroupHidden(mGroups.dynamicsTargetOptions, !On(*this, PlrColorsFollowDrTarget));
+    // The thresholds follow the target: the bar is greyed and cannot be dragged.
+    SetControlGreyed(mControls.plrColorBar, On(*this, PlrColorsFollowDrTarget));
     break;
   case SettingsPanelOpen:
   case ViewPanelOpen:
@@ -727,6 +748,9 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
     StartBarsAnimation(On(*this, HideTopBottomBars));
     break;
   case EnableTooltips:
+    // The resize corner draws light over the tooltip bar while the bar shows.
+    if (auto* corner = dynamic_cast<GUIResizeCustomized*>(GetResizeControl()))
+      corner->SetTooltipsShown(mControlValues.resizeTooltips);
     if (gui)
     {
       if (IGraphicsResize* resize = GetResizeControl())
@@ -771,6 +795,9 @@ void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
       mExport.pathEntryTexts = {"INPUT, DESKTOP", "INPUT, DOCUMENTS", "INPUT, CUSTOM"};
     else
       mExport.pathEntryTexts = {"DESKTOP", "DOCUMENTS", "CUSTOM"};
+    if (mControls.exportPathMenu)
+      for (int id = 0; id < 3; ++id)
+        mControls.exportPathMenu->SetItemText(id, mExport.pathEntryTexts[static_cast<size_t>(id)]);
     break;
   default:
     break;

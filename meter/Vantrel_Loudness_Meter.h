@@ -176,8 +176,9 @@ public:
   // Feeds `frames` sample frames of `channels` channels (inputs[c][i]) to the engine, as the
   // audio block does; also called by the offline file analysis. Plug lock held; no allocation.
   void FeedMeter(double** inputs, int frames, int channels) override;
-  // The plug-in builds: sets the paused overlay's flag when audio arrives on a measured channel
-  // while the host's transport is stopped (or the host gives no transport). Plug lock held.
+  // The plug-in builds: the paused overlay sets its incoming-audio flag when audio arrives on a
+  // measured channel while the host's transport is stopped (or the host gives no transport).
+  // Plug lock held.
   void UpdateSignalWhileStopped(double** inputs, int frames);
   // Adds the newest history point of each engine series to its distribution and takes back a
   // point written a second time. Plug lock held; no allocation.
@@ -314,6 +315,7 @@ public:
   std::array<std::vector<double>, 4>& GameSounds() { return mGameSounds; }
   // The game's sound player over that state (the GUI builder hands it to the game control).
   GameAudio* GetGameAudio() override { return &mGameAudio; }
+  FontFallbackList* GetFontFallbacks() override { return mFontFallbacks.get(); }
 
   // Meter version stored in the "Settings" store.
   static constexpr const char* kKeyMeterVersion = "Meter Version";
@@ -355,6 +357,8 @@ protected:
   static void SetGroupHidden(ControlGroup* group, bool hidden);
   // Greys or ungreys a group's controls (null: nothing).
   static void SetGroupGreyed(ControlGroup* group, bool greyed);
+  // Greys or ungreys one control (null: nothing); a greyed control takes no mouse events.
+  static void SetControlGreyed(IControl* control, bool greyed);
   // Counts connected channel records (leading connected ones; all when none is).
   int64_t CountConnectedInputs() const;
   int64_t CountConnectedOutputs() const;

@@ -22,6 +22,7 @@ class EngineOwner;
 class HostTransportTracker;
 class IGraphics;
 class LoudnessEngine;
+class FontFallbackList;
 class GameAudio;
 class NewsStore;
 class PresetCatalogue;
@@ -87,6 +88,11 @@ public:
   virtual DistributionModel& GetTruePeakDistribution() = 0;
   virtual GraphViewModel& GetGraphView() = 0;
   virtual ExportModel& GetExportModel() = 0;
+  // The export file name (ExportModel::fileName, the default name while that is empty): the one
+  // name the export file-name editor shows and edits, the exporter writes under and state
+  // field 20 keeps. Each takes the plug lock. Any thread.
+  std::string ExportFileName();
+  void SetExportFileName(const std::string& name);
   virtual DropPanelModel& GetDropPanel() = 0;
   virtual MenuModel& GetMenus() = 0;
   // The presets: the list, the rules and their application. GUI thread.
@@ -102,6 +108,9 @@ public:
   virtual NewsStore* GetNewsStore() = 0;
   // The game's sound player (null in builds without one).
   virtual GameAudio* GetGameAudio() { return nullptr; }
+  // The system fallback fonts for texts the carried fonts lack (null in builds without one);
+  // the window's fonts and the report pages share it. GUI thread, or the exporting thread.
+  virtual FontFallbackList* GetFontFallbacks() { return nullptr; }
 
   // ---- The user ----
 

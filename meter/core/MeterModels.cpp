@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "WDL/IPlug/plugin/PlugMutex.h"
+#include "meter/core/MeterAccess.h"
+
 DistributionModel::DistributionModel(Kind k) : kind(k)
 {
   binCount = 1000;
@@ -56,4 +59,19 @@ void DropPanelModel::ClearTexts()
     t.clear();
   relayout = true;
   secondChannelTextLines = 0;
+}
+
+// ---- The export file name ---------------------------------------------------------------------
+
+std::string MeterAccess::ExportFileName()
+{
+  PlugMutexLock lock(GetMutex());
+  const std::string& name = GetExportModel().fileName;
+  return name.empty() ? std::string(ExportModel::kDefaultFileName) : name;
+}
+
+void MeterAccess::SetExportFileName(const std::string& name)
+{
+  PlugMutexLock lock(GetMutex());
+  GetExportModel().fileName = name;
 }

@@ -84,7 +84,6 @@ struct ExportModel
   std::string fileName = kDefaultFileName;  // state field 20
   std::string folderPath;                   // state field 28 (export-folder menu)
   std::string presetName;                   // preset text of the report (parameter PresetIndex)
-  bool outline = false;                     // draw graph strokes (parameter ExportGraphStroke)
   // Set while a graph-memory export runs SaveState (then a save in the hosts that otherwise
   // skip it writes the full state). Any thread reads.
   std::atomic<bool> graphMemoryExport{false};
@@ -125,16 +124,7 @@ struct MenuModel
 // Values that controls show which the handler writes directly.
 struct ControlValueModel
 {
-  int32_t windowSizeKnobValue = 0;    // int(parameter GraphTimeRangeIndex)
-  bool trackingSwitchOn = true;       // parameter GraphFollowsInput
-  bool playPauseOn = true;            // parameter MeasurementRunning
   bool autoButtonGreyed = false;      // the AUTO button (parameter AutoReset), greyed in CONTINUOUS
   bool syncPausedGreyed = true;       // parameter SyncPlayheadWhenPaused's switch, greyed unless TIME CODE
-  bool dialSwitchOn = false;          // the switch bound to parameter DialReadouts
   bool resizeTooltips = false;        // the resize corner's tooltip switch (parameter EnableTooltips)
-  int32_t pausedOverlayShowTarget = 0;  // PAUSED overlay (0 = hide)
-  EnvelopeFollower pausedOverlayEnvelope;  // its smoothing
-  // The plug-in builds' detection of audio while the host's transport is stopped: whether the
-  // host supplies transport information (-1 not yet known, 0 none, 1 it does).
-  int32_t pausedTransportInfoState = -1;
 };

@@ -51,7 +51,7 @@ void GuiLayoutBuilder::BuildExportPanel()
   DisplayProperties* view = nullptr;
   for (int i = 0; i < mGui.GetControlCount() && !view; ++i)
     view = dynamic_cast<DisplayProperties*>(mGui.GetControl(i));
-  mControls.exporter = Attach(new ExportCreatePDF(mMeter.GetEngine(), view, nullptr, mMeter, Rect(1240, 470, 1380, 510)),
+  mControls.exporter = Attach(new ExportCreatePDF(mMeter.GetEngine(), view, mMeter.GetFontFallbacks(), mMeter, Rect(1240, 470, 1380, 510)),
                               {}, "Generate the file.");
   if (mControls.copySummary)
     mControls.copySummary->SetExporter(mControls.exporter);

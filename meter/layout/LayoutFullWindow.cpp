@@ -4,6 +4,7 @@
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/analysis/panel/DragAndDrop.h"
+#include "meter/analysis/panel/DragAndDropFileBrowse.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/extras/GameAudio.h"
@@ -28,7 +29,11 @@ void GuiLayoutBuilder::BuildFullWindowLayers()
   // The one list every menu opens, above the menus so that it is drawn over them and takes the
   // presses first while open.
   Attach(new VantrelDropDownMenuGlobal(window), fill);
-  mControls.dropPanel = Attach(new DragAndDrop(mMeter, window, mControls.dropText), fill);
+  mControls.dropPanel = Attach(new DragAndDrop(mMeter, window, mControls.dropText, mControls.exporter,
+                                               mControls.exportFileName), fill);
+  // The continue button of the file-analysis window starts its analyses through the panel.
+  if (mControls.fileBrowseContinue)
+    mControls.fileBrowseContinue->SetDragAndDrop(mControls.dropPanel);
   EndGroup(layers);
   mGroups.root->End();
 

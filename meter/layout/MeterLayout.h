@@ -19,6 +19,8 @@ class ControlGroup;
 class EndTabsAnimation;
 class EndWindowAnimation;
 class ExportCreatePDF;
+class ExportFileNameSelector;
+class ExportPathSelection;
 class MultiTabs;
 class StartTabsAnimation;
 class StartWindowAnimation;
@@ -155,8 +157,8 @@ struct MeterLayoutControls
   IControl* enableNewsBox = nullptr;
   ExportCreatePDF* exporter = nullptr;
   IControl* importStateButton = nullptr;  // graph-memory import of the export panel
-  IControl* exportPathMenu = nullptr;
-  IControl* exportFileName = nullptr;
+  ExportPathSelection* exportPathMenu = nullptr;
+  ExportFileNameSelector* exportFileName = nullptr;
   IControl* presetTargetsInfo = nullptr;
   ExportCopyToClipboardIcon* copySummary = nullptr;  // COPY SUMMARY, linked to the exporter
   // The file-analysis window's browse panel lives inside its scroll page, which is attached in

@@ -141,4 +141,27 @@ TEST(MeterDisplays, FiveOneToneShowsSixNamedBarsAndTheEngineReadoutsUntilAReset)
   gui->CloseWindow();
 }
 
+// The clipping-channel indicator the window keeps redraws after a block's distribution update
+// that changes its channel list (maxima over the target), and only then.
+TEST(MeterDisplays, TheClippingIndicatorRedrawsWhenAnUpdateChangesItsChannels)
+{
+  auto meter = std::make_unique<Vantrel_Loudness_Meter>();
+  meter->SetChannelBufferCounts(kChannels, kChannels);
+  meter->SetSampleRate(kRate);
+  meter->ResetDsp();
+  ClippingChannelIndicator* indicator = meter->GetLayoutControls().clipIndicator;
+  ASSERT_NE(indicator, nullptr);
+  auto* gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
+  ASSERT_NE(gui, nullptr);
+  gui->OpenWindow(nullptr);
+  gui->Paint(Rect(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height())));
+  indicator->IsDirty();  // takes a request left by the start
+  indicator->ClearDirty();
+  EXPECT_FALSE(indicator->IsDirty());
+  Play(*meter, vtrtest::ToneSequence(kRate, kChannels, 1000.0, {{0.2, -60.0}}));
+  EXPECT_FALSE(indicator->IsDirty()) << "quiet audio leaves the list empty";
+  Play(*meter, vtrtest::ToneSequence(kRate, kChannels, 1000.0, {{0.2, 0.0}}));
+  EXPECT_TRUE(indicator->IsDirty()) << "a full-scale tone puts channels on the list";
+}
+
 }  // namespace

@@ -295,7 +295,6 @@ const std::vector<Entry>& Entries()
        [](Meter& m) { EXPECT_EQ(m.GetExportModel().pathEntryTexts[0], "DESKTOP"); }},
       {"export path texts with automatic paths", nullptr, ExportAutoPath, 1, 0,
        [](Meter& m) { EXPECT_EQ(m.GetExportModel().pathEntryTexts[2], "INPUT, CUSTOM"); }},
-      {"export outline", nullptr, ExportGraphStroke, 0, 0, [](Meter& m) { EXPECT_FALSE(m.GetExportModel().outline); }},
       {"news check box re-reads the Settings store",
        [](Meter& m) { m.GetUserSettings()->SetInt("Enable News", 1); }, EnableNews, 0, 2,
        [](Meter& m) { EXPECT_EQ(P(m, EnableNews), 1); }},

@@ -8,6 +8,7 @@
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/export/ExportCreatePDF.h"
+#include "meter/export/controls/ExportSelectors.h"
 #include "meter/gui/controls/ControlDrawing.h"
 #include "meter/gui/controls/VKnobDesignVG.h"
 
@@ -16,13 +17,14 @@ using namespace ParameterIndex;
 // ---- Construction -----------------------------------------------------------------------------
 
 DragAndDrop::DragAndDrop(MeterAccess& meter, const Rect& rect, DragAndDropFileText* fileText,
-                         ExportCreatePDF* exporter)
+                         ExportCreatePDF* exporter, ExportFileNameSelector* fileNameEditor)
     : IControl(rect, -1),
       mMeter(meter),
       mFileText(fileText),
-      mExporter(exporter),
+      mFileNameEditor(fileNameEditor),
       mJob(std::make_unique<FileAnalysisJob>(meter))
 {
+  SetExporter(exporter);
   mCloseRect = Rect(rect.R - 50.f, rect.T + 10.f, rect.R - 10.f, rect.T + 50.f);
   // The panel takes the pointer only through IsHit, while it is visible.
   mTargetRect = Rect();
@@ -36,6 +38,15 @@ DragAndDrop::DragAndDrop(MeterAccess& meter, const Rect& rect, DragAndDropFileTe
 DragAndDrop::~DragAndDrop()
 {
   mJob->Shutdown();
+  if (mExporter && mExporter->Exporter().GetDragAndDrop() == mJob.get())
+    mExporter->SetDragAndDrop(nullptr);
+}
+
+void DragAndDrop::SetExporter(ExportCreatePDF* exporter)
+{
+  mExporter = exporter;
+  if (mExporter)
+    mExporter->SetDragAndDrop(mJob.get());
 }
 
 void DragAndDrop::OnShutdown()
@@ -92,7 +103,10 @@ bool DragAndDrop::ApplyPendingGuiUpdates()
   if (mJob->TakePendingExportName(name))
   {
     any = true;
-    if (mExporter)
+    // The editor shows the name and keeps it as the meter's one export name.
+    if (mFileNameEditor)
+      mFileNameEditor->SetFileName(name);
+    else if (mExporter)
       mExporter->SetExportName(name);
   }
   if (mJob->TakePendingAllDirty())

@@ -20,6 +20,7 @@
 class DrawContext;
 class DragAndDropFileText;
 class ExportCreatePDF;
+class ExportFileNameSelector;
 class MeterAccess;
 
 class DragAndDrop : public IControl
@@ -28,15 +29,18 @@ public:
   static constexpr const char* kMsgCannotLoad = FileAnalysisJob::kMsgCannotLoad;
 
   // A panel over rect for meter (which must outlive it), with its own analysis job. fileText
-  // (the caption under the graphs) and exporter (the report exporter, for the export name and
-  // automatic exports) may be null. GUI thread.
+  // (the caption under the graphs), exporter (the report exporter, for automatic exports; it is
+  // handed the job as the source of the analysed file) and fileNameEditor (the export file-name
+  // editor, which takes the name an analysed file gives) may be null. GUI thread.
   DragAndDrop(MeterAccess& meter, const Rect& rect, DragAndDropFileText* fileText = nullptr,
-              ExportCreatePDF* exporter = nullptr);
+              ExportCreatePDF* exporter = nullptr, ExportFileNameSelector* fileNameEditor = nullptr);
   // Cancels a running job and waits for the worker to finish it. GUI thread.
   ~DragAndDrop() override;
 
   void SetFileText(DragAndDropFileText* fileText) { mFileText = fileText; }
-  void SetExporter(ExportCreatePDF* exporter) { mExporter = exporter; }
+  // Links the exporter both ways: automatic exports go to it, and it reads the analysed file
+  // from the job. GUI thread.
+  void SetExporter(ExportCreatePDF* exporter);
   // The panel's analysis job.
   FileAnalysisJob& Job() { return *mJob; }
   const FileAnalysisJob& Job() const { return *mJob; }
@@ -111,6 +115,7 @@ private:
   MeterAccess& mMeter;
   DragAndDropFileText* mFileText = nullptr;
   ExportCreatePDF* mExporter = nullptr;
+  ExportFileNameSelector* mFileNameEditor = nullptr;
 
   // Screen state (GUI thread).
   int32_t mShownState = 0;

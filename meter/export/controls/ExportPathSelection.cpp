@@ -5,7 +5,9 @@
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/UserFolders.h"
 #include "WDL/IPlug/util/WDL_String.h"
+#include "WDL/IPlug/util/FilePaths.h"
 #include "meter/core/MeterAccess.h"
+#include "meter/core/MeterModels.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/export/ExportCreatePDF.h"
 
@@ -20,7 +22,11 @@ ExportPathSelection::ExportPathSelection(MeterAccess& meter, UserSettingsStore* 
 {
   mDesktopFolder = DesktopFolder();
   mCurrentFolder = mDesktopFolder;
-  HandToExporter(mCurrentFolder);
+  // The desktop is the meter's export folder while its state holds none: nothing is written
+  // into the state for it.
+  mHandedFolder = mCurrentFolder;
+  if (mExporter)
+    mExporter->Exporter().SetExportFolder(mCurrentFolder);
   mCustomFolder = mStore ? mStore->Store().GetString(kStoreKey, mDesktopFolder, kUserSettingsSection) : mDesktopFolder;
   mLook.ShowTitle = true;
 }
@@ -48,6 +54,37 @@ void ExportPathSelection::HandToExporter(const std::string& folder)
 {
   if (mExporter)
     mExporter->Exporter().SetExportFolder(folder);
+  // The folder is also the meter's export folder, which its saved state keeps.
+  if (folder != mHandedFolder)
+  {
+    mHandedFolder = folder;
+    PlugMutexLock lock(mMeter.GetMutex());
+    mMeter.GetExportModel().folderPath = folder;
+  }
+}
+
+void ExportPathSelection::TakeRestoredFolder()
+{
+  std::string restored;
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    restored = mMeter.GetExportModel().folderPath;
+  }
+  if (restored == mHandedFolder || restored.empty())
+    return;
+  // A loaded state brought a folder: taken only when it is an existing folder; otherwise the
+  // meter keeps the folder in use.
+  if (!IsDirectory(restored))
+  {
+    PlugMutexLock lock(mMeter.GetMutex());
+    mMeter.GetExportModel().folderPath = mHandedFolder;
+    return;
+  }
+  mCurrentFolder = restored;
+  if (mMeter.ParamValue(ParameterIndex::SpareParam28) >= 1.5)
+    mCustomFolder = restored;
+  HandToExporter(restored);
+  SetDirty(false);
 }
 
 bool ExportPathSelection::OnItemChosen(int id)
@@ -90,6 +127,7 @@ bool ExportPathSelection::OnItemChosen(int id)
 void ExportPathSelection::UpdateFrame()
 {
   using namespace ParameterIndex;
+  TakeRestoredFolder();
   // A cancelled CUSTOM dialogue left no folder: back to DESKTOP.
   if (mCurrentFolder.empty())
   {

@@ -4,7 +4,9 @@
 // the "Settings" store. It keeps the exporter's export folder: DESKTOP and DOCUMENTS take effect
 // when chosen; while CUSTOM is selected every frame hands the exporter the custom folder and the
 // closed menu shows its path. A cancelled folder dialogue empties the custom folder and the
-// next frame returns the menu to DESKTOP.
+// next frame returns the menu to DESKTOP. The folder handed to the exporter is the meter's
+// export folder (ExportModel::folderPath, state field 28); a folder a loaded state puts there is
+// taken by the next frame when it is an existing folder.
 //
 // Threads: GUI thread.
 #include <string>
@@ -37,6 +39,7 @@ private:
   IGraphics* Graphics() const;
   std::string DesktopFolder() const;
   void HandToExporter(const std::string& folder);
+  void TakeRestoredFolder();
 
   MeterAccess& mMeter;
   UserSettingsStore* mStore;
@@ -45,4 +48,5 @@ private:
   std::string mCurrentFolder;
   std::string mCustomFolder;
   std::string mDesktopFolder;
+  std::string mHandedFolder;  // the last folder handed to the exporter and the meter
 };

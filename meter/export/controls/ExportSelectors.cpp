@@ -22,11 +22,9 @@ std::string FileNamePart(const std::string& path)
 
 // ---- ExportFileNameSelector ---------------------------------------------------------------------
 
-ExportFileNameSelector::ExportFileNameSelector(MeterAccess& meter, const Rect& rect, ExportCreatePDF* exporter)
-    : IControl(rect, -1), TextEditBase(&meter.Plug(), this), mMeter(meter), mExporter(exporter)
+ExportFileNameSelector::ExportFileNameSelector(MeterAccess& meter, const Rect& rect, ExportCreatePDF*)
+    : IControl(rect, -1), TextEditBase(&meter.Plug(), this), mMeter(meter)
 {
-  if (mExporter)
-    mExporter->SetExportName(mName);
   // Characters no file name may hold cannot be typed.
   SetTextEntryFilter("\\/<>|\":?*", true);
   SetTextEntryLength(128);
@@ -47,19 +45,23 @@ Rect ExportFileNameSelector::TextRect() const
   return Rect(r.L + 5, r.T, r.R - 5, r.B);
 }
 
+std::string ExportFileNameSelector::GetName() const
+{
+  return mMeter.ExportFileName();
+}
+
 void ExportFileNameSelector::SetFileName(const std::string& name)
 {
-  mName = name.empty() ? std::string(kDefaultName) : name;
-  StripIllegalFileNameChars(mName);
-  if (mExporter)
-    mExporter->SetExportName(mName);
+  std::string cleaned = name.empty() ? std::string(kDefaultName) : name;
+  StripIllegalFileNameChars(cleaned);
+  mMeter.SetExportFileName(cleaned);
   SetDirty(false);
 }
 
 void ExportFileNameSelector::OnMouseDown(float, float, const MouseMod&)
 {
   Clicked();
-  StartTextEntry(16.0f, TextRect(), mName);
+  StartTextEntry(16.0f, TextRect(), GetName());
   mEditing = true;
   SetDirty(false);
 }
@@ -81,12 +83,11 @@ void ExportFileNameSelector::OnMouseOut()
 void ExportFileNameSelector::OnTextEntryCompleted(const char* text)
 {
   EntryCompleted();
-  mName = text ? text : "";
+  std::string name = text ? text : "";
   mEditing = false;
   // A pasted name may still hold characters the filter keeps from being typed.
-  StripIllegalFileNameChars(mName);
-  if (mExporter)
-    mExporter->SetExportName(mName);
+  StripIllegalFileNameChars(name);
+  mMeter.SetExportFileName(name);
   SetDirty(false);
 }
 
@@ -103,7 +104,7 @@ void ExportFileNameSelector::Draw(IGraphics* graphics)
     ctx.Clip(text.L, text.T, text.W() - 15, text.H());
     TextStyle style("OpenSans-SemiBold", 16.0f, kWhite);
     style.align = kHAlignLeft;
-    graphics->DrawText(style, mName.c_str(), text);
+    graphics->DrawText(style, GetName().c_str(), text);
     ctx.Restore();
   }
   ctx.Save();

@@ -31,10 +31,11 @@ public:
   ExportFileNameSelector(MeterAccess& meter, const Rect& rect, ExportCreatePDF* exporter);
   ~ExportFileNameSelector() override;
 
-  // The name an analysed file gives (the default for an empty one), without the characters a
-  // file name may not hold; the exporter takes it too.
+  // The name an analysed file gives or a loaded state holds (the default for an empty one),
+  // without the characters a file name may not hold. The editor keeps no copy: the name is the
+  // meter's export file name (MeterAccess::ExportFileName), which the exporter writes under.
   void SetFileName(const std::string& name);
-  const std::string& GetName() const { return mName; }
+  std::string GetName() const;
   bool IsEditing() const { return mEditing; }
 
   void OnInit() override;
@@ -48,8 +49,6 @@ private:
   Rect TextRect() const;
 
   MeterAccess& mMeter;
-  ExportCreatePDF* mExporter;
-  std::string mName = kDefaultName;
   bool mEditing = false;
 };
 

@@ -85,7 +85,7 @@ bool ReportExporter::ExportImage()
   settings.height = mImageHeight;
   settings.unexpandedWidth = mUnexpandedImageWidth;
   settings.graphDensity = mGraphDensity;
-  settings.title = mExportName;
+  settings.title = GetExportName();
   settings.logoPath = mLogoPath;
   settings.drawGraphStrokes = ParamOn(ExportGraphStroke);
 
@@ -123,7 +123,7 @@ bool ReportExporter::ExportImage()
     ReportImageError(cairo_status_to_string(CAIRO_STATUS_NO_MEMORY));
     return false;
   }
-  RegisterReportFonts(*context, settings.title);
+  RegisterReportFonts(*context, settings.title, GetFontFallbacks());
   DrawReportPage(mMeter, *context, settings, page);
   DrawSurface* record = context->target;
   DrawContext::Destroy(context);  // drops its reference to the cairo context

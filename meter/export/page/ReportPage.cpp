@@ -559,7 +559,7 @@ std::vector<ReportReadoutBox> ReportPageSnapshot::ReadoutBoxes(MeterAccess& mete
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-void RegisterReportFonts(DrawContext& context, const std::string& title)
+void RegisterReportFonts(DrawContext& context, const std::string& title, FontFallbackList* fallbacks)
 {
   vgraphics_text text;
   const FontTable table;
@@ -576,12 +576,17 @@ void RegisterReportFonts(DrawContext& context, const std::string& title)
   }
   if (context.missingGlyph)
   {
-    // The fallback bytes must outlive every context that borrows them: one list per process.
-    static FontFallbackList fallbacks;
+    // The fallback bytes must outlive every context that borrows them: the meter's list, or
+    // without one a list of the process's own.
+    static FontFallbackList processFallbacks;
     static std::once_flag resolved;
-    std::call_once(resolved, [] { fallbacks.ResolveFamilies(); });
+    if (fallbacks)
+      fallbacks->ResolveFamilies();
+    else
+      std::call_once(resolved, [] { processFallbacks.ResolveFamilies(); });
+    const FontFallbackList& list = fallbacks ? *fallbacks : processFallbacks;
     for (const FontTableEntry& e : table.Entries())
-      for (const SystemFontFile& file : fallbacks.Resolved())
+      for (const SystemFontFile& file : list.Resolved())
         if (!file.bytes.empty())
           text.AddFallbackFont(&context, e.name, file.family.c_str(), file.bytes.data(),
                                static_cast<int>(file.bytes.size()), nullptr);

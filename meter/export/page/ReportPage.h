@@ -20,6 +20,7 @@
 #include "meter/gui/displays/graphs/DisplayBuffers.h"
 
 class DrawContext;
+class FontFallbackList;
 class LoudnessEngine;
 class MeterAccess;
 
@@ -131,6 +132,7 @@ int32_t ReportGraphPoints(const ReportPageSettings& settings);
 void DrawReportPage(MeterAccess& meter, DrawContext& context, const ReportPageSettings& settings,
                     const ReportPageSnapshot& page);
 
-// Registers the carried fonts (and, when the title needs them, the system fallback fonts) with
-// a context of the exporting thread.
-void RegisterReportFonts(DrawContext& context, const std::string& title);
+// Registers the carried fonts (and, when the title needs them, the system fallback fonts of
+// fallbacks, resolved on first use) with a context of the exporting thread. fallbacks must
+// outlive every context that borrows its bytes; null: a list of the process's own.
+void RegisterReportFonts(DrawContext& context, const std::string& title, FontFallbackList* fallbacks = nullptr);

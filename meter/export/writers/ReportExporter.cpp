@@ -66,7 +66,6 @@ ReportExporter::ReportExporter(LoudnessEngine& engine, DisplayProperties* graphV
     : mEngine(engine), mMeter(meter), mGraphView(graphView), mFontFallbacks(fallbacks)
 {
   const ExportModel& model = meter.GetExportModel();
-  mExportName = model.fileName.empty() ? std::string(ExportModel::kDefaultFileName) : model.fileName;
   switch (ParamInt(ParameterIndex::SpareParam28))
   {
   case 1:
@@ -79,7 +78,16 @@ ReportExporter::ReportExporter(LoudnessEngine& engine, DisplayProperties* graphV
     mExportFolder = GetDesktopFolder();
     break;
   }
+}
 
+std::string ReportExporter::GetExportName() const
+{
+  return mMeter.ExportFileName();
+}
+
+void ReportExporter::SetExportName(const std::string& name)
+{
+  mMeter.SetExportFileName(name);
 }
 
 ReportExporter::~ReportExporter() = default;
@@ -208,7 +216,7 @@ void ReportExporter::BuildExportPath()
   mExtension = ExportKindExtension(kind);
   if (kind == kExportNone)
     return;
-  mExportPath = mExportFolder + "/" + mExportName + "." + mExtension;
+  mExportPath = mExportFolder + "/" + GetExportName() + "." + mExtension;
 }
 
 namespace

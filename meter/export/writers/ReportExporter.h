@@ -157,8 +157,9 @@ public:
 
   // ---- Fields ----
 
-  const std::string& GetExportName() const { return mExportName; }
-  void SetExportName(const std::string& name) { mExportName = name; }
+  // The meter's export file name (MeterAccess::ExportFileName).
+  std::string GetExportName() const;
+  void SetExportName(const std::string& name);
   const std::string& GetExportFolder() const { return mExportFolder; }
   void SetExportFolder(const std::string& folder) { mExportFolder = folder; }
   // The path of the last export (kept after the call).
@@ -233,7 +234,6 @@ protected:
   FontFallbackList* mFontFallbacks = nullptr;
   ExportAnalysisSource* mDragAndDrop = nullptr;
 
-  std::string mExportName;
   std::string mExportFolder;
   std::string mLogoPath;
   int32_t mImageWidth = 1920;

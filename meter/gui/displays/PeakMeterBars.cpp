@@ -154,6 +154,14 @@ void VantrelPeakMeterBars::Draw(IGraphics* graphics)
 
 // ---- The channel indicator ----
 
+bool ClippingChannelIndicator::IsDirty()
+{
+  if (IControl::IsDirty())
+    return true;
+  // After an update: dirty only when the channel list differs from the one last drawn.
+  return mRedrawRequested.exchange(false, std::memory_order_relaxed) && ChannelListText() != mShownList;
+}
+
 ClippingChannelIndicator::ClippingChannelIndicator(MeterAccess& meter, const Rect& rect)
     : IControl(rect, -1), mMeter(meter)
 {
@@ -183,6 +191,7 @@ void ClippingChannelIndicator::Draw(IGraphics* graphics)
   const Rect& r = mDrawRect;
   const TextStyle caption = displays::Style("OpenSans-SemiBold", s, kWhite, kHAlignLeft, kVAlignMiddle);
   const std::string list = ChannelListText();
+  mShownList = list;
   if (list.empty())
   {
     // Back to the start without running.

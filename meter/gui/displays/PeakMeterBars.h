@@ -6,6 +6,7 @@
 //
 // Threads: GUI thread. Engine values are read without a lock; ResetLevels runs inside the
 // measurement resets (plug lock held by the caller).
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -85,6 +86,12 @@ class ClippingChannelIndicator : public IControl
 public:
   ClippingChannelIndicator(MeterAccess& meter, const Rect& rect);
   void Draw(IGraphics* graphics) override;
+  // Asks for a redraw at the next frame, after the measurement's maxima moved on. Any thread
+  // (the audio thread after the distributions update); never blocks.
+  void RequestRedraw() { mRedrawRequested.store(true, std::memory_order_relaxed); }
+  // Dirty when marked, or when a redraw was asked for since the last look and the channel list
+  // differs from the one last drawn. GUI thread.
+  bool IsDirty() override;
 
   // The channel list text of the current maxima ("" when no channel is over the target).
   std::string ChannelListText();
@@ -97,4 +104,6 @@ private:
   float mOverflow = 0.0f;
   int64_t mLastLength = 0;
   AnimationNode mScroll;
+  std::atomic<bool> mRedrawRequested{false};
+  std::string mShownList;  // the channel list of the last Draw
 };

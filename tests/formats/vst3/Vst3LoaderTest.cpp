@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -215,7 +217,9 @@ struct Instance {
 
   // Runs `seconds` of a 997 Hz sine at dbfs on every one of `channels` channels through the
   // plug-in (transport playing); returns whether every output equalled its input.
-  bool ProcessTone(int channels, double seconds, double dbfs, IParameterChanges* changes = nullptr) {
+  // playing: the host's transport runs (else it is stopped at its position).
+  bool ProcessTone(int channels, double seconds, double dbfs, IParameterChanges* changes = nullptr,
+                   bool playing = true) {
     const double amplitude = std::pow(10.0, dbfs / 20.0);
     const int total = static_cast<int>(seconds * rate_);
     std::vector<std::vector<float>> in32(channels, std::vector<float>(block_)), out32 = in32;
@@ -231,7 +235,7 @@ struct Instance {
     AudioBusBuffers inBus{}, outBus{};
     inBus.numChannels = outBus.numChannels = channels;
     ProcessContext context{};
-    context.state = kPlaying;
+    context.state = playing ? kPlaying : 0;
     context.sampleRate = rate_;
     context.tempo = 120.0;
     context.timeSigNumerator = context.timeSigDenominator = 4;
@@ -261,8 +265,8 @@ struct Instance {
       }
       data.numSamples = n;
       data.inputParameterChanges = done == 0 ? changes : nullptr;
-      context.projectTimeSamples = done;
-      context.projectTimeMusic = done / rate_ * 2.0;
+      context.projectTimeSamples = playing ? done : 0;
+      context.projectTimeMusic = playing ? done / rate_ * 2.0 : 0.0;
       EXPECT_EQ(processor->process(&data), kResultOk);
       for (int c = 0; c < channels && same; ++c)
         for (int i = 0; i < n && same; ++i)
@@ -1037,6 +1041,187 @@ TEST_F(Vst3LoaderTest, EditorOpenedUnderAnotherWindowIsPaintedWholeOnceItIsUncov
   }
   XDestroyWindow(dpy, parent);
   XCloseDisplay(dpy);
+
+// Mean brightness 0..1 of a box of a grab w pixels wide.
+double MeanOf(const std::vector<uint32_t>& pixels, int w, int x0, int y0, int bw, int bh) {
+  double sum = 0.0;
+  int n = 0;
+  for (int y = y0; y < y0 + bh; ++y)
+    for (int x = x0; x < x0 + bw; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      if (i >= pixels.size()) continue;
+      const uint32_t p = pixels[i];
+      sum += (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / (3.0 * 255.0);
+      ++n;
+    }
+  return n ? sum / n : -1.0;
+}
+
+// The editor of an instance embedded in a parent window of a private X server, driven by the
+// host's run loop; clicks go through xdotool while the loop runs.
+struct EmbeddedEditor {
+  explicit EmbeddedEditor(Instance& inst) : instance(inst) {}
+  ~EmbeddedEditor() {
+    if (view) {
+      view->removed();
+      view->setFrame(nullptr);
+      view->release();
+    }
+    if (dpy) {
+      XDestroyWindow(dpy, parent);
+      XCloseDisplay(dpy);
+    }
+  }
+  // Opens the editor at its first size and answers the first start's update question with NO.
+  // False when something failed.
+  bool Open() {
+    if (server.Display().empty()) return false;
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    view = instance.controller->createView("editor");
+    ViewRect size{};
+    if (!view || view->getSize(&size) != kResultOk) return false;
+    dpy = XOpenDisplay(server.Display().c_str());
+    if (!dpy) return false;
+    parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, size.right - size.left, size.bottom - size.top, 0,
+                                 0, 0x00FF00);
+    XMapWindow(dpy, parent);
+    XSync(dpy, False);
+    frame.display = dpy;
+    frame.parent = parent;
+    if (view->setFrame(&frame) != kResultOk || view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") != kResultOk)
+      return false;
+    frame.loop.Pump(1.0);
+    ViewRect shown{};
+    view->getSize(&shown);
+    width = shown.right - shown.left;
+    height = shown.bottom - shown.top;
+    Click(545, 373);
+    frame.loop.Pump(2.0);
+    return true;
+  }
+  // A click at a point of the editor, 0.3 s later, while the caller runs the loop.
+  void Click(int x, int y) {
+    const std::string click = "(sleep 0.3; DISPLAY=" + server.Display() + " xdotool mousemove --window " +
+                              std::to_string(parent) + " " + std::to_string(x) + " " + std::to_string(y) +
+                              " click 1) >/dev/null 2>&1 &";
+    std::system(click.c_str());
+  }
+  std::vector<uint32_t> Grab(const char* name) { return WindowPixels(dpy, parent, width, height, name); }
+
+  Instance& instance;
+  PrivateXServer server;
+  Display* dpy = nullptr;
+  Window parent = 0;
+  TestPlugFrame frame;
+  IPlugView* view = nullptr;
+  int width = 0, height = 0;
+};
+
+// A host that has stopped its transport while audio keeps arriving: the editor shows the
+// incoming-audio warning over the histogram, and DISMISS (clicked with xdotool) hides it.
+TEST_F(Vst3LoaderTest, TheEditorWarnsOfAudioWhileTheHostIsStoppedAndDismissHidesIt) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  Instance inst(host);
+  ASSERT_EQ(inst.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  EmbeddedEditor editor(inst);
+  ASSERT_TRUE(editor.Open());
+  ASSERT_EQ(editor.width, 1050) << "the points below are the editor's at its first size";
+
+  // The warning never shows in CONTINUOUS: after the first block (which applies the meter's
+  // default mode for the host) the host sets ELAPSED.
+  inst.ProcessTone(2, 0.05, -20.0, nullptr, true);
+  SingleValueQueue mode;
+  mode.id = static_cast<ParamID>(ParameterIndex::HistogramMode);
+  mode.values = {1.0 / 1001.0};  // the parameter spans -1..1000: ELAPSED is 0
+  ParameterChangeList changes;
+  changes.queues = {&mode};
+  inst.ProcessTone(2, 0.05, -20.0, &changes, false);
+  editor.frame.loop.Pump(0.5);
+
+  // The warning's box: its text and buttons lie over the histogram, centred at (740, 262) of
+  // the 1050-point window; the histogram there is dark without it.
+  const auto warningBrightness = [&](const char* name) { return MeanOf(editor.Grab(name), editor.width, 620, 280, 240, 40); };
+  const double before = warningBrightness("vst3-before-warning.png");
+  // The smoothed flag passes one half after about 500 ticks of steady audio (8 to 9 s).
+  for (int i = 0; i < 170; ++i) {
+    inst.ProcessTone(2, 0.1, -20.0, nullptr, false);
+    editor.frame.loop.Pump(0.07);
+  }
+  const double warned = warningBrightness("vst3-warning.png");
+  EXPECT_GT(warned, before + 0.05) << "no warning over the histogram (test-output/vst3-warning.png)";
+
+  // DISMISS, left of the box's centre below the text.
+  editor.Click(685, 312);
+  for (int i = 0; i < 40; ++i) {
+    inst.ProcessTone(2, 0.05, -20.0, nullptr, false);
+    editor.frame.loop.Pump(0.05);
+  }
+  const double dismissed = warningBrightness("vst3-dismissed.png");
+  EXPECT_LT(dismissed, warned - 0.05) << "the warning stays after DISMISS (test-output/vst3-dismissed.png)";
+}
+
+// FILES, a stereo file chosen in the first row (the chooser is a stand-in on PATH that prints
+// the test's choice), CONTINUE: the editor's meter analyses the file; EXPORT then writes beside
+// it and COPY SUMMARY holds its lines.
+TEST_F(Vst3LoaderTest, FilesAndContinueInTheEditorAnalyseAFileAndTheExportFollowsIt) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  for (const char* tool : {"xdotool", "xclip"})
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  const std::filesystem::path dir = vtrtest::MakeTempDir("vst3-files");
+  ASSERT_FALSE(dir.empty());
+  std::filesystem::create_directories(dir / "bin");
+  std::ofstream(dir / "bin" / "zenity") << "#!/bin/sh\ncat '" << (dir / "choice").string() << "'\n";
+  std::filesystem::permissions(dir / "bin" / "zenity", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", ((dir / "bin").string() + ":" + path).c_str(), 1);
+  // A stereo 1 kHz sine at -20 dBFS per channel, 4 s, 32-bit float: -20 LUFS.
+  const std::string song = (dir / "mysong.wav").string();
+  {
+    const uint32_t rate = 48000, frames = rate * 4, bytes = frames * 8;
+    std::ofstream f(song, std::ios::binary);
+    const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4), u32(36 + bytes), f.write("WAVEfmt ", 8), u32(16), u16(3), u16(2), u32(rate), u32(rate * 8);
+    u16(8), u16(32), f.write("data", 4), u32(bytes);
+    for (uint32_t i = 0; i < frames; ++i) {
+      const float v = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 1000.0 * i / rate));
+      f.write(reinterpret_cast<const char*>(&v), 4), f.write(reinterpret_cast<const char*>(&v), 4);
+    }
+  }
+  std::ofstream(dir / "choice") << song << "\n";
+
+  Instance inst(host);
+  ASSERT_EQ(inst.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  EmbeddedEditor editor(inst);
+  ASSERT_TRUE(editor.Open());
+  ASSERT_EQ(editor.width, 1050) << "the points below are the editor's at its first size";
+  const auto step = [&](int x, int y, double seconds) {
+    editor.Click(x, y);
+    editor.frame.loop.Pump(seconds);
+  };
+  step(917, 25, 1.0);   // FILES
+  step(814, 130, 1.5);  // the first row's chooser: the stereo file fills both rows
+  step(760, 519, 5.0);  // CONTINUE
+  editor.Grab("vst3-analysed.png");
+  const Measurement m = MeasurementOf(inst.SaveState());
+  EXPECT_NEAR(m.integrated, -20.0, 0.1) << "no analysis ran (test-output/vst3-analysed.png)";
+
+  step(985, 25, 1.5);  // the export panel
+  editor.Grab("vst3-export-page.png");
+  step(970, 489, 3.0);  // EXPORT (PNG; SAVE IN INPUT FILE FOLDER is on)
+  EXPECT_TRUE(std::filesystem::exists(dir / "Vantrel Loudness Meter Export.png")) << "test-output/vst3-export-page.png";
+  step(950, 314, 1.0);  // COPY SUMMARY
+  // The meter owns the clipboard and answers xclip from the host's loop: xclip runs meanwhile.
+  const std::string clip = (dir / "clipboard.txt").string();
+  std::system(("(DISPLAY=" + editor.server.Display() + " timeout 5 xclip -selection clipboard -o > '" + clip +
+               "' 2>/dev/null) &").c_str());
+  editor.frame.loop.Pump(2.0);
+  std::ifstream in(clip);
+  const std::string summary((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(summary.find("1. L: " + song), std::string::npos) << summary;
+  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST_F(ExportControls, NameFieldKeepsForbiddenCharactersOutOfTheExportName)
   auto* field = new ExportFileNameSelector(*meter, Rect(1080, 410, 1380, 440), button.get());
   gui->AttachControl(field);
   gui->OpenWindow(nullptr);
-  EXPECT_EQ(exporter->GetExportName(), "Vantrel Loudness Meter Export");
+  // The field shows the meter's one export name, the one the exporter writes under.
+  EXPECT_EQ(field->GetName(), "report");
 
   // Typed colons and slashes never reach the field.
   field->OnMouseDown(1100, 425, MouseMod());
@@ -112,7 +113,7 @@ TEST_F(ExportControls, NameFieldKeepsForbiddenCharactersOutOfTheExportName)
   field->OnTextEntryCompleted("a<b>c|d\"e?f*g\\h");
   EXPECT_EQ(exporter->GetExportName(), "abcdefgh");
   field->OnTextEntryCompleted("");
-  EXPECT_EQ(exporter->GetExportName(), "");
+  EXPECT_EQ(exporter->GetExportName(), "Vantrel Loudness Meter Export") << "an emptied field exports under the default";
   field->SetFileName("");
   EXPECT_EQ(exporter->GetExportName(), "Vantrel Loudness Meter Export");
   field->SetFileName("take:1");
@@ -205,6 +206,34 @@ TEST_F(ExportControls, ExportFolderMenuFollowsTheChoiceAndFallsBackToTheDesktop)
   cancelled.UpdateFrame();
   EXPECT_EQ(meter->ParamValue(SpareParam28), 0.0);
   EXPECT_EQ(exporter->GetExportFolder(), GetDesktopFolder());
+}
+
+// State field 28 is the menu's folder: a chosen folder reaches the meter's state, and a folder a
+// loaded state holds reaches the menu and the exporter at the next frame when it exists.
+TEST_F(ExportControls, ExportFolderMenuGivesAndTakesTheStatesFolder)
+{
+  using namespace ParameterIndex;
+  UserSettingsStore* store = meter->GetUserSettings();
+  ASSERT_NE(store, nullptr);
+  store->Store().SetString(ExportPathSelection::kStoreKey, folder, kUserSettingsSection);
+  auto* menu = new ExportPathSelection(*meter, store, gui, Rect(1090, 125, 1370, 155), SpareParam28, button.get());
+  gui->AttachControl(menu);
+  ExportModel& model = meter->GetExportModel();
+  EXPECT_EQ(model.folderPath, "") << "the desktop default is not written into the state";
+  meter->SetParamAndNotify(SpareParam28, 2, kParamChangeFromGui);
+  menu->UpdateFrame();
+  EXPECT_EQ(model.folderPath, folder) << "CUSTOM";
+
+  const std::string restored = vtrtest::MakeTempDir("restored-folder");
+  struct Case { std::string loaded; std::string expected; };
+  for (const Case& c : {Case{restored, restored}, Case{restored + "/gone", restored}, Case{"", restored}})
+  {
+    model.folderPath = c.loaded;  // what LoadState puts there
+    menu->UpdateFrame();
+    EXPECT_EQ(menu->GetCurrentFolder(), c.expected) << "loaded '" << c.loaded << "'";
+    EXPECT_EQ(exporter->GetExportFolder(), c.expected) << "loaded '" << c.loaded << "'";
+  }
+  EXPECT_EQ(model.folderPath, "") << "an empty field stays as loaded";
 }
 
 // The export panel's dark background under the controls.

@@ -243,4 +243,21 @@ TEST_F(ExportSequence, DisplayPathShowsFileNamesOnlyWhenAsked)
   EXPECT_EQ(list, (std::vector<std::string>{"one.wav", "two.wav", "z/"}));
 }
 
+// The window's EXPORT button and the window share the meter's one list of system fallback
+// fonts: a title in a script the carried fonts lack is drawn with the list the meter owns.
+TEST_F(ExportSequence, TheWindowsExporterDrawsMissingScriptsWithTheMetersFallbackList)
+{
+  ExportCreatePDF* windowExporter = meter->GetLayoutControls().exporter;
+  ASSERT_NE(windowExporter, nullptr);
+  FontFallbackList* fallbacks = meter->GetFontFallbacks();
+  ASSERT_NE(fallbacks, nullptr);
+  EXPECT_EQ(windowExporter->Exporter().GetFontFallbacks(), fallbacks);
+  ASSERT_FALSE(fallbacks->IsResolved()) << "no window has drawn yet";
+  windowExporter->Exporter().SetExportFolder(folder);
+  windowExporter->SetExportName("\xe6\x97\xa5\xe6\x9c\xac mix");
+  SetParam(ExportFileType, kExportPdf);
+  ASSERT_TRUE(windowExporter->StartExport(false, false));
+  EXPECT_TRUE(fallbacks->IsResolved()) << "the page used a list of its own";
+}
+
 }  // namespace

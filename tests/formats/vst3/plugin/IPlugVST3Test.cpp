@@ -12,6 +12,7 @@
 #include "formats/vst3/IPlugVST3View.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/PausedMeasurementsDraw.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -205,6 +206,12 @@ TEST(IPlugVST3Test, ProgramChangesSelectOnlyExistingSlots) {
   EXPECT_EQ(p.meter->GetParam(ParameterIndex::DarkTheme)->Value(), before) << "slot 0 holds the state at start";
 }
 
+// The incoming-audio flag of the window's paused overlay (-1 without one).
+int Incoming(Plugin& p) {
+  PausedMeasurementsDraw* overlay = p.meter->GetLayoutControls().pausedOverlay;
+  return overlay ? overlay->IncomingAudio() : -1;
+}
+
 TEST(IPlugVST3Test, AudioWhileTheTransportIsStoppedIsNoticed) {
   Plugin p;
   p.Prepare(0x3);
@@ -214,16 +221,16 @@ TEST(IPlugVST3Test, AudioWhileTheTransportIsStoppedIsNoticed) {
   stopped.projectTimeSamples = 1000;
   stopped.tempo = 120.0;
   p.Block(-50.0, &stopped);
-  EXPECT_EQ(p.meter->GetControlValues().pausedOverlayShowTarget, 1) << "-50 dBFS while stopped";
+  EXPECT_EQ(Incoming(p), 1) << "-50 dBFS while stopped";
   p.Block(-70.0, &stopped);
-  EXPECT_EQ(p.meter->GetControlValues().pausedOverlayShowTarget, 0) << "-70 dBFS is below the threshold";
+  EXPECT_EQ(Incoming(p), 0) << "-70 dBFS is below the threshold";
   ProcessContext playing = stopped;
   playing.state = kPlaying;
   p.Block(-50.0, &playing);
-  EXPECT_EQ(p.meter->GetControlValues().pausedOverlayShowTarget, 0) << "playing";
+  EXPECT_EQ(Incoming(p), 0) << "playing";
   p.meter->SetParamAndNotify(ParameterIndex::HistogramMode, 3, kParamChangeFromGui);
   p.Block(-50.0, &stopped);
-  EXPECT_EQ(p.meter->GetControlValues().pausedOverlayShowTarget, 0) << "CONTINUOUS never notices";
+  EXPECT_EQ(Incoming(p), 0) << "CONTINUOUS never notices";
 }
 
 }  // namespace
