@@ -45,6 +45,12 @@ void Drag(const std::string& window, int x1, int y1, int x2, int y2)
     std::this_thread::sleep_for(100ms);
     Capture(w + std::to_string(x1 + (x2 - x1) * step / 4) + " " + std::to_string(y1 + (y2 - y1) * step / 4));
   }
+  // The pointer settles where the drag ends: a pixel back and onto the end again before the
+  // release. (In full test runs on a loaded machine the last step was now and then not followed.)
+  std::this_thread::sleep_for(200ms);
+  Capture(w + std::to_string(x2 - 1) + " " + std::to_string(y2 - 1));
+  std::this_thread::sleep_for(100ms);
+  Capture(w + std::to_string(x2) + " " + std::to_string(y2));
   std::this_thread::sleep_for(200ms);
   Capture("xdotool mouseup 1");
   std::this_thread::sleep_for(300ms);
