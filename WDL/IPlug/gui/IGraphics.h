@@ -154,6 +154,9 @@ public:
 
   // ---- Controls, groups, animations ----
 
+  // True while the destructor deletes the controls: a control that goes then must not reach
+  // another control, which may be gone already.
+  bool IsTearingDown() const { return mTearingDown; }
   // AttachToPlug, append to the list, OnInit, join the top open group of every root, rewrite
   // every control index. Takes ownership. Returns control.
   IControl* AttachControl(IControl* control);

@@ -38,6 +38,11 @@ DragAndDrop::DragAndDrop(MeterAccess& meter, const Rect& rect, DragAndDropFileTe
 DragAndDrop::~DragAndDrop()
 {
   mJob->Shutdown();
+  // While the window's controls go, the exporter may be gone already; it goes with them and
+  // needs no unlinking.
+  const IGraphics* gui = GetGUI();
+  if (gui && gui->IsTearingDown())
+    return;
   if (mExporter && mExporter->Exporter().GetDragAndDrop() == mJob.get())
     mExporter->SetDragAndDrop(nullptr);
 }
