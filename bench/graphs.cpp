@@ -10,7 +10,7 @@
 
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/HistorySeries.h"
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 #include "tests/kit/DrawTestCanvas.h"
 #include "tests/kit/GuiTestFixtures.h"
 

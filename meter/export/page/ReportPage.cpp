@@ -23,7 +23,7 @@
 #include "meter/export/writers/ExportValueHelpers.h"
 #include "meter/gui/displays/ScaleDraw.h"
 #include "meter/gui/displays/ScaleLayout.h"
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 
 using namespace ParameterIndex;
 

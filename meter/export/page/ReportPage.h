@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "WDL/IPlug/util/IPlugStructs.h"
-#include "meter/gui/displays/graphs/DisplayBuffers.h"
+#include "meter/gui/displays/DisplayBuffers.h"
 
 class DrawContext;
 class FontFallbackList;

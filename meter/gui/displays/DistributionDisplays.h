@@ -16,7 +16,7 @@
 #include "WDL/IPlug/gui/IControl.h"
 #include "meter/gui/displays/ArraySmooth.h"
 #include "meter/gui/displays/DisplayCommon.h"
-#include "meter/gui/displays/MeterBarPainter.h"
+#include "meter/gui/displays/GraphsDraw.h"
 #include "meter/gui/displays/ScaleDraw.h"
 
 struct DistributionModel;
@@ -29,37 +29,6 @@ struct BinSpan
 };
 BinSpan LoudnessVisibleBins(int32_t offset, double range);
 BinSpan TruePeakVisibleBins(int32_t top, int32_t range);
-
-// The histogram curve of the shown bins: the maxima of every three bins interpolated back to
-// the bin resolution (so a single bin shows as a bump, not a spike), resampled to `points`
-// values; `maximum` receives the largest envelope value over all bins, so that scrolling the
-// shown span does not rescale the curve.
-std::vector<float> DistributionCurve(const std::vector<float>& counts, int32_t first, int32_t count, int points,
-                                     double& maximum);
-
-// Curve painting shared by the three displays.
-class DistributionPainter : public MeterBarPainter
-{
-public:
-  explicit DistributionPainter(MeterAccess& meter) : MeterBarPainter(meter) {}
-
-  void PaintLoudnessDistribution(DrawContext* context, const std::vector<float>& counts, int32_t first,
-                                 int32_t count, const Rect& r, double lineWidth);
-  void PaintTruePeakDistribution(DrawContext* context, const std::vector<float>& counts, int32_t first,
-                                 int32_t count, const Rect& r, double lineWidth);
-  void PaintMirroredDistribution(DrawContext* context, const std::vector<float>& counts, int32_t count,
-                                 double rowRange, const Rect& r, double lineWidth, double fillOpacity);
-  // The colour-zone backgrounds behind a graph.
-  void DrawLoudnessColorBackground(DrawContext* context, const Rect& r);
-  void DrawTruePeakColorBackground(DrawContext* context, const Rect& r);
-
-private:
-  void PaintCurve(DrawContext* context, const std::vector<float>& counts, int32_t first, int32_t count,
-                  const Rect& r, const ColourZones& zones, double transition, double lineWidth, bool fill,
-                  double fillOpacity);
-  void PaintZoneBackground(DrawContext* context, const Rect& r, const ColourZones& zones, double transition,
-                           double opacity);
-};
 
 // Sets every count of a model to 0 (the vector keeps its size). Plug lock held.
 void ClearModelCounts(DistributionModel& model);
@@ -84,7 +53,7 @@ private:
   Rect mRect;
 };
 
-class LoudnessDistributionDisplay : public IControl, public DistributionPainter, public ScaleDraw
+class LoudnessDistributionDisplay : public IControl, public GraphsDraw, public ScaleDraw
 {
 public:
   LoudnessDistributionDisplay(MeterAccess& meter, const Rect& rect);
@@ -99,13 +68,14 @@ private:
   // leave every point where it is (a steady tone adds to the same bins, and the curve is
   // relative to its maximum) change nothing on screen.
   std::vector<double> CurveOf(const std::vector<float>& counts);
+  MeterAccess& mMeter;
   std::vector<float> mShown;
   std::vector<float> mLatest;
   std::vector<double> mDrawnCurve;
   DrawnDistribution mDrawn;
 };
 
-class PlrDistributionDisplay : public IControl, public DistributionPainter, public ScaleDraw
+class PlrDistributionDisplay : public IControl, public GraphsDraw, public ScaleDraw
 {
 public:
   PlrDistributionDisplay(MeterAccess& meter, const Rect& rect);
@@ -115,11 +85,12 @@ public:
   DistributionModel& Model();
 
 private:
+  MeterAccess& mMeter;
   std::vector<float> mShown;
   DrawnDistribution mDrawn;
 };
 
-class TruePeakDistributionDisplay : public IControl, public DistributionPainter, public ScaleDraw
+class TruePeakDistributionDisplay : public IControl, public GraphsDraw, public ScaleDraw
 {
 public:
   TruePeakDistributionDisplay(MeterAccess& meter, const Rect& rect);
@@ -131,6 +102,7 @@ public:
   const std::vector<float>& GetShape() const { return mShape; }
 
 private:
+  MeterAccess& mMeter;
   std::vector<float> mCounts;
   std::vector<float> mShape;
   vantrel_array_smooth mSmoother;

@@ -474,13 +474,20 @@ TEST(RunningFrame, GradientsPaintedFromImagesLookAsTheGradientsThemselves)
       GradientImages::SetEnabled(true);
       ASSERT_EQ(fromImages.size(), direct.size());
       // pixman blends an image source and a gradient source by different steps where a
-      // translucent fill meets an antialiased edge: a unit of rounding at most.
-      int worst = 0;
+      // translucent fill meets an antialiased edge: a unit of rounding at most, and two where a
+      // distribution curve's stroke covers the edge of its own fill (each composite rounds).
+      int worst = 0, overOne = 0;
       for (size_t i = 0; i < direct.size(); ++i)
+      {
+        int pixel = 0;
         for (int shift = 0; shift < 32; shift += 8)
-          worst = std::max(worst, std::abs(static_cast<int>((fromImages[i] >> shift) & 255u) -
+          pixel = std::max(pixel, std::abs(static_cast<int>((fromImages[i] >> shift) & 255u) -
                                            static_cast<int>((direct[i] >> shift) & 255u)));
-      EXPECT_LE(worst, 1);
+        worst = std::max(worst, pixel);
+        overOne += pixel > 1 ? 1 : 0;
+      }
+      EXPECT_LE(worst, 2);
+      EXPECT_LE(overOne, 8) << "only a few edge pixels of fill and stroke";
     }
 }
 

@@ -12,7 +12,7 @@
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "meter/gui/displays/DisplayCommon.h"
-#include "meter/gui/displays/graphs/DisplayBuffers.h"
+#include "meter/gui/displays/DisplayBuffers.h"
 #include "meter/gui/displays/graphs/GraphViewState.h"
 
 class FontFallbackList;

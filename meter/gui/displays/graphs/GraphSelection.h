@@ -6,7 +6,7 @@
 // and the saved state read it. GUI thread.
 #include <cstdint>
 
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 
 class MeterAccess;
 

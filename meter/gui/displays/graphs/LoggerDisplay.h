@@ -15,7 +15,7 @@
 #include "WDL/IPlug/plugin/ParamValues.h"
 #include "meter/gui/displays/graphs/DisplayProperties.h"
 #include "meter/gui/displays/ScaleDraw.h"
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 
 class DisplayProperties;
 class GraphSelection;

@@ -10,7 +10,7 @@
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "meter/gui/displays/graphs/DisplayProperties.h"
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 
 class DisplayProperties;
 class GraphSelection;

@@ -4,7 +4,11 @@
 // operations; rendered at both scales.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "kit/GuiTestFixtures.h"
 #include "meter/core/MeterModels.h"
+#include "meter/core/ParameterTable.h"
 #include "meter/gui/displays/DistributionDisplays.h"
 #include "DisplayTestSupport.h"
 
@@ -33,27 +37,34 @@ TEST(DistributionDisplays, LoudnessBinsAtTheEdgesAndTheVisibleSpan)
 
 TEST(DistributionDisplays, CurveIsASmoothBumpScaledToTheWholeHistogram)
 {
+  // The points of the loudness painter's curve on a 60 px display: count 0 at x = 59 (the
+  // right edge less half the line), the histogram's maximum at x = 1.
+  vtrtest::RecordingPlug plug;
+  InitParameterTable(plug);
+  GraphsDraw painter(plug);
+  const GraphRect r{0, 0, 60, 300};
   std::vector<float> counts(1000, 0.0f);
   counts[470] = 10.0f;
-  counts[900] = 40.0f;  // outside the shown span, still sets the scale
-  double maximum = 0.0;
-  const std::vector<float> curve = DistributionCurve(counts, 100, 599, 300, maximum);
-  ASSERT_EQ(curve.size(), 300u);
-  EXPECT_NEAR(maximum, 40.0, 2.0) << "the envelope's maximum, wherever it lies";
-  int nonZero = 0;
-  for (float v : curve)
-    if (v > 0.0f)
-      ++nonZero;
-  EXPECT_GE(nonZero, 2) << "a single bin spreads over neighbours";
-  EXPECT_LE(nonZero, 5);
-  const size_t peak = static_cast<size_t>(std::max_element(curve.begin(), curve.end()) - curve.begin());
+  std::vector<double> xs = painter.DistributionCurveX(counts, 100, 599, r, 2.0);
+  ASSERT_EQ(xs.size(), 300u);
+  const size_t peak = static_cast<size_t>(std::min_element(xs.begin(), xs.end()) - xs.begin());
   EXPECT_NEAR(static_cast<double>(peak), (470 - 100) * 300.0 / 599, 2.0);
+  EXPECT_NEAR(xs[peak], 1.0, 0.5) << "the only bin is the maximum";
+  int raised = 0;
+  for (double x : xs)
+    if (x < 58.5)
+      ++raised;
+  EXPECT_GE(raised, 2) << "a single bin spreads over neighbours";
+  EXPECT_LE(raised, 8);
+
+  counts[900] = 40.0f;  // outside the shown span, still sets the scale
+  xs = painter.DistributionCurveX(counts, 100, 599, r, 2.0);
+  ASSERT_EQ(xs.size(), 300u);
+  EXPECT_NEAR(*std::min_element(xs.begin(), xs.end()), 59.0 - 58.0 / 4.0, 2.0) << "a quarter of the maximum";
 
   const std::vector<float> empty(1000, 0.0f);
-  const std::vector<float> flat = DistributionCurve(empty, 100, 599, 300, maximum);
-  EXPECT_EQ(maximum, 0.0);
-  for (float v : flat)
-    EXPECT_EQ(v, 0.0f);
+  for (double x : painter.DistributionCurveX(empty, 100, 599, r, 2.0))
+    EXPECT_EQ(x, 59.0);
 }
 
 TEST(DistributionDisplays, RendersTheCurvesAndClearsThem)

@@ -147,3 +147,30 @@ TEST(LoudnessMeterBars, BarAndTriangleRepaintOnlyForMovesTheyCanShow)
     EXPECT_TRUE(triangle->IsDirty());
   }
 }
+
+namespace {
+
+TEST(LoudnessMeterBars, DynamicsColourBlendsTheAdjustedStops)
+{
+  // Grey at 6 LU, red at 8 LU, full contrast and double saturation: the adjustment clamps, so
+  // adjusting the blend (244, 152, 140 at 7 LU) would not give the blend of the adjusted stops.
+  MeterWindow w;
+  PlainZones(w);
+  w.Set(PlrColorRedEnabled, 1);
+  w.Set(PlrColorThresholdRed, 8);
+  w.Set(PlrColorThresholdGray, 6);  // after the red zone, whose switch moves the grey threshold
+  w.Set(GraphFillContrast, 30);
+  w.Set(GraphFillSaturation, 200);
+  DynamicRangeMeter meter(*w.meter, Rect(0, 0, 20, 300));
+  struct Case { double psr; int r, g, b; };
+  const Case cases[] = {{5.0, 147, 173, 177}, {6.0, 147, 173, 177}, {7.0, 201, 154, 143}, {8.0, 255, 135, 109}};
+  for (const Case& c : cases)
+  {
+    const Color got = meter.DynamicsColourAt(c.psr);
+    EXPECT_NEAR(got.R, c.r, 1) << c.psr;
+    EXPECT_NEAR(got.G, c.g, 1) << c.psr;
+    EXPECT_NEAR(got.B, c.b, 1) << c.psr;
+  }
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/LoudnessEngine.h"
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 #include "tests/kit/DrawTestCanvas.h"
 #include "tests/kit/GuiTestFixtures.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "meter/engine/HistorySeries.h"
-#include "meter/gui/displays/graphs/SeriesSampler.h"
+#include "meter/gui/displays/SeriesSampler.h"
 
 class LoudnessEngine;
 class PlugMutex;

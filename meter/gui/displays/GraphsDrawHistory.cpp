@@ -5,7 +5,7 @@
 
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/LoudnessEngine.h"
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 
 using namespace ParameterIndex;
 

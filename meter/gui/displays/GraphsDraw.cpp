@@ -1,4 +1,4 @@
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +161,14 @@ void GraphsDraw::SetupTruePeakZoneRenderer(DrawContext& ctx, const std::vector<d
 
 void GraphsDraw::SetupDynamicsZoneRenderer(DrawContext& ctx, GraphImageRenderer& renderer, bool commit)
 {
+  AddDynamicsStops(renderer);
+  if (commit)
+    renderer.UpdateLookupTable(ctx);
+}
+
+void GraphsDraw::AddDynamicsStops(GraphImageRenderer& renderer) const
+{
+  // Each stop is adjusted on its own; the colours between them are the renderer's blend.
   const double contrast = P(GraphFillContrast) / 100.0;
   double last = P(PlrColorThresholdGray), previous = 0.0;
   renderer.AddStop(last, AdjustColor(kGrey, 1.0, contrast));
@@ -186,8 +194,16 @@ void GraphsDraw::SetupDynamicsZoneRenderer(DrawContext& ctx, GraphImageRenderer&
   if (placed == 1)
     previous = 0.0;
   renderer.AddStop(last + std::max(1.0, last - previous), AdjustColor(kPurple, 1.0, contrast));
-  if (commit)
-    renderer.UpdateLookupTable(ctx);
+}
+
+Color GraphsDraw::DynamicsColourAt(double psr)
+{
+  dynamicsMeterRenderer.ClearStops();
+  AddDynamicsStops(dynamicsMeterRenderer);
+  Color c(255, 0, 0, 0);
+  dynamicsMeterRenderer.StopColorAt(psr, c);
+  dynamicsMeterRenderer.ClearStops();
+  return c;
 }
 
 void GraphsDraw::AddZoneStops(DrawPattern* gradient, const std::vector<Color>& colors,
@@ -303,6 +319,38 @@ double GraphsDraw::SmoothHistogram(const std::vector<float>& bins, int64_t a, in
   return curveMax;
 }
 
+void GraphsDraw::SetUpDistributionPath(vg_array_path& path, GraphRect r, double base, double vmin, double curveMax,
+                                       double lineWidth) const
+{
+  path.vertical = true;
+  path.SetRect(r.x1 - lineWidth / 2, base, r.x0 + lineWidth / 2, r.y0);
+  path.valueMin = vmin;
+  path.valueMax = curveMax;
+  path.ResetBounds();
+  path.reversedX = path.reversedY = true;
+  path.leftExtension = static_cast<float>(2 * lineWidth);
+  path.topExtension = 0;
+  path.rightExtension = static_cast<float>(2 * lineWidth);
+  path.bottomExtension = static_cast<float>(-2 * lineWidth);
+  path.skipTolerance = skipTolerance;
+}
+
+std::vector<double> GraphsDraw::DistributionCurveX(const std::vector<float>& bins, int64_t a, int64_t b, GraphRect r,
+                                                   double lineWidth)
+{
+  const int64_t total = static_cast<int64_t>(bins.size());
+  const int64_t n = std::min(total - a, b);
+  if (a < 0 || n < 1 || r.x1 - r.x0 < 1 || r.y1 - r.y0 < 1 || total < 3)
+    return {};
+  const double curveMax = SmoothHistogram(bins, a, n, 0.0);
+  vg_array_path path;
+  SetUpDistributionPath(path, r, r.y1, 0.0, curveMax, lineWidth);
+  std::vector<double> xs(pathBuffer.size());
+  for (size_t j = 0; j < xs.size(); ++j)
+    xs[j] = path.ValueCoordinate(pathBuffer[j]);
+  return xs;
+}
+
 void GraphsDraw::PaintDistributionCurve(DrawContext& ctx, const std::vector<float>& bins, int64_t a, int64_t b,
                                         double vmin, double vmax, GraphRect r, const std::vector<Color>& colors,
                                         const std::vector<double>& boundaries, double transition, double lineWidth,
@@ -317,17 +365,7 @@ void GraphsDraw::PaintDistributionCurve(DrawContext& ctx, const std::vector<floa
   ctx.Save();
   ctx.Clip(r.x0, r.y0, r.x1 + lineWidth / 2 - r.x0, r.y1 - r.y0);
   vg_array_path path;
-  path.vertical = true;
-  path.SetRect(r.x1 - lineWidth / 2, r.y1, r.x0 + lineWidth / 2, r.y0);
-  path.valueMin = vmin;
-  path.valueMax = curveMax;
-  path.ResetBounds();
-  path.reversedX = path.reversedY = true;
-  path.leftExtension = static_cast<float>(2 * lineWidth);
-  path.topExtension = 0;
-  path.rightExtension = static_cast<float>(2 * lineWidth);
-  path.bottomExtension = static_cast<float>(-2 * lineWidth);
-  path.skipTolerance = skipTolerance;
+  SetUpDistributionPath(path, r, r.y1, vmin, curveMax, lineWidth);
   ctx.NewPath();
   path.AddPath(ctx, pathBuffer.data(), 300, 300);
   ctx.LineTo(path.x0 + path.leftExtension, path.y1 + path.bottomExtension);
@@ -384,17 +422,7 @@ void GraphsDraw::PaintMirroredDistribution(DrawContext& ctx, const std::vector<f
   // The band's closing edge lies right of the count-0 side; only the curve shows.
   ctx.Clip(r.x0, r.y0, r.x1 + lineWidth / 2 - r.x0, r.y1 - r.y0);
   vg_array_path path;
-  path.vertical = true;
-  path.SetRect(r.x1 - lineWidth / 2, m, r.x0 + lineWidth / 2, r.y0);
-  path.valueMin = vmin;
-  path.valueMax = curveMax;
-  path.ResetBounds();
-  path.reversedX = path.reversedY = true;
-  path.leftExtension = static_cast<float>(2 * lineWidth);
-  path.topExtension = 0;
-  path.rightExtension = static_cast<float>(2 * lineWidth);
-  path.bottomExtension = static_cast<float>(-2 * lineWidth);
-  path.skipTolerance = skipTolerance;
+  SetUpDistributionPath(path, r, m, vmin, curveMax, lineWidth);
   ctx.NewPath();
   path.AddPath(ctx, pathBuffer.data(), 300, 300);
   ctx.LineTo(path.x0 + path.leftExtension, path.y1 + path.bottomExtension);

@@ -1,9 +1,9 @@
-#include "meter/gui/displays/graphs/GraphImageRenderer.h"
+#include "meter/gui/displays/GraphImageRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "meter/gui/displays/graphs/ArrayPath.h"
+#include "meter/gui/displays/ArrayPath.h"
 
 GraphImageRenderer::~GraphImageRenderer() { ReleaseSurface(); }
 

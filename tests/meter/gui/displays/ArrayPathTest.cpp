@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "meter/gui/displays/graphs/ArrayPath.h"
+#include "meter/gui/displays/ArrayPath.h"
 
 namespace
 {

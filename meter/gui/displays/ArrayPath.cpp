@@ -1,4 +1,4 @@
-#include "meter/gui/displays/graphs/ArrayPath.h"
+#include "meter/gui/displays/ArrayPath.h"
 
 #include <algorithm>
 

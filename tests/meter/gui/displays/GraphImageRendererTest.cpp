@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "meter/gui/displays/graphs/GraphImageRenderer.h"
+#include "meter/gui/displays/GraphImageRenderer.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // Interpolation kernels. Kinds 4 to 8 and 10 to 55 are the published polynomial interpolators
 // for oversampled audio (2001), with their published coefficients.
-#include "meter/gui/displays/graphs/InterpolateSeries.h"
+#include "meter/gui/displays/InterpolateSeries.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "kit/DrawTestCanvas.h"
 #include "kit/GuiTestFixtures.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/gui/displays/graphs/GraphsDraw.h"
+#include "meter/gui/displays/GraphsDraw.h"
 
 using namespace ParameterIndex;
 

@@ -1,4 +1,4 @@
-#include "meter/gui/displays/graphs/DisplayBuffers.h"
+#include "meter/gui/displays/DisplayBuffers.h"
 
 #include <algorithm>
 

@@ -17,11 +17,11 @@ class MeterAccess;
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/gui/displays/graphs/ArrayPath.h"
+#include "meter/gui/displays/ArrayPath.h"
 #include "meter/gui/displays/ArraySmooth.h"
-#include "meter/gui/displays/graphs/DisplayBuffers.h"
-#include "meter/gui/displays/graphs/GraphImageRenderer.h"
-#include "meter/gui/displays/graphs/SeriesSampler.h"
+#include "meter/gui/displays/DisplayBuffers.h"
+#include "meter/gui/displays/GraphImageRenderer.h"
+#include "meter/gui/displays/SeriesSampler.h"
 
 // A rectangle of a painter (left, top, right, bottom).
 struct GraphRect
@@ -57,6 +57,8 @@ public:
   void SetupTruePeakZoneRenderer(DrawContext& ctx, const std::vector<double>& boundaries,
                                  const std::vector<Color>& colors, GraphImageRenderer& renderer, double transition);
   void SetupDynamicsZoneRenderer(DrawContext& ctx, GraphImageRenderer& renderer, bool commit);
+  // The dynamics colour of a PSR value (LU): the renderer's colour between the adjusted stops.
+  Color DynamicsColourAt(double psr);
   // Contrast, saturation and opacity applied to a zone colour; a translucent result is
   // composited over the background colour (so it is opaque whenever the background is).
   Color AdjustColor(const Color& c, double opacity, double contrast) const;
@@ -144,6 +146,10 @@ public:
   // the middle line, rowRange at the top and bottom edges).
   void PaintMirroredDistribution(DrawContext& ctx, const std::vector<float>& bins, int64_t b, double vmin,
                                  double rowRange, GraphRect r, double lineWidth, double fillOpacity);
+  // The x of every point of the loudness or true-peak distribution curve these bins give (what
+  // PaintDistributionCurve strokes, before its skip tolerance); empty where it paints nothing.
+  std::vector<double> DistributionCurveX(const std::vector<float>& bins, int64_t a, int64_t b, GraphRect r,
+                                         double lineWidth);
 
   // ---- meter bars (the live meters' painting; need the meter-bound constructor) ----
   void DrawLoudnessMeterBar(DrawContext& ctx, const Rect& r, double value);
@@ -188,6 +194,11 @@ private:
   // back to the bin resolution (second buffer), then 300 maxima over bins a .. a + n - 1 (path
   // buffer). Returns the curve maximum: the larger of vmax and the largest envelope value.
   double SmoothHistogram(const std::vector<float>& bins, int64_t a, int64_t n, double vmax);
+  // The vertical path of a distribution: count 0 at the right edge (less half the line), the
+  // curve maximum at the left (plus half), bin 0 at `base`.
+  void SetUpDistributionPath(vg_array_path& path, GraphRect r, double base, double vmin, double curveMax,
+                             double lineWidth) const;
+  void AddDynamicsStops(GraphImageRenderer& renderer) const;
   SeriesSampler Sampler() const { return SeriesSampler{singleSample ? 1 : samplesPerSpan, true}; }
   // Resamples by type into the path buffer; returns false when the guards stop the painter.
   // On return n is the point count, x1 the (possibly shortened) right edge; a and x0 move on
@@ -208,4 +219,4 @@ private:
                     double transition) const;
 };
 
-#include "meter/gui/displays/graphs/GraphPainters.inl"
+#include "meter/gui/displays/GraphPainters.inl"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "meter/engine/HistorySeries.h"
-#include "meter/gui/displays/graphs/InterpolateSeries.h"
+#include "meter/gui/displays/InterpolateSeries.h"
 
 // How a span is reduced to one value.
 enum SpanReductionMode : int32_t

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "meter/gui/displays/graphs/SeriesSampler.h"
+#include "meter/gui/displays/SeriesSampler.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "meter/gui/displays/graphs/InterpolateSeries.h"
+#include "meter/gui/displays/InterpolateSeries.h"
 
 namespace
 {
