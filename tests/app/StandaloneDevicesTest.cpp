@@ -630,6 +630,11 @@ TEST_F(StandaloneJack, ALockedUpJackLibraryIsLeftAloneAndReportedOnce)
   EXPECT_FALSE(mHost->RestartAudio()) << "JACK is not called again";
   EXPECT_FALSE(mHost->IsStreamRunning());
   EXPECT_EQ(mMessages, std::vector<std::string>{std::string("Error: ") + kJackLibraryStuckText});
+  // The stream left behind may call back until its library lets it go (on a loaded machine
+  // even after the quiet spell above): its host stays for the rest of the process, as the
+  // program's does, reachable so that no leak is reported.
+  static std::vector<AudioHost*> leftBehind;
+  leftBehind.push_back(mHost.release());
 }
 
 // MIDI input goes to the meter, which acts on no message and declares no MIDI output: short
