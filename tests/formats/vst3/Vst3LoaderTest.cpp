@@ -1041,6 +1041,7 @@ TEST_F(Vst3LoaderTest, EditorOpenedUnderAnotherWindowIsPaintedWholeOnceItIsUncov
   }
   XDestroyWindow(dpy, parent);
   XCloseDisplay(dpy);
+}
 
 // Mean brightness 0..1 of a box of a grab w pixels wide.
 double MeanOf(const std::vector<uint32_t>& pixels, int w, int x0, int y0, int bw, int bh) {
