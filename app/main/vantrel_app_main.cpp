@@ -25,6 +25,7 @@
 #include <string>
 
 #include "WDL/IPlug/gui/ControlGroup.h"
+#include "WDL/IPlug/gpu/GlxDevice.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/platform/CrashReport.h"
 #include "WDL/IPlug/platform/IGraphicsX11.h"
@@ -660,6 +661,9 @@ int Program::Run()
 
 int main()
 {
+  // First, while this is the only thread: a software renderer found by the probe child is
+  // never loaded into the program (it would keep its idle threads and memory for good).
+  GlxDevice::ProbeInChildProcess();
   InstallCrashReportHandler();
   try
   {

@@ -522,6 +522,28 @@ TEST_F(StandaloneProgram, ASecondStartRaisesTheFirstAndExitsWithZero)
   EXPECT_NE(ReadText(mProduct + "/App Settings.ini").find("crashed=1"), std::string::npos);
 }
 
+// Xvfb offers only a software OpenGL renderer: the program draws with the image surface, and
+// the driver's threads must not stay in it (they held about 250 MB and 15 idle threads).
+TEST_F(StandaloneProgram, WithASoftwareRendererNoDriverThreadStaysInTheProgram)
+{
+  WriteSettings(2, 0);
+  ToneClient tone;
+  pid_t app = -1;
+  ASSERT_TRUE(StartWithTone(tone, app, "app.log")) << ReadText(mHome + "/app.log");
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  const std::string task = "/proc/" + std::to_string(app) + "/task";
+  const std::string threads = Capture("cat " + task + "/*/comm");
+  EXPECT_NE(threads.find("vantrel"), std::string::npos) << "the program's threads are not readable";
+  EXPECT_EQ(threads.find("llvmpipe"), std::string::npos) << threads;
+  // A chooser started from the window still works (it is spawned, not forked).
+  const std::string project = mHome + "/spawned.vtrp";
+  EXPECT_TRUE(SaveProject(window, project));
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
+  tone.Close();
+}
+
 TEST_F(StandaloneProgram, WithoutADisplayTheProgramEndsWithAnError)
 {
   const std::string display = sDisplay;

@@ -1,11 +1,17 @@
 #include "WDL/IPlug/gpu/GlxDevice.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <GL/glx.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +89,73 @@ bool SoftwareRenderingAllowed() {
   return allow && std::strcmp(allow, "1") == 0;
 }
 
+// What the start-up probe learnt of the display's renderer.
+enum class ProbedRenderer { kUnknown, kHardware, kSoftware };
+ProbedRenderer gProbed = ProbedRenderer::kUnknown;
+
+// The probe child: one context on an unmapped window of the default display; writes 'H' or 'S'
+// for the renderer, nothing when there is no context.
+[[noreturn]] void ProbeChild(int fd) {
+  char answer = 0;
+  if (Display* dpy = XOpenDisplay(nullptr)) {
+    const int attrs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                         GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
+                         GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attrs, &count);
+    XVisualInfo* vi = configs && count > 0 ? glXGetVisualFromFBConfig(dpy, configs[0]) : nullptr;
+    if (vi) {
+      XSetWindowAttributes swa{};
+      swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
+      const Window win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, 8, 8, 0, vi->depth,
+                                       InputOutput, vi->visual, CWColormap, &swa);
+      XSetErrorHandler(&CatchXError);
+      GLXContext ctx = glXCreateNewContext(dpy, configs[0], GLX_RGBA_TYPE, nullptr, True);
+      if (ctx && glXMakeCurrent(dpy, win, ctx)) {
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (name) answer = IsSoftwareRenderer(name) ? 'S' : 'H';
+      }
+    }
+  }
+  if (answer) {
+    ssize_t ignored = write(fd, &answer, 1);
+    (void)ignored;
+  }
+  _exit(0);
+}
+
 }  // namespace
+
+void GlxDevice::ProbeInChildProcess(int timeoutMs) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    ProbeChild(fds[1]);
+  }
+  close(fds[1]);
+  char answer = 0;
+  pollfd p{fds[0], POLLIN, 0};
+  int r;
+  do {
+    r = poll(&p, 1, timeoutMs);
+  } while (r < 0 && errno == EINTR);
+  if (r > 0 && read(fds[0], &answer, 1) != 1) answer = 0;
+  close(fds[0]);
+  // A probe that hangs in the driver is ended: the window then probes in process as before.
+  if (r == 0) kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  gProbed = answer == 'S' ? ProbedRenderer::kSoftware
+            : answer == 'H' ? ProbedRenderer::kHardware
+                            : ProbedRenderer::kUnknown;
+}
 
 bool GlxDevice::CreateContext(GLContext* gl, void* window) {
   mLastError = "";
@@ -91,6 +163,12 @@ bool GlxDevice::CreateContext(GLContext* gl, void* window) {
   const Window win = static_cast<Window>(reinterpret_cast<uintptr_t>(window));
   if (!dpy || !win) {
     mLastError = "no X display or window";
+    return false;
+  }
+  // The start-up probe found only a software renderer: no context is made here, so the
+  // driver's threads and memory are never loaded into this process.
+  if (gProbed == ProbedRenderer::kSoftware && !SoftwareRenderingAllowed()) {
+    mLastError = "only a software OpenGL renderer is available";
     return false;
   }
   int errorBase = 0, eventBase = 0, major = 0, minor = 0;

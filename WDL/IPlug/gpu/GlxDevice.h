@@ -21,6 +21,12 @@ class GlxDevice : public GpuDevice {
   // Takes the context away as a driver reset would: every later MakeCurrent of gl fails.
   static void LoseContext(GLContext* gl);
 
+  // Learns in a short-lived child process whether the default display's OpenGL renderer is a
+  // software one; when it is, CreateContext fails at once with the software-renderer error and
+  // the driver is never loaded here. Call it before the process starts any thread (fork);
+  // a probe without an answer within timeoutMs leaves CreateContext probing as before.
+  static void ProbeInChildProcess(int timeoutMs = 5000);
+
   // Installs one process-wide device (idempotent) and returns it.
   static GlxDevice* InstallShared();
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,37 +61,37 @@ ChildResult RunChildProcess(const std::vector<std::string>& argv, bool captureOu
   ChildResult result;
   if (argv.empty() || argv[0].empty()) return result;
   std::vector<char*> args = MakeArgv(argv);
-  int errPipe[2];
-  if (pipe2(errPipe, O_CLOEXEC) != 0) return result;
   int outPipe[2] = {-1, -1};
-  if (captureOutput && pipe2(outPipe, O_CLOEXEC) != 0) {
-    close(errPipe[0]);
-    close(errPipe[1]);
-    return result;
-  }
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(errPipe[0]);
-    close(errPipe[1]);
-    if (captureOutput) {
-      close(outPipe[0]);
-      close(outPipe[1]);
-    }
-    return result;
-  }
-  if (pid == 0) {
-    // dup2 clears FD_CLOEXEC on the copy, so the output end stays open across exec.
-    ExecChild(args.data(), captureOutput ? outPipe[1] : -1, errPipe[1]);
-  }
-  close(errPipe[1]);
+  if (captureOutput && pipe2(outPipe, O_CLOEXEC) != 0) return result;
+  // posix_spawn, not fork: the C library starts the child in our address space without copying
+  // the page tables, so a large process with a running audio thread is not stalled (a fork of
+  // it makes the JACK client miss its deadline). An exec failure comes back as its error.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // dup2 clears FD_CLOEXEC on the copy, so the output end stays open across exec.
+  if (captureOutput) posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  // Signals blocked or ignored by the host must not leak into the helper.
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t pipeOnly;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &pipeOnly);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int spawnErr = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (captureOutput) close(outPipe[1]);
-  int execErr = 0;
-  ssize_t n;
-  do {
-    n = read(errPipe[0], &execErr, sizeof execErr);
-  } while (n < 0 && errno == EINTR);
-  close(errPipe[0]);
-  result.started = (n == 0);
+  if (spawnErr != 0) {
+    if (captureOutput) close(outPipe[0]);
+    return result;
+  }
+  result.started = true;
 
   const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   if (captureOutput) {

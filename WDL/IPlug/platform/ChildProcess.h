@@ -1,5 +1,5 @@
 #pragma once
-// Starting helper programs (file choosers, the desktop opener) with fork/exec and an argument
+// Starting helper programs (file choosers, the desktop opener) with an argument
 // vector: no shell ever sees the arguments, so a name beginning with "-" or holding quotes,
 // spaces or "$" stays one argument of the program.
 //
