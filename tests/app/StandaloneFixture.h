@@ -524,7 +524,8 @@ protected:
     if (!tone.Open())
       return false;
     app = StartProgram(log);
-    if (!WaitUntil([&] { return tone.HasPort("RtApiJack:inport 1") && tone.HasPort("RtApiJack:outport 1"); }, 5000ms))
+    // The sanitizer builds take several seconds to start (the renderer check comes first).
+    if (!WaitUntil([&] { return tone.HasPort("RtApiJack:inport 1") && tone.HasPort("RtApiJack:outport 1"); }, 20000ms))
       return false;
     ConnectTone(tone);
     return true;
