@@ -451,7 +451,10 @@ protected:
     int fds[2];
     if (pipe(fds) != 0)
       return;
-    sXvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, sDir + "/xvfb.log", fds[1]);
+    // -noreset: the server otherwise resets whenever its last client goes, and a program started
+    // at that moment cannot open the display.
+    sXvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"},
+                  sDir + "/xvfb.log", fds[1]);
     close(fds[1]);
     // The display number ends with a line break once the server accepts connections.
     std::string number;
