@@ -442,7 +442,8 @@ TEST_F(StandaloneJack, ReopensTheStreamAndTheMidiPortsWhenTheJackServerComesBack
     GTEST_SKIP() << kJackLibraryStuck;
   }
   ConnectTone(tone);
-  EXPECT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0 && jack_port_connected(midi.in) > 0; }, 3000ms))
+  // The MIDI ports follow the audio stream; a sanitizer build takes several seconds for both.
+  EXPECT_TRUE(WaitUntil([&] { return jack_port_connected(midi.out) > 0 && jack_port_connected(midi.in) > 0; }, 10000ms))
     << "the MIDI ports were not reopened\n" << Capture("timeout 10 jack_lsp -c 2>&1");
   // Saved every second until the tone shows (a loaded machine may take a few seconds to settle
   // the new server's clients): the meter measures again.
