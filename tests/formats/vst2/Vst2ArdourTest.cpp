@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/formats/ArdourLayoutCases.h"
 #include "tests/formats/vst2/Vst2ModuleHost.h"
 
 namespace fs = std::filesystem;
@@ -251,21 +252,8 @@ TEST_F(Vst2Ardour, AutomaticLayoutFollowsTheChannelsOfTheTrack)
 {
   const ArdourHome ardour = PrepareArdourHome("ardour-vst2-layout");
   ASSERT_TRUE(ardour.scanned) << ardour.scan;
-  constexpr int kAuto = -1;
-  const struct
-  {
-    int channels;
-    const char* levels;
-    int layout;  // a channel configuration chosen by hand, or kAuto
-    double integrated;
-  } cases[] = {
-      {6, "-28 -28 -24 - -30 -30", kAuto, -23.0},
-      {6, "-28 -28 -24 - -30 -30", 3 /* 5.1 ITU */, -23.0},
-      {6, "-28 -28 -24 - -30 -30", 1 /* STEREO: L and R only */, -28.0},
-      {2, "-23 -23", kAuto, -23.0},
-  };
   const std::string lua = std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones.lua";
-  for (const auto& c : cases)
+  for (const auto& c : vtrtest::kArdourLayoutCases)
   {
     SCOPED_TRACE(std::to_string(c.channels) + " channels, layout " + std::to_string(c.layout));
     const fs::path session = ardour.home / ("tones-" + std::to_string(c.channels) + "-" + std::to_string(c.layout));
@@ -274,7 +262,7 @@ TEST_F(Vst2Ardour, AutomaticLayoutFollowsTheChannelsOfTheTrack)
                             " timeout 120 " + kLua + " " + Quote(lua);
     int status = 0;
     std::string out;
-    if (c.layout == kAuto)
+    if (c.layout == vtrtest::kArdourAutoLayout)
     {
       out = RunShellUntil(run, "phase done", status, [&] { fs::remove_all(session); });
     }

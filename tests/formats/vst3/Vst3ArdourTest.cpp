@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/formats/ArdourLayoutCases.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "support/TestEnv.h"
 
@@ -302,20 +303,8 @@ TEST_F(Vst3ArdourTest, AutomaticLayoutFollowsTheChannelsOfTheTrack) {
   fs::create_directories(scripts);
   fs::copy_file(std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones_dsp.lua", scripts / "vtr_tones.lua",
                 fs::copy_options::overwrite_existing);
-  constexpr int kAuto = -1;
-  const struct {
-    int channels;
-    const char* levels;
-    int layout;  // a channel configuration chosen by hand, or kAuto
-    double integrated;
-  } cases[] = {
-      {6, "-28 -28 -24 - -30 -30", kAuto, -23.0},
-      {6, "-28 -28 -24 - -30 -30", 3 /* 5.1 ITU */, -23.0},
-      {6, "-28 -28 -24 - -30 -30", 1 /* STEREO: L and R only */, -28.0},
-      {2, "-23 -23", kAuto, -23.0},
-  };
   const std::string lua = std::string(VTR_SOURCE_DIR) + "/tests/formats/ardour_tones.lua";
-  for (const auto& c : cases) {
+  for (const auto& c : vtrtest::kArdourLayoutCases) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels, layout " + std::to_string(c.layout));
     const fs::path dir = fs::path(std::getenv("HOME")) / ("ardour-tones-" + std::to_string(c.channels) + "-" + std::to_string(c.layout));
     const std::string run = "VTR_TYPE=VST3 VTR_CHANNELS=" + std::to_string(c.channels) + " VTR_LEVELS=" + Quote(c.levels) +
@@ -329,7 +318,7 @@ TEST_F(Vst3ArdourTest, AutomaticLayoutFollowsTheChannelsOfTheTrack) {
       return out;
     };
     std::string out;
-    if (c.layout == kAuto) {
+    if (c.layout == vtrtest::kArdourAutoLayout) {
       out = runUntilDone("", true);
     } else {
       out = runUntilDone("VTR_PHASE=build ", true);
