@@ -7,6 +7,7 @@
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/core/ReadoutTable.h"
 #include "meter/gui/displays/graphs/GraphSelection.h"
 #include "meter/gui/displays/graphs/RecalculateLoadingAnimation.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -127,8 +128,10 @@ void GuiLayoutBuilder::AttachReadouts(ControlGroup* column)
   auto readout = [&](float top, int32_t id, const char* tooltip) {
     return Attach(new ReadoutText(mMeter, Rect(480, top, 660, top + 30), id), {kAnchorCenterVertical}, tooltip);
   };
-  auto caption = [&](const char* text, float top) {
-    Attach(new TextDraw(mMeter, text, 12, kLabel, Rect(480, top, 660, top + 20), 1, 1, true, false, false),
+  // The caption of a readout's row of the readout table, under it.
+  auto caption = [&](int32_t id, float top) {
+    Attach(new TextDraw(mMeter, GetReadoutDefinition(id)->caption, 12, kLabel, Rect(480, top, 660, top + 20), 1, 1, true,
+                        false, false),
            {kAnchorCenterVertical});
   };
   constexpr const char* kIntegratedTip =
@@ -139,26 +142,26 @@ void GuiLayoutBuilder::AttachReadouts(ControlGroup* column)
   // The first slot: short-term, or integrated while the dialogue readouts keep it.
   mGroups.shortTermReadout = BeginGroup(column, {kAnchorBottomEdge});
   Attach(new VantrelTransparentWindow(Rect(340, 50, 660, 555)), {kAnchorBottomEdge});
-  caption("SHORT TERM", 95);
+  caption(kReadoutShortTerm, 95);
   mControls.topShortTerm = readout(65, kReadoutShortTerm, "This readout displays the loudness averaged over a 3-second interval.");
   EndGroup(mGroups.shortTermReadout);
 
   mGroups.integratedReadout = BeginGroup(column, {kAnchorBottomEdge});
   Attach(new VantrelTransparentWindow(Rect(340, 50, 660, 555)), {kAnchorBottomEdge});
-  caption("INTEGRATED", 95);
+  caption(kReadoutIntegrated, 95);
   mControls.topIntegrated = readout(65, kReadoutIntegrated, kIntegratedTip);
   EndGroup(mGroups.integratedReadout, true);
 
   mControls.loudnessRange = readout(175, kReadoutLoudnessRange, kRangeTip);
-  caption("LOUDNESS RANGE", 205);
+  caption(kReadoutLoudnessRange, 205);
 
   mGroups.normalReadouts = BeginGroup(column, {kAnchorBottomEdge});
   Attach(new VantrelTransparentWindow(Rect(340, 50, 660, 555)), {kAnchorBottomEdge});
   mControls.integrated = readout(120, kReadoutIntegrated, kIntegratedTip);
-  caption("INTEGRATED", 150);
+  caption(kReadoutIntegrated, 150);
   mControls.psr = readout(230, kReadoutPsr,
                           "This readout displays the difference between the true peak and loudness averaged over a 3-second interval.");
-  caption("DYNAMICS (PSR)", 260);
+  caption(kReadoutPsr, 260);
   EndGroup(mGroups.normalReadouts);
 
   mGroups.dialReadouts = BeginGroup(column, {kAnchorBottomEdge});
@@ -167,16 +170,16 @@ void GuiLayoutBuilder::AttachReadouts(ControlGroup* column)
                                      "This readout displays the dialog gated loudness averaged over the entire measurement.");
   mControls.dialCaption = Attach(new TextDrawPercentageDI(mMeter, 12, kLabel, Rect(480, 150, 660, 170)), {kAnchorCenterVertical});
   mControls.dialLoudnessRange = readout(230, kReadoutDialLoudnessRange, kRangeTip);
-  caption("LOUDNESS RANGE DIAL", 260);
+  caption(kReadoutDialLoudnessRange, 260);
   EndGroup(mGroups.dialReadouts);
 
   mControls.plr = readout(285, kReadoutPlr,
                           "This readout, also known as the peak-to-loudness ratio, displays the average dynamics by showing the difference between the maximum true peak and integrated loudness.");
-  caption("AVG. DYNAMICS (PLR)", 315);
+  caption(kReadoutPlr, 315);
   mControls.momentaryMax = readout(355, kReadoutMomentaryMax, "Holds the maximum momentary loudness value.");
-  caption("MOMENTARY MAX", 385);
+  caption(kReadoutMomentaryMax, 385);
   mControls.shortTermMax = readout(405, kReadoutShortTermMax, "Holds the maximum short-term loudness value.");
-  caption("SHORT TERM MAX", 435);
+  caption(kReadoutShortTermMax, 435);
   mControls.truePeakMax = readout(455, kReadoutTruePeakMax, "Holds the maximum true peak value.");
   mControls.clipIndicator = Attach(new ClippingChannelIndicator(mMeter, Rect(480, 485, 660, 505)), {kAnchorCenterVertical});
   (void)plug;

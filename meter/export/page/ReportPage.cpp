@@ -453,14 +453,7 @@ void ReportPageSnapshot::Take(MeterAccess& meter, int32_t points, double* lockSe
       engine.RecalculateSelectionNow(static_cast<int32_t>(s), static_cast<int32_t>(e));
       axisStartSeconds = from;
     }
-    integrated = engine.GetReadout(kReadoutIntegrated);
-    loudnessRange = engine.GetReadout(kReadoutLoudnessRange);
-    plr = engine.GetReadout(kReadoutPlr);
-    momentaryMax = engine.GetReadout(kReadoutMomentaryMax);
-    shortTermMax = engine.GetReadout(kReadoutShortTermMax);
-    truePeakMax = engine.GetReadout(kReadoutTruePeakMax);
-    dialIntegrated = engine.dialogue.GetIntegratedDial();
-    dialLoudnessRange = engine.dialogue.GetLoudnessRangeDial();
+    readouts = ReadReadoutValues(engine);
     speechPercent = engine.dialogue.GetSpeechPercentage();
     gateLevel = -120.0;
     if (engine.integratedCount > 0)
@@ -535,25 +528,22 @@ void ReportPageSnapshot::Take(MeterAccess& meter, int32_t points, double* lockSe
 
 std::vector<ReportReadoutBox> ReportPageSnapshot::ReadoutBoxes(MeterAccess& meter) const
 {
-  auto loudness = [](double v) { return ExportReadoutText(Tenth(v), false); };
-  auto units = [](double v) { return ExportReadoutText(Tenth(v), true); };
-  char dialLabel[64];
-  std::snprintf(dialLabel, sizeof(dialLabel), "INTEGRATED DIAL %i%%", static_cast<int>(speechPercent));
-  const ReportReadoutBox integratedBox{"INTEGRATED", loudness(integrated)};
-  const ReportReadoutBox rangeBox{"LOUDNESS RANGE", units(loudnessRange)};
-  const ReportReadoutBox dialBox{dialLabel, loudness(dialIntegrated)};
-  const ReportReadoutBox dialRangeBox{"LOUDNESS RANGE DIAL", units(dialLoudnessRange)};
+  const bool dial = On(meter, DialReadouts);
+  const bool all = On(meter, ExportAllMeasurements);
   std::vector<ReportReadoutBox> boxes;
-  if (On(meter, ExportAllMeasurements))
-    boxes = {integratedBox, rangeBox, dialBox, dialRangeBox};
-  else if (On(meter, DialReadouts))
-    boxes = {dialBox, dialRangeBox};
-  else
-    boxes = {integratedBox, rangeBox};
-  boxes.push_back({"AVERAGE DYNAMICS (PLR)", units(plr)});
-  boxes.push_back({"MOMENTARY MAX", loudness(momentaryMax)});
-  boxes.push_back({"SHORT TERM MAX", loudness(shortTermMax)});
-  boxes.push_back({"TRUE PEAK MAX", loudness(truePeakMax)});
+  // The ungated boxes come before the dialogue-gated ones when both are shown.
+  for (const ReadoutSummary group : {ReadoutSummary::kUngated, ReadoutSummary::kDialogue, ReadoutSummary::kAlways})
+    for (const ReadoutDefinition& row : ReadoutTable())
+    {
+      if (!row.reportLabel || row.summary != group || !ReadoutInSummary(row, dial, all))
+        continue;
+      std::string label = row.reportLabel;
+      // The dialogue-gated integrated loudness is labelled with the speech share it rests on.
+      if (row.id == kReadoutDialIntegrated)
+        label += " " + std::to_string(static_cast<int>(speechPercent)) + "%";
+      // Differences read "-" at exactly 0, levels below -70.
+      boxes.push_back({label, ExportReadoutText(Tenth(readouts[row.id]), row.unit == ReadoutUnit::kDifference)});
+    }
   return boxes;
 }
 

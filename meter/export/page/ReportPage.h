@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "WDL/IPlug/util/IPlugStructs.h"
+#include "meter/core/ReadoutTable.h"
 #include "meter/gui/displays/DisplayBuffers.h"
 
 class DrawContext;
@@ -91,9 +92,10 @@ struct ReportPageSnapshot
   int64_t start = 0;
   int64_t count = 0;
   double axisStartSeconds = 0.0;
-  // Results the readout boxes show (the range's when a custom range is exported).
-  double integrated = -120.0, loudnessRange = 0.0, dialIntegrated = -120.0, dialLoudnessRange = 0.0;
-  double speechPercent = 0.0, plr = 0.0, momentaryMax = -120.0, shortTermMax = -120.0, truePeakMax = -120.0;
+  // Results the readout boxes show, by ReadoutId (the range's when a custom range is
+  // exported), and the speech share in percent.
+  ReadoutValues readouts;
+  double speechPercent = 0.0;
   // Level of the relative gate (LUFS; -120 without gated blocks).
   double gateLevel = -120.0;
   // The points of the range reduced to at most `points` entries per series (the layout the

@@ -115,25 +115,8 @@ bool ReportExporter::ExportCSV()
   blank();
 
   // Results block.
-  const std::string unit = LoudnessUnit();
-  const Results r = ReadResults();
-  const bool dial = ParamOn(DialReadouts);
-  const bool all = ParamOn(ExportAllMeasurements);
-  if (dial || all)
-  {
-    row("Integrated Dial", OneDecimalText(r.dialIntegrated) + " " + unit);
-    row("Loudness Range Dial", OneDecimalText(r.dialLoudnessRange) + " LU");
-    row("Speech Content", std::to_string(static_cast<int>(r.speechPercent)) + "%");
-  }
-  if (!dial || all)
-  {
-    row("Integrated", OneDecimalText(r.integrated) + " " + unit);
-    row("Loudness Range", OneDecimalText(r.loudnessRange) + " LU");
-  }
-  row("Average Dynamics (PLR)", OneDecimalText(r.plr) + " LU");
-  row("Momentary Max", OneDecimalText(r.momentaryMax) + " " + unit);
-  row("Short Term Max", OneDecimalText(r.shortTermMax) + " " + unit);
-  row("True Peak Max", OneDecimalText(r.truePeakMax) + " dBTP");
+  for (const SummaryLine& line : SummaryLines(ReadResults()))
+    row(line.label, line.value);
   blank();
 
   // Source block.

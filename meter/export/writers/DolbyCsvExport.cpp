@@ -392,19 +392,19 @@ bool ReportExporter::ExportDolbyCSV()
   if (dialVariant)
   {
     const double overall = runningMean.empty() ? -120.0 : runningMean.back();
-    summary("Measured Dialogue Loudness (Dialogue)", OneDecimalText(r.dialIntegrated) + " LKFS");
+    summary("Measured Dialogue Loudness (Dialogue)", OneDecimalText(r[kReadoutDialIntegrated]) + " LKFS");
     summary("Measured Overall Loudness (No Dialogue)", OneDecimalText(overall) + " LKFS");
-    summary("True peak", OneDecimalText(r.truePeakMax) + " dBTP");
+    summary("True peak", OneDecimalText(r[kReadoutTruePeakMax]) + " dBTP");
     summary("Speech content", std::to_string(static_cast<int>(r.speechPercent)) + " percent");
   }
   else
   {
-    summary("Measured Overall Loudness (No Dialogue)", OneDecimalText(r.integrated) + " LKFS");
-    summary("Measured EBU R128 Loudness", OneDecimalText(r.integrated) + " LUFS");
-    summary("Measured Loudness Range EBU R128", OneDecimalText(r.loudnessRange) + " LU");
-    summary("Max. Short Term Loudness", OneDecimalText(r.shortTermMax) + " LUFS");
-    summary("Max. Momentary Loudness", OneDecimalText(r.momentaryMax) + " LUFS");
-    summary("True peak", OneDecimalText(r.truePeakMax) + " dBTP");
+    summary("Measured Overall Loudness (No Dialogue)", OneDecimalText(r[kReadoutIntegrated]) + " LKFS");
+    summary("Measured EBU R128 Loudness", OneDecimalText(r[kReadoutIntegrated]) + " LUFS");
+    summary("Measured Loudness Range EBU R128", OneDecimalText(r[kReadoutLoudnessRange]) + " LU");
+    summary("Max. Short Term Loudness", OneDecimalText(r[kReadoutShortTermMax]) + " LUFS");
+    summary("Max. Momentary Loudness", OneDecimalText(r[kReadoutMomentaryMax]) + " LUFS");
+    summary("True peak", OneDecimalText(r[kReadoutTruePeakMax]) + " dBTP");
   }
 
   if (!WriteOutput(TextTableToCsv(table)))

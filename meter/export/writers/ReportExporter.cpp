@@ -12,6 +12,7 @@
 
 #include "WDL/IPlug/util/UserFolders.h"
 #include "meter/analysis/io/PartialOutputs.h"
+#include "meter/core/ExportTextHelpers.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterModels.h"
@@ -369,16 +370,40 @@ void ReportExporter::DisplayPaths(std::vector<std::string>& paths) const
 ReportExporter::Results ReportExporter::ReadResults() const
 {
   Results r;
-  r.integrated = mEngine.GetReadout(kReadoutIntegrated);
-  r.loudnessRange = mEngine.GetReadout(kReadoutLoudnessRange);
-  r.plr = mEngine.GetReadout(kReadoutPlr);
-  r.momentaryMax = mEngine.GetReadout(kReadoutMomentaryMax);
-  r.shortTermMax = mEngine.GetReadout(kReadoutShortTermMax);
-  r.truePeakMax = mEngine.GetReadout(kReadoutTruePeakMax);
-  r.dialIntegrated = mEngine.dialogue.GetIntegratedDial();
-  r.dialLoudnessRange = mEngine.dialogue.GetLoudnessRangeDial();
+  r.readouts = ReadReadoutValues(mEngine);
   r.speechPercent = mEngine.dialogue.GetSpeechPercentage();
   return r;
+}
+
+std::vector<ReportExporter::SummaryLine> ReportExporter::SummaryLines(const Results& results) const
+{
+  const bool dial = ParamOn(ParameterIndex::DialReadouts);
+  const bool all = ParamOn(ParameterIndex::ExportAllMeasurements);
+  const std::string loudness = LoudnessUnit();
+  auto unitText = [&](ReadoutUnit unit) -> std::string {
+    switch (unit)
+    {
+      case ReadoutUnit::kDecibel: return "dBTP";
+      case ReadoutUnit::kDifference: return "LU";
+      case ReadoutUnit::kLoudness: break;
+    }
+    return loudness;
+  };
+  std::vector<SummaryLine> lines;
+  for (const ReadoutSummary group : {ReadoutSummary::kDialogue, ReadoutSummary::kUngated, ReadoutSummary::kAlways})
+  {
+    bool listed = false;
+    for (const ReadoutDefinition& row : ReadoutTable())
+    {
+      if (row.summary != group || !ReadoutInSummary(row, dial, all))
+        continue;
+      lines.push_back({row.summaryLabel, OneDecimalText(results[row.id]) + " " + unitText(row.unit)});
+      listed = true;
+    }
+    if (group == ReadoutSummary::kDialogue && listed)
+      lines.push_back({"Speech Content", std::to_string(static_cast<int>(results.speechPercent)) + "%"});
+  }
+  return lines;
 }
 
 int32_t ReportExporter::SecondsToIndex10(double seconds)

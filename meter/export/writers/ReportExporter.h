@@ -37,6 +37,7 @@
 #include "WDL/IPlug/util/MessageBoxes.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/analysis/job/ExportAnalysisSource.h"
+#include "meter/core/ReadoutTable.h"
 #include "meter/export/writers/TextTable.h"
 
 class DisplayProperties;
@@ -179,21 +180,25 @@ public:
 
 
 protected:
-  // The summary results every text report prints: the selection's while a selection is set,
-  // else the live ones (the dialogue-gated values by the dialogue front end's rules).
+  // The summary results every text report prints, by ReadoutId: the selection's while a
+  // selection is set, else the live ones (the dialogue-gated values by the dialogue front end's
+  // rules), and the speech share of the measurement in percent.
   struct Results
   {
-    double integrated = -120.0;
-    double loudnessRange = 0.0;
-    double plr = 0.0;
-    double momentaryMax = -120.0;
-    double shortTermMax = -120.0;
-    double truePeakMax = -120.0;
-    double dialIntegrated = -120.0;
-    double dialLoudnessRange = 0.0;
+    ReadoutValues readouts;
     double speechPercent = 0.0;
+    double operator[](ReadoutId id) const { return readouts[id]; }
   };
   Results ReadResults() const;
+  // One result line of the text summary and the CSV log: "Integrated" and "-23.0 LUFS".
+  struct SummaryLine
+  {
+    std::string label;
+    std::string value;
+  };
+  // The result lines in the summaries' order: the dialogue-gated ones and the speech content,
+  // the ungated ones, then the rest, as parameters DialReadouts and ExportAllMeasurements choose.
+  std::vector<SummaryLine> SummaryLines(const Results& results) const;
   // Computes the range results of a custom export range (parameters ExportStartTimeCode and ExportEndTimeCode, seconds) on
   // the calling thread.
   void RecalculateCustomRange();

@@ -32,7 +32,6 @@ std::string ReportExporter::CreateTextSummary()
     end = std::min(std::max(start, Param(ExportEndTimeCode)), end);
   }
 
-  const std::string unit = LoudnessUnit();
   std::string text;
   text += "Vantrel Loudness Meter 2 - " + mMeter.GetVersionText() + "\n\n";
   text += CurrentTimeText() + " " + CurrentDateText() + "\n";
@@ -73,24 +72,8 @@ std::string ReportExporter::CreateTextSummary()
   text += "Timecode End: " + SecondsToTimecodeText(offset + end) + "\n\n";
   text += "Preset Name: " + mMeter.GetExportModel().presetName + "\n\n";
 
-  const Results r = ReadResults();
-  const bool dial = ParamOn(DialReadouts);
-  const bool all = ParamOn(ExportAllMeasurements);
-  if (dial || all)
-  {
-    text += "Integrated Dial = " + OneDecimalText(r.dialIntegrated) + " " + unit + "\n";
-    text += "Loudness Range Dial = " + OneDecimalText(r.dialLoudnessRange) + " LU\n";
-    text += "Speech Content = " + std::to_string(static_cast<int>(r.speechPercent)) + "%\n";
-  }
-  if (!dial || all)
-  {
-    text += "Integrated = " + OneDecimalText(r.integrated) + " " + unit + "\n";
-    text += "Loudness Range = " + OneDecimalText(r.loudnessRange) + " LU\n";
-  }
-  text += "Average Dynamics (PLR) = " + OneDecimalText(r.plr) + " LU\n";
-  text += "Momentary Max = " + OneDecimalText(r.momentaryMax) + " " + unit + "\n";
-  text += "Short Term Max = " + OneDecimalText(r.shortTermMax) + " " + unit + "\n";
-  text += "True Peak Max = " + OneDecimalText(r.truePeakMax) + " dBTP\n";
+  for (const SummaryLine& line : SummaryLines(ReadResults()))
+    text += line.label + " = " + line.value + "\n";
 
   if (customRange)
     ClearCustomRangeSelection();

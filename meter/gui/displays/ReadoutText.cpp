@@ -23,41 +23,23 @@ constexpr int kPillInset = 20;
 
 }  // namespace
 
-ReadoutConfig ReadoutConfigFor(int32_t id)
+const ReadoutDefinition& ReadoutConfigFor(int32_t id)
 {
-  ReadoutConfig c;
-  switch (id)
-  {
-    case kReadoutMomentary: c.focusId = 1; break;
-    case kReadoutShortTerm: c.focusId = 1; c.lowParam = ShortTermAlertMin; c.highParam = ShortTermAlertMax; break;
-    case kReadoutMomentaryMax: c.lowParam = MomentaryMaxAlertMin; c.highParam = MomentaryMaxAlertMax; c.resettable = true; break;
-    case kReadoutShortTermMax: c.lowParam = ShortTermMaxAlertMin; c.highParam = ShortTermMaxAlertMax; c.resettable = true; break;
-    case kReadoutTruePeakMax:
-      c.unit = ReadoutConfig::kDecibel;
-      c.lowParam = TruePeakMaxAlertMin;
-      c.highParam = TruePeakMaxTarget;
-      c.resettable = true;
-      c.clearsChannelPeaks = true;
-      break;
-    case kReadoutLoudnessRange: c.unit = ReadoutConfig::kDifference; c.floor = 0; c.focusId = 3; c.lowParam = LoudnessRangeAlertMin; c.highParam = LoudnessRangeAlertMax; break;
-    case kReadoutDialLoudnessRange: c.unit = ReadoutConfig::kDifference; c.floor = 0; c.focusId = 3; c.lowParam = LoudnessRangeDialAlertMin; c.highParam = LoudnessRangeDialAlertMax; break;
-    case kReadoutIntegrated: c.focusId = 2; c.lowParam = IntegratedAlertMin; c.highParam = IntegratedAlertMax; break;
-    case kReadoutDialIntegrated: c.focusId = 2; c.lowParam = IntegratedDialAlertMin; c.highParam = IntegratedDialAlertMax; break;
-    case kReadoutPsr: c.unit = ReadoutConfig::kDifference; c.floor = 0; c.focusId = 4; c.lowParam = PsrAlertMin; c.highParam = PsrAlertMax; break;
-    case kReadoutPlr: c.unit = ReadoutConfig::kDifference; c.floor = 0; c.focusId = 5; c.lowParam = PlrAlertMin; c.highParam = PlrAlertMax; break;
-    default: break;
-  }
-  return c;
+  static constexpr ReadoutDefinition kNoRow{static_cast<ReadoutId>(0), "", nullptr, nullptr, nullptr,
+                                            ReadoutUnit::kLoudness, -70, -2, -1, -1, ReadoutSummary::kNone,
+                                            nullptr, false, nullptr};
+  const ReadoutDefinition* row = GetReadoutDefinition(id);
+  return row ? *row : kNoRow;
 }
 
 ReadoutLook MakeReadoutLook(MeterAccess& meter, int32_t readoutId, double value)
 {
-  const ReadoutConfig c = ReadoutConfigFor(readoutId);
-  const double low = RoundTenth(c.lowParam >= 0 ? Param(meter, c.lowParam) : -999999.0);
-  const double high = RoundTenth(c.highParam >= 0 ? Param(meter, c.highParam) : 999999.0);
+  const ReadoutDefinition& c = ReadoutConfigFor(readoutId);
+  const double low = RoundTenth(c.alertLowParam >= 0 ? Param(meter, c.alertLowParam) : -999999.0);
+  const double high = RoundTenth(c.alertHighParam >= 0 ? Param(meter, c.alertHighParam) : 999999.0);
   const double v = RoundTenth(value);
   const bool relative = ParamOn(meter, RelativeScale);
-  const bool difference = c.unit == ReadoutConfig::kDifference;
+  const bool difference = c.unit == ReadoutUnit::kDifference;
 
   ReadoutLook look;
   if (v <= c.floor)
@@ -68,12 +50,12 @@ ReadoutLook MakeReadoutLook(MeterAccess& meter, int32_t readoutId, double value)
   {
     look.belowFloor = false;
     double shown = v;
-    if (relative && c.unit == ReadoutConfig::kLoudness)
+    if (relative && c.unit == ReadoutUnit::kLoudness)
       shown -= RoundTenth(Param(meter, LoudnessTarget));
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%0.1f", shown);
     look.number = buffer;
-    if (c.unit == ReadoutConfig::kDecibel)
+    if (c.unit == ReadoutUnit::kDecibel)
       look.unit = "  dB";
     else if (relative || difference)
       look.unit = "  LU";
@@ -90,7 +72,7 @@ ReadoutLook MakeReadoutLook(MeterAccess& meter, int32_t readoutId, double value)
       colour = kOrange;
     if (v > high)
       colour = kRed;
-    if (static_cast<int>(Param(meter, ReadoutFocus)) == c.focusId && v > high)
+    if (static_cast<int>(Param(meter, ReadoutFocus)) == c.focusRow && v > high)
     {
       colour.R = std::min(255, colour.R + 20);
       colour.G = std::min(255, colour.G + 20);
@@ -102,7 +84,7 @@ ReadoutLook MakeReadoutLook(MeterAccess& meter, int32_t readoutId, double value)
 }
 
 ReadoutText::ReadoutText(MeterAccess& meter, const Rect& rect, int32_t readoutId)
-    : IControl(rect, -1), mMeter(meter), mReadoutId(readoutId), mConfig(ReadoutConfigFor(readoutId))
+    : IControl(rect, -1), mMeter(meter), mReadoutId(readoutId), mConfig(&ReadoutConfigFor(readoutId))
 {
   SetDblAsSingleClick(true);
   displays::SetUpNode(mRipple, this, &meter.Plug(), kEaseQuintOut, 1.5, 1.5);
@@ -113,7 +95,7 @@ void ReadoutText::Refresh()
   // The range ends are drawn by the loudness-range brackets, not by a readout.
   if (mReadoutId != kReadoutRangeLow && mReadoutId != kReadoutRangeHigh)
     mValue = mMeter.GetEngine().GetReadout(mReadoutId);
-  mConfig = ReadoutConfigFor(mReadoutId);
+  mConfig = &ReadoutConfigFor(mReadoutId);
 }
 
 bool ReadoutText::IsDirty()
@@ -138,9 +120,9 @@ void ReadoutText::Draw(IGraphics* graphics)
   mDrawnLook = look;
   mDrawnScale = displays::TextScale(mMeter);
   mDrawnRect = r;
-  mDrawnRipple = mConfig.resettable && !displays::PhaseFinished(mRipple);
+  mDrawnRipple = mConfig->heldMaximum && !displays::PhaseFinished(mRipple);
 
-  if (mConfig.resettable && ctx)
+  if (mConfig->heldMaximum && ctx)
   {
     ctx->NewPath();
     ctx->RoundedRectangle(r.L + kPillInset, r.T, w - 2 * kPillInset, h, h / 2, h / 2, h / 2, h / 2);
@@ -192,20 +174,15 @@ void ReadoutText::OnMouseDown(float x, float y, const MouseMod& mod)
       plug.SetParamFromGui(SettingsPanelOpen, open->ToNormalized(1.0));
     return;
   }
-  if (!mConfig.resettable)
+  if (!mConfig->heldMaximum)
     return;
   {
     PlugMutexLock lock(mMeter.GetMutex());
     LoudnessEngine& engine = mMeter.GetEngine();
-    if (mConfig.clearsChannelPeaks)
+    if (mConfig->clearsChannelPeaks)
       for (auto& peak : engine.channelTruePeakMaxDb)
         peak = -120.0;
-    if (mReadoutId == kReadoutMomentaryMax)
-      engine.momentaryMax = -120.0;
-    else if (mReadoutId == kReadoutShortTermMax)
-      engine.shortTermMax = -120.0;
-    else if (mReadoutId == kReadoutTruePeakMax)
-      engine.truePeakMax = -120.0;
+    engine.*(mConfig->heldMaximum) = -120.0;
   }
   mClickX = x;
   mClickY = y;
@@ -218,12 +195,12 @@ void ReadoutText::OnMouseUp(float, float, const MouseMod&) { SetDirty(false); }
 
 void ReadoutText::OnMouseOver(float, float, const MouseMod&)
 {
-  if (mConfig.resettable && mGraphics)
+  if (mConfig->heldMaximum && mGraphics)
     mGraphics->SetMouseCursor(kCursorHand);
 }
 
 void ReadoutText::OnMouseOut()
 {
-  if (mConfig.resettable && mGraphics)
+  if (mConfig->heldMaximum && mGraphics)
     mGraphics->SetMouseCursor(kCursorArrow);
 }

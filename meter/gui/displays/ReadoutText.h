@@ -12,23 +12,12 @@
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "meter/core/MeterAccess.h"
+#include "meter/core/ReadoutTable.h"
 
-// How one readout id is shown: unit kind, floor, focus id, the two alert-threshold parameters
-// (-1 = none) and what a click clears.
-struct ReadoutConfig
-{
-  enum Unit : int32_t { kLoudness = 0, kDecibel = 1, kDifference = 2 };
-  Unit unit = kLoudness;
-  int32_t floor = -70;
-  int32_t focusId = -2;   // matches no focus choice
-  int32_t lowParam = -1;
-  int32_t highParam = -1;
-  bool resettable = false;
-  bool clearsChannelPeaks = false;
-};
-
-// The configuration of a readout id (ids without a row show the loudness defaults).
-ReadoutConfig ReadoutConfigFor(int32_t readoutId);
+// How one readout id is shown: its row of the readout table (unit, floor, focus choice, the two
+// alert-threshold parameters, what a click clears). Ids without a row show the loudness
+// defaults: "-" at -70, no focus, no alerts, no click.
+const ReadoutDefinition& ReadoutConfigFor(int32_t readoutId);
 
 // What a readout shows for a value under the meter's current parameters.
 struct ReadoutLook
@@ -68,7 +57,7 @@ private:
   MeterAccess& mMeter;
   int32_t mReadoutId;
   double mValue = -120.0;
-  ReadoutConfig mConfig;
+  const ReadoutDefinition* mConfig;
   Color mRippleColour{0, 255, 255, 255};
   float mClickX = 0.0f;
   float mClickY = 0.0f;

@@ -212,7 +212,7 @@ TEST_F(ReportPageMeasured, ACustomRangeCoversOnlyItsPointsAndLeavesNoSelection)
   EXPECT_EQ(page.count, 500);
   EXPECT_DOUBLE_EQ(page.axisStartSeconds, 10.0);
   EXPECT_EQ(page.buffers.shortTerm.size(), 100u);
-  EXPECT_NEAR(page.integrated, -23.0, 0.05);
+  EXPECT_NEAR(page.readouts[kReadoutIntegrated], -23.0, 0.05);
   VantrelRecalculate& recalc = meter->GetRecalculate();
   EXPECT_EQ(recalc.selectionStart.load(), -1);
   EXPECT_EQ(recalc.selectionEnd.load(), -1);

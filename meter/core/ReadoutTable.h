@@ -1,0 +1,85 @@
+#pragma once
+// The meter's table of readouts: one row per ReadoutId with what every place that shows or
+// writes a result needs of it: the caption under it in the readout column, the label of the
+// text summary and the CSV log, the label of the report page's box, the unit, the floor at or
+// below which "-" is shown, the focus choice that frames it, its two alert-threshold
+// parameters, the held maximum a click clears and the range result that
+// LoudnessEngine::GetReadout returns while a time range is selected.
+//
+// The readout configuration, the text summary, the CSV log and the report page loop over the
+// rows; within each summary group (ReadoutSummary) they print in table order.
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "meter/engine/LoudnessEngine.h"
+#include "meter/engine/RelaxedValue.h"
+
+class VantrelRecalculate;
+
+// What a readout's number is: a loudness (LUFS or LKFS, or LU on the relative scale), a level
+// in dB, or a difference of loudnesses in LU.
+enum class ReadoutUnit : int32_t
+{
+  kLoudness = 0,
+  kDecibel = 1,
+  kDifference = 2,
+};
+
+// Where the summaries list a readout: the ungated results unless only the dialogue-gated ones
+// are chosen (parameter DialReadouts on, ExportAllMeasurements off), the dialogue-gated ones
+// while either of the two is on, the rest in every summary.
+enum class ReadoutSummary : int32_t
+{
+  kNone = 0,  // not in the summaries
+  kUngated = 1,
+  kDialogue = 2,
+  kAlways = 3,
+};
+
+// One row of the table.
+struct ReadoutDefinition
+{
+  ReadoutId id;
+  const char* identifier;  // the enumerator's name, for diagnostics
+  const char* caption;  // caption in the readout column; null: the readout has none of its own
+  const char* summaryLabel;  // label in the text summary and the CSV log; null: not listed
+  const char* reportLabel;  // label of the report page's box; null: no box
+  ReadoutUnit unit;
+  int32_t floor;  // "-" at or below this value after rounding to one decimal
+  int32_t focusRow;  // the ReadoutFocus choice that frames it; -2 matches none
+  int32_t alertLowParam;  // parameter index of the lower alert threshold; -1 none
+  int32_t alertHighParam;  // parameter index of the upper alert threshold; -1 none
+  ReadoutSummary summary;
+  // The engine's held maximum that a click on the readout clears; null: not a button.
+  RelaxedValue<double> LoudnessEngine::*heldMaximum;
+  // A click also clears the per-channel true-peak maxima.
+  bool clearsChannelPeaks;
+  // The range result of the recalculation that stands for the value while a range is selected.
+  const std::atomic<double>& (*rangeResult)(const VantrelRecalculate& recalculation);
+};
+
+// One more than the highest ReadoutId.
+inline constexpr int32_t kReadoutIdLimit = 15;
+
+// Every row, in table order. Any thread.
+std::span<const ReadoutDefinition> ReadoutTable();
+
+// Returns the row of id, or null for an id without one (0, 3, out of range). Any thread.
+const ReadoutDefinition* GetReadoutDefinition(int32_t id);
+
+// The readouts' values read at one moment, by ReadoutId: the selected range's while a range
+// is selected, else the live ones (LoudnessEngine::GetReadout).
+struct ReadoutValues
+{
+  double value[kReadoutIdLimit] = {};
+  double operator[](ReadoutId id) const { return value[id]; }
+};
+
+// Reads every row of the table with LoudnessEngine::GetReadout. Any thread; each value is read
+// whole, without a lock (a caller that needs them from one state holds the plug lock).
+ReadoutValues ReadReadoutValues(const LoudnessEngine& engine);
+
+// True when the readout is listed in a summary under the two switches: dial is parameter
+// DialReadouts, all is ExportAllMeasurements.
+bool ReadoutInSummary(const ReadoutDefinition& row, bool dial, bool all);
