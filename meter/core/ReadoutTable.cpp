@@ -1,68 +1,57 @@
 #include "meter/core/ReadoutTable.h"
 
 #include "meter/core/ParameterTable.h"
-#include "meter/engine/VantrelRecalculate.h"
 
 using namespace ParameterIndex;
 
 namespace {
-
-// The range result of each row (captureless, so they sit in the constant table).
-constexpr auto kIntegrated = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.integrated; };
-constexpr auto kRange = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.loudnessRange; };
-constexpr auto kDialIntegrated = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.dialResults.dialIntegrated; };
-constexpr auto kDialRange = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.dialResults.dialRange; };
-constexpr auto kPlr = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.plr; };
-constexpr auto kMomentaryMax = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.momentaryMax; };
-constexpr auto kShortTermMax = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.shortTermMax; };
-constexpr auto kTruePeakMax = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.truePeakMax; };
-constexpr auto kShortTerm = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.shortTermAtEnd; };
-constexpr auto kMomentary = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.momentaryAtEnd; };
-constexpr auto kPsr = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.psrAtEnd; };
-constexpr auto kRangeLow = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.rangeLow; };
-constexpr auto kRangeHigh = [](const VantrelRecalculate& r) -> const std::atomic<double>& { return r.results.rangeHigh; };
 
 constexpr ReadoutUnit kLufs = ReadoutUnit::kLoudness;
 constexpr ReadoutUnit kDb = ReadoutUnit::kDecibel;
 constexpr ReadoutUnit kLu = ReadoutUnit::kDifference;
 constexpr int32_t kNoFocus = -2;
 constexpr int32_t kNoParam = -1;
+constexpr std::atomic<double> DialRangeResults::*kNoDial = nullptr;
 
 // In the order the summaries print them; the rows without a summary last.
 constexpr ReadoutDefinition kTable[] = {
     {kReadoutIntegrated, "kReadoutIntegrated", "INTEGRATED", "Integrated", "INTEGRATED", kLufs, -70, 2,
-     IntegratedAlertMin, IntegratedAlertMax, ReadoutSummary::kUngated, nullptr, false, kIntegrated},
+     IntegratedAlertMin, IntegratedAlertMax, ReadoutSummary::kUngated, nullptr, false, &RangeResults::integrated,
+     kNoDial},
     {kReadoutLoudnessRange, "kReadoutLoudnessRange", "LOUDNESS RANGE", "Loudness Range", "LOUDNESS RANGE", kLu, 0, 3,
-     LoudnessRangeAlertMin, LoudnessRangeAlertMax, ReadoutSummary::kUngated, nullptr, false, kRange},
+     LoudnessRangeAlertMin, LoudnessRangeAlertMax, ReadoutSummary::kUngated, nullptr, false,
+     &RangeResults::loudnessRange, kNoDial},
     // The column's caption of the dialogue-gated integrated loudness carries the speech share.
     {kReadoutDialIntegrated, "kReadoutDialIntegrated", nullptr, "Integrated Dial", "INTEGRATED DIAL", kLufs, -70, 2,
-     IntegratedDialAlertMin, IntegratedDialAlertMax, ReadoutSummary::kDialogue, nullptr, false, kDialIntegrated},
+     IntegratedDialAlertMin, IntegratedDialAlertMax, ReadoutSummary::kDialogue, nullptr, false, nullptr,
+     &DialRangeResults::dialIntegrated},
     {kReadoutDialLoudnessRange, "kReadoutDialLoudnessRange", "LOUDNESS RANGE DIAL", "Loudness Range Dial",
      "LOUDNESS RANGE DIAL", kLu, 0, 3, LoudnessRangeDialAlertMin, LoudnessRangeDialAlertMax, ReadoutSummary::kDialogue,
-     nullptr, false, kDialRange},
+     nullptr, false, nullptr, &DialRangeResults::dialRange},
     {kReadoutPlr, "kReadoutPlr", "AVG. DYNAMICS (PLR)", "Average Dynamics (PLR)", "AVERAGE DYNAMICS (PLR)", kLu, 0, 5,
-     PlrAlertMin, PlrAlertMax, ReadoutSummary::kAlways, nullptr, false, kPlr},
+     PlrAlertMin, PlrAlertMax, ReadoutSummary::kAlways, nullptr, false, &RangeResults::plr, kNoDial},
     {kReadoutMomentaryMax, "kReadoutMomentaryMax", "MOMENTARY MAX", "Momentary Max", "MOMENTARY MAX", kLufs, -70,
      kNoFocus, MomentaryMaxAlertMin, MomentaryMaxAlertMax, ReadoutSummary::kAlways, &LoudnessEngine::momentaryMax, false,
-     kMomentaryMax},
+     &RangeResults::momentaryMax, kNoDial},
     {kReadoutShortTermMax, "kReadoutShortTermMax", "SHORT TERM MAX", "Short Term Max", "SHORT TERM MAX", kLufs, -70,
      kNoFocus, ShortTermMaxAlertMin, ShortTermMaxAlertMax, ReadoutSummary::kAlways, &LoudnessEngine::shortTermMax, false,
-     kShortTermMax},
+     &RangeResults::shortTermMax, kNoDial},
     // The column shows the clipping channels under the true-peak maximum in place of a caption;
     // its upper alert is the true-peak target.
     {kReadoutTruePeakMax, "kReadoutTruePeakMax", nullptr, "True Peak Max", "TRUE PEAK MAX", kDb, -70, kNoFocus,
-     TruePeakMaxAlertMin, TruePeakMaxTarget, ReadoutSummary::kAlways, &LoudnessEngine::truePeakMax, true, kTruePeakMax},
+     TruePeakMaxAlertMin, TruePeakMaxTarget, ReadoutSummary::kAlways, &LoudnessEngine::truePeakMax, true,
+     &RangeResults::truePeakMax, kNoDial},
     {kReadoutShortTerm, "kReadoutShortTerm", "SHORT TERM", nullptr, nullptr, kLufs, -70, 1, ShortTermAlertMin,
-     ShortTermAlertMax, ReadoutSummary::kNone, nullptr, false, kShortTerm},
+     ShortTermAlertMax, ReadoutSummary::kNone, nullptr, false, &RangeResults::shortTermAtEnd, kNoDial},
     {kReadoutMomentary, "kReadoutMomentary", nullptr, nullptr, nullptr, kLufs, -70, 1, kNoParam, kNoParam,
-     ReadoutSummary::kNone, nullptr, false, kMomentary},
+     ReadoutSummary::kNone, nullptr, false, &RangeResults::momentaryAtEnd, kNoDial},
     {kReadoutPsr, "kReadoutPsr", "DYNAMICS (PSR)", nullptr, nullptr, kLu, 0, 4, PsrAlertMin, PsrAlertMax,
-     ReadoutSummary::kNone, nullptr, false, kPsr},
+     ReadoutSummary::kNone, nullptr, false, &RangeResults::psrAtEnd, kNoDial},
     // The ends of the loudness range are drawn by the range brackets, not by a readout.
     {kReadoutRangeLow, "kReadoutRangeLow", nullptr, nullptr, nullptr, kLufs, -70, kNoFocus, kNoParam, kNoParam,
-     ReadoutSummary::kNone, nullptr, false, kRangeLow},
+     ReadoutSummary::kNone, nullptr, false, &RangeResults::rangeLow, kNoDial},
     {kReadoutRangeHigh, "kReadoutRangeHigh", nullptr, nullptr, nullptr, kLufs, -70, kNoFocus, kNoParam, kNoParam,
-     ReadoutSummary::kNone, nullptr, false, kRangeHigh},
+     ReadoutSummary::kNone, nullptr, false, &RangeResults::rangeHigh, kNoDial},
 };
 
 // Every id has at most one row, inside the value array.
@@ -80,6 +69,16 @@ constexpr bool IdsUniqueAndInRange()
 }
 static_assert(IdsUniqueAndInRange(), "each readout id has one row below kReadoutIdLimit");
 
+// Each row names one range result.
+constexpr bool OneRangeResultPerRow()
+{
+  for (const ReadoutDefinition& row : kTable)
+    if ((row.rangeResult == nullptr) == (row.dialRangeResult == nullptr))
+      return false;
+  return true;
+}
+static_assert(OneRangeResultPerRow(), "each readout row names a main or a dialogue-gated range result");
+
 }  // namespace
 
 std::span<const ReadoutDefinition> ReadoutTable() { return kTable; }
@@ -90,6 +89,11 @@ const ReadoutDefinition* GetReadoutDefinition(int32_t id)
     if (row.id == id)
       return &row;
   return nullptr;
+}
+
+const std::atomic<double>& RangeResultOf(const ReadoutDefinition& row, const VantrelRecalculate& recalculation)
+{
+  return row.rangeResult ? recalculation.results.*row.rangeResult : recalculation.dialResults.*row.dialRangeResult;
 }
 
 ReadoutValues ReadReadoutValues(const LoudnessEngine& engine)

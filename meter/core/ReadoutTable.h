@@ -14,8 +14,7 @@
 
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/RelaxedValue.h"
-
-class VantrelRecalculate;
+#include "meter/engine/VantrelRecalculate.h"
 
 // What a readout's number is: a loudness (LUFS or LKFS, or LU on the relative scale), a level
 // in dB, or a difference of loudnesses in LU.
@@ -55,8 +54,10 @@ struct ReadoutDefinition
   RelaxedValue<double> LoudnessEngine::*heldMaximum;
   // A click also clears the per-channel true-peak maxima.
   bool clearsChannelPeaks;
-  // The range result of the recalculation that stands for the value while a range is selected.
-  const std::atomic<double>& (*rangeResult)(const VantrelRecalculate& recalculation);
+  // The range result of the recalculation that stands for the value while a range is selected:
+  // a main result, or for the dialogue-gated readouts a dialogue-gated one (the other is null).
+  std::atomic<double> RangeResults::*rangeResult;
+  std::atomic<double> DialRangeResults::*dialRangeResult;
 };
 
 // One more than the highest ReadoutId.
@@ -67,6 +68,9 @@ std::span<const ReadoutDefinition> ReadoutTable();
 
 // Returns the row of id, or null for an id without one (0, 3, out of range). Any thread.
 const ReadoutDefinition* GetReadoutDefinition(int32_t id);
+
+// The range result of row in recalculation (rangeResult or dialRangeResult). Any thread.
+const std::atomic<double>& RangeResultOf(const ReadoutDefinition& row, const VantrelRecalculate& recalculation);
 
 // The readouts' values read at one moment, by ReadoutId: the selected range's while a range
 // is selected, else the live ones (LoudnessEngine::GetReadout).

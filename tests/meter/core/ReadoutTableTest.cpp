@@ -62,7 +62,7 @@ TEST(ReadoutTable, RowsAreTheIdsTheEngineReadsWithTheirRangeResults)
     ++rows;
     EXPECT_EQ(row->id, id);
     EXPECT_NE(value, 0.0) << row->identifier << ": a row the engine does not read";
-    EXPECT_EQ(value, row->rangeResult(e.recalc).load()) << row->identifier;
+    EXPECT_EQ(value, RangeResultOf(*row, e.recalc).load()) << row->identifier;
     read.insert(value);
   }
   EXPECT_EQ(rows, static_cast<int>(ReadoutTable().size()));
