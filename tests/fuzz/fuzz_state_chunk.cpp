@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int p = ReadStateRecord(chunk, 0, context, record);
   if (p > chunk.Size()) std::abort();
   if (t.histories.momentaryHistory.Length() > context.limits.max10ms) std::abort();
-  if (record.complete && record.channelMaxima.size() != size_t(LoudnessEngine::kMaxChannels)) std::abort();
+  if (record.Has(25) && record.channelMaxima.size() != size_t(LoudnessEngine::kMaxChannels)) std::abort();
   t.histories.Reset();
   return 0;
 }
