@@ -249,7 +249,7 @@ bool CheckHistoryStart100(StateRecord& r, const StateReadContext& ctx)
 using R = StateRecord;
 
 // The record in writing order.
-const StateFieldRow kRows[kStateRecordFields] = {
+constexpr StateFieldRow kRows[kStateRecordFields] = {
     // field, since, write, read, check
     {1, kV20000, PutValue<&R::version>, GetValue<&R::version>, CheckVersion},
     {2, kV20000, PutValue<&R::momentaryMax>, GetValue<&R::momentaryMax>, nullptr},
@@ -291,6 +291,15 @@ const StateFieldRow kRows[kStateRecordFields] = {
     {38, kV20503, PutArray<&R::truePeakBins>, GetArray<&R::truePeakBins, kDistributionBinCount>, nullptr},
     {39, kV20506, PutFlag<&R::historyStartKnown>, GetFlag<&R::historyStartKnown>, nullptr},
 };
+
+constexpr bool RowsNumberedInOrder()
+{
+  for (int i = 0; i < kStateRecordFields; ++i)
+    if (kRows[i].field != i + 1 || (i > 0 && kRows[i].since < kRows[i - 1].since))
+      return false;
+  return true;
+}
+static_assert(RowsNumberedInOrder(), "one row per field, in field order, versions never falling");
 
 // After the last field: the elapsed time stays the same when the rate changed; a position
 // beyond the longest history would make the next block grow every series there.
