@@ -15,6 +15,7 @@
 
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "meter/core/GraphHistorySerializer.h"
+#include "meter/core/StateRecord.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 
@@ -47,7 +48,7 @@ void Vantrel_Loudness_Meter::AbLeavingRecord::WriteTo(GraphHistorySerializer& se
 {
   chunk.PutBytes(head.GetData(), head.Size());
   if (graphs)
-    Vantrel_Loudness_Meter::WriteGraphBlock(serializer, chunk, *histories, loudnessBins, plrBins, packed);
+    WriteStateGraphBlock(serializer, chunk, *histories, loudnessBins, plrBins, packed);
   chunk.PutBytes(tail.GetData(), tail.Size());
 }
 
@@ -74,72 +75,40 @@ bool Vantrel_Loudness_Meter::StageAbGraphs(const StateChunk& chunk, const GraphH
 {
   if (chunk.Size() == 0 || chunk.IsLegacy())
     return false;
-  int32_t version = 0;
-  int q = chunk.Get(version, 0);
-  if (q < 0 || version != StateVersion)
-    return false;
-  double d = 0.0;
-  for (int i = 0; i < 9; ++i) // 2-10
-    q = chunk.Get(d, q);
-  int64_t samples = 0;
-  int32_t narrow = 0;
-  q = chunk.Get(samples, q); // 11
-  q = chunk.Get(narrow, q);  // 12
-  q = chunk.Get(narrow, q);  // 13
-  q = chunk.Get(d, q);       // 14
-  uint8_t always1 = 0, quantised = 0, packed = 0, present = 0;
-  q = chunk.Get(always1, q);
-  q = chunk.Get(quantised, q);
-  q = chunk.Get(packed, q);
-  q = chunk.Get(present, q);
-  if (q < 0 || present != 1)
+  GraphHistorySerializer ser;
+  StateReadContext context;
+  context.serializer = &ser;
+  context.limits = limits;
+  StateRecord head;
+  const int q = ReadStateRecord(chunk, 0, context, head, 18);
+  if (q < 0 || head.version != StateVersion || head.graphsPresent != 1)
     return false;
 
   staged.histories = MakeSpareHistories(reserved100, reserved10);
-  GraphHistorySerializer ser;
-  ser.SetChunk(const_cast<StateChunk&>(chunk)); // read only
-  ser.SetLimits(limits);
-  ser.SetVersion(version);
-  ser.SetLegacyByteSeries(false);
-  int at = q;
-  if (packed == 1)
-  {
-    if (ser.UnpackGraphs(q) < 0)
-      return false;
-    at = 0;
-  }
-  LoudnessEngine& e = *staged.histories;
-  const int next = quantised == 1 ? ser.ReadQuantisedGraphs(at, e, staged.loudnessBins, staged.plrBins, version)
-                                  : ser.ReadGraphs(at, e, staged.loudnessBins, staged.plrBins, version);
-  ser.UseMainChunk();
+  context.histories = staged.histories.get();
+  context.loudnessBins = &staged.loudnessBins;
+  context.plrBins = &staged.plrBins;
+  const int next = ReadStateGraphBlock(chunk, q, context, head);
   if (next < 0)
     return false;
   staged.chunk = &chunk;
   staged.graphAt = q;
-  staged.afterGraphs = packed == 1 ? ser.PositionAfterPacked() : next;
+  staged.afterGraphs = next;
   // The integrated loudness keeps an index over the momentary powers; built here, it moves in
   // with them, so that the audio thread does not rebuild it over the whole history.
-  e.SyncGatingIndexes();
+  staged.histories->SyncGatingIndexes();
   return true;
 }
 
-bool Vantrel_Loudness_Meter::TakeStagedAbGraphs(const StateChunk& chunk, int position, int& next)
+void Vantrel_Loudness_Meter::TakeStagedAbGraphs()
 {
   AbStagedGraphs* staged = mAbStaged;
-  if (!staged || staged->chunk != &chunk || staged->graphAt != position)
-    return false;
+  if (!staged)
+    return;
   mAbStaged = nullptr;
   SwapGraphHistories(mEngine, *staged->histories);
-  auto apply = [](DistributionModel& model, const std::vector<float>& bins) {
-    if (model.counts.size() < bins.size())
-      model.counts.resize(bins.size());
-    for (size_t i = 0; i < bins.size(); ++i)
-      model.SetCount(i, bins[i]);
-  };
-  apply(mLoudnessDistribution, staged->loudnessBins);
-  apply(mDynamicsDistribution, staged->plrBins);
-  next = staged->afterGraphs;
-  return true;
+  mLoudnessDistribution.SetCounts(staged->loudnessBins);
+  mDynamicsDistribution.SetCounts(staged->plrBins);
 }
 
 bool Vantrel_Loudness_Meter::RunPendingAbSwap()

@@ -22,10 +22,11 @@
 //   MeterFactory.cpp              CreateMeter: this deliverable's meter on its format class
 //   MeterAbSwap.cpp               the A/B swap (RunPendingAbSwap)
 //   MeterStateChunk.cpp           SaveState, LoadState, WriteStateFields, ReadStateFields,
-//                                 RunReadStep
+//                                 RunReadStep, CaptureStateRecord, ApplyStateRecord
 //   WhatsNewMarker.cpp            WhatsNewMarker, StoreWhatsNewMarker, IsWhatsNewSeen
 // The graph block of the state (GraphHistorySerializer) lives in meter/core, shared with the
-// graph-memory import.
+// graph-memory import, and so does the record's field table (StateRecord), which reads a
+// record without a meter.
 //
 // Threads. Construction and destruction on the constructing (GUI) thread, under the process-
 // wide construction lock the deliverable holds. ProcessAudioBlock on the audio thread;
@@ -76,6 +77,7 @@ class NormalizationPathSelection;
 class PresetCatalogue;
 class SetGUIScaleDropDownMenu;
 class StandardDropDownMenu;
+struct StateRecord;
 
 // A default text style of the meter (font name, size, three colours).
 struct MeterTextStyle
@@ -209,24 +211,27 @@ public:
   // SaveState's writing (record, A/B tail, parameter block) for any host. Plug lock held.
   bool WriteWholeState(StateChunk& chunk, bool forceGraphs);
   // The record in three parts: fields 1-18 (returns whether the graph block follows and, in
-  // packed, whether it is packed), the graph block, and fields 20-39. Writing the three into
-  // one chunk gives exactly what WriteStateFields writes. Head and tail: plug lock held; the
-  // graph block writer touches only its arguments (any thread, see RunPendingAbSwap).
+  // packed, whether it is packed), the graph block (WriteStateGraphBlock, which touches only its
+  // arguments: any thread, see RunPendingAbSwap), and fields 20-39. Writing the three into one
+  // chunk gives exactly what WriteStateFields writes. Plug lock held.
   bool WriteStateHead(StateChunk& chunk, bool forceGraphs, bool& packed);
-  static void WriteGraphBlock(GraphHistorySerializer& serializer, StateChunk& chunk, const LoudnessEngine& graphs,
-                              const std::vector<float>& loudnessBins, const std::vector<float>& plrBins, bool packed);
   void WriteStateTail(StateChunk& chunk);
+  // Fills record with the measurement as the writer stores it (the program's version, the graph
+  // block present when forced or parameter GraphSaving says so). Plug lock held.
+  void CaptureStateRecord(StateRecord& record, bool forceGraphs);
   // The A/B swap's read-ahead of the entering graph block (any thread, touches only its
-  // arguments) and the step of ReadStateFields that moves it in instead of reading the block at
-  // position (true, next = the position after it) when it was read ahead from chunk. Bodies in
-  // MeterAbSwap.cpp.
+  // arguments) and the step of ApplyStateRecord that moves it in when the record's graph block
+  // was read ahead (mAbStaged). Bodies in MeterAbSwap.cpp.
   struct AbStagedGraphs;
   static bool StageAbGraphs(const StateChunk& chunk, const GraphHistoryLimits& limits, int64_t reserved100,
                             int64_t reserved10, AbStagedGraphs& staged);
-  bool TakeStagedAbGraphs(const StateChunk& chunk, int position, int& next);
+  void TakeStagedAbGraphs();
   // Reads the measurement record at position; returns the position after it or -1 (then the
   // measurement is reset). Plug lock held.
   int ReadStateFields(const StateChunk& chunk, int position);
+  // Applies what a read of the record got, in field order, up to the field it stopped at.
+  // Plug lock held.
+  void ApplyStateRecord(const StateRecord& record);
   // Runs one reading step (reads one field at position, returns the next position or -1); on -1
   // resets the measurements and returns -1.
   using ReadStep = std::function<int(int)>;

@@ -42,6 +42,14 @@ int32_t DistributionModel::BinOf(double v) const
   return (bin >= 0 && bin < binCount) ? bin : -1;
 }
 
+void DistributionModel::SetCounts(const std::vector<float>& bins)
+{
+  if (counts.size() < bins.size())
+    counts.resize(bins.size());
+  for (size_t i = 0; i < bins.size(); ++i)
+    SetCount(i, bins[i]);
+}
+
 void DistributionModel::Clear()
 {
   for (size_t i = 0; i < counts.size(); ++i)

@@ -45,6 +45,9 @@ struct DistributionModel
     return std::atomic_ref<float>(const_cast<float&>(counts[bin])).load(std::memory_order_relaxed);
   }
   void SetCount(size_t bin, float value) { std::atomic_ref<float>(counts[bin]).store(value, std::memory_order_relaxed); }
+  // Copies bins over the first counts, one SetCount each (counts grown first should bins hold
+  // more). Plug lock held.
+  void SetCounts(const std::vector<float>& bins);
 
   Kind kind;
   std::vector<float> counts;     // binCount entries, never resized after construction

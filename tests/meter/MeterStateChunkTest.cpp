@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -670,6 +672,156 @@ TEST(MeterStateChunkTest, TruncatedAndMutatedChunksNeverCrash) {
         EXPECT_EQ(m->GetEngine().integrated.Get(), -120.0);
       }
       EXPECT_LE(m->GetEngine().momentaryHistory.Length(), 2 * 24 * 360000);
+    }
+  }
+}
+
+// ---- golden bytes ----------------------------------------------------------------------------
+
+// The whole saved state of meters in fixed situations, byte for byte as this program wrote it
+// when the fixtures were recorded (tests/meter/data/state/). Older layouts are checked through
+// their effect: loaded into a fresh meter and saved again. VTR_RECORD_STATE_FIXTURES=1 writes
+// the fixtures instead of comparing (only when a change is meant to alter the bytes on disk).
+int32_t FixedClock() { return 12 * 3600 + 34 * 60 + 56; }
+
+std::unique_ptr<HostedMeter> FixedMeter() {
+  auto m = MakeMeter();
+  m->GetTransport().timeOfDay = &FixedClock;
+  m->ResetMeasurements();
+  // The default export folder lies under the test's temporary home.
+  m->GetExportModel().folderPath = "/srv/exports/loudness";
+  return m;
+}
+
+void NameTheAnalysedFile(Vantrel_Loudness_Meter& m) {
+  DropPanelModel& d = m.GetDropPanel();
+  d.infoLine = "programme.wav";
+  d.secondLine = "48000 Hz, 24 bit, 00:00:03";
+  d.channelTexts[0] = "L R";
+  d.channelTexts[1] = "Stereo\nsecond line";
+  d.channelTexts[2] = "2.0";
+  m.GetExportModel().fileName = "programme analysis";
+}
+
+std::vector<uint8_t> Bytes(const StateChunk& c) {
+  return std::vector<uint8_t>(c.GetData(), c.GetData() + c.Size());
+}
+
+void CheckFixture(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = std::string(VTR_SOURCE_DIR) + "/tests/meter/data/state/" + name + ".bin";
+  const char* record = std::getenv("VTR_RECORD_STATE_FIXTURES");
+  if (record && std::string(record) == "1") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "missing fixture " << path;
+  const std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), want.size()) << name;
+  const auto diff = std::mismatch(bytes.begin(), bytes.end(), want.begin());
+  EXPECT_TRUE(diff.first == bytes.end()) << name << ": first difference at byte " << (diff.first - bytes.begin());
+}
+
+TEST(MeterStateChunkTest, SavedStatesKeepTheirRecordedBytes) {
+  struct Case {
+    const char* name;
+    std::function<void(HostedMeter&)> set;
+    bool recordOnly = false;  // the record alone, graph block forced (as the A/B switch writes it)
+  };
+  const auto fed = [](HostedMeter& m, double seconds) { Feed(m, Programme(), 0, static_cast<size_t>(seconds * kRate)); };
+  const Case cases[] = {
+      {"fresh", [](HostedMeter&) {}},
+      {"fed-no-graphs", [&](HostedMeter& m) { fed(m, 14.0); NameTheAnalysedFile(m); }},
+      {"fed-graphs-plain",
+       [&](HostedMeter& m) {
+         m.SetParamAndNotify(GraphSaving, 1, kParamChangeFromGui);
+         fed(m, 14.0);
+         NameTheAnalysedFile(m);
+       }},
+      {"fed-graphs-packed",
+       [&](HostedMeter& m) {
+         m.SetParamAndNotify(GraphSaving, 1, kParamChangeFromGui);
+         m.SetParamAndNotify(CompressGraphs, 1, kParamChangeFromGui);
+         m.SetParamAndNotify(LoudnessTarget, -16, kParamChangeFromGui);
+         fed(m, 14.0);
+       }},
+      {"selection",
+       [&](HostedMeter& m) {
+         m.SetParamAndNotify(GraphSaving, 1, kParamChangeFromGui);
+         fed(m, 14.0);
+         VantrelRecalculate& r = m.GetRecalculate();
+         r.results.integrated.store(-31.5);
+         r.results.loudnessRange.store(4.25);
+         r.results.plr.store(9.0);
+         r.selectionStart.store(10);
+         r.selectionEnd.store(100);
+       }},
+      {"slot-b-held",
+       [&](HostedMeter& m) {
+         fed(m, 2.0);
+         StateChunk other(4096);
+         m.WriteStateFields(other, true);
+         m.GetSlotState(1).Assign(other.GetData(), other.Size());
+         fed(m, 1.0);
+       }},
+      {"record-forced-graphs", [&](HostedMeter& m) { fed(m, 3.0); NameTheAnalysedFile(m); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = FixedMeter();
+    c.set(*m);
+    StateChunk chunk(4096);
+    if (c.recordOnly) m->WriteStateFields(chunk, true);
+    else ASSERT_TRUE(m->SaveState(chunk));
+    CheckFixture(c.name, Bytes(chunk));
+    m->GetRecalculate().ClearSelection();
+    // Read back into a fresh meter and saved again, the state is the same bytes.
+    if (c.recordOnly) continue;
+    auto again = FixedMeter();
+    ASSERT_EQ(again->LoadState(chunk, 0), chunk.Size());
+    StateChunk resaved(4096);
+    ASSERT_TRUE(again->SaveState(resaved));
+    EXPECT_EQ(Bytes(resaved), Bytes(chunk));
+  }
+}
+
+TEST(MeterStateChunkTest, OlderLayoutsLoadToTheirRecordedState) {
+  auto source = MakeMeter();
+  // The parameter block of the old records comes from here: the states saved again hold their
+  // graph block.
+  source->SetParamAndNotify(GraphSaving, 1, kParamChangeFromGui);
+  Feed(*source, Programme(), 0, static_cast<size_t>(3.0 * kRate));
+  const int32_t versions[] = {20000, 20199, 20200, 20201, 20203, 20204, 20300, 20301,
+                              20400, 20502, 20503, 20505, 20506, 20507, 20515};
+  for (int32_t version : versions) {
+    for (bool graphs : {false, true}) {
+      SCOPED_TRACE(testing::Message() << version << (graphs ? " with graphs" : ""));
+      OldRecord r;
+      r.version = version;
+      r.start10 = 7;
+      r.start100 = 1;
+      GraphHistorySerializer writer;
+      if (graphs) {
+        r.packed = version >= 20400 ? 1 : 0;
+        r.graphBlock = [&](StateChunk& c) {
+          writer.SetChunk(c);
+          c.SetLegacy(version <= 20502);
+          if (r.packed) writer.BeginPacking();
+          writer.WriteGraphs(source->GetEngine(), source->GetLoudnessDistribution().counts,
+                             source->GetDynamicsDistribution().counts, version);
+          if (r.packed) writer.PackGraphs();
+        };
+      }
+      StateChunk chunk(4096);
+      WriteOld(chunk, r, *source);
+      auto m = FixedMeter();
+      ASSERT_EQ(m->LoadState(chunk, 0), chunk.Size());
+      StateChunk saved(4096);
+      ASSERT_TRUE(m->SaveState(saved));
+      CheckFixture("loaded-" + std::to_string(version) + (graphs ? "-graphs" : ""), Bytes(saved));
     }
   }
 }
