@@ -120,6 +120,26 @@ TEST(GraphsDraw, CurvePaintsFillAndLineWhereTheValueLies)
   }
 }
 
+// The fill covers the side of the curve that its ink names, up to that edge of the graph.
+TEST(GraphsDraw, CurveFillCoversItsSide)
+{
+  for (const CurveFillSide side : {kFillBelow, kFillAbove})
+  {
+    Fixture f;
+    GraphsDraw g(f.plug);
+    drawtest::Canvas canvas(200, 100, 1.0);
+    CurveInk ink(2.0);
+    ink.fillSide = side;
+    const std::vector<float> flat(50, -30.0f);  // half the height on -60 .. 0
+    g.PaintCurve(*canvas.context, flat, 0, 50, GraphRect{0, 0, 200, 100}, kResampleNone, -60, 0,
+                 Color(255, 200, 40, 40), ink, true, 1.0);
+    EXPECT_EQ(canvas.Alpha(100, 50), 255) << side;  // the line
+    EXPECT_EQ(canvas.Alpha(100, 80) > 0, side == kFillBelow) << side;
+    EXPECT_EQ(canvas.Alpha(100, 20) > 0, side == kFillAbove) << side;
+    EXPECT_EQ(canvas.Alpha(100, 2) > 0, side == kFillAbove) << side;  // up to the top edge
+  }
+}
+
 TEST(GraphsDraw, HorizontalZonesChangeHardAtTheBoundaries)
 {
   Fixture f;
