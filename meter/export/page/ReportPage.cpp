@@ -128,31 +128,7 @@ public:
     ctx.Save();
     if (POn(LoudnessColoredBackground))
       DrawLoudnessColorBackground(ctx, r);
-    const bool shortTerm = POn(ShowShortTermGraph), momentary = POn(ShowMomentaryGraph);
-    if (POn(LoudnessGraphMomentaryPriority))
-    {
-      if (momentary)
-        DrawMomentaryGraph(ctx, 0, b, r, 2.0, kResampleNone);
-      if (shortTerm)
-      {
-        if (momentary)
-          DrawShortTermOverlay(ctx, 0, b, r, 2.0, kResampleNone, mTheme.light);
-        else
-          DrawShortTermGraph(ctx, 0, b, r, 2.0, kResampleNone);
-      }
-    }
-    else
-    {
-      if (shortTerm)
-        DrawShortTermGraph(ctx, 0, b, r, 2.0, kResampleNone);
-      if (momentary)
-      {
-        if (shortTerm)
-          DrawMomentaryOverlay(ctx, 0, b, r, 2.0, kResampleNone, mTheme.light);
-        else
-          DrawMomentaryGraph(ctx, 0, b, r, 2.0, kResampleNone);
-      }
-    }
+    DrawLoudnessCurves(ctx, 0, b, r, LoudnessCurveStyle::Of(2.0, kResampleNone, mTheme.light));
     if (POn(ShowTruePeakClipping))
       DrawTruePeakGraph(ctx, 0, b, r, 2.0, kResampleNone, true, false, mTheme.light);
     // The copy's speech flags are already aligned with the audio they describe.

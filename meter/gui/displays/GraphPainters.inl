@@ -41,8 +41,9 @@ bool GraphsDraw::Prepare(const S& series, int64_t& a, int64_t b, GraphRect& r, i
 
 template <typename S>
 void GraphsDraw::BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, int64_t n, const GraphRect& r,
-                                int32_t type, double vmin, double vmax, double lineWidth, vg_array_path& path)
+                                int32_t type, double vmin, double vmax, const CurveInk& ink, vg_array_path& path)
 {
+  const double lineWidth = ink.lineWidth;
   path.SetRect(r.x0, r.y0, r.x1, r.y1);
   path.valueMin = vmin;
   path.valueMax = vmax;
@@ -56,8 +57,8 @@ void GraphsDraw::BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, in
   else
     path.AddPath(ctx, pathBuffer.data(), static_cast<int64_t>(pathBuffer.size()), static_cast<int64_t>(pathBuffer.size()));
   lastPathPoints = static_cast<int64_t>(ctx.path.size());
-  // Close the fill area along the bottom, outside the clip.
-  const double yb = path.y1 + path.bottomExtension;
+  // Close the fill area along the bottom (or the top), outside the clip.
+  const double yb = ink.fillSide == kFillAbove ? path.y0 - path.topExtension : path.y1 + path.bottomExtension;
   const double xr = path.x1 + path.rightExtension;
   ctx.LineTo(xr, yb);
   path.ExtendBounds(xr, yb);
@@ -67,16 +68,17 @@ void GraphsDraw::BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, in
 
 template <typename S>
 void GraphsDraw::PaintCurve(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
-                            double vmin, double vmax, const Color& color, double lineWidth, bool fill,
+                            double vmin, double vmax, const Color& color, const CurveInk& ink, bool fill,
                             double fillOpacity)
 {
+  const double lineWidth = ink.lineWidth;
   int64_t n = 0;
   if (!Prepare(series, a, b, r, type, n))
     return;
   ctx.Save();
   ctx.Clip(r.x0, r.y0, (r.x1 - r.x0) + lineWidth / 2, r.y1 - r.y0);
   vg_array_path path;
-  BuildCurvePath(ctx, series, a, n, r, type, vmin, vmax, lineWidth, path);
+  BuildCurvePath(ctx, series, a, n, r, type, vmin, vmax, ink, path);
   if (fill)
   {
     ctx.SetSourceRGBA(color.R / 255.0, color.G / 255.0, color.B / 255.0, std::clamp(fillOpacity, 0.0, 1.0));
@@ -85,7 +87,7 @@ void GraphsDraw::PaintCurve(DrawContext& ctx, const S& series, int64_t a, int64_
   if (strokeEnabled)
   {
     ctx.SetSourceRGBA(color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
-    StrokeWithSettings(ctx, lineWidth, false);
+    StrokeWithSettings(ctx, ink, false);
   }
   else
     ctx.NewPath();
@@ -95,17 +97,18 @@ void GraphsDraw::PaintCurve(DrawContext& ctx, const S& series, int64_t a, int64_
 template <typename S>
 void GraphsDraw::PaintCurveHorizontalZones(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r,
                                            int32_t type, double vmin, double vmax, const std::vector<Color>& colors,
-                                           const std::vector<double>& boundaries, double transition, double lineWidth,
-                                           bool fill, double fillOpacity)
+                                           const std::vector<double>& boundaries, double transition,
+                                           const CurveInk& ink, bool fill, double fillOpacity)
 {
   using namespace ParameterIndex;
+  const double lineWidth = ink.lineWidth;
   int64_t n = 0;
   if (!Prepare(series, a, b, r, type, n))
     return;
   ctx.Save();
   ctx.Clip(r.x0, r.y0, (r.x1 - r.x0) + lineWidth / 2, r.y1 - r.y0);
   vg_array_path path;
-  BuildCurvePath(ctx, series, a, n, r, type, vmin, vmax, lineWidth, path);
+  BuildCurvePath(ctx, series, a, n, r, type, vmin, vmax, ink, path);
   const double contrast = P(GraphFillContrast) / 100.0;
   if (fill)
   {
@@ -120,7 +123,7 @@ void GraphsDraw::PaintCurveHorizontalZones(DrawContext& ctx, const S& series, in
     DrawPattern* gradient = DrawPattern::CreateLinear(r.x0, r.y1, r.x0, r.y0);
     AddZoneStops(gradient, AdjustColors(colors, 1.0, contrast), boundaries, transition);
     ctx.SetSource(*gradient);
-    StrokeWithSettings(ctx, lineWidth, false);
+    StrokeWithSettings(ctx, ink, false);
     delete gradient;
   }
   else
@@ -130,9 +133,11 @@ void GraphsDraw::PaintCurveHorizontalZones(DrawContext& ctx, const S& series, in
 
 template <typename S>
 void GraphsDraw::PaintCurveVerticalZones(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r,
-                                         int32_t type, double vmin, double vmax, double stripWidth, double lineWidth,
-                                         GraphImageRenderer& renderer, bool fill, double fillOpacity)
+                                         int32_t type, double vmin, double vmax, double stripWidth,
+                                         const CurveInk& ink, GraphImageRenderer& renderer, bool fill,
+                                         double fillOpacity)
 {
+  const double lineWidth = ink.lineWidth;
   int64_t n = 0;
   if (!Prepare(series, a, b, r, type, n))
     return;
@@ -169,7 +174,7 @@ void GraphsDraw::PaintCurveVerticalZones(DrawContext& ctx, const S& series, int6
   ctx.Save();
   ctx.Clip(r.x0, r.y0, (r.x1 - r.x0) + lineWidth / 2, r.y1 - r.y0);
   vg_array_path path;
-  BuildCurvePath(ctx, series, a, n, r, type, vmin, vmax, lineWidth, path);
+  BuildCurvePath(ctx, series, a, n, r, type, vmin, vmax, ink, path);
   if (tile)
     ctx.SetSourceSurface(tile, r.x0 - margin, r.y0 - margin);
   else if (strip)
@@ -177,7 +182,7 @@ void GraphsDraw::PaintCurveVerticalZones(DrawContext& ctx, const S& series, int6
   if (fill && strip)
     FillWithOpacity(ctx, fillOpacity);
   if (strokeEnabled && strip)
-    StrokeWithSettings(ctx, lineWidth, true);
+    StrokeWithSettings(ctx, ink, true);
   else
     ctx.NewPath();
   ctx.Restore();
@@ -343,7 +348,7 @@ void GraphsDraw::PaintFlagRuns(DrawContext& ctx, const S& flags, int64_t a, int6
 
 template <typename S>
 void GraphsDraw::DrawLoudnessGraph(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r,
-                                   double lineWidth, int32_t type)
+                                   const CurveInk& ink, int32_t type)
 {
   using namespace ParameterIndex;
   ctx.Save();
@@ -353,19 +358,19 @@ void GraphsDraw::DrawLoudnessGraph(DrawContext& ctx, const S& series, int64_t a,
   const double transition = span != 0 ? P(LoudnessColorTransition) / span : 0.0;
   const int32_t mode = PInt(LoudnessGraphColors);
   if (mode == 0)
-    PaintCurve(ctx, series, a, b, r, type, top - span, top, Color(255, 180, 180, 180), lineWidth, fill, opacity);
+    PaintCurve(ctx, series, a, b, r, type, top - span, top, Color(255, 180, 180, 180), ink, fill, opacity);
   else if (mode == 1)
   {
     std::vector<double> bounds;
     std::vector<Color> colors;
     LoudnessZoneStops(bounds, colors, false);
-    PaintCurveHorizontalZones(ctx, series, a, b, r, type, top - span, top, colors, bounds, transition, lineWidth, fill,
+    PaintCurveHorizontalZones(ctx, series, a, b, r, type, top - span, top, colors, bounds, transition, ink, fill,
                               opacity);
   }
   else
   {
     SetupLoudnessZoneRenderer(ctx, zoneRenderer, transition);
-    PaintCurveVerticalZones(ctx, series, a, b, r, type, top - span, top, r.x1 - r.x0, lineWidth, zoneRenderer, fill,
+    PaintCurveVerticalZones(ctx, series, a, b, r, type, top - span, top, r.x1 - r.x0, ink, zoneRenderer, fill,
                             opacity);
     zoneRenderer.ClearStops();
   }
@@ -374,12 +379,12 @@ void GraphsDraw::DrawLoudnessGraph(DrawContext& ctx, const S& series, int64_t a,
 
 template <typename S>
 void GraphsDraw::DrawLoudnessOverlay(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r,
-                                     double lineWidth, int32_t type, const Color& color)
+                                     const CurveInk& ink, int32_t type, const Color& color)
 {
   using namespace ParameterIndex;
   ctx.Save();
   const double top = PInt(LoudnessGraphOffset), span = PInt(LoudnessGraphRange);
-  PaintCurve(ctx, series, a, b, r, type, top - span, top, color, lineWidth, false, 0.0);
+  PaintCurve(ctx, series, a, b, r, type, top - span, top, color, ink, false, 0.0);
   ctx.Restore();
 }
 

@@ -26,6 +26,26 @@ const Color kBase(255, 216, 219, 226);
 int32_t Clamp255(double v) { return static_cast<int32_t>(std::clamp(v, 0.0, 255.0)); }
 } // namespace
 
+double CurveInk::ReachAbove(double pixelsPerUnit) const
+{
+  if (fillSide == kFillAbove)
+    return HUGE_VAL;
+  // The curve rasteriser's antialiasing touches up to two device pixels beyond the outline.
+  constexpr double kFringePixels = 2.0;
+  const double fringe = pixelsPerUnit > 0 ? kFringePixels / pixelsPerUnit : HUGE_VAL;
+  return lineWidth / 2 * std::max(1.0, miterLimit) + fringe;
+}
+
+LoudnessCurveStyle LoudnessCurveStyle::Of(double lineWidth, int32_t resampling, bool light)
+{
+  LoudnessCurveStyle s;
+  s.ink = CurveInk(lineWidth);
+  s.resampling = resampling;
+  if (light)
+    s.momentaryOverlay = s.shortTermOverlay = Color(255, 129, 135, 137);
+  return s;
+}
+
 GraphsDraw::GraphsDraw(IPlugBase& p) : plug(p) {}
 
 GraphsDraw::GraphsDraw(MeterAccess& meter) : plug(meter.Plug()), meterAccess(&meter) {}
@@ -219,10 +239,11 @@ void GraphsDraw::AddZoneStops(DrawPattern* gradient, const std::vector<Color>& c
   }
 }
 
-void GraphsDraw::StrokeWithSettings(DrawContext& ctx, double lineWidth, bool buttCaps)
+void GraphsDraw::StrokeWithSettings(DrawContext& ctx, const CurveInk& ink, bool buttCaps)
 {
   ctx.SetLineJoin(lineJoin);
-  ctx.SetLineWidth(lineWidth);
+  ctx.SetMiterLimit(ink.miterLimit);
+  ctx.SetLineWidth(ink.lineWidth);
   // Always set: a graph strokes with both caps in one draw (round curves, butt-ended lines), and
   // each stroke must not take the cap of the one before it.
   ctx.SetLineCap(buttCaps ? 0 : 1);

@@ -38,6 +38,46 @@ enum GraphResampling : int32_t
   kResampleDecimate = 2,
 };
 
+// The side of a curve that its fill covers: down to the bottom edge of the graph, or up to its
+// top edge.
+enum CurveFillSide : int32_t
+{
+  kFillBelow = 0,
+  kFillAbove = 1,
+};
+
+// The ink of a curve painter: its line width, the miter limit it strokes under and the side its
+// fill covers. Built from a bare line width where a caller gives only that.
+struct CurveInk
+{
+  CurveInk(double width = 2.0) : lineWidth(width) {}
+  double lineWidth;
+  // Whatever the join, a stroke stays within this many half widths of its path: a miter join
+  // is cut to a bevel beyond it, and bevel and round joins reach one half width.
+  double miterLimit = 10.0;
+  CurveFillSide fillSide = kFillBelow;
+
+  // How far the ink of a curve reaches beyond its highest point, in graph units with
+  // `pixelsPerUnit` device pixels to the unit: the stroke's half width times the miter limit,
+  // and the antialiased fringe the curve rasteriser leaves (2 device pixels); without end when
+  // the fill covers the side above.
+  double ReachAbove(double pixelsPerUnit) const;
+};
+
+// How a graph draws its loudness curves: their ink, how their series are resampled and the
+// colours of the curve drawn as an overlay over the other.
+struct LoudnessCurveStyle
+{
+  CurveInk ink;
+  int32_t resampling = kResampleNone;
+  Color momentaryOverlay{255, 180, 180, 180};
+  Color shortTermOverlay{255, 216, 219, 226};
+
+  // The style of `lineWidth` and `resampling` with the overlay colours of the dark theme, or of
+  // the light theme (129, 135, 137 for both curves) when `light` is set.
+  static LoudnessCurveStyle Of(double lineWidth, int32_t resampling, bool light);
+};
+
 class GraphsDraw : public vantrel_array_smooth
 {
 public:
@@ -65,17 +105,19 @@ public:
   std::vector<Color> AdjustColors(const std::vector<Color>& colors, double opacity, double contrast) const;
 
   // ---- painters (series: display buffer or history; a, b = first index and count) ----
+  // The curve painters take their ink (a bare line width gives the default miter limit and a
+  // fill below the curve).
   template <typename S>
   void PaintCurve(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type, double vmin,
-                  double vmax, const Color& color, double lineWidth, bool fill, double fillOpacity);
+                  double vmax, const Color& color, const CurveInk& ink, bool fill, double fillOpacity);
   template <typename S>
   void PaintCurveHorizontalZones(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
                                  double vmin, double vmax, const std::vector<Color>& colors,
-                                 const std::vector<double>& boundaries, double transition, double lineWidth, bool fill,
-                                 double fillOpacity);
+                                 const std::vector<double>& boundaries, double transition, const CurveInk& ink,
+                                 bool fill, double fillOpacity);
   template <typename S>
   void PaintCurveVerticalZones(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, int32_t type,
-                               double vmin, double vmax, double stripWidth, double lineWidth,
+                               double vmin, double vmax, double stripWidth, const CurveInk& ink,
                                GraphImageRenderer& renderer, bool fill, double fillOpacity);
   // The dynamics band: the curve over the upper half (value minimum on the middle line) joined
   // with its mirror image below, filled and stroked with the dynamics renderer's column strip.
@@ -92,12 +134,12 @@ public:
   // ---- history operations ----
   // A loudness curve (short-term or momentary) painted by parameter LoudnessGraphColors.
   template <typename S>
-  void DrawLoudnessGraph(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, double lineWidth,
+  void DrawLoudnessGraph(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, const CurveInk& ink,
                          int32_t type);
   // The same series in one colour, never filled (180, 180, 180 momentary, 216, 219, 226
   // short-term, 129, 135, 137 light).
   template <typename S>
-  void DrawLoudnessOverlay(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, double lineWidth,
+  void DrawLoudnessOverlay(DrawContext& ctx, const S& series, int64_t a, int64_t b, GraphRect r, const CurveInk& ink,
                            int32_t type, const Color& color);
   // True-peak clip marks (and the curve when asked) on the peak scale.
   template <typename S>
@@ -113,6 +155,11 @@ public:
   void DrawMomentaryOverlay(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type, bool light);
   void DrawTruePeakGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type, bool marks,
                            bool curve, bool light);
+  // The loudness curves the user shows (parameters ShowMomentaryGraph and ShowShortTermGraph)
+  // in the style: with LoudnessGraphMomentaryPriority on the momentary curve first, else the
+  // short-term one, painted by LoudnessGraphColors; the other, when both show, over it as an
+  // overlay in the style's colour.
+  void DrawLoudnessCurves(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, const LoudnessCurveStyle& style);
   void DrawFlagShading(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type, bool light);
   void DrawUnmeasuredShading(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, int32_t type);
   // Speech flags in a thin bar under the clip marks, read 2.05 s ahead: the newest points carry
@@ -207,8 +254,8 @@ private:
   bool Prepare(const S& series, int64_t& a, int64_t b, GraphRect& r, int32_t type, int64_t& n);
   template <typename S>
   void BuildCurvePath(DrawContext& ctx, const S& series, int64_t a, int64_t n, const GraphRect& r, int32_t type,
-                      double vmin, double vmax, double lineWidth, vg_array_path& path);
-  void StrokeWithSettings(DrawContext& ctx, double lineWidth, bool buttCaps);
+                      double vmin, double vmax, const CurveInk& ink, vg_array_path& path);
+  void StrokeWithSettings(DrawContext& ctx, const CurveInk& ink, bool buttCaps);
   // History curves run at about one point per pixel column and swing over much of the graph
   // height; the outline of such a curve is long, and the default rasteriser walks every edge
   // on each of its fifteen sub-rows per pixel. The coarser rasteriser costs a quarter of that

@@ -11,8 +11,6 @@ using namespace ParameterIndex;
 
 namespace
 {
-const Color kLightOverlay(255, 129, 135, 137);
-
 // The buffer range of a history range: the buffers hold `ratio` entries per point.
 void ToBuffer(const DisplayBuffers& d, int64_t& a, int64_t& b)
 {
@@ -43,7 +41,7 @@ void GraphsDraw::DrawShortTermOverlay(DrawContext& ctx, int64_t a, int64_t b, Gr
   if (!buffers)
     return;
   ToBuffer(*buffers, a, b);
-  DrawLoudnessOverlay(ctx, buffers->shortTerm, a, b, r, w, type, light ? kLightOverlay : Color(255, 216, 219, 226));
+  DrawLoudnessOverlay(ctx, buffers->shortTerm, a, b, r, w, type, LoudnessCurveStyle::Of(w, type, light).shortTermOverlay);
 }
 
 void GraphsDraw::DrawMomentaryOverlay(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type,
@@ -52,7 +50,31 @@ void GraphsDraw::DrawMomentaryOverlay(DrawContext& ctx, int64_t a, int64_t b, Gr
   if (!buffers)
     return;
   ToBuffer(*buffers, a, b);
-  DrawLoudnessOverlay(ctx, buffers->momentary, a, b, r, w, type, light ? kLightOverlay : Color(255, 180, 180, 180));
+  DrawLoudnessOverlay(ctx, buffers->momentary, a, b, r, w, type, LoudnessCurveStyle::Of(w, type, light).momentaryOverlay);
+}
+
+void GraphsDraw::DrawLoudnessCurves(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, const LoudnessCurveStyle& style)
+{
+  if (!buffers)
+    return;
+  ToBuffer(*buffers, a, b);
+  struct Curve
+  {
+    bool on;
+    const std::vector<float>& series;
+    const Color& overlay;
+  };
+  const Curve momentary{POn(ShowMomentaryGraph), buffers->momentary, style.momentaryOverlay};
+  const Curve shortTerm{POn(ShowShortTermGraph), buffers->shortTerm, style.shortTermOverlay};
+  const bool momentaryFirst = POn(LoudnessGraphMomentaryPriority);
+  const Curve& under = momentaryFirst ? momentary : shortTerm;
+  const Curve& over = momentaryFirst ? shortTerm : momentary;
+  if (under.on)
+    DrawLoudnessGraph(ctx, under.series, a, b, r, style.ink, style.resampling);
+  if (over.on && under.on)
+    DrawLoudnessOverlay(ctx, over.series, a, b, r, style.ink, style.resampling, over.overlay);
+  else if (over.on)
+    DrawLoudnessGraph(ctx, over.series, a, b, r, style.ink, style.resampling);
 }
 
 void GraphsDraw::DrawTruePeakGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double w, int32_t type,

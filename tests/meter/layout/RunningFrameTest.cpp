@@ -90,9 +90,10 @@ std::vector<uint32_t> Surface(MeterWindow& w)
   return px;
 }
 
-// Pixels where the screen differs from a full repaint of the window's present state; the
-// first of them in `where`.
-size_t DifferingFromAFullRepaint(MeterWindow& w, const Screen& screen, std::string& where)
+// Pixels where the screen differs from a full repaint of the window's present state (only
+// those inside `area`, in device pixels, when given); the first of them in `where`.
+size_t DifferingFromAFullRepaint(MeterWindow& w, const Screen& screen, std::string& where,
+                                 const Rect* area = nullptr)
 {
   w.gui->SetAllControlsDirty(false);
   w.gui->Paint(Rect(0, 0, static_cast<float>(w.gui->Width()), static_cast<float>(w.gui->Height())));
@@ -102,11 +103,16 @@ size_t DifferingFromAFullRepaint(MeterWindow& w, const Screen& screen, std::stri
   const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));
   size_t differing = 0, first = full.size();
   for (size_t i = 0; i < full.size(); ++i)
+  {
+    const float x = static_cast<float>(i % width), y = static_cast<float>(i / width);
+    if (area && (x < area->L || x >= area->R || y < area->T || y >= area->B))
+      continue;
     if (screen.pixels[i] != full[i])
     {
       ++differing;
       first = std::min(first, i);
     }
+  }
   where = "first at x " + std::to_string(first % width) + ", y " + std::to_string(first / width);
   return differing;
 }
@@ -278,6 +284,61 @@ TEST(RunningFrame, SilenceScrollingThroughAnEmptyGraphLeavesItAlone)
     PlayFrames(w, run.tone, at, 10, &screen);
     PlayFrames(w, silence, pos, 60, &screen);
     EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where), 0u) << where;
+  }
+}
+
+// The graph is left alone only while what its curves would draw cannot change, and that
+// follows the curves' style: after a noise floor far under the graph (no ink in it), a louder
+// one a few dB under its floor leaves the default curves still, while a wider line reaches
+// into the graph from there and is drawn as the noise moves on; the screen shows what a full
+// repaint paints.
+TEST(RunningFrame, TheStillGraphFollowsTheCurveStyle)
+{
+  const struct
+  {
+    const char* what;
+    double lineWidth;
+    bool still;
+  } cases[] = {{"the default style", 2.0, true}, {"a line 60 units wide", 60.0, false}};
+  // About -90 and -64 LUFS, under the graph's floor of -60.
+  const vtrtest::Signal farUnder = NoiseFloor(20.0, 3e-5), nearUnder = NoiseFloor(20.0, 6e-4);
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    MeterWindow w;
+    w.Set(ShowMomentaryGraph, 1);  // the momentary curve follows the louder noise at once
+    const MeterViewControls& views = w.meter->GetViewControls();
+    auto* graph = dynamic_cast<LoggerDisplay*>(views.graphs[0]);
+    ASSERT_NE(graph, nullptr);
+    graph->curveStyle.ink.lineWidth = c.lineWidth;
+    w.gui->SetPaintsDirtyRects(true);
+    w.Render();
+    Screen screen;
+    screen.pixels = Surface(w);
+    // 15 s: the quiet curves fill the graph's window and scroll in their layer.
+    size_t pos = 0;
+    PlayFrames(w, farUnder, pos, 250, &screen);
+    const float s = w.gui->GetGUIScale();
+    const Rect g = graph->GetDrawRect();
+    const Rect area(g.L * s, g.T * s, g.R * s, g.B * s);
+    int graphFrames = 0;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+      PlayFrames(w, nearUnder, pos, 1, &screen);
+      for (int k = 0; k < w.gui->GetLastPaintRectCount(); ++k)
+        if (w.gui->GetLastPaintRects()[k].Intersects(area))
+        {
+          ++graphFrames;
+          break;
+        }
+    }
+    if (c.still)
+      EXPECT_EQ(graphFrames, 0);
+    else
+      EXPECT_GE(graphFrames, 8);
+    // The meters stand up to 1/32 pixel off while they move: only the graph is compared.
+    std::string where;
+    EXPECT_EQ(DifferingFromAFullRepaint(w, screen, where, &area), 0u) << where;
   }
 }
 

@@ -161,16 +161,16 @@ bool LoggerDisplay::ShowsNothingThatMoves(const Frame& f, SeriesStill series[3])
   const int64_t first = e.first, count = e.count, n = e.n;
   if (first < 0 || n < 2)
     return false;
-  // Below `limits`, an entry draws nothing in the graph. The loudness curves (2 units wide,
-  // from the floor top - span at the graph's bottom) reach at most a miter's length (10 half
-  // widths) and an antialiased pixel above their points, and fill only below them. The clip
-  // marks show true peaks above the threshold, to the tenth; without them the true peak draws
-  // nothing.
+  // Below `limits`, an entry draws nothing in the graph. The loudness curves (from the floor
+  // top - span at the graph's bottom) reach as far above their points as the ink of their
+  // style does. The clip marks show true peaks above the threshold, to the tenth; without them
+  // the true peak draws nothing.
   const double top = PInt(LoudnessGraphOffset), span = PInt(LoudnessGraphRange);
   const double height = f.r.B - f.r.T, pixels = mCurveLayer.PixelsPerUnit();
+  const double reach = curveStyle.ink.ReachAbove(pixels);
   double loudnessLimit = -HUGE_VAL;
-  if (span > 0 && height > 0 && pixels > 0)
-    loudnessLimit = (top - span) - span * (10.0 + 2.0 / pixels) / height;
+  if (span > 0 && height > 0 && pixels > 0 && std::isfinite(reach))
+    loudnessLimit = (top - span) - span * reach / height;
   const double limits[3] = {POn(ShowMomentaryGraph) ? loudnessLimit : HUGE_VAL,
                             POn(ShowShortTermGraph) ? loudnessLimit : HUGE_VAL,
                             POn(ShowTruePeakClipping) ? RoundToTenth(P(TruePeakMaxTarget)) - 0.1 : HUGE_VAL};
@@ -416,36 +416,12 @@ void LoggerDisplay::DrawContent(IGraphics*, DrawContext& ctx, const Frame& f)
   const Rect& R = f.r;
   const HistoryGeometry& g = f.g;
   const int32_t a = f.a, b = f.b;
-  const bool shortTermOn = POn(ShowShortTermGraph), momentaryOn = POn(ShowMomentaryGraph);
   if (POn(LoudnessColoredBackground))
     DrawLoudnessColorBackground(ctx, GraphRect{R.L, R.T, R.R, R.B});
 
   const GraphRect curves{g.xs, R.T, g.xe, R.B};
   const auto drawCurves = [&](DrawContext& target) {
-    if (POn(LoudnessGraphMomentaryPriority))
-    {
-      if (momentaryOn)
-        DrawMomentaryGraph(target, a, b, curves, 2, kResampleNone);
-      if (shortTermOn)
-      {
-        if (momentaryOn)
-          DrawShortTermOverlay(target, a, b, curves, 2, kResampleNone, false);
-        else
-          DrawShortTermGraph(target, a, b, curves, 2, kResampleNone);
-      }
-    }
-    else
-    {
-      if (shortTermOn)
-        DrawShortTermGraph(target, a, b, curves, 2, kResampleNone);
-      if (momentaryOn)
-      {
-        if (shortTermOn)
-          DrawMomentaryOverlay(target, a, b, curves, 2, kResampleNone, false);
-        else
-          DrawMomentaryGraph(target, a, b, curves, 2, kResampleNone);
-      }
-    }
+    DrawLoudnessCurves(target, a, b, curves, curveStyle);
     if (POn(ShowTruePeakClipping))
       DrawTruePeakGraph(target, a, b, curves, 2, kResampleNone, true, false, false);
     if (POn(ShowDialogDetection))

@@ -80,6 +80,10 @@ public:
   // picture to hold against the layer's.
   void SetDirectCurveOffset(double pixels) { mDirectCurveOffset = pixels; }
 
+  // How the loudness curves are drawn (2 units wide, from the entries themselves); the check
+  // that leaves a still picture alone reads how far their ink reaches.
+  LoudnessCurveStyle curveStyle = LoudnessCurveStyle::Of(2.0, kResampleNone, false);
+
   // The values read at the pointer (-120 outside the drawn range).
   float hoverMomentary = -120, hoverShortTerm = -120, hoverTruePeak = -120, hoverDynamics = -120;
   float hoverX = 0, hoverY = 0;

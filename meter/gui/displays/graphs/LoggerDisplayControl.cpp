@@ -211,30 +211,7 @@ void LoggerDisplayControl::DrawHistory(DrawContext& ctx, const Rect& R)
     if (POn(LoudnessColoredBackground))
       DrawLoudnessColorBackground(ctx, GraphRect{R.L, R.T, R.R, R.B});
     // The curves as the loudness graph chooses them.
-    if (POn(LoudnessGraphMomentaryPriority))
-    {
-      if (mMomentaryOn)
-        DrawMomentaryGraph(ctx, a, b, gr, 1, kResampleDecimate);
-      if (mShortTermOn)
-      {
-        if (mMomentaryOn)
-          DrawShortTermOverlay(ctx, a, b, gr, 1, kResampleDecimate, false);
-        else
-          DrawShortTermGraph(ctx, a, b, gr, 1, kResampleDecimate);
-      }
-    }
-    else
-    {
-      if (mShortTermOn)
-        DrawShortTermGraph(ctx, a, b, gr, 1, kResampleDecimate);
-      if (mMomentaryOn)
-      {
-        if (mShortTermOn)
-          DrawMomentaryOverlay(ctx, a, b, gr, 1, kResampleDecimate, false);
-        else
-          DrawMomentaryGraph(ctx, a, b, gr, 1, kResampleDecimate);
-      }
-    }
+    DrawLoudnessCurves(ctx, a, b, gr, LoudnessCurveStyle::Of(1.0, kResampleDecimate, false));
     if (mClipMarksOn)
       DrawTruePeakGraph(ctx, a, b, gr, 1, kResampleDecimate, true, false, false);
     if (POn(ShowDialogDetection))

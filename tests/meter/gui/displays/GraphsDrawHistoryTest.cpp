@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -24,6 +25,13 @@ struct HistoryCanvas
     draw.buffers = &buffers;
   }
 };
+
+// The pixel at device (x, y) as red, green, blue.
+std::array<int, 3> Rgb(const drawtest::Canvas& c, int x, int y)
+{
+  const drawtest::Px p = c.At(x, y);
+  return {p.r, p.g, p.b};
+}
 } // namespace
 
 TEST(GraphsDrawHistory, DialogueBarLeavesOutTheUndecidedNewestPoints)
@@ -68,5 +76,51 @@ TEST(GraphsDrawHistory, GateLevelFromTheGatedBlocks)
     engine.gateFactor = c.gate;
     const double expected = c.level == 1 ? std::max(engine.levels.loudnessFloorDb, -120.0) : c.level;
     EXPECT_NEAR(draw.GateLevel(), expected, 1e-9) << c.count << " " << c.sum;
+  }
+}
+
+// One curve is painted by the colour mode and filled, the other (when both show) drawn over it
+// as an unfilled overlay in the style's colour; the momentary priority decides which is which.
+TEST(GraphsDrawHistory, LoudnessCurvesOneFirstTheOtherAsOverlay)
+{
+  using namespace ParameterIndex;
+  const std::array<int, 3> momentaryDark{180, 180, 180}, shortTermDark{216, 219, 226}, light{129, 135, 137};
+  const struct
+  {
+    bool priority, momentary, shortTerm, light;
+    char filled;                   // the curve painted by the colour mode: 'M', 'S' or none
+    std::array<int, 3> overlay;    // the overlay's colour (when both show)
+  } cases[] = {
+      {false, true, true, false, 'S', momentaryDark}, {true, true, true, false, 'M', shortTermDark},
+      {false, true, true, true, 'S', light},          {true, true, true, true, 'M', light},
+      {false, true, false, false, 'M', {}},           {true, false, true, false, 'S', {}},
+      {false, false, false, false, 0, {}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "priority " << c.priority << ", momentary " << c.momentary
+                                      << ", short-term " << c.shortTerm << ", light " << c.light);
+    HistoryCanvas h;
+    h.plug.GetParam(LoudnessGraphColors)->Set(0);  // one colour; its fill is translucent
+    h.plug.GetParam(LoudnessFillGraph)->Set(1);
+    h.plug.GetParam(GraphFillOpacity)->Set(50);
+    h.plug.GetParam(LoudnessGraphMomentaryPriority)->Set(c.priority ? 1 : 0);
+    h.plug.GetParam(ShowMomentaryGraph)->Set(c.momentary ? 1 : 0);
+    h.plug.GetParam(ShowShortTermGraph)->Set(c.shortTerm ? 1 : 0);
+    // On the 0 .. -60 scale over 120 px: momentary at y 40, short-term at y 80.
+    h.buffers.momentary.assign(400, -20.0f);
+    h.buffers.shortTerm.assign(400, -40.0f);
+    h.draw.DrawLoudnessCurves(*h.canvas.context, 0, 400, GraphRect{0, 0, 400, 120},
+                              LoudnessCurveStyle::Of(2.0, kResampleNone, c.light));
+    const drawtest::Canvas& k = h.canvas;
+    EXPECT_EQ(k.Alpha(200, 39) == 255, c.momentary) << "the momentary line";
+    EXPECT_EQ(k.Alpha(200, 79) == 255, c.shortTerm) << "the short-term line";
+    // Fill under the momentary line, above the short-term one: only the momentary curve's.
+    EXPECT_EQ(k.Alpha(200, 60) > 0, c.filled == 'M') << "fill between the lines";
+    EXPECT_EQ(k.Alpha(200, 100) > 0, c.filled != 0) << "fill under both lines";
+    if (c.momentary && c.shortTerm)
+    {
+      EXPECT_EQ(Rgb(k, 200, c.filled == 'M' ? 79 : 39), c.overlay) << "the overlay";
+    }
   }
 }

@@ -120,6 +120,26 @@ TEST(GraphsDraw, CurvePaintsFillAndLineWhereTheValueLies)
   }
 }
 
+// The fill covers the side of the curve that its ink names, up to that edge of the graph.
+TEST(GraphsDraw, CurveFillCoversItsSide)
+{
+  for (const CurveFillSide side : {kFillBelow, kFillAbove})
+  {
+    Fixture f;
+    GraphsDraw g(f.plug);
+    drawtest::Canvas canvas(200, 100, 1.0);
+    CurveInk ink(2.0);
+    ink.fillSide = side;
+    const std::vector<float> flat(50, -30.0f);  // half the height on -60 .. 0
+    g.PaintCurve(*canvas.context, flat, 0, 50, GraphRect{0, 0, 200, 100}, kResampleNone, -60, 0,
+                 Color(255, 200, 40, 40), ink, true, 1.0);
+    EXPECT_EQ(canvas.Alpha(100, 50), 255) << side;  // the line
+    EXPECT_EQ(canvas.Alpha(100, 80) > 0, side == kFillBelow) << side;
+    EXPECT_EQ(canvas.Alpha(100, 20) > 0, side == kFillAbove) << side;
+    EXPECT_EQ(canvas.Alpha(100, 2) > 0, side == kFillAbove) << side;  // up to the top edge
+  }
+}
+
 TEST(GraphsDraw, HorizontalZonesChangeHardAtTheBoundaries)
 {
   Fixture f;
@@ -232,3 +252,40 @@ TEST(GraphsDraw, DistributionOfASingleBinIsASmoothBump)
   WritePng(canvas, "distribution-bump.png");
 }
 } // namespace
+
+// A curve whose points all lie below the graph leaves no ink in it once they lie as far below as
+// the ink's reach: with every join (a miter at nearly its limit on sharp peaks), every width and
+// its fill; nearer, its ink shows.
+TEST(GraphsDraw, CurveInkStaysWithinItsReach)
+{
+  // Sharp peaks 7.9 px apart over troughs 38 px deeper: a miter join there stands about 9.7
+  // half widths above its peak, just inside the limit of 10.
+  const auto peaks = [](double below) {
+    std::vector<float> s(101);
+    for (size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<float>(-(100.0 + below + (i % 2 ? 38.0 : 0.0)) * 0.6);  // 0 .. -60 over 100 px
+    return s;
+  };
+  const struct
+  {
+    int join;  // 0 miter, 1 round, 2 bevel
+    double width;
+    double below;  // px under the bottom edge; < 0: at the ink's reach
+    bool ink;
+  } cases[] = {{0, 2, -1, false}, {1, 2, -1, false}, {2, 2, -1, false}, {0, 6, -1, false},
+               {2, 6, -1, false}, {0, 2, 7, true},   {2, 6, 2, true}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "join " << c.join << ", width " << c.width << ", below " << c.below);
+    Fixture f;
+    GraphsDraw g(f.plug);
+    g.lineJoin = c.join;
+    g.skipTolerance = 0;
+    drawtest::Canvas canvas(400, 100, 1.0);
+    const CurveInk ink(c.width);
+    const std::vector<float> s = peaks(c.below < 0 ? ink.ReachAbove(1.0) : c.below);
+    g.PaintCurve(*canvas.context, s, 0, 101, GraphRect{0, 0, 400, 100}, kResampleNone, -60, 0,
+                 Color(255, 200, 40, 40), ink, true, 1.0);
+    EXPECT_EQ(canvas.Ink(0, 0, 400, 100) > 0, c.ink);
+  }
+}
