@@ -332,8 +332,16 @@ protected:
   // What a change does to the engine, tracker, stores, meter members and derived parameters.
   // Any thread; plug lock held; never allocates.
   void ApplyParamToMeter(int index, int source);
-  // What a change does to the window: groups, control values, animations, layout. GUI thread.
+  // What a change does to the window: the preset menu's "*" for a preset-controlled index, then
+  // the index's window reaction (GuiReactionOf): groups, control values, animations, layout.
+  // GUI thread.
   void ApplyParamToGui(int index, int source);
+  // A window reaction: what a change of index does to the window. GUI thread.
+  using GuiReaction = void (*)(Vantrel_Loudness_Meter& meter, int index, int source);
+  // The window reaction of a parameter index, null when a change of it does nothing to the
+  // window. One table: ParamChanged hands a change to the GUI thread only when its index has a
+  // reaction (or marks the preset), and ApplyParamToGui runs that same reaction. Any thread.
+  static GuiReaction GuiReactionOf(int index);
   // Queues ApplyParamToGui(index, source) for the GUI thread (index -1: every control
   // redrawn). Any thread; lock-free, no allocation.
   void QueueGuiReaction(int index, int source);
