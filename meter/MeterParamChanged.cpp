@@ -414,11 +414,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     ApplyDialogueChannels(id);
     if (!refresh)
     {
-      mTransport.RestartClock();
-      ResetEngine();
-      mLoudnessDistribution.Clear();
-      mDynamicsDistribution.Clear();
-      mTruePeakDistribution.Clear();
+      ResetMeasurements();
       SetParameterValue(GraphFollowsInput, 1.0);
       QueueControlsUpdate(GraphFollowsInput);
     }
@@ -483,11 +479,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
   case ResetMeasurementsCommand:
     if (!refresh)
     {
-      mTransport.RestartClock();
-      ResetEngine();
-      mLoudnessDistribution.Clear();
-      mDynamicsDistribution.Clear();
-      mTruePeakDistribution.Clear();
+      ResetMeasurements();
       SetParameterValue(GraphFollowsInput, 1.0);
       QueueControlsUpdate(GraphFollowsInput);
     }

@@ -183,8 +183,13 @@ public:
   // Adds the newest history point of each engine series to its distribution and takes back a
   // point written a second time. Plug lock held; no allocation.
   void UpdateDistributions();
-  // Resets every measurement: tracker position (unless TIME CODE) and clock, engine, the three
-  // distributions, the drop panel's texts, parameters TimeCodeOffset, SampleRate, SelectionStart, SelectionEnd; then
+  // The one measurement reset that every reset runs (the RESET button, a change of parameters
+  // HistogramMode or ChannelLayout, ResetMeasurementsCommand, a state that cannot be read, a file
+  // analysis, a pending transport reset): the non-finite sample count, tracker position (unless
+  // TIME CODE) and clock, the engine's position, the graph view back to live following with its
+  // display buffers rebuilt from the emptied history, the engine (its selection with it; the
+  // peak bars fall to their floor at their next frame), the three distributions, the drop
+  // panel's texts, parameters TimeCodeOffset, SampleRate, SelectionStart, SelectionEnd; then
   // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
   // or the audio thread for a pending transport reset.
   void ResetMeasurements() override;

@@ -24,9 +24,18 @@ using Meter = Vantrel_Loudness_Meter;
 
 double P(Meter& m, int index) { return m.GetParam(index)->Value(); }
 
-// Puts a measurement into the engine and the distributions, so that a reset shows.
+// Puts a measurement into the engine, the distributions, the non-finite count, the dropped-file
+// texts and the graph selection, so that a reset shows.
 void Measure(Meter& m)
 {
+  double nan = std::nan("");
+  double* in[2] = {&nan, &nan};
+  m.FeedMeter(in, 1, 2);
+  m.GetDropPanel().infoLine = "file.wav";
+  m.GetParam(SelectionStart)->Set(10);
+  m.GetParam(SelectionEnd)->Set(20);
+  m.GetGraphView().rebuildRequested = false;
+  m.GetGraphView().viewResetRequested = false;
   m.GetEngine().integrated = -20.0;
   m.GetEngine().momentaryMax = -10.0;
   m.GetLoudnessDistribution().counts[100] = 3.0f;
@@ -38,7 +47,8 @@ void Measure(Meter& m)
 bool Measured(Meter& m)
 {
   return m.GetEngine().integrated.Get() == -20.0 && m.GetLoudnessDistribution().counts[100] == 3.0f &&
-         m.GetTruePeakDistribution().counts[700] == 1.0f;
+         m.GetTruePeakDistribution().counts[700] == 1.0f && m.NonFiniteSampleCount() > 0 &&
+         m.GetDropPanel().infoLine == "file.wav";
 }
 
 bool WasReset(Meter& m)
@@ -46,6 +56,20 @@ bool WasReset(Meter& m)
   return m.GetEngine().integrated.Get() == -120.0 && m.GetEngine().momentaryMax.Get() == -120.0 &&
          m.GetLoudnessDistribution().counts[100] == 0.0f && m.GetDynamicsDistribution().counts[50] == 0.0f &&
          m.GetTruePeakDistribution().counts[700] == 0.0f;
+}
+
+// The whole measurement reset: besides the engine and the distributions, the non-finite count,
+// the dropped-file texts, the selection, and the graph view back to live with its display
+// buffers rebuilt.
+void ExpectWholeReset(Meter& m)
+{
+  EXPECT_TRUE(WasReset(m));
+  EXPECT_EQ(m.NonFiniteSampleCount(), 0u);
+  EXPECT_EQ(m.GetDropPanel().infoLine, "");
+  EXPECT_EQ(P(m, SelectionStart), -1);
+  EXPECT_EQ(P(m, SelectionEnd), -1);
+  EXPECT_TRUE(m.GetGraphView().rebuildRequested.load());
+  EXPECT_TRUE(m.GetGraphView().viewResetRequested.load());
 }
 
 struct Entry
@@ -102,7 +126,7 @@ const std::vector<Entry>& Entries()
       {"histogram mode change resets and sets auto reset", [](Meter& m) { Measure(m); }, HistogramMode,
        kHistogramTimeCode, 0,
        [](Meter& m) {
-         EXPECT_TRUE(WasReset(m));
+         ExpectWholeReset(m);
          EXPECT_EQ(m.GetTransport().mode, kHistogramTimeCode);
          EXPECT_TRUE(m.GetEngine().timeCodeMode);
          EXPECT_FALSE(m.GetEngine().elapsedMode);
@@ -143,7 +167,7 @@ const std::vector<Entry>& Entries()
        [](Meter& m) { EXPECT_EQ(m.GetEngine().paused, 1); }},
       {"channel layout 5.1 resets and sets up the engine", [](Meter& m) { Measure(m); }, ChannelLayout, 3, 0,
        [](Meter& m) {
-         EXPECT_TRUE(WasReset(m));
+         ExpectWholeReset(m);
          EXPECT_EQ(m.GetEngine().layoutId, 3);
          EXPECT_EQ(m.GetEngine().layoutChannels, 6);
          EXPECT_EQ(m.GetLayoutChannelCount(), 6);
@@ -191,7 +215,7 @@ const std::vector<Entry>& Entries()
        ResetGraphCommand, 0, 0, [](Meter& m) { EXPECT_FALSE(m.GetDropPanel().analysedFile); }},
       {"reset command", [](Meter& m) { Measure(m); }, ResetMeasurementsCommand, 0, 2,
        [](Meter& m) {
-         EXPECT_TRUE(WasReset(m));
+         ExpectWholeReset(m);
          EXPECT_EQ(m.GetTransport().position, 0);
          EXPECT_EQ(P(m, GraphFollowsInput), 1);
        }},
