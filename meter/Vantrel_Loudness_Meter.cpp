@@ -1,9 +1,10 @@
-// The meter object: construction in its fixed order, teardown, the history reservation and the
-// measurement reset.
+// The meter object: construction in its fixed order, teardown, the history reservation, the
+// measurement reset and the engine steps it and the parameter handler use.
 #include "meter/Vantrel_Loudness_Meter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <type_traits>
 
 #include "WDL/IPlug/gui/ControlGroup.h"
@@ -14,6 +15,7 @@
 #include "WDL/IPlug/gui/WindowRenderTarget.h"
 #include "meter/core/GraphHistorySerializer.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/PresetCatalogue.h"
@@ -306,4 +308,35 @@ bool Vantrel_Loudness_Meter::PresetIndexExists(int index)
 {
   // Built-in presets, legacy presets whose file exists, user presets whose file exists.
   return PresetCatalogue::PresetIdExists(*this, index);
+}
+
+// ---- Engine support -------------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::ApplyDialogueChannels(int32_t layoutId)
+{
+  mEngine.dialogue.SetChannelIndices(DialogueChannelsForResolvedLayout(layoutId));
+}
+
+void Vantrel_Loudness_Meter::StartIntegrationSegment()
+{
+  mEngine.StartIntegrationSegment();
+}
+
+void Vantrel_Loudness_Meter::ResetEngine()
+{
+  PlugMutexLock lock(GetMutex());
+  // Under the plug lock the byte is set only while this thread runs an audio block, which
+  // must not wait for another thread.
+  if (mAudioProcessing.load() != 0)
+  {
+    mEngine.ResetWithoutWaiting();
+    return;
+  }
+  // A report being formatted reads the histories without the lock; it never takes the lock
+  // again before it ends, so waiting here cannot deadlock.
+  while (mHistoryReaders.load() > 0)
+    std::this_thread::yield();
+  mEngine.Reset();
+  mEngine.StartIntegrationSegment();
+  mEngine.timeCodeSamples = 0;
 }

@@ -12,11 +12,17 @@
 // the meter through MeterAccess.
 //
 // Where the bodies live:
-//   Vantrel_Loudness_Meter.cpp    construction, teardown, history reservation, measurement reset
+//   Vantrel_Loudness_Meter.cpp    construction, teardown, history reservation, measurement reset,
+//                                 the engine steps (ResetEngine, dialogue channels, segments)
 //   MeterAudioProcessing.cpp      audio blocks, FeedMeter, distributions, ResetDsp, AutoLayoutId
 //   MeterParamChanged.cpp         the parameter-change handler and the GUI-thread queue
-//   MeterSubsystemHooks.cpp       the steps that reach into other subsystems (GUI builder,
-//                                 presets, global settings, game sound, window arrangement)
+//   MeterWindowHooks.cpp          the window: construction steps (resize corner, background, GUI
+//                                 builder, display buffers), open, close, resize, maximise,
+//                                 arrangement, the overlay, page and bars animations
+//   MeterStartup.cpp              stores and settings at start-up: histogram host default,
+//                                 legacy migration, global settings, presets, App-Session
+//   MeterGameSound.cpp            the game sound (ResetGameAudio, RenderGameSound,
+//                                 ReleaseGameSounds)
 //   MeterLayoutActions.cpp        the operations the window's buttons call (MakeLayoutActions)
 //   MeterMenus.cpp                the meter's side of its drop-down menus (the menu record)
 //   MeterFactory.cpp              CreateMeter: this deliverable's meter on its format class
@@ -380,7 +386,8 @@ protected:
   // Whether a user preset index (500 and above) names a stored user preset.
   bool UserPresetExists(int index);
 
-  // ---- Steps that reach into other subsystems (MeterSubsystemHooks.cpp) ----
+  // ---- Steps that reach into other subsystems (MeterWindowHooks.cpp, MeterStartup.cpp,
+  // MeterGameSound.cpp; the engine steps at the end in Vantrel_Loudness_Meter.cpp) ----
 
   // Creates the resize corner, switches on its extra buttons and sets its limits and size.
   void CreateResizeCorner();
