@@ -386,6 +386,28 @@ protected:
   // Whether a user preset index (500 and above) names a stored user preset.
   bool UserPresetExists(int index);
 
+  // ---- Construction steps, in the constructor's order (Vantrel_Loudness_Meter.cpp) ----
+
+  // The default drawing state, the graph-history serializer, the font table, the fallback
+  // families and the bars animation object.
+  void CreateDrawingMembers();
+  // Opens the "Settings" and "News" stores, builds the changelog since the version that ran
+  // last and stores the running version; returns the version that ran last (0: none).
+  int32_t OpenStores();
+  // The default font name and the carried fonts registered with the graphics object.
+  void RegisterCarriedFonts();
+  // Background, presets, every control, the A/B tabs' state size, the histogram-mode menu's
+  // state version, the window attached to the plug-in base, the bars animation set up and
+  // whether the what's-new window is due.
+  void BuildWindow();
+  // Every parameter re-applied (source 1), every control marked for redraw.
+  void ReapplyAllParameters();
+  // The engine, graph view, distributions and game sound take the channel count and the rate.
+  void ApplyStartSampleRate();
+  // The preset index parameter and the preset a fresh meter starts with (a stored index that
+  // names no preset falls back to the default one).
+  void ApplyDefaultPreset();
+
   // ---- Steps that reach into other subsystems (MeterWindowHooks.cpp, MeterStartup.cpp,
   // MeterGameSound.cpp; the engine steps at the end in Vantrel_Loudness_Meter.cpp) ----
 
