@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IControl.h"
@@ -49,35 +50,6 @@ const StoredCheckBox* FindStoredCheckBox(int index)
     if (box.index == index)
       return &box;
   return nullptr;
-}
-
-// Whether a change of index does anything to the window.
-bool HasGuiReaction(int index)
-{
-  switch (index)
-  {
-  case LoudnessGraphOffset: case LoudnessGraphRange: case GraphTimeRangeIndex: case CustomGraphWindowSeconds:
-  case GraphFollowsInput: case HistogramMode: case ChannelLayout: case GraphSaving: case MeasurementRunning:
-  case AbState: case PlrColorBaseZoneEnabled:
-  case PlrColorRedEnabled: case PlrColorOrangeEnabled: case PlrColorYellowEnabled: case PlrColorGreenEnabled:
-  case PlrColorBlueEnabled: case LoudnessColorBaseZoneEnabled: case LoudnessColorPurpleEnabled:
-  case LoudnessColorBlueEnabled: case LoudnessColorGreenEnabled: case LoudnessColorYellowEnabled:
-  case LoudnessColorOrangeEnabled: case PlrColorsFollowDrTarget: case SettingsPanelOpen: case ViewPanelOpen:
-  case ExportPanelOpen: case ShowDistributionGraph: case ShowHistogramGraph: case ShowReadouts:
-  case ShowPeakMeters: case HistogramView:
-  case SettingsPage: case ViewPage: case ExportPage: case AlertsTab: case DolbyCsvWarningTab:
-  case LoudnessSettingsTab: case TruePeakSettingsTab: case MeterBarType: case DialReadouts:
-  case PersistentIntegratedReadout:
-  case HideTopBottomBars: case EnableTooltips: case EnableNews: case DarkTheme: case SaveAppSession:
-  case GpuRendering: case ExportFileType: case NormalizationRequireHittingTarget:
-  case NormalizationExportPathIndex: case DolbyCsvWarning1Enabled:
-  case DolbyCsvWarning2Enabled: case DolbyCsvWarning3Enabled: case DolbyCsvWarning4Enabled:
-  case DolbyCsvWarning5Enabled: case DolbyCsvWarning6Enabled: case ExportCustomRange:
-  case ResetMeasurementsCommand: case PresetIndex: case ExportAutoPath:
-    return true;
-  default:
-    return false;
-  }
 }
 
 bool On(const IPlugBase& plug, int index)
@@ -124,7 +96,7 @@ void Vantrel_Loudness_Meter::ParamChanged(int index, int source)
     ApplyParamToMeter(index, source);
     // A preset-controlled change puts the "*" on the preset menu's caption (a window reaction).
     const bool marksPreset = mControls.presetMenu && source != kParamChangeRefresh && IsPresetControlledParameter(index);
-    if (HasGuiReaction(index) || marksPreset)
+    if (GuiReactionOf(index) || marksPreset)
     {
       if (IsGuiThread())
         ApplyParamToGui(index, source);
@@ -442,11 +414,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     ApplyDialogueChannels(id);
     if (!refresh)
     {
-      mTransport.RestartClock();
-      ResetEngine();
-      mLoudnessDistribution.Clear();
-      mDynamicsDistribution.Clear();
-      mTruePeakDistribution.Clear();
+      ResetMeasurements();
       SetParameterValue(GraphFollowsInput, 1.0);
       QueueControlsUpdate(GraphFollowsInput);
     }
@@ -511,11 +479,7 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
   case ResetMeasurementsCommand:
     if (!refresh)
     {
-      mTransport.RestartClock();
-      ResetEngine();
-      mLoudnessDistribution.Clear();
-      mDynamicsDistribution.Clear();
-      mTruePeakDistribution.Clear();
+      ResetMeasurements();
       SetParameterValue(GraphFollowsInput, 1.0);
       QueueControlsUpdate(GraphFollowsInput);
     }
@@ -585,221 +549,194 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
 
 void Vantrel_Loudness_Meter::ApplyParamToGui(int index, int source)
 {
-  const bool refresh = source == kParamChangeRefresh;
-  IGraphics* gui = GetGUI();
-
-  if (mControls.presetMenu && !refresh && IsPresetControlledParameter(index))
+  if (mControls.presetMenu && source != kParamChangeRefresh && IsPresetControlledParameter(index))
     mControls.presetMenu->MarkPresetModified();
+  if (const GuiReaction reaction = GuiReactionOf(index))
+    reaction(*this, index, source);
+}
 
-  // The check boxes whose value lives in the "Settings" store re-read it (the store's mutex
-  // is taken here, on the GUI thread, never on the audio thread).
-  if (const StoredCheckBox* box = FindStoredCheckBox(index))
-  {
-    if (mUserSettings)
-      SetParameterValue(index, mUserSettings->GetInt(box->key, box->defaultValue) != 0 ? 1.0 : 0.0);
-    UpdateControlsOf(index);
-    return;
-  }
+Vantrel_Loudness_Meter::GuiReaction Vantrel_Loudness_Meter::GuiReactionOf(int index)
+{
+  using M = Vantrel_Loudness_Meter;
+  static constexpr std::array<GuiReaction, kPlugParamCount> kReactions = [] {
+    std::array<GuiReaction, kPlugParamCount> t{};
+    auto on = [&t](std::initializer_list<int> indices, GuiReaction reaction) {
+      for (int i : indices)
+        t[static_cast<size_t>(i)] = reaction;
+    };
 
-  switch (index)
-  {
-  case GraphFollowsInput:
-  case MeasurementRunning:
-    UpdateControlsOf(index);
-    break;
-  case HistogramMode:
-    SetControlGreyed(mControls.autoReset, mControlValues.autoButtonGreyed);
-    SetControlGreyed(mControls.trackingSyncPaused, mControlValues.syncPausedGreyed);
-    if (mControls.pausedOverlay)
-      mControls.pausedOverlay->RestartWarning();
-    UpdateControlsOf(GraphFollowsInput);
-    break;
-  case ChannelLayout:
-  case ResetMeasurementsCommand:
-    UpdateControlsOf(GraphFollowsInput);
-    break;
-  case GraphSaving:
-    SetGroupGreyed(mGroups.graphSavingOptions, mGraphSavingMode == 0);
-    break;
-  case PlrColorBaseZoneEnabled: case PlrColorRedEnabled: case PlrColorOrangeEnabled:
-  case PlrColorYellowEnabled: case PlrColorGreenEnabled: case PlrColorBlueEnabled:
-  case LoudnessColorBaseZoneEnabled: case LoudnessColorPurpleEnabled: case LoudnessColorBlueEnabled:
-  case LoudnessColorGreenEnabled: case LoudnessColorYellowEnabled: case LoudnessColorOrangeEnabled:
-  {
-    // A zone switched on or off: the bar puts its thresholds back in order.
-    ColorKnobBase* bar = index <= PlrColorBlueEnabled && index >= PlrColorBaseZoneEnabled ? mControls.plrColorBar
-                                                                                            : mControls.loudnessColorBar;
-    if (bar && !refresh)
-      bar->UpdateFromParams();
-    break;
-  }
-  case PlrColorsFollowDrTarget:
-    SetGroupHidden(mGroups.dynamicsTargetOptions, !On(*this, PlrColorsFollowDrTarget));
-    // The thresholds follow the target: the bar is greyed and cannot be dragged.
-    SetControlGreyed(mControls.plrColorBar, On(*this, PlrColorsFollowDrTarget));
-    break;
-  case SettingsPanelOpen:
-  case ViewPanelOpen:
-  case ExportPanelOpen:
-  {
-    const bool open = On(*this, index);
-    ControlGroup* window = index == SettingsPanelOpen ? mGroups.settingsWindow
-                           : index == ViewPanelOpen   ? mGroups.viewWindow
-                                                      : mGroups.exportWindow;
-    ControlGroup* buttons = index == ViewPanelOpen ? mGroups.viewButton : mGroups.settingsButtons;
-    if (open)
-    {
-      SetGroupHidden(window, false);
-      SetGroupHidden(buttons, true);
-      StartOverlayAnimation(index, true, source);
-    }
-    else
-    {
-      StartOverlayAnimation(index, false, source);
-      SetGroupHidden(window, true);
-      SetGroupHidden(buttons, false);
-    }
-    break;
-  }
-  case ShowDistributionGraph:
-  case ShowHistogramGraph:
-  case ShowReadouts:
-  case ShowPeakMeters:
-    ArrangeLayout(false);
-    break;
-  case HistogramView:
-  {
-    const int view = IntOf(*this, HistogramView);
-    // Each view's group holds its scales and buttons besides the graph.
-    ShowOnly(mGroups.graphViews, view);
-    ShowOnly(mGroups.distributionViews, view);
-    for (int v = 0; v < 3; ++v)
-    {
-      if (IControl* c = mViewControls.graphs[static_cast<size_t>(v)])
-        c->SetHidden(v != view);
-      if (IControl* c = mViewControls.distributions[static_cast<size_t>(v)])
-        c->SetHidden(v != view);
-    }
-    break;
-  }
-  case SettingsPage:
-  case ViewPage:
-  case ExportPage:
-  {
-    const int count = index == SettingsPage ? 8 : index == ViewPage ? 3 : 4;
-    int32_t& current = index == SettingsPage ? mSettingsPage : index == ViewPage ? mViewPage : mExportPage;
-    // Hosts, states and presets can hold a value outside the pages: the nearest page shows.
-    const int page = std::clamp(IntOf(*this, index), 0, count - 1);
-    if (!refresh)
-      StartPageAnimation(index, page == (current + 1) % count, source);
-    for (int p = 0; p < count; ++p)
-    {
-      ControlGroup* group = index == SettingsPage    ? mGroups.settingsPages[static_cast<size_t>(p)]
-                            : index == ViewPage ? mGroups.viewPages[static_cast<size_t>(p)]
-                                                     : mGroups.exportPages[static_cast<size_t>(p)];
-      SetGroupHidden(group, p != page);
-    }
-    current = page;
-    break;
-  }
-  case AlertsTab:
-    if (source == kParamChangeFromGui)
-      StartPageAnimation(index, true, source);
-    ShowOnly(mGroups.alertTabs, IntOf(*this, AlertsTab));
-    break;
-  case DolbyCsvWarningTab:
-    if (source == kParamChangeFromGui)
-      StartPageAnimation(index, true, source);
-    ShowOnly(mGroups.dolbyWarningTabs, IntOf(*this, DolbyCsvWarningTab) == 0 ? 0 : 1);
-    break;
-  case LoudnessSettingsTab:
-    if (source == kParamChangeFromGui)
-      StartPageAnimation(index, true, source);
-    ShowOnly(mGroups.loudnessTabs, std::min(IntOf(*this, LoudnessSettingsTab), 2));
-    break;
-  case TruePeakSettingsTab:
-    if (source == kParamChangeFromGui)
-      StartPageAnimation(index, true, source);
-    ShowOnly(mGroups.truePeakTabs, IntOf(*this, TruePeakSettingsTab) == 0 ? 0 : 1);
-    break;
-  case MeterBarType:
-  {
-    const int type = IntOf(*this, MeterBarType);
-    ShowOnly(mGroups.meterBarTypes, type < 0 || type > 4 ? 4 : type);
-    break;
-  }
-  case DialReadouts:
-  case PersistentIntegratedReadout:
-  {
-    const bool dial = On(*this, DialReadouts);
-    if (index == DialReadouts)
-    {
-      SetGroupHidden(mGroups.normalReadouts, dial);
-      SetGroupHidden(mGroups.dialReadouts, !dial);
-      SetGroupGreyed(mGroups.dialSettings, !dial);
-      UpdateControlsOf(DialReadouts);
-    }
-    const bool integratedShown = dial && On(*this, PersistentIntegratedReadout);
-    SetGroupHidden(mGroups.shortTermReadout, integratedShown);
-    SetGroupHidden(mGroups.integratedReadout, !integratedShown);
-    break;
-  }
-  case HideTopBottomBars:
-    StartBarsAnimation(On(*this, HideTopBottomBars));
-    break;
-  case EnableTooltips:
-    // The resize corner draws light over the tooltip bar while the bar shows.
-    if (auto* corner = dynamic_cast<GUIResizeCustomized*>(GetResizeControl()))
-      corner->SetTooltipsShown(mControlValues.resizeTooltips);
-    if (gui)
-    {
-      if (IGraphicsResize* resize = GetResizeControl())
-        WindowResized(resize->GetDesignWidth(), resize->GetDesignHeight(), false);
-      const int n = gui->GetControlCount();
-      const int last = GetResizeControl() ? n - 3 : n;
-      for (int i = 0; i < last; ++i)
-        gui->GetControl(i)->OnScaleChanged(gui->GetGUIScale());
-    }
-    break;
-  case ExportFileType:
-  {
-    const int type = IntOf(*this, ExportFileType);
-    SetGroupGreyed(mGroups.imageExportOptions, type >= 3);
-    SetGroupGreyed(mGroups.csvExportOptions, type != 3);
-    break;
-  }
-  case NormalizationRequireHittingTarget:
-    SetGroupGreyed(mGroups.normalizationHitRange, !On(*this, NormalizationRequireHittingTarget));
-    break;
-  case NormalizationExportPathIndex:
-    mDropPanel.normalizationFolderText = NormalizationPathText();
-    break;
-  case DolbyCsvWarning1Enabled: case DolbyCsvWarning2Enabled: case DolbyCsvWarning3Enabled:
-  case DolbyCsvWarning4Enabled: case DolbyCsvWarning5Enabled: case DolbyCsvWarning6Enabled:
-  {
-    static constexpr int kSwitches[6] = {120, 124, 127, 131, 135, 137};
-    for (int g = 0; g < 6; ++g)
-      if (kSwitches[g] == index)
-        SetGroupGreyed(mGroups.dolbyWarningOptions[static_cast<size_t>(g)], !On(*this, index));
-    break;
-  }
-  case ExportCustomRange:
-    SetGroupGreyed(mGroups.customRange, !On(*this, ExportCustomRange));
-    break;
-  // Texts the controls show (they allocate, so they are set here rather than on the audio path).
-  case PresetIndex:
-    mExport.presetName = GetSelectedPresetName();
-    break;
-  case ExportAutoPath:
-    if (On(*this, ExportAutoPath))
-      mExport.pathEntryTexts = {"INPUT, DESKTOP", "INPUT, DOCUMENTS", "INPUT, CUSTOM"};
-    else
-      mExport.pathEntryTexts = {"DESKTOP", "DOCUMENTS", "CUSTOM"};
-    if (mControls.exportPathMenu)
-      for (int id = 0; id < 3; ++id)
-        mControls.exportPathMenu->SetItemText(id, mExport.pathEntryTexts[static_cast<size_t>(id)]);
-    break;
-  default:
-    break;
-  }
+    // The check boxes whose value lives in the "Settings" store re-read it (the store's mutex
+    // is taken here, on the GUI thread, never on the audio thread).
+    for (const StoredCheckBox& box : kStoredCheckBoxes)
+      on({box.index}, [](M& m, int index, int) {
+        const StoredCheckBox* stored = FindStoredCheckBox(index);
+        if (m.mUserSettings && stored)
+          m.SetParameterValue(index, m.mUserSettings->GetInt(stored->key, stored->defaultValue) != 0 ? 1.0 : 0.0);
+        m.UpdateControlsOf(index);
+      });
+
+    on({GraphFollowsInput, MeasurementRunning}, [](M& m, int index, int) { m.UpdateControlsOf(index); });
+    on({HistogramMode}, [](M& m, int, int) {
+      SetControlGreyed(m.mControls.autoReset, m.mControlValues.autoButtonGreyed);
+      SetControlGreyed(m.mControls.trackingSyncPaused, m.mControlValues.syncPausedGreyed);
+      if (m.mControls.pausedOverlay)
+        m.mControls.pausedOverlay->RestartWarning();
+      m.UpdateControlsOf(GraphFollowsInput);
+    });
+    on({ChannelLayout, ResetMeasurementsCommand}, [](M& m, int, int) { m.UpdateControlsOf(GraphFollowsInput); });
+    on({GraphSaving}, [](M& m, int, int) { SetGroupGreyed(m.mGroups.graphSavingOptions, m.mGraphSavingMode == 0); });
+    on({PlrColorBaseZoneEnabled, PlrColorRedEnabled, PlrColorOrangeEnabled, PlrColorYellowEnabled,
+        PlrColorGreenEnabled, PlrColorBlueEnabled, LoudnessColorBaseZoneEnabled, LoudnessColorPurpleEnabled,
+        LoudnessColorBlueEnabled, LoudnessColorGreenEnabled, LoudnessColorYellowEnabled, LoudnessColorOrangeEnabled},
+       [](M& m, int index, int source) {
+         // A zone switched on or off: the bar puts its thresholds back in order.
+         ColorKnobBase* bar = index <= PlrColorBlueEnabled && index >= PlrColorBaseZoneEnabled ? m.mControls.plrColorBar
+                                                                                                 : m.mControls.loudnessColorBar;
+         if (bar && source != kParamChangeRefresh)
+           bar->UpdateFromParams();
+       });
+    on({PlrColorsFollowDrTarget}, [](M& m, int, int) {
+      SetGroupHidden(m.mGroups.dynamicsTargetOptions, !On(m, PlrColorsFollowDrTarget));
+      // The thresholds follow the target: the bar is greyed and cannot be dragged.
+      SetControlGreyed(m.mControls.plrColorBar, On(m, PlrColorsFollowDrTarget));
+    });
+    on({SettingsPanelOpen, ViewPanelOpen, ExportPanelOpen}, [](M& m, int index, int source) {
+      const bool open = On(m, index);
+      ControlGroup* window = index == SettingsPanelOpen ? m.mGroups.settingsWindow
+                             : index == ViewPanelOpen   ? m.mGroups.viewWindow
+                                                        : m.mGroups.exportWindow;
+      ControlGroup* buttons = index == ViewPanelOpen ? m.mGroups.viewButton : m.mGroups.settingsButtons;
+      // The settings and export panels cover one row of buttons: it shows while neither is
+      // open, in whatever order the changes of the three panels arrive (a queue drains them in
+      // index order).
+      const bool buttonsCovered = index == ViewPanelOpen ? open : On(m, SettingsPanelOpen) || On(m, ExportPanelOpen);
+      if (open)
+      {
+        SetGroupHidden(window, false);
+        SetGroupHidden(buttons, buttonsCovered);
+        m.StartOverlayAnimation(index, true, source);
+      }
+      else
+      {
+        m.StartOverlayAnimation(index, false, source);
+        SetGroupHidden(window, true);
+        SetGroupHidden(buttons, buttonsCovered);
+      }
+    });
+    on({ShowDistributionGraph, ShowHistogramGraph, ShowReadouts, ShowPeakMeters},
+       [](M& m, int, int) { m.ArrangeLayout(false); });
+    on({HistogramView}, [](M& m, int, int) {
+      const int view = IntOf(m, HistogramView);
+      // Each view's group holds its scales and buttons besides the graph.
+      ShowOnly(m.mGroups.graphViews, view);
+      ShowOnly(m.mGroups.distributionViews, view);
+      for (int v = 0; v < 3; ++v)
+      {
+        if (IControl* c = m.mViewControls.graphs[static_cast<size_t>(v)])
+          c->SetHidden(v != view);
+        if (IControl* c = m.mViewControls.distributions[static_cast<size_t>(v)])
+          c->SetHidden(v != view);
+      }
+    });
+    on({SettingsPage, ViewPage, ExportPage}, [](M& m, int index, int source) {
+      const int count = index == SettingsPage ? 8 : index == ViewPage ? 3 : 4;
+      int32_t& current = index == SettingsPage ? m.mSettingsPage : index == ViewPage ? m.mViewPage : m.mExportPage;
+      // Hosts, states and presets can hold a value outside the pages: the nearest page shows.
+      const int page = std::clamp(IntOf(m, index), 0, count - 1);
+      if (source != kParamChangeRefresh)
+        m.StartPageAnimation(index, page == (current + 1) % count, source);
+      for (int p = 0; p < count; ++p)
+      {
+        ControlGroup* group = index == SettingsPage ? m.mGroups.settingsPages[static_cast<size_t>(p)]
+                              : index == ViewPage   ? m.mGroups.viewPages[static_cast<size_t>(p)]
+                                                    : m.mGroups.exportPages[static_cast<size_t>(p)];
+        SetGroupHidden(group, p != page);
+      }
+      current = page;
+    });
+    on({AlertsTab}, [](M& m, int index, int source) {
+      if (source == kParamChangeFromGui)
+        m.StartPageAnimation(index, true, source);
+      ShowOnly(m.mGroups.alertTabs, IntOf(m, AlertsTab));
+    });
+    on({DolbyCsvWarningTab}, [](M& m, int index, int source) {
+      if (source == kParamChangeFromGui)
+        m.StartPageAnimation(index, true, source);
+      ShowOnly(m.mGroups.dolbyWarningTabs, IntOf(m, DolbyCsvWarningTab) == 0 ? 0 : 1);
+    });
+    on({LoudnessSettingsTab}, [](M& m, int index, int source) {
+      if (source == kParamChangeFromGui)
+        m.StartPageAnimation(index, true, source);
+      ShowOnly(m.mGroups.loudnessTabs, std::min(IntOf(m, LoudnessSettingsTab), 2));
+    });
+    on({TruePeakSettingsTab}, [](M& m, int index, int source) {
+      if (source == kParamChangeFromGui)
+        m.StartPageAnimation(index, true, source);
+      ShowOnly(m.mGroups.truePeakTabs, IntOf(m, TruePeakSettingsTab) == 0 ? 0 : 1);
+    });
+    on({MeterBarType}, [](M& m, int, int) {
+      const int type = IntOf(m, MeterBarType);
+      ShowOnly(m.mGroups.meterBarTypes, type < 0 || type > 4 ? 4 : type);
+    });
+    on({DialReadouts, PersistentIntegratedReadout}, [](M& m, int index, int) {
+      const bool dial = On(m, DialReadouts);
+      if (index == DialReadouts)
+      {
+        SetGroupHidden(m.mGroups.normalReadouts, dial);
+        SetGroupHidden(m.mGroups.dialReadouts, !dial);
+        SetGroupGreyed(m.mGroups.dialSettings, !dial);
+        m.UpdateControlsOf(DialReadouts);
+      }
+      const bool integratedShown = dial && On(m, PersistentIntegratedReadout);
+      SetGroupHidden(m.mGroups.shortTermReadout, integratedShown);
+      SetGroupHidden(m.mGroups.integratedReadout, !integratedShown);
+    });
+    on({HideTopBottomBars}, [](M& m, int, int) { m.StartBarsAnimation(On(m, HideTopBottomBars)); });
+    on({EnableTooltips}, [](M& m, int, int) {
+      // The resize corner draws light over the tooltip bar while the bar shows.
+      if (auto* corner = dynamic_cast<GUIResizeCustomized*>(m.GetResizeControl()))
+        corner->SetTooltipsShown(m.mControlValues.resizeTooltips);
+      if (IGraphics* gui = m.GetGUI())
+      {
+        if (IGraphicsResize* resize = m.GetResizeControl())
+          m.WindowResized(resize->GetDesignWidth(), resize->GetDesignHeight(), false);
+        const int n = gui->GetControlCount();
+        const int last = m.GetResizeControl() ? n - 3 : n;
+        for (int i = 0; i < last; ++i)
+          gui->GetControl(i)->OnScaleChanged(gui->GetGUIScale());
+      }
+    });
+    on({ExportFileType}, [](M& m, int, int) {
+      const int type = IntOf(m, ExportFileType);
+      SetGroupGreyed(m.mGroups.imageExportOptions, type >= 3);
+      SetGroupGreyed(m.mGroups.csvExportOptions, type != 3);
+    });
+    on({NormalizationRequireHittingTarget}, [](M& m, int, int) {
+      SetGroupGreyed(m.mGroups.normalizationHitRange, !On(m, NormalizationRequireHittingTarget));
+    });
+    on({NormalizationExportPathIndex},
+       [](M& m, int, int) { m.mDropPanel.normalizationFolderText = m.NormalizationPathText(); });
+    on({DolbyCsvWarning1Enabled, DolbyCsvWarning2Enabled, DolbyCsvWarning3Enabled, DolbyCsvWarning4Enabled,
+        DolbyCsvWarning5Enabled, DolbyCsvWarning6Enabled},
+       [](M& m, int index, int) {
+         static constexpr int kSwitches[6] = {120, 124, 127, 131, 135, 137};
+         for (int g = 0; g < 6; ++g)
+           if (kSwitches[g] == index)
+             SetGroupGreyed(m.mGroups.dolbyWarningOptions[static_cast<size_t>(g)], !On(m, index));
+       });
+    on({ExportCustomRange}, [](M& m, int, int) { SetGroupGreyed(m.mGroups.customRange, !On(m, ExportCustomRange)); });
+    // Texts the controls show (they allocate, so they are set here rather than on the audio path).
+    on({PresetIndex}, [](M& m, int, int) { m.mExport.presetName = m.GetSelectedPresetName(); });
+    on({ExportAutoPath}, [](M& m, int, int) {
+      if (On(m, ExportAutoPath))
+        m.mExport.pathEntryTexts = {"INPUT, DESKTOP", "INPUT, DOCUMENTS", "INPUT, CUSTOM"};
+      else
+        m.mExport.pathEntryTexts = {"DESKTOP", "DOCUMENTS", "CUSTOM"};
+      if (m.mControls.exportPathMenu)
+        for (int id = 0; id < 3; ++id)
+          m.mControls.exportPathMenu->SetItemText(id, m.mExport.pathEntryTexts[static_cast<size_t>(id)]);
+    });
+    return t;
+  }();
+  return index >= 0 && index < kPlugParamCount ? kReactions[static_cast<size_t>(index)] : nullptr;
 }

@@ -1,9 +1,10 @@
-// The meter object: construction in its fixed order, teardown, the history reservation and the
-// measurement reset.
+// The meter object: construction in its fixed order, teardown, the history reservation, the
+// measurement reset and the engine steps it and the parameter handler use.
 #include "meter/Vantrel_Loudness_Meter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <type_traits>
 
 #include "WDL/IPlug/gui/ControlGroup.h"
@@ -14,6 +15,7 @@
 #include "WDL/IPlug/gui/WindowRenderTarget.h"
 #include "meter/core/GraphHistorySerializer.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/engine/ChannelWeights.h"
 #include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/gui/menus/StandardDropDownMenu.h"
 #include "meter/presets/PresetCatalogue.h"
@@ -37,54 +39,47 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
                                       // the recalculation: its worker starts now
 {
   mGuiThreadId.store(PlugCurrentThreadId());
-  mWindowOpen = false;
+  CreateDrawingMembers();
 
-  // Channel counts, A/B slots, the default drawing state.
-  mBlockInputs = 0;
-  mBlockOutputs = 0;
-  mLayoutChannels = 0;
+  // The parameters (all but the preset index); the engine reaches the recalculation.
+  InitParameterTable(*this);
+  mEngine.AttachRecalculate(&mRecalculate);
+
+  CreateGraphics();
+  if (IGraphics* gui = GetGUI())
+    gui->EnableFileDrop(true);
+  const int32_t storedVersion = OpenStores();
+  CreateResizeCorner();
+  RegisterCarriedFonts();
+  BuildWindow();
+  ReapplyAllParameters();
+  ApplyStartSampleRate();
+
+  // Legacy settings, then the global settings.
+  RunLegacySettingsMigration(storedVersion);
+  LoadGlobalSettings();
+
+  ApplyDefaultPreset();
+  // The host-visible default program.
+  CreateDefaultPreset("Default", 1);
+  ReserveHistoryMemory();
+}
+
+void Vantrel_Loudness_Meter::CreateDrawingMembers()
+{
+  // The default drawing state, the serializer, the font table and the fallback families, the
+  // bars animation (the changelog is built as a member).
   mDrawingStates.reserve(16);
   mDrawingStates.push_back(GlobalDrawingState());
-
-  // The serializer, the font table and the fallback families.
   mGraphSerializer = std::make_unique<GraphHistorySerializer>();
   mFontTableEntries.reserve(128);
   mFontTable = std::make_unique<FontTable>();
   mFontFallbacks = std::make_unique<FontFallbackList>();
-
-  // Last rate and mode, texts, the bars animation; the changelog is built as a member.
-  mLastSampleRate = -1.0;
-  mLastHistogramMode = -1;
-  for (std::string& t : mTexts)
-    t.clear();
   mBarsAnimation = std::make_unique<AnimationNode>();
-  mWhatsNewDue = false;
+}
 
-  // Input gain, measuring, last preset and layout, the atomic bytes, the text style.
-  mInputGain = 1.0;
-  mMeasuring.store(1);
-  mLastPresetIndex = -1;
-  mLastLayoutId = -1;
-  mAudioProcessing.store(0);
-  mAnalysisHoldsMeter.store(0);
-
-  // Game sound state (the voices belong to the game's sound player).
-  for (auto& trigger : mGameEffectTriggers)
-    trigger.store(0);
-  mGameSoundOn.store(0);
-  mSoundsDecoded.store(0);
-
-  // The parameters (all but the preset index).
-  InitParameterTable(*this);
-
-  // Engine and recalculation.
-  mEngine.AttachRecalculate(&mRecalculate);
-
-  // The graphics object, with file dropping.
-  CreateGraphics();
-  if (IGraphics* gui = GetGUI())
-    gui->EnableFileDrop(true);
-
+int32_t Vantrel_Loudness_Meter::OpenStores()
+{
   // The two stores, each loading its file.
   const StoreLocation location = ProductStoreLocation();
   mUserSettings = std::make_unique<UserSettingsStore>(location);
@@ -94,10 +89,11 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
   const int32_t storedVersion = mUserSettings->GetInt(kKeyMeterVersion, 0);
   mWhatsNewText.Build(storedVersion);
   mUserSettings->SetInt(kKeyMeterVersion, GetVersionNumber());
+  return storedVersion;
+}
 
-  // The resize corner.
-  CreateResizeCorner();
-
+void Vantrel_Loudness_Meter::RegisterCarriedFonts()
+{
   // Default font and the carried fonts. The system fallback families are read when a
   // window first draws (GuiOpened): they are several megabytes each and only drawing needs them.
   if (IGraphics* gui = GetGUI())
@@ -106,7 +102,10 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
       target->SetFontName("OpenSans-SemiBold");
     mFontTable->RegisterFonts(*gui);
   }
+}
 
+void Vantrel_Loudness_Meter::BuildWindow()
+{
   // Background and every control of the window; the preset menu shows the presets.
   AttachBackground();
   mPresets = std::make_unique<PresetCatalogue>(*this);
@@ -132,13 +131,19 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
 
   // Is the what's-new window due?
   mWhatsNewDue = !IsWhatsNewSeen();
+}
 
+void Vantrel_Loudness_Meter::ReapplyAllParameters()
+{
   // Every parameter re-applied, every control marked for redraw.
   for (int i = 0; i < kPlugParamCount; ++i)
     ParamChanged(i, kParamChangeRefresh);
   if (IGraphics* gui = GetGUI())
     gui->SetAllControlsDirty(false);
+}
 
+void Vantrel_Loudness_Meter::ApplyStartSampleRate()
+{
   // Channel count and sample rate.
   mEngine.activeChannels = NOutChannels();
   mEngine.SetSampleRate(mSampleRate);
@@ -147,25 +152,16 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
   for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})
     d->samplesPerPoint = static_cast<int32_t>(mSampleRate / 100.0);
   ResetGameAudio(mSampleRate);
+}
 
-  // Legacy settings, then the global settings.
-  RunLegacySettingsMigration(storedVersion);
-  LoadGlobalSettings();
-
-  // The default preset. A stored index that names no preset (a deleted user preset, a
-  // damaged store) would leave the meter without targets: it falls back to the default one.
-  // A user preset whose file cannot be read is reported and DEFAULT applied instead.
-  {
-    const int32_t defaultPreset = mPresets->StartupPresetIndex();
-    InitPresetIndexParameter(*this, defaultPreset);
-    mPresets->ApplyStartupPreset(defaultPreset);
-  }
-
-  // The host-visible default program.
-  CreateDefaultPreset("Default", 1);
-
-  // Memory for the histories.
-  ReserveHistoryMemory();
+void Vantrel_Loudness_Meter::ApplyDefaultPreset()
+{
+  // A stored index that names no preset (a deleted user preset, a damaged store) would leave
+  // the meter without targets: it falls back to the default one. A user preset whose file
+  // cannot be read is reported and DEFAULT applied instead.
+  const int32_t defaultPreset = mPresets->StartupPresetIndex();
+  InitPresetIndexParameter(*this, defaultPreset);
+  mPresets->ApplyStartupPreset(defaultPreset);
 }
 
 // ---- Teardown --------------------------------------------------------------------------------
@@ -306,4 +302,35 @@ bool Vantrel_Loudness_Meter::PresetIndexExists(int index)
 {
   // Built-in presets, legacy presets whose file exists, user presets whose file exists.
   return PresetCatalogue::PresetIdExists(*this, index);
+}
+
+// ---- Engine support -------------------------------------------------------------------------
+
+void Vantrel_Loudness_Meter::ApplyDialogueChannels(int32_t layoutId)
+{
+  mEngine.dialogue.SetChannelIndices(DialogueChannelsForResolvedLayout(layoutId));
+}
+
+void Vantrel_Loudness_Meter::StartIntegrationSegment()
+{
+  mEngine.StartIntegrationSegment();
+}
+
+void Vantrel_Loudness_Meter::ResetEngine()
+{
+  PlugMutexLock lock(GetMutex());
+  // Under the plug lock the byte is set only while this thread runs an audio block, which
+  // must not wait for another thread.
+  if (mAudioProcessing.load() != 0)
+  {
+    mEngine.ResetWithoutWaiting();
+    return;
+  }
+  // A report being formatted reads the histories without the lock; it never takes the lock
+  // again before it ends, so waiting here cannot deadlock.
+  while (mHistoryReaders.load() > 0)
+    std::this_thread::yield();
+  mEngine.Reset();
+  mEngine.StartIntegrationSegment();
+  mEngine.timeCodeSamples = 0;
 }

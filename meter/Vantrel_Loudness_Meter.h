@@ -12,11 +12,17 @@
 // the meter through MeterAccess.
 //
 // Where the bodies live:
-//   Vantrel_Loudness_Meter.cpp    construction, teardown, history reservation, measurement reset
+//   Vantrel_Loudness_Meter.cpp    construction, teardown, history reservation, measurement reset,
+//                                 the engine steps (ResetEngine, dialogue channels, segments)
 //   MeterAudioProcessing.cpp      audio blocks, FeedMeter, distributions, ResetDsp, AutoLayoutId
 //   MeterParamChanged.cpp         the parameter-change handler and the GUI-thread queue
-//   MeterSubsystemHooks.cpp       the steps that reach into other subsystems (GUI builder,
-//                                 presets, global settings, game sound, window arrangement)
+//   MeterWindowHooks.cpp          the window: construction steps (resize corner, background, GUI
+//                                 builder, display buffers), open, close, resize, maximise,
+//                                 arrangement, the overlay, page and bars animations
+//   MeterStartup.cpp              stores and settings at start-up: histogram host default,
+//                                 legacy migration, global settings, presets, App-Session
+//   MeterGameSound.cpp            the game sound (ResetGameAudio, RenderGameSound,
+//                                 ReleaseGameSounds)
 //   MeterLayoutActions.cpp        the operations the window's buttons call (MakeLayoutActions)
 //   MeterMenus.cpp                the meter's side of its drop-down menus (the menu record)
 //   MeterFactory.cpp              CreateMeter: this deliverable's meter on its format class
@@ -185,8 +191,13 @@ public:
   // Adds the newest history point of each engine series to its distribution and takes back a
   // point written a second time. Plug lock held; no allocation.
   void UpdateDistributions();
-  // Resets every measurement: tracker position (unless TIME CODE) and clock, engine, the three
-  // distributions, the drop panel's texts, parameters TimeCodeOffset, SampleRate, SelectionStart, SelectionEnd; then
+  // The one measurement reset that every reset runs (the RESET button, a change of parameters
+  // HistogramMode or ChannelLayout, ResetMeasurementsCommand, a state that cannot be read, a file
+  // analysis, a pending transport reset): the non-finite sample count, tracker position (unless
+  // TIME CODE) and clock, the engine's position, the graph view back to live following with its
+  // display buffers rebuilt from the emptied history, the engine (its selection with it; the
+  // peak bars fall to their floor at their next frame), the three distributions, the drop
+  // panel's texts, parameters TimeCodeOffset, SampleRate, SelectionStart, SelectionEnd; then
   // UpdateDistributions. Plug lock held (taken here, re-entrant). GUI thread, analysis worker,
   // or the audio thread for a pending transport reset.
   void ResetMeasurements() override;
@@ -337,8 +348,16 @@ protected:
   // What a change does to the engine, tracker, stores, meter members and derived parameters.
   // Any thread; plug lock held; never allocates.
   void ApplyParamToMeter(int index, int source);
-  // What a change does to the window: groups, control values, animations, layout. GUI thread.
+  // What a change does to the window: the preset menu's "*" for a preset-controlled index, then
+  // the index's window reaction (GuiReactionOf): groups, control values, animations, layout.
+  // GUI thread.
   void ApplyParamToGui(int index, int source);
+  // A window reaction: what a change of index does to the window. GUI thread.
+  using GuiReaction = void (*)(Vantrel_Loudness_Meter& meter, int index, int source);
+  // The window reaction of a parameter index, null when a change of it does nothing to the
+  // window. One table: ParamChanged hands a change to the GUI thread only when its index has a
+  // reaction (or marks the preset), and ApplyParamToGui runs that same reaction. Any thread.
+  static GuiReaction GuiReactionOf(int index);
   // Queues ApplyParamToGui(index, source) for the GUI thread (index -1: every control
   // redrawn). Any thread; lock-free, no allocation.
   void QueueGuiReaction(int index, int source);
@@ -372,7 +391,30 @@ protected:
   // Whether a user preset index (500 and above) names a stored user preset.
   bool UserPresetExists(int index);
 
-  // ---- Steps that reach into other subsystems (MeterSubsystemHooks.cpp) ----
+  // ---- Construction steps, in the constructor's order (Vantrel_Loudness_Meter.cpp) ----
+
+  // The default drawing state, the graph-history serializer, the font table, the fallback
+  // families and the bars animation object.
+  void CreateDrawingMembers();
+  // Opens the "Settings" and "News" stores, builds the changelog since the version that ran
+  // last and stores the running version; returns the version that ran last (0: none).
+  int32_t OpenStores();
+  // The default font name and the carried fonts registered with the graphics object.
+  void RegisterCarriedFonts();
+  // Background, presets, every control, the A/B tabs' state size, the histogram-mode menu's
+  // state version, the window attached to the plug-in base, the bars animation set up and
+  // whether the what's-new window is due.
+  void BuildWindow();
+  // Every parameter re-applied (source 1), every control marked for redraw.
+  void ReapplyAllParameters();
+  // The engine, graph view, distributions and game sound take the channel count and the rate.
+  void ApplyStartSampleRate();
+  // The preset index parameter and the preset a fresh meter starts with (a stored index that
+  // names no preset falls back to the default one).
+  void ApplyDefaultPreset();
+
+  // ---- Steps that reach into other subsystems (MeterWindowHooks.cpp, MeterStartup.cpp,
+  // MeterGameSound.cpp; the engine steps at the end in Vantrel_Loudness_Meter.cpp) ----
 
   // Creates the resize corner, switches on its extra buttons and sets its limits and size.
   void CreateResizeCorner();

@@ -11,6 +11,7 @@
 #include "WDL/IPlug/gui/ControlGroup.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/PlugMutex.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/ParameterTable.h"
@@ -23,9 +24,18 @@ using Meter = Vantrel_Loudness_Meter;
 
 double P(Meter& m, int index) { return m.GetParam(index)->Value(); }
 
-// Puts a measurement into the engine and the distributions, so that a reset shows.
+// Puts a measurement into the engine, the distributions, the non-finite count, the dropped-file
+// texts and the graph selection, so that a reset shows.
 void Measure(Meter& m)
 {
+  double nan = std::nan("");
+  double* in[2] = {&nan, &nan};
+  m.FeedMeter(in, 1, 2);
+  m.GetDropPanel().infoLine = "file.wav";
+  m.GetParam(SelectionStart)->Set(10);
+  m.GetParam(SelectionEnd)->Set(20);
+  m.GetGraphView().rebuildRequested = false;
+  m.GetGraphView().viewResetRequested = false;
   m.GetEngine().integrated = -20.0;
   m.GetEngine().momentaryMax = -10.0;
   m.GetLoudnessDistribution().counts[100] = 3.0f;
@@ -37,7 +47,8 @@ void Measure(Meter& m)
 bool Measured(Meter& m)
 {
   return m.GetEngine().integrated.Get() == -20.0 && m.GetLoudnessDistribution().counts[100] == 3.0f &&
-         m.GetTruePeakDistribution().counts[700] == 1.0f;
+         m.GetTruePeakDistribution().counts[700] == 1.0f && m.NonFiniteSampleCount() > 0 &&
+         m.GetDropPanel().infoLine == "file.wav";
 }
 
 bool WasReset(Meter& m)
@@ -45,6 +56,20 @@ bool WasReset(Meter& m)
   return m.GetEngine().integrated.Get() == -120.0 && m.GetEngine().momentaryMax.Get() == -120.0 &&
          m.GetLoudnessDistribution().counts[100] == 0.0f && m.GetDynamicsDistribution().counts[50] == 0.0f &&
          m.GetTruePeakDistribution().counts[700] == 0.0f;
+}
+
+// The whole measurement reset: besides the engine and the distributions, the non-finite count,
+// the dropped-file texts, the selection, and the graph view back to live with its display
+// buffers rebuilt.
+void ExpectWholeReset(Meter& m)
+{
+  EXPECT_TRUE(WasReset(m));
+  EXPECT_EQ(m.NonFiniteSampleCount(), 0u);
+  EXPECT_EQ(m.GetDropPanel().infoLine, "");
+  EXPECT_EQ(P(m, SelectionStart), -1);
+  EXPECT_EQ(P(m, SelectionEnd), -1);
+  EXPECT_TRUE(m.GetGraphView().rebuildRequested.load());
+  EXPECT_TRUE(m.GetGraphView().viewResetRequested.load());
 }
 
 struct Entry
@@ -101,7 +126,7 @@ const std::vector<Entry>& Entries()
       {"histogram mode change resets and sets auto reset", [](Meter& m) { Measure(m); }, HistogramMode,
        kHistogramTimeCode, 0,
        [](Meter& m) {
-         EXPECT_TRUE(WasReset(m));
+         ExpectWholeReset(m);
          EXPECT_EQ(m.GetTransport().mode, kHistogramTimeCode);
          EXPECT_TRUE(m.GetEngine().timeCodeMode);
          EXPECT_FALSE(m.GetEngine().elapsedMode);
@@ -142,7 +167,7 @@ const std::vector<Entry>& Entries()
        [](Meter& m) { EXPECT_EQ(m.GetEngine().paused, 1); }},
       {"channel layout 5.1 resets and sets up the engine", [](Meter& m) { Measure(m); }, ChannelLayout, 3, 0,
        [](Meter& m) {
-         EXPECT_TRUE(WasReset(m));
+         ExpectWholeReset(m);
          EXPECT_EQ(m.GetEngine().layoutId, 3);
          EXPECT_EQ(m.GetEngine().layoutChannels, 6);
          EXPECT_EQ(m.GetLayoutChannelCount(), 6);
@@ -190,7 +215,7 @@ const std::vector<Entry>& Entries()
        ResetGraphCommand, 0, 0, [](Meter& m) { EXPECT_FALSE(m.GetDropPanel().analysedFile); }},
       {"reset command", [](Meter& m) { Measure(m); }, ResetMeasurementsCommand, 0, 2,
        [](Meter& m) {
-         EXPECT_TRUE(WasReset(m));
+         ExpectWholeReset(m);
          EXPECT_EQ(m.GetTransport().position, 0);
          EXPECT_EQ(P(m, GraphFollowsInput), 1);
        }},
@@ -430,6 +455,99 @@ TEST(MeterParamChanged, WindowReactionsShowHideAndGreyTheirGroups)
   EXPECT_TRUE(dial->IsHidden());
   EXPECT_FALSE(shortTerm->IsHidden());
   EXPECT_TRUE(integrated->IsHidden());
+}
+
+// What the window shows: every control's and group's hidden and greyed state, every control's
+// value, the pages and the texts the controls show.
+std::vector<std::string> WindowSnapshot(Meter& m)
+{
+  std::vector<std::string> shown;
+  IGraphics* gui = m.GetGUI();
+  for (int i = 0; i < gui->GetControlCount(); ++i)
+  {
+    IControl* c = gui->GetControl(i);
+    shown.push_back("control " + std::to_string(i) + (c->IsHidden() ? " hidden" : "") + (c->IsGrayed() ? " greyed" : "") +
+                    " value " + std::to_string(c->GetValue()));
+  }
+  for (size_t i = 0; i < gui->GetGroups().size(); ++i)
+  {
+    const ControlGroup* g = gui->GetGroups()[i];
+    shown.push_back("group " + std::to_string(i) + (g->IsHidden() ? " hidden" : "") + (g->IsGrayed() ? " greyed" : ""));
+  }
+  shown.push_back("pages " + std::to_string(m.GetSettingsPage()) + " " + std::to_string(m.GetViewPage()) + " " +
+                  std::to_string(m.GetExportPage()));
+  shown.push_back("preset text " + m.GetExportModel().presetName);
+  for (const std::string& t : m.GetExportModel().pathEntryTexts)
+    shown.push_back("path entry " + t);
+  shown.push_back("normalisation folder " + m.GetDropPanel().normalizationFolderText);
+  return shown;
+}
+
+// The window snapshot and every parameter value (the stored check boxes take theirs on the
+// window's side).
+std::vector<std::string> MeterSnapshot(Meter& m)
+{
+  std::vector<std::string> shown = WindowSnapshot(m);
+  for (int i = 0; i < kPlugParamCount; ++i)
+    shown.push_back("parameter " + std::to_string(i) + " = " + std::to_string(P(m, i)));
+  return shown;
+}
+
+// A meter that runs both parts of the handler for an index, whatever ParamChanged decides to
+// hand to the window.
+struct UngatedMeter : Meter
+{
+  void ApplyBothParts(int index, int source)
+  {
+    PlugMutexLock lock(GetMutex());
+    ApplyParamToMeter(index, source);
+    ApplyParamToGui(index, source);
+  }
+};
+
+// Every index, changed through ParamChanged on the GUI thread, through ParamChanged on another
+// thread (queued, then drained by the GUI tick), and through both parts of the handler run
+// directly, leaves the meter and its window in the same state: no window reaction is dropped
+// by the decision what to hand to the window, nor by the queue.
+TEST(MeterParamChanged, EveryIndexReachesTheWindowTheSameOnEveryPath)
+{
+  Meter direct;
+  Meter queued;
+  UngatedMeter ungated;
+  const int32_t guiThread = PlugCurrentThreadId();
+  int windowChanges = 0;
+  for (int i = 0; i < kPlugParamCount; ++i)
+  {
+    SCOPED_TRACE(i);
+    const IParam* p = direct.GetParam(i);
+    const double value = p->Value() != p->GetMax() ? p->GetMax() : p->GetMin();
+    const std::vector<std::string> before = WindowSnapshot(direct);
+    direct.GetParam(i)->Set(value);
+    direct.ParamChanged(i, kParamChangeFromHost);
+
+    queued.SetGuiThread(guiThread + 1);
+    queued.GetParam(i)->Set(value);
+    queued.ParamChanged(i, kParamChangeFromHost);
+    queued.SetGuiThread(guiThread);
+    queued.DrainGuiQueue();
+
+    ungated.GetParam(i)->Set(value);
+    ungated.ApplyBothParts(i, kParamChangeFromHost);
+
+    const std::vector<std::string> expected = MeterSnapshot(direct);
+    for (Meter* other : {static_cast<Meter*>(&queued), static_cast<Meter*>(&ungated)})
+    {
+      SCOPED_TRACE(other == &queued ? "queued" : "both parts run directly");
+      const std::vector<std::string> got = MeterSnapshot(*other);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t k = 0; k < got.size(); ++k)
+        ASSERT_EQ(got[k], expected[k]);
+    }
+    if (WindowSnapshot(direct) != before)
+      ++windowChanges;
+  }
+  // The walk reached the window: many indices change what it shows.
+  EXPECT_GT(windowChanges, 30);
 }
 
 }  // namespace

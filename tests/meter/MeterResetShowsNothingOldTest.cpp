@@ -1,7 +1,8 @@
 // After a measurement is cleared (the RESET button, a loaded state, the reset that starts a file
-// analysis) the window shows nothing of the old measurement: no graph selection, no point of
-// the old loudness in any display buffer (short graph windows fill their buffers point by
-// point), and the peak bars at their floor on the next frame.
+// analysis, the reset command, a change of the channel layout) the window shows nothing of the
+// old measurement: no graph selection, no point of the old loudness in any display buffer
+// (short graph windows fill their buffers point by point), and the peak bars at their floor on
+// the next frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +105,8 @@ struct Window
 
 TEST(MeterResetShowsNothingOld, ResetStateLoadAndAnalysisStartClearSelectionBuffersAndBars)
 {
+  static constexpr const char* kWays[] = {"RESET", "state load", "analysis start", "reset command",
+                                          "channel layout change"};
   // A quiet state to load.
   StateChunk quiet(4096);
   {
@@ -114,7 +117,7 @@ TEST(MeterResetShowsNothingOld, ResetStateLoadAndAnalysisStartClearSelectionBuff
   for (int seconds : {3, 5, 60})
   {
     SCOPED_TRACE(seconds);
-    for (int way = 0; way < 3; ++way)
+    for (int way = 0; way < 5; ++way)
     {
       Window w(seconds);
       w.Feed(6.0, -10.0);
@@ -128,10 +131,14 @@ TEST(MeterResetShowsNothingOld, ResetStateLoadAndAnalysisStartClearSelectionBuff
         w.meter->GetLayoutControls().reset->OnMouseDown(0, 0, MouseMod(true));
       else if (way == 1)
         ASSERT_EQ(w.meter->LoadState(quiet, 0), quiet.Size());
-      else
+      else if (way == 2)
         w.meter->ResetMeasurements();  // what a file analysis runs before it starts
+      else if (way == 3)
+        w.meter->ParamChanged(ResetMeasurementsCommand, kParamChangeFromHost);
+      else
+        w.meter->SetParamAndNotify(ChannelLayout, 3, kParamChangeFromGui);  // 5.1
       w.Frame();
-      w.ExpectCleared(way == 0 ? "RESET" : way == 1 ? "state load" : "analysis start", way != 1);
+      w.ExpectCleared(kWays[way], way != 1);
     }
   }
 }
