@@ -319,6 +319,27 @@ float EnergyRhythm(SpeechClassifier* s) {
   return result;
 }
 
+// A silent block once silence has settled: the 2048-sample input ring, the frame and every
+// history hold zeros, the features of an evaluation are all 0 and the votes all hold their one
+// score, so the full analysis would write each value back as it was. Only the positions move
+// and the evaluation count runs on (the transforms' work area is rewritten before every use).
+int32_t SettledSilentBlock(SpeechClassifier* s) {
+  s->inputWritePosition = (s->inputWritePosition + SpeechClassifier::kBlockLength) & 2047;
+  s->inputReadPosition = (s->inputReadPosition + SpeechClassifier::kBlockLength) & 2047;
+  s->slopePosition = (s->slopePosition + 2) & 63;
+  s->energyPositionA = (s->energyPositionA + 4) & 127;
+  s->energyPositionB = (s->energyPositionB + 4) & 127;
+  s->variancePosition = (s->variancePosition + 4) & 127;
+  s->fluxPosition = (s->fluxPosition + 1) & 31;
+  s->crossingPositionA = (s->crossingPositionA + 4) & 127;
+  s->crossingPositionB = (s->crossingPositionB + 4) & 127;
+  s->blockCounter += 1;
+  if (s->blockCounter != 8) return s->lastDecision;
+  s->votePosition = (s->votePosition + 1) & 3;
+  s->blockCounter = 0;
+  return s->lastDecision;
+}
+
 }  // namespace
 
 bool SpeechClassifier::Transform(float* re, float* im, int size) {
@@ -419,12 +440,17 @@ int32_t SpeechClassifier::ProcessBlock(SpeechClassifier* s, double* block, const
     if (a > largest) largest = a;
   }
   const double* source = block;
-  if (!(largest >= 1.0)) {
+  const bool silent = !(largest >= 1.0);
+  if (silent) {
     if (workspace) {
       source = workspace;
     } else {
       std::memset(block, 0, kBlockLength * sizeof(double));
     }
+    if (s->silentBlocks >= kSettledSilence) return SettledSilentBlock(s);
+    s->silentBlocks += 1;
+  } else {
+    s->silentBlocks = 0;
   }
 
   for (int n = 0; n < kBlockLength; ++n) {
