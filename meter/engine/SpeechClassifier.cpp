@@ -127,20 +127,21 @@ float Variance(const float* q) {
   return dev / 256.0f;
 }
 
+// Sign changes of one quarter block: from "not negative" (sign 0) a sample below 0 counts and
+// turns the state, from "negative" (sign 1) a sample above 0 does. Without branches: which of
+// the two a sample meets depends on the state the sample before left.
 float Crossings(const float* q, int32_t& sign) {
-  float count = 0.0f;
+  int32_t count = 0;
+  int32_t state = sign != 0 ? 1 : 0;
   for (int n = 0; n < 256; ++n) {
-    if (sign == 0) {
-      if (q[n] < 0.0f) {
-        sign = 1;
-        count += 1.0f;
-      }
-    } else if (q[n] > 0.0f) {
-      sign = 0;
-      count += 1.0f;
-    }
+    const int32_t below = q[n] < 0.0f ? 1 : 0;
+    const int32_t above = q[n] > 0.0f ? 1 : 0;
+    const int32_t flips = state != 0 ? above : below;
+    count += flips;
+    state ^= flips;
   }
-  return count;
+  sign = state;
+  return (float)count;
 }
 
 // Spectral flux of the whole frame against the previous frame's magnitudes.
@@ -465,12 +466,12 @@ int32_t SpeechClassifier::ProcessBlock(SpeechClassifier* s, double* block, const
   const float* x = s->frame;
   UpdateSlope(s, x, t);
   UpdateSlope(s, x + 512, t);
+  // Both energy histories take the same mean squares: each is computed once.
   for (int q = 0; q < 4; ++q) {
-    s->energyHistoryA[s->energyPositionA] = MeanSquare(x + 256 * q);
+    const float energy = MeanSquare(x + 256 * q);
+    s->energyHistoryA[s->energyPositionA] = energy;
     s->energyPositionA = (s->energyPositionA + 1) & 127;
-  }
-  for (int q = 0; q < 4; ++q) {
-    s->energyHistoryB[s->energyPositionB] = MeanSquare(x + 256 * q);
+    s->energyHistoryB[s->energyPositionB] = energy;
     s->energyPositionB = (s->energyPositionB + 1) & 127;
   }
   for (int q = 0; q < 4; ++q) {
@@ -478,14 +479,17 @@ int32_t SpeechClassifier::ProcessBlock(SpeechClassifier* s, double* block, const
     s->variancePosition = (s->variancePosition + 1) & 127;
   }
   UpdateFlux(s, x, t);
+  // The two crossing counters see the same frames; while their sign states agree (as they do
+  // from a zero-filled start) they count alike, so each quarter is counted once.
+  const bool sameSign = s->crossingSignA == s->crossingSignB;
   for (int q = 0; q < 4; ++q) {
-    s->crossingHistoryA[s->crossingPositionA] = Crossings(x + 256 * q, s->crossingSignA);
+    const float crossings = Crossings(x + 256 * q, s->crossingSignA);
+    s->crossingHistoryA[s->crossingPositionA] = crossings;
     s->crossingPositionA = (s->crossingPositionA + 1) & 127;
-  }
-  for (int q = 0; q < 4; ++q) {
-    s->crossingHistoryB[s->crossingPositionB] = Crossings(x + 256 * q, s->crossingSignB);
+    s->crossingHistoryB[s->crossingPositionB] = sameSign ? crossings : Crossings(x + 256 * q, s->crossingSignB);
     s->crossingPositionB = (s->crossingPositionB + 1) & 127;
   }
+  if (sameSign) s->crossingSignB = s->crossingSignA;
 
   s->blockCounter += 1;
   if (s->blockCounter != 8) return s->lastDecision;
