@@ -9,6 +9,10 @@
 #include <exception>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "WDL/IPlug/util/DigitalSilence.h"
 #include "meter/engine/EngineBlockWorkers.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -24,31 +28,36 @@ inline bool ExponentIsZero(double v) {
   return (std::bit_cast<uint64_t>(v) & 0x7ff0000000000000ull) == 0;
 }
 
-// K-weights n samples of one channel and writes the channel-weighted squares to out, leaving the
-// filter state as n calls of the frame path would. Returns true, and leaves out alone, when every
-// square is +0 (digital silence into filters at rest).
-bool KWeight(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
+// Digital silence into filters at rest: every product is a signed zero, so every stage output
+// is a signed zero that the subnormal flush turns into +0, and so is every square. Leaves the
+// state as the filter loop would (the last two inputs as they were, a -0 staying -0, zeros
+// elsewhere) and returns 1 when every square is +0 (out left alone), 2 when the squares are
+// another value (written to out), 0 when the samples are not such silence (nothing changed).
+int KWeightAtRest(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
+  BiquadState s1 = f.stage1;
+  BiquadState s2 = f.stage2;
+  if (!(n >= 2 && s1.x1 == 0.0 && s1.x2 == 0.0 && s1.y1 == 0.0 && s1.y2 == 0.0 && s2.x1 == 0.0 &&
+        s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0 && IsDigitalSilence(x, n)))
+    return 0;
+  const double squared = (0.0 * weight) * (0.0 * weight);
+  s1.x2 = x[n - 2];
+  s1.x1 = x[n - 1];
+  s1.y2 = s1.y1 = s1.out = 0.0;
+  s2.x2 = s2.x1 = s2.y2 = s2.y1 = s2.out = 0.0;
+  f.stage1 = s1;
+  f.stage2 = s2;
+  if (std::bit_cast<uint64_t>(squared) == 0) return 1;
+  for (int i = 0; i < n; ++i) out[i] = squared;
+  return 2;
+}
+
+// The two K-weighting stages over n samples of one channel, writing the channel-weighted
+// squares to out.
+void KWeightRun(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
   const BiquadCoefficients a = f.working1;
   const BiquadCoefficients b = f.working2;
   BiquadState s1 = f.stage1;
   BiquadState s2 = f.stage2;
-  // Digital silence into filters at rest: every product is a signed zero, so every stage output
-  // is a signed zero that the subnormal flush turns into +0, and so is every square. The state
-  // ends as the loop below would leave it: the last two inputs as they were (a -0 stays -0),
-  // zeros elsewhere.
-  if (n >= 2 && s1.x1 == 0.0 && s1.x2 == 0.0 && s1.y1 == 0.0 && s1.y2 == 0.0 && s2.x1 == 0.0 &&
-      s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0 && IsDigitalSilence(x, n)) {
-    const double squared = (0.0 * weight) * (0.0 * weight);
-    s1.x2 = x[n - 2];
-    s1.x1 = x[n - 1];
-    s1.y2 = s1.y1 = s1.out = 0.0;
-    s2.x2 = s2.x1 = s2.y2 = s2.y1 = s2.out = 0.0;
-    f.stage1 = s1;
-    f.stage2 = s2;
-    if (std::bit_cast<uint64_t>(squared) == 0) return true;
-    for (int i = 0; i < n; ++i) out[i] = squared;
-    return false;
-  }
   for (int k = 0; k < n; ++k) {
     const double in = x[k];
     double u = a.b0 * in + a.b1 * s1.x1 + a.b2 * s1.x2 - a.a1 * s1.y1 - a.a2 * s1.y2;
@@ -72,7 +81,100 @@ bool KWeight(ChannelFilterState& f, const double* x, int n, double weight, doubl
   }
   f.stage1 = s1;
   f.stage2 = s2;
-  return false;
+}
+
+#if defined(__SSE2__)
+// KWeightRun for two channels at once, one in each half of the vectors: each channel meets the
+// same multiplications, additions and subtractions in the same order (no fused multiply-add),
+// and the flush clears a value whose magnitude is below the smallest normal number, as
+// ExponentIsZero does, so both are bit for bit what KWeightRun gives.
+void KWeightRunPair(ChannelFilterState& f, ChannelFilterState& g, const double* x, const double* y, int n,
+                    double weightF, double weightG, double* outF, double* outG) {
+  auto pair = [](double lo, double hi) { return _mm_set_pd(hi, lo); };
+  const __m128d ab0 = pair(f.working1.b0, g.working1.b0), ab1 = pair(f.working1.b1, g.working1.b1);
+  const __m128d ab2 = pair(f.working1.b2, g.working1.b2), aa1 = pair(f.working1.a1, g.working1.a1);
+  const __m128d aa2 = pair(f.working1.a2, g.working1.a2);
+  const __m128d bb0 = pair(f.working2.b0, g.working2.b0), bb1 = pair(f.working2.b1, g.working2.b1);
+  const __m128d bb2 = pair(f.working2.b2, g.working2.b2), ba1 = pair(f.working2.a1, g.working2.a1);
+  const __m128d ba2 = pair(f.working2.a2, g.working2.a2);
+  const __m128d weight = pair(weightF, weightG);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+  const __m128d smallestNormal = _mm_set1_pd(2.2250738585072014e-308);
+  __m128d x1 = pair(f.stage1.x1, g.stage1.x1), x2 = pair(f.stage1.x2, g.stage1.x2);
+  __m128d y1 = pair(f.stage1.y1, g.stage1.y1), y2 = pair(f.stage1.y2, g.stage1.y2);
+  __m128d u1 = pair(f.stage2.x1, g.stage2.x1), u2 = pair(f.stage2.x2, g.stage2.x2);
+  __m128d v1 = pair(f.stage2.y1, g.stage2.y1), v2 = pair(f.stage2.y2, g.stage2.y2);
+  for (int k = 0; k < n; ++k) {
+    const __m128d in = pair(x[k], y[k]);
+    __m128d u = _mm_add_pd(_mm_mul_pd(ab0, in), _mm_mul_pd(ab1, x1));
+    u = _mm_add_pd(u, _mm_mul_pd(ab2, x2));
+    u = _mm_sub_pd(u, _mm_mul_pd(aa1, y1));
+    u = _mm_sub_pd(u, _mm_mul_pd(aa2, y2));
+    u = _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(u, magnitude), smallestNormal), u);
+    x2 = x1;
+    x1 = in;
+    y2 = y1;
+    y1 = u;
+    __m128d v = _mm_add_pd(_mm_mul_pd(bb0, u), _mm_mul_pd(bb1, u1));
+    v = _mm_add_pd(v, _mm_mul_pd(bb2, u2));
+    v = _mm_sub_pd(v, _mm_mul_pd(ba1, v1));
+    v = _mm_sub_pd(v, _mm_mul_pd(ba2, v2));
+    v = _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(v, magnitude), smallestNormal), v);
+    u2 = u1;
+    u1 = u;
+    v2 = v1;
+    v1 = v;
+    const __m128d weighted = _mm_mul_pd(v, weight);
+    const __m128d squared = _mm_mul_pd(weighted, weighted);
+    _mm_storel_pd(outF + k, squared);
+    _mm_storeh_pd(outG + k, squared);
+  }
+  auto store = [](BiquadState& lo, BiquadState& hi, __m128d a1, __m128d a2, __m128d b1, __m128d b2) {
+    lo.x1 = _mm_cvtsd_f64(a1);
+    hi.x1 = _mm_cvtsd_f64(_mm_unpackhi_pd(a1, a1));
+    lo.x2 = _mm_cvtsd_f64(a2);
+    hi.x2 = _mm_cvtsd_f64(_mm_unpackhi_pd(a2, a2));
+    lo.y1 = _mm_cvtsd_f64(b1);
+    hi.y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(b1, b1));
+    lo.y2 = _mm_cvtsd_f64(b2);
+    hi.y2 = _mm_cvtsd_f64(_mm_unpackhi_pd(b2, b2));
+  };
+  store(f.stage1, g.stage1, x1, x2, y1, y2);
+  store(f.stage2, g.stage2, u1, u2, v1, v2);
+  if (n > 0) {
+    f.stage1.out = f.stage1.y1;
+    g.stage1.out = g.stage1.y1;
+    f.stage2.out = f.stage2.y1;
+    g.stage2.out = g.stage2.y1;
+  }
+}
+#endif
+
+// K-weights n samples (from `offset` on) of channels 0 .. c - 1 and writes their
+// channel-weighted squares to out[i], leaving every filter state as n calls of the frame path
+// would. silent[i] is set, and out[i] left alone, where every square is +0 (digital silence into
+// filters at rest). Channels that carry signal are filtered two at a time where the processor
+// allows it.
+void KWeightChannels(ChannelFilterState* filters, const double* const* inputs, int offset, int n, const double* weights,
+                     int c, double* const* out, bool* silent) {
+  int waiting = -1;  // a channel with signal that waits for a partner
+  for (int i = 0; i < c; ++i) {
+    const int rest = KWeightAtRest(filters[i], inputs[i] + offset, n, weights[i], out[i]);
+    silent[i] = rest == 1;
+    if (rest != 0) continue;
+#if defined(__SSE2__)
+    if (waiting < 0) {
+      waiting = i;
+      continue;
+    }
+    KWeightRunPair(filters[waiting], filters[i], inputs[waiting] + offset, inputs[i] + offset, n, weights[waiting],
+                   weights[i], out[waiting], out[i]);
+    waiting = -1;
+#else
+    KWeightRun(filters[i], inputs[i] + offset, n, weights[i], out[i]);
+#endif
+  }
+  if (waiting >= 0) KWeightRun(filters[waiting], inputs[waiting] + offset, n, weights[waiting], out[waiting]);
 }
 
 // The largest true peak of the outputs of frames from .. to - 1 of x; `history` holds the
@@ -245,9 +347,16 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
   b.sums.assign(static_cast<size_t>(frames), 0.0);
   b.filtered = w->peakPools[1].PushTask([this, &b, row, hopEnds = std::move(hopEnds)] {
     const int channels = b.channels;
+    double weightOf[kMaxChannels] = {};
+    double* outs[kMaxChannels] = {};
+    bool silent[kMaxChannels] = {};
+    for (int i = 0; i < channels; ++i) {
+      weightOf[i] = row[static_cast<size_t>(i)];
+      outs[i] = b.powers[i].data();
+    }
+    KWeightChannels(channelFilters, b.pointers, 0, b.frames, weightOf, channels, outs, silent);
     for (int i = 0; i < channels; ++i)
-      if (KWeight(channelFilters[i], b.pointers[i], b.frames, row[static_cast<size_t>(i)], b.powers[i].data()))
-        std::fill(b.powers[i].begin(), b.powers[i].end(), 0.0);
+      if (silent[i]) std::fill(b.powers[i].begin(), b.powers[i].end(), 0.0);
     // Summed over the channels in channel order, as the frame path adds them.
     for (int i = 0; i < channels; ++i) {
       const double* p = b.powers[i].data();
@@ -349,10 +458,14 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
       // A silent channel's squares are +0: it reads the silent chunk and adds nothing to the
       // sums (which start at +0 and only grow, so adding +0 would change no bit).
       bool silent[kMaxChannels] = {};
+      double weightOf[kMaxChannels] = {};
+      double* outs[kMaxChannels] = {};
       for (int i = 0; i < c; ++i) {
-        silent[i] = KWeight(channelFilters[i], inputs[i] + s, n, weightRow[i], blockPowers[i]);
-        powers[i] = silent[i] ? kSilentPowers : blockPowers[i];
+        weightOf[i] = weightRow[i];
+        outs[i] = blockPowers[i];
       }
+      KWeightChannels(channelFilters, inputs, s, n, weightOf, c, outs, silent);
+      for (int i = 0; i < c; ++i) powers[i] = silent[i] ? kSilentPowers : blockPowers[i];
       for (int k = 0; k < n; ++k) blockSums[k] = 0.0;
       for (int i = 0; i < c; ++i)
         if (!silent[i])
