@@ -1,5 +1,6 @@
 #include "meter/engine/SpeechClassifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -233,17 +234,11 @@ float CrossingSkewness(const SpeechClassifier* s) {
 float CrossingMedianRatio(SpeechClassifier* s) {
   float* v = s->crossingScratch;
   std::memcpy(v, s->crossingHistoryA, sizeof(s->crossingScratch));
-  // Selection sort, descending.
-  for (int i = 0; i < 127; ++i) {
-    int best = i;
-    for (int j = i + 1; j < 128; ++j)
-      if (v[j] > v[best]) best = j;
-    if (best != i) {
-      const float tmp = v[i];
-      v[i] = v[best];
-      v[best] = tmp;
-    }
-  }
+  // The 64th and 65th largest counts (entries 63 and 64 in descending order): the 64th by a
+  // partial selection, the 65th the largest of those it leaves below. The counts are whole
+  // numbers, never NaN, so these are the values a full sort puts there.
+  std::nth_element(v, v + 63, v + 128, [](float a, float b) { return a > b; });
+  v[64] = *std::max_element(v + 64, v + 128);
   float sum = 0.0f;
   for (int i = 0; i < 128; ++i) sum += s->crossingHistoryA[i];
   const float mean = sum / 128.0f;
