@@ -33,11 +33,12 @@ inline bool ExponentIsZero(double v) {
 // state as the filter loop would (the last two inputs as they were, a -0 staying -0, zeros
 // elsewhere) and returns 1 when every square is +0 (out left alone), 2 when the squares are
 // another value (written to out), 0 when the samples are not such silence (nothing changed).
-int KWeightAtRest(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
+// samplesSilent: the caller knows that every sample is +0 or -0.
+int KWeightAtRest(ChannelFilterState& f, const double* x, int n, double weight, double* out, bool samplesSilent) {
   BiquadState s1 = f.stage1;
   BiquadState s2 = f.stage2;
   if (!(n >= 2 && s1.x1 == 0.0 && s1.x2 == 0.0 && s1.y1 == 0.0 && s1.y2 == 0.0 && s2.x1 == 0.0 &&
-        s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0 && IsDigitalSilence(x, n)))
+        s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0 && (samplesSilent || IsDigitalSilence(x, n))))
     return 0;
   const double squared = (0.0 * weight) * (0.0 * weight);
   s1.x2 = x[n - 2];
@@ -154,12 +155,12 @@ void KWeightRunPair(ChannelFilterState& f, ChannelFilterState& g, const double* 
 // channel-weighted squares to out[i], leaving every filter state as n calls of the frame path
 // would. silent[i] is set, and out[i] left alone, where every square is +0 (digital silence into
 // filters at rest). Channels that carry signal are filtered two at a time where the processor
-// allows it.
+// allows it. quiet[i], when given and true, says that channel i's n samples are all +0 or -0.
 void KWeightChannels(ChannelFilterState* filters, const double* const* inputs, int offset, int n, const double* weights,
-                     int c, double* const* out, bool* silent) {
+                     int c, double* const* out, bool* silent, const bool* quiet = nullptr) {
   int waiting = -1;  // a channel with signal that waits for a partner
   for (int i = 0; i < c; ++i) {
-    const int rest = KWeightAtRest(filters[i], inputs[i] + offset, n, weights[i], out[i]);
+    const int rest = KWeightAtRest(filters[i], inputs[i] + offset, n, weights[i], out[i], quiet && quiet[i]);
     silent[i] = rest == 1;
     if (rest != 0) continue;
 #if defined(__SSE2__)
@@ -446,6 +447,13 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
   size_t stretch = 0;    // the 10 ms stretch the next end closes
   size_t nextHop = 0;    // the next hop's windows
 
+  // Without workers: which channels hold only digital silence in this block and in the
+  // true-peak samples before it (their true peaks are all 0), looked at once for the block.
+  bool quiet[kMaxChannels] = {};
+  if (!w)
+    for (int i = 0; i < c; ++i)
+      quiet[i] = IsDigitalSilence(inputs[i], frames) && IsDigitalSilence(truePeakSamples[i], kHistory);
+
   for (int s = 0; s < frames; s += kBlockChunk) {
     const int n = std::min(kBlockChunk, frames - s);
     // The weighted squares: from the worker, or K-weighted here.
@@ -464,7 +472,7 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
         weightOf[i] = weightRow[i];
         outs[i] = blockPowers[i];
       }
-      KWeightChannels(channelFilters, inputs, s, n, weightOf, c, outs, silent);
+      KWeightChannels(channelFilters, inputs, s, n, weightOf, c, outs, silent, quiet);
       for (int i = 0; i < c; ++i) powers[i] = silent[i] ? kSilentPowers : blockPowers[i];
       for (int k = 0; k < n; ++k) blockSums[k] = 0.0;
       for (int i = 0; i < c; ++i)
@@ -478,6 +486,11 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
     if (!w) {
       chunkEnds = EndsOf10ms(counter10, period10, n, blockEnds);
       for (int i = 0; i < c; ++i) {
+        if (quiet[i]) {
+          // Every output and every sample magnitude is +0.
+          for (int j = 0; j <= chunkEnds; ++j) blockPeaks[j][i] = 0.0;
+          continue;
+        }
         const TruePeakInterpolator& f = truePeakFilters[i];
         const double* table = f.IsEco() ? f.EcoFilter() : f.FullFilter();
         const int taps = std::min(f.TapsPerPhase(), kHistory);
@@ -542,10 +555,8 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
         before(static_cast<int64_t>(dialogue.hop) - hopNow - 1);
         if (nextEvent < eventCount) before(static_cast<int64_t>(events[nextEvent].frame) - f);
         if (run > 0) {
-          for (int64_t j = 0; j < run; ++j) {
-            momentaryWindow.Push(sums[k + j]);
-            shortTermWindow.Push(sums[k + j]);
-          }
+          momentaryWindow.PushRun(sums + k, static_cast<int32_t>(run));
+          shortTermWindow.PushRun(sums + k, static_cast<int32_t>(run));
           dialogue.SkipFrames(static_cast<int32_t>(run), c);
           counter10 += static_cast<uint64_t>(run);
           counter100 += static_cast<uint64_t>(run);

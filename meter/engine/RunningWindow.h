@@ -68,6 +68,41 @@ class RunningWindow {
     if (outgoing > kResumAbove) Resum();
   }
 
+  // Push for v[0 .. n - 1] in order, with the position, fill and sum in locals for the run so
+  // that the chain of additions does not wait on memory between pushes. Every value meets the
+  // same clamping, additions and re-summing as n calls of Push give it. Audio thread; no
+  // allocation.
+  inline void PushRun(const double* v, int32_t n) {
+    double* const values = ring;
+    int32_t at = position;
+    int32_t filled = fill;
+    double s = sum;
+    for (int32_t i = 0; i < n; ++i) {
+      double x = v[i];
+      if (!(x >= 0.0)) x = 0.0;
+      else if (x > kMaxValue) x = kMaxValue;
+      values[at] = x;
+      if (++at == slots) at = 0;
+      double outgoing = 0.0;
+      if (filled < slots) {
+        ++filled;
+        if (filled == slots) outgoing = values[at];
+      } else {
+        outgoing = values[at];
+      }
+      s = s + x - outgoing;
+      if (outgoing > kResumAbove) {
+        position = at;
+        fill = filled;
+        Resum();
+        s = sum;
+      }
+    }
+    position = at;
+    fill = filled;
+    sum = s;
+  }
+
   // The sum of the values the window holds, added up anew. Audio thread; no allocation.
   void Resum() {
     const int32_t held = fill == slots ? length : fill;
