@@ -89,65 +89,73 @@ void KWeightRun(ChannelFilterState& f, const double* x, int n, double weight, do
 // same multiplications, additions and subtractions in the same order (no fused multiply-add),
 // and the flush clears a value whose magnitude is below the smallest normal number, as
 // ExponentIsZero does, so both are bit for bit what KWeightRun gives.
-void KWeightRunPair(ChannelFilterState& f, ChannelFilterState& g, const double* x, const double* y, int n,
-                    double weightF, double weightG, double* outF, double* outG) {
-  auto pair = [](double lo, double hi) { return _mm_set_pd(hi, lo); };
-  const __m128d ab0 = pair(f.working1.b0, g.working1.b0), ab1 = pair(f.working1.b1, g.working1.b1);
-  const __m128d ab2 = pair(f.working1.b2, g.working1.b2), aa1 = pair(f.working1.a1, g.working1.a1);
-  const __m128d aa2 = pair(f.working1.a2, g.working1.a2);
-  const __m128d bb0 = pair(f.working2.b0, g.working2.b0), bb1 = pair(f.working2.b1, g.working2.b1);
-  const __m128d bb2 = pair(f.working2.b2, g.working2.b2), ba1 = pair(f.working2.a1, g.working2.a1);
-  const __m128d ba2 = pair(f.working2.a2, g.working2.a2);
-  const __m128d weight = pair(weightF, weightG);
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
-  const __m128d smallestNormal = _mm_set1_pd(2.2250738585072014e-308);
-  __m128d x1 = pair(f.stage1.x1, g.stage1.x1), x2 = pair(f.stage1.x2, g.stage1.x2);
-  __m128d y1 = pair(f.stage1.y1, g.stage1.y1), y2 = pair(f.stage1.y2, g.stage1.y2);
-  __m128d u1 = pair(f.stage2.x1, g.stage2.x1), u2 = pair(f.stage2.x2, g.stage2.x2);
-  __m128d v1 = pair(f.stage2.y1, g.stage2.y1), v2 = pair(f.stage2.y2, g.stage2.y2);
-  for (int k = 0; k < n; ++k) {
-    const __m128d in = pair(x[k], y[k]);
-    __m128d u = _mm_add_pd(_mm_mul_pd(ab0, in), _mm_mul_pd(ab1, x1));
-    u = _mm_add_pd(u, _mm_mul_pd(ab2, x2));
-    u = _mm_sub_pd(u, _mm_mul_pd(aa1, y1));
-    u = _mm_sub_pd(u, _mm_mul_pd(aa2, y2));
-    u = _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(u, magnitude), smallestNormal), u);
+// One biquad stage of two channels: coefficients and state, channel f low, channel g high.
+struct BiquadPair {
+  __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+  BiquadPair(const BiquadCoefficients& f, const BiquadCoefficients& g, const BiquadState& sf, const BiquadState& sg)
+      : b0(_mm_set_pd(g.b0, f.b0)),
+        b1(_mm_set_pd(g.b1, f.b1)),
+        b2(_mm_set_pd(g.b2, f.b2)),
+        a1(_mm_set_pd(g.a1, f.a1)),
+        a2(_mm_set_pd(g.a2, f.a2)),
+        x1(_mm_set_pd(sg.x1, sf.x1)),
+        x2(_mm_set_pd(sg.x2, sf.x2)),
+        y1(_mm_set_pd(sg.y1, sf.y1)),
+        y2(_mm_set_pd(sg.y2, sf.y2)) {}
+
+  // b0 in + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right, a value below the smallest
+  // normal magnitude cleared to +0 (as ExponentIsZero clears it), and the state moved on.
+  __m128d Step(__m128d in) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    const __m128d smallestNormal = _mm_set1_pd(2.2250738585072014e-308);
+    __m128d y = _mm_add_pd(_mm_mul_pd(b0, in), _mm_mul_pd(b1, x1));
+    y = _mm_add_pd(y, _mm_mul_pd(b2, x2));
+    y = _mm_sub_pd(y, _mm_mul_pd(a1, y1));
+    y = _mm_sub_pd(y, _mm_mul_pd(a2, y2));
+    y = _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(y, magnitude), smallestNormal), y);
     x2 = x1;
     x1 = in;
     y2 = y1;
-    y1 = u;
-    __m128d v = _mm_add_pd(_mm_mul_pd(bb0, u), _mm_mul_pd(bb1, u1));
-    v = _mm_add_pd(v, _mm_mul_pd(bb2, u2));
-    v = _mm_sub_pd(v, _mm_mul_pd(ba1, v1));
-    v = _mm_sub_pd(v, _mm_mul_pd(ba2, v2));
-    v = _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(v, magnitude), smallestNormal), v);
-    u2 = u1;
-    u1 = u;
-    v2 = v1;
-    v1 = v;
-    const __m128d weighted = _mm_mul_pd(v, weight);
+    y1 = y;
+    return y;
+  }
+
+  // Writes the state back; `out` is the newest output when the run had samples.
+  void Store(BiquadState& sf, BiquadState& sg, bool ran) const {
+    auto low = [](__m128d v) { return _mm_cvtsd_f64(v); };
+    auto high = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+    sf.x1 = low(x1);
+    sg.x1 = high(x1);
+    sf.x2 = low(x2);
+    sg.x2 = high(x2);
+    sf.y1 = low(y1);
+    sg.y1 = high(y1);
+    sf.y2 = low(y2);
+    sg.y2 = high(y2);
+    if (ran) {
+      sf.out = sf.y1;
+      sg.out = sg.y1;
+    }
+  }
+};
+
+// KWeightRun for two channels at once, one in each half of the vectors: each channel meets the
+// same multiplications, additions and subtractions in the same order (no fused multiply-add)
+// and the same flush, so both are bit for bit what KWeightRun gives.
+void KWeightRunPair(ChannelFilterState& f, ChannelFilterState& g, const double* x, const double* y, int n,
+                    double weightF, double weightG, double* outF, double* outG) {
+  BiquadPair first(f.working1, g.working1, f.stage1, g.stage1);
+  BiquadPair second(f.working2, g.working2, f.stage2, g.stage2);
+  const __m128d weight = _mm_set_pd(weightG, weightF);
+  for (int k = 0; k < n; ++k) {
+    const __m128d weighted = _mm_mul_pd(second.Step(first.Step(_mm_set_pd(y[k], x[k]))), weight);
     const __m128d squared = _mm_mul_pd(weighted, weighted);
     _mm_storel_pd(outF + k, squared);
     _mm_storeh_pd(outG + k, squared);
   }
-  auto store = [](BiquadState& lo, BiquadState& hi, __m128d a1, __m128d a2, __m128d b1, __m128d b2) {
-    lo.x1 = _mm_cvtsd_f64(a1);
-    hi.x1 = _mm_cvtsd_f64(_mm_unpackhi_pd(a1, a1));
-    lo.x2 = _mm_cvtsd_f64(a2);
-    hi.x2 = _mm_cvtsd_f64(_mm_unpackhi_pd(a2, a2));
-    lo.y1 = _mm_cvtsd_f64(b1);
-    hi.y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(b1, b1));
-    lo.y2 = _mm_cvtsd_f64(b2);
-    hi.y2 = _mm_cvtsd_f64(_mm_unpackhi_pd(b2, b2));
-  };
-  store(f.stage1, g.stage1, x1, x2, y1, y2);
-  store(f.stage2, g.stage2, u1, u2, v1, v2);
-  if (n > 0) {
-    f.stage1.out = f.stage1.y1;
-    g.stage1.out = g.stage1.y1;
-    f.stage2.out = f.stage2.y1;
-    g.stage2.out = g.stage2.y1;
-  }
+  first.Store(f.stage1, g.stage1, n > 0);
+  second.Store(f.stage2, g.stage2, n > 0);
 }
 #endif
 
@@ -449,10 +457,17 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
 
   // Without workers: which channels hold only digital silence in this block and in the
   // true-peak samples before it (their true peaks are all 0), looked at once for the block.
+  // Channels that read one buffer (a host's silence handed to several) are looked at once.
   bool quiet[kMaxChannels] = {};
-  if (!w)
-    for (int i = 0; i < c; ++i)
-      quiet[i] = IsDigitalSilence(inputs[i], frames) && IsDigitalSilence(truePeakSamples[i], kHistory);
+  if (!w) {
+    bool silentSamples[kMaxChannels] = {};
+    for (int i = 0; i < c; ++i) {
+      int same = 0;
+      while (same < i && inputs[same] != inputs[i]) ++same;
+      silentSamples[i] = same < i ? silentSamples[same] : IsDigitalSilence(inputs[i], frames);
+      quiet[i] = silentSamples[i] && IsDigitalSilence(truePeakSamples[i], kHistory);
+    }
+  }
 
   for (int s = 0; s < frames; s += kBlockChunk) {
     const int n = std::min(kBlockChunk, frames - s);

@@ -52,26 +52,11 @@ class RunningWindow {
 
   // Pushes v (negative or NaN counts as 0, above kMaxValue as kMaxValue): the sum then covers
   // the last `length` values pushed (fewer right after a restart). Audio thread; no allocation.
-  inline void Push(double v) {
-    if (!(v >= 0.0)) v = 0.0;
-    else if (v > kMaxValue) v = kMaxValue;
-    ring[position] = v;
-    if (++position == slots) position = 0;
-    double outgoing = 0.0;
-    if (fill < slots) {
-      ++fill;
-      if (fill == slots) outgoing = ring[position];
-    } else {
-      outgoing = ring[position];
-    }
-    sum = sum + v - outgoing;
-    if (outgoing > kResumAbove) Resum();
-  }
+  inline void Push(double v) { PushRun(&v, 1); }
 
   // Push for v[0 .. n - 1] in order, with the position, fill and sum in locals for the run so
-  // that the chain of additions does not wait on memory between pushes. Every value meets the
-  // same clamping, additions and re-summing as n calls of Push give it. Audio thread; no
-  // allocation.
+  // that the chain of additions does not wait on memory between pushes; each value is treated
+  // as Push describes. Audio thread; no allocation.
   inline void PushRun(const double* v, int32_t n) {
     double* const values = ring;
     int32_t at = position;
