@@ -518,6 +518,12 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
     SetInputChannelConnections(0, bus.numChannels, connected);
     SetInputChannelConnections(bus.numChannels, NInChannels(), false);
     int next = 0;
+    // A host may hand one buffer (its silence, say) to several channels: it is widened once and
+    // those channels read the one copy.
+    constexpr int kRemembered = 32;
+    const float* widenedFrom[kRemembered] = {};
+    double* widenedTo[kRemembered] = {};
+    int widened = 0;
     for (int i = 0; i < NInChannels(); ++i)
     {
       InputChannel* ch = GetInChannel(i);
@@ -526,8 +532,21 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
       const float* src = next < bus.numChannels ? bus.channelBuffers32[next] : nullptr;
       ++next;
       double* dst = ch->scratch.data();
-      if (src)
+      int same = 0;
+      while (src && same < widened && widenedFrom[same] != src)
+        ++same;
+      if (src && same < widened)
+        dst = widenedTo[same];
+      else if (src)
+      {
         WidenSamples(src + offset, dst, frames);
+        if (widened < kRemembered)
+        {
+          widenedFrom[widened] = src;
+          widenedTo[widened] = dst;
+          ++widened;
+        }
+      }
       else
         std::fill(dst, dst + frames, 0.0);
       *ch->slot = dst;

@@ -60,6 +60,7 @@ void DelayedWindowPair::Restart() {
   // full), so a restart on the audio thread costs nothing.
   position = 0;
   fill = 0;
+  zeroRun = 0;
   sum400 = sum3s = 0.0;
   mean400 = mean3s = 0.0;
 }

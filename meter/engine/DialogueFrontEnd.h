@@ -16,9 +16,11 @@
 //
 // Readouts (dialIntegrated, dialRange, speechPercent and the Get* functions) are read by the GUI
 // and the exporters without a lock: they are relaxed atomics written whole.
+#include <climits>
 #include <cstdint>
 #include <memory>
 
+#include "WDL/IPlug/util/DigitalSilence.h"
 #include "WDL/IPlug/util/SincResampler.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/engine/GatedPowerIndex.h"
@@ -59,7 +61,17 @@ class DelayedWindowPair {
   // on memory between pushes; every value meets the same additions in the same order as n
   // calls of Push would give it. Audio thread; no allocation.
   inline void PushRun(const double* x, int32_t n) {
-    if (slots <= 0) return;
+    if (slots <= 0 || n <= 0) return;
+    const bool zeros = !x || IsDigitalSilence(x, n);
+    if (zeros && fill == slots && zeroRun >= slots) {
+      // Every slot already holds a zero pushed since the restart: each push would add a zero
+      // to both sums and take a zero off them, which leaves them as they are (a sum that
+      // starts at +0 never becomes -0), and write a zero over a zero. Only the position moves.
+      position = static_cast<int32_t>((static_cast<int64_t>(position) + n) % slots);
+      zeroRun = zeroRun > INT32_MAX - n ? INT32_MAX : zeroRun + n;
+      return;
+    }
+    zeroRun = zeros ? (zeroRun > INT32_MAX - n ? INT32_MAX : zeroRun + n) : 0;
     double* const values = ring;
     int32_t at = position;
     int32_t filled = fill;
@@ -109,6 +121,8 @@ class DelayedWindowPair {
   double sum3s = 0.0;
   double mean400 = 0.0;
   double mean3s = 0.0;
+  // Zeros (+0 or -0) pushed in a row since the restart (a run with any other value ends it).
+  int32_t zeroRun = 0;
 
  private:
   int32_t capacity = 0;

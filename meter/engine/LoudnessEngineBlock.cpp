@@ -9,6 +9,10 @@
 #include <exception>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "WDL/IPlug/util/DigitalSilence.h"
 #include "meter/engine/EngineBlockWorkers.h"
 #include "meter/engine/LoudnessEngine.h"
@@ -24,31 +28,37 @@ inline bool ExponentIsZero(double v) {
   return (std::bit_cast<uint64_t>(v) & 0x7ff0000000000000ull) == 0;
 }
 
-// K-weights n samples of one channel and writes the channel-weighted squares to out, leaving the
-// filter state as n calls of the frame path would. Returns true, and leaves out alone, when every
-// square is +0 (digital silence into filters at rest).
-bool KWeight(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
+// Digital silence into filters at rest: every product is a signed zero, so every stage output
+// is a signed zero that the subnormal flush turns into +0, and so is every square. Leaves the
+// state as the filter loop would (the last two inputs as they were, a -0 staying -0, zeros
+// elsewhere) and returns 1 when every square is +0 (out left alone), 2 when the squares are
+// another value (written to out), 0 when the samples are not such silence (nothing changed).
+// samplesSilent: the caller knows that every sample is +0 or -0.
+int KWeightAtRest(ChannelFilterState& f, const double* x, int n, double weight, double* out, bool samplesSilent) {
+  BiquadState s1 = f.stage1;
+  BiquadState s2 = f.stage2;
+  if (!(n >= 2 && s1.x1 == 0.0 && s1.x2 == 0.0 && s1.y1 == 0.0 && s1.y2 == 0.0 && s2.x1 == 0.0 &&
+        s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0 && (samplesSilent || IsDigitalSilence(x, n))))
+    return 0;
+  const double squared = (0.0 * weight) * (0.0 * weight);
+  s1.x2 = x[n - 2];
+  s1.x1 = x[n - 1];
+  s1.y2 = s1.y1 = s1.out = 0.0;
+  s2.x2 = s2.x1 = s2.y2 = s2.y1 = s2.out = 0.0;
+  f.stage1 = s1;
+  f.stage2 = s2;
+  if (std::bit_cast<uint64_t>(squared) == 0) return 1;
+  for (int i = 0; i < n; ++i) out[i] = squared;
+  return 2;
+}
+
+// The two K-weighting stages over n samples of one channel, writing the channel-weighted
+// squares to out.
+void KWeightRun(ChannelFilterState& f, const double* x, int n, double weight, double* out) {
   const BiquadCoefficients a = f.working1;
   const BiquadCoefficients b = f.working2;
   BiquadState s1 = f.stage1;
   BiquadState s2 = f.stage2;
-  // Digital silence into filters at rest: every product is a signed zero, so every stage output
-  // is a signed zero that the subnormal flush turns into +0, and so is every square. The state
-  // ends as the loop below would leave it: the last two inputs as they were (a -0 stays -0),
-  // zeros elsewhere.
-  if (n >= 2 && s1.x1 == 0.0 && s1.x2 == 0.0 && s1.y1 == 0.0 && s1.y2 == 0.0 && s2.x1 == 0.0 &&
-      s2.x2 == 0.0 && s2.y1 == 0.0 && s2.y2 == 0.0 && IsDigitalSilence(x, n)) {
-    const double squared = (0.0 * weight) * (0.0 * weight);
-    s1.x2 = x[n - 2];
-    s1.x1 = x[n - 1];
-    s1.y2 = s1.y1 = s1.out = 0.0;
-    s2.x2 = s2.x1 = s2.y2 = s2.y1 = s2.out = 0.0;
-    f.stage1 = s1;
-    f.stage2 = s2;
-    if (std::bit_cast<uint64_t>(squared) == 0) return true;
-    for (int i = 0; i < n; ++i) out[i] = squared;
-    return false;
-  }
   for (int k = 0; k < n; ++k) {
     const double in = x[k];
     double u = a.b0 * in + a.b1 * s1.x1 + a.b2 * s1.x2 - a.a1 * s1.y1 - a.a2 * s1.y2;
@@ -72,7 +82,108 @@ bool KWeight(ChannelFilterState& f, const double* x, int n, double weight, doubl
   }
   f.stage1 = s1;
   f.stage2 = s2;
-  return false;
+}
+
+#if defined(__SSE2__)
+// KWeightRun for two channels at once, one in each half of the vectors: each channel meets the
+// same multiplications, additions and subtractions in the same order (no fused multiply-add),
+// and the flush clears a value whose magnitude is below the smallest normal number, as
+// ExponentIsZero does, so both are bit for bit what KWeightRun gives.
+// One biquad stage of two channels: coefficients and state, channel f low, channel g high.
+struct BiquadPair {
+  __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+  BiquadPair(const BiquadCoefficients& f, const BiquadCoefficients& g, const BiquadState& sf, const BiquadState& sg)
+      : b0(_mm_set_pd(g.b0, f.b0)),
+        b1(_mm_set_pd(g.b1, f.b1)),
+        b2(_mm_set_pd(g.b2, f.b2)),
+        a1(_mm_set_pd(g.a1, f.a1)),
+        a2(_mm_set_pd(g.a2, f.a2)),
+        x1(_mm_set_pd(sg.x1, sf.x1)),
+        x2(_mm_set_pd(sg.x2, sf.x2)),
+        y1(_mm_set_pd(sg.y1, sf.y1)),
+        y2(_mm_set_pd(sg.y2, sf.y2)) {}
+
+  // b0 in + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right, a value below the smallest
+  // normal magnitude cleared to +0 (as ExponentIsZero clears it), and the state moved on.
+  __m128d Step(__m128d in) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    const __m128d smallestNormal = _mm_set1_pd(2.2250738585072014e-308);
+    __m128d y = _mm_add_pd(_mm_mul_pd(b0, in), _mm_mul_pd(b1, x1));
+    y = _mm_add_pd(y, _mm_mul_pd(b2, x2));
+    y = _mm_sub_pd(y, _mm_mul_pd(a1, y1));
+    y = _mm_sub_pd(y, _mm_mul_pd(a2, y2));
+    y = _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(y, magnitude), smallestNormal), y);
+    x2 = x1;
+    x1 = in;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+
+  // Writes the state back; `out` is the newest output when the run had samples.
+  void Store(BiquadState& sf, BiquadState& sg, bool ran) const {
+    auto low = [](__m128d v) { return _mm_cvtsd_f64(v); };
+    auto high = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+    sf.x1 = low(x1);
+    sg.x1 = high(x1);
+    sf.x2 = low(x2);
+    sg.x2 = high(x2);
+    sf.y1 = low(y1);
+    sg.y1 = high(y1);
+    sf.y2 = low(y2);
+    sg.y2 = high(y2);
+    if (ran) {
+      sf.out = sf.y1;
+      sg.out = sg.y1;
+    }
+  }
+};
+
+// KWeightRun for two channels at once, one in each half of the vectors: each channel meets the
+// same multiplications, additions and subtractions in the same order (no fused multiply-add)
+// and the same flush, so both are bit for bit what KWeightRun gives.
+void KWeightRunPair(ChannelFilterState& f, ChannelFilterState& g, const double* x, const double* y, int n,
+                    double weightF, double weightG, double* outF, double* outG) {
+  BiquadPair first(f.working1, g.working1, f.stage1, g.stage1);
+  BiquadPair second(f.working2, g.working2, f.stage2, g.stage2);
+  const __m128d weight = _mm_set_pd(weightG, weightF);
+  for (int k = 0; k < n; ++k) {
+    const __m128d weighted = _mm_mul_pd(second.Step(first.Step(_mm_set_pd(y[k], x[k]))), weight);
+    const __m128d squared = _mm_mul_pd(weighted, weighted);
+    _mm_storel_pd(outF + k, squared);
+    _mm_storeh_pd(outG + k, squared);
+  }
+  first.Store(f.stage1, g.stage1, n > 0);
+  second.Store(f.stage2, g.stage2, n > 0);
+}
+#endif
+
+// K-weights n samples (from `offset` on) of channels 0 .. c - 1 and writes their
+// channel-weighted squares to out[i], leaving every filter state as n calls of the frame path
+// would. silent[i] is set, and out[i] left alone, where every square is +0 (digital silence into
+// filters at rest). Channels that carry signal are filtered two at a time where the processor
+// allows it. quiet[i], when given and true, says that channel i's n samples are all +0 or -0.
+void KWeightChannels(ChannelFilterState* filters, const double* const* inputs, int offset, int n, const double* weights,
+                     int c, double* const* out, bool* silent, const bool* quiet = nullptr) {
+  int waiting = -1;  // a channel with signal that waits for a partner
+  for (int i = 0; i < c; ++i) {
+    const int rest = KWeightAtRest(filters[i], inputs[i] + offset, n, weights[i], out[i], quiet && quiet[i]);
+    silent[i] = rest == 1;
+    if (rest != 0) continue;
+#if defined(__SSE2__)
+    if (waiting < 0) {
+      waiting = i;
+      continue;
+    }
+    KWeightRunPair(filters[waiting], filters[i], inputs[waiting] + offset, inputs[i] + offset, n, weights[waiting],
+                   weights[i], out[waiting], out[i]);
+    waiting = -1;
+#else
+    KWeightRun(filters[i], inputs[i] + offset, n, weights[i], out[i]);
+#endif
+  }
+  if (waiting >= 0) KWeightRun(filters[waiting], inputs[waiting] + offset, n, weights[waiting], out[waiting]);
 }
 
 // The largest true peak of the outputs of frames from .. to - 1 of x; `history` holds the
@@ -245,9 +356,16 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
   b.sums.assign(static_cast<size_t>(frames), 0.0);
   b.filtered = w->peakPools[1].PushTask([this, &b, row, hopEnds = std::move(hopEnds)] {
     const int channels = b.channels;
+    double weightOf[kMaxChannels] = {};
+    double* outs[kMaxChannels] = {};
+    bool silent[kMaxChannels] = {};
+    for (int i = 0; i < channels; ++i) {
+      weightOf[i] = row[static_cast<size_t>(i)];
+      outs[i] = b.powers[i].data();
+    }
+    KWeightChannels(channelFilters, b.pointers, 0, b.frames, weightOf, channels, outs, silent);
     for (int i = 0; i < channels; ++i)
-      if (KWeight(channelFilters[i], b.pointers[i], b.frames, row[static_cast<size_t>(i)], b.powers[i].data()))
-        std::fill(b.powers[i].begin(), b.powers[i].end(), 0.0);
+      if (silent[i]) std::fill(b.powers[i].begin(), b.powers[i].end(), 0.0);
     // Summed over the channels in channel order, as the frame path adds them.
     for (int i = 0; i < channels; ++i) {
       const double* p = b.powers[i].data();
@@ -337,6 +455,20 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
   size_t stretch = 0;    // the 10 ms stretch the next end closes
   size_t nextHop = 0;    // the next hop's windows
 
+  // Without workers: which channels hold only digital silence in this block and in the
+  // true-peak samples before it (their true peaks are all 0), looked at once for the block.
+  // Channels that read one buffer (a host's silence handed to several) are looked at once.
+  bool quiet[kMaxChannels] = {};
+  if (!w) {
+    bool silentSamples[kMaxChannels] = {};
+    for (int i = 0; i < c; ++i) {
+      int same = 0;
+      while (same < i && inputs[same] != inputs[i]) ++same;
+      silentSamples[i] = same < i ? silentSamples[same] : IsDigitalSilence(inputs[i], frames);
+      quiet[i] = silentSamples[i] && IsDigitalSilence(truePeakSamples[i], kHistory);
+    }
+  }
+
   for (int s = 0; s < frames; s += kBlockChunk) {
     const int n = std::min(kBlockChunk, frames - s);
     // The weighted squares: from the worker, or K-weighted here.
@@ -349,10 +481,14 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
       // A silent channel's squares are +0: it reads the silent chunk and adds nothing to the
       // sums (which start at +0 and only grow, so adding +0 would change no bit).
       bool silent[kMaxChannels] = {};
+      double weightOf[kMaxChannels] = {};
+      double* outs[kMaxChannels] = {};
       for (int i = 0; i < c; ++i) {
-        silent[i] = KWeight(channelFilters[i], inputs[i] + s, n, weightRow[i], blockPowers[i]);
-        powers[i] = silent[i] ? kSilentPowers : blockPowers[i];
+        weightOf[i] = weightRow[i];
+        outs[i] = blockPowers[i];
       }
+      KWeightChannels(channelFilters, inputs, s, n, weightOf, c, outs, silent, quiet);
+      for (int i = 0; i < c; ++i) powers[i] = silent[i] ? kSilentPowers : blockPowers[i];
       for (int k = 0; k < n; ++k) blockSums[k] = 0.0;
       for (int i = 0; i < c; ++i)
         if (!silent[i])
@@ -365,6 +501,11 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
     if (!w) {
       chunkEnds = EndsOf10ms(counter10, period10, n, blockEnds);
       for (int i = 0; i < c; ++i) {
+        if (quiet[i]) {
+          // Every output and every sample magnitude is +0.
+          for (int j = 0; j <= chunkEnds; ++j) blockPeaks[j][i] = 0.0;
+          continue;
+        }
         const TruePeakInterpolator& f = truePeakFilters[i];
         const double* table = f.IsEco() ? f.EcoFilter() : f.FullFilter();
         const int taps = std::min(f.TapsPerPhase(), kHistory);
@@ -429,10 +570,8 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
         before(static_cast<int64_t>(dialogue.hop) - hopNow - 1);
         if (nextEvent < eventCount) before(static_cast<int64_t>(events[nextEvent].frame) - f);
         if (run > 0) {
-          for (int64_t j = 0; j < run; ++j) {
-            momentaryWindow.Push(sums[k + j]);
-            shortTermWindow.Push(sums[k + j]);
-          }
+          momentaryWindow.PushRun(sums + k, static_cast<int32_t>(run));
+          shortTermWindow.PushRun(sums + k, static_cast<int32_t>(run));
           dialogue.SkipFrames(static_cast<int32_t>(run), c);
           counter10 += static_cast<uint64_t>(run);
           counter100 += static_cast<uint64_t>(run);

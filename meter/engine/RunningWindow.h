@@ -52,20 +52,40 @@ class RunningWindow {
 
   // Pushes v (negative or NaN counts as 0, above kMaxValue as kMaxValue): the sum then covers
   // the last `length` values pushed (fewer right after a restart). Audio thread; no allocation.
-  inline void Push(double v) {
-    if (!(v >= 0.0)) v = 0.0;
-    else if (v > kMaxValue) v = kMaxValue;
-    ring[position] = v;
-    if (++position == slots) position = 0;
-    double outgoing = 0.0;
-    if (fill < slots) {
-      ++fill;
-      if (fill == slots) outgoing = ring[position];
-    } else {
-      outgoing = ring[position];
+  inline void Push(double v) { PushRun(&v, 1); }
+
+  // Push for v[0 .. n - 1] in order, with the position, fill and sum in locals for the run so
+  // that the chain of additions does not wait on memory between pushes; each value is treated
+  // as Push describes. Audio thread; no allocation.
+  inline void PushRun(const double* v, int32_t n) {
+    double* const values = ring;
+    int32_t at = position;
+    int32_t filled = fill;
+    double s = sum;
+    for (int32_t i = 0; i < n; ++i) {
+      double x = v[i];
+      if (!(x >= 0.0)) x = 0.0;
+      else if (x > kMaxValue) x = kMaxValue;
+      values[at] = x;
+      if (++at == slots) at = 0;
+      double outgoing = 0.0;
+      if (filled < slots) {
+        ++filled;
+        if (filled == slots) outgoing = values[at];
+      } else {
+        outgoing = values[at];
+      }
+      s = s + x - outgoing;
+      if (outgoing > kResumAbove) {
+        position = at;
+        fill = filled;
+        Resum();
+        s = sum;
+      }
     }
-    sum = sum + v - outgoing;
-    if (outgoing > kResumAbove) Resum();
+    position = at;
+    fill = filled;
+    sum = s;
   }
 
   // The sum of the values the window holds, added up anew. Audio thread; no allocation.

@@ -1,5 +1,6 @@
 #include "meter/engine/SpeechClassifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -127,20 +128,21 @@ float Variance(const float* q) {
   return dev / 256.0f;
 }
 
+// Sign changes of one quarter block: from "not negative" (sign 0) a sample below 0 counts and
+// turns the state, from "negative" (sign 1) a sample above 0 does. Without branches: which of
+// the two a sample meets depends on the state the sample before left.
 float Crossings(const float* q, int32_t& sign) {
-  float count = 0.0f;
+  int32_t count = 0;
+  int32_t state = sign != 0 ? 1 : 0;
   for (int n = 0; n < 256; ++n) {
-    if (sign == 0) {
-      if (q[n] < 0.0f) {
-        sign = 1;
-        count += 1.0f;
-      }
-    } else if (q[n] > 0.0f) {
-      sign = 0;
-      count += 1.0f;
-    }
+    const int32_t below = q[n] < 0.0f ? 1 : 0;
+    const int32_t above = q[n] > 0.0f ? 1 : 0;
+    const int32_t flips = state != 0 ? above : below;
+    count += flips;
+    state ^= flips;
   }
-  return count;
+  sign = state;
+  return (float)count;
 }
 
 // Spectral flux of the whole frame against the previous frame's magnitudes.
@@ -232,17 +234,11 @@ float CrossingSkewness(const SpeechClassifier* s) {
 float CrossingMedianRatio(SpeechClassifier* s) {
   float* v = s->crossingScratch;
   std::memcpy(v, s->crossingHistoryA, sizeof(s->crossingScratch));
-  // Selection sort, descending.
-  for (int i = 0; i < 127; ++i) {
-    int best = i;
-    for (int j = i + 1; j < 128; ++j)
-      if (v[j] > v[best]) best = j;
-    if (best != i) {
-      const float tmp = v[i];
-      v[i] = v[best];
-      v[best] = tmp;
-    }
-  }
+  // The 64th and 65th largest counts (entries 63 and 64 in descending order): the 64th by a
+  // partial selection, the 65th the largest of those it leaves below. The counts are whole
+  // numbers, never NaN, so these are the values a full sort puts there.
+  std::nth_element(v, v + 63, v + 128, [](float a, float b) { return a > b; });
+  v[64] = *std::max_element(v + 64, v + 128);
   float sum = 0.0f;
   for (int i = 0; i < 128; ++i) sum += s->crossingHistoryA[i];
   const float mean = sum / 128.0f;
@@ -317,6 +313,27 @@ float EnergyRhythm(SpeechClassifier* s) {
   std::memmove(s->olderEnergiesA, s->olderEnergiesA + 32, 96 * sizeof(float));
   for (int k = 0; k < 32; ++k) s->olderEnergiesA[96 + k] = s->energyHistoryA[(s->energyPositionA + k) & 127];
   return result;
+}
+
+// A silent block once silence has settled: the 2048-sample input ring, the frame and every
+// history hold zeros, the features of an evaluation are all 0 and the votes all hold their one
+// score, so the full analysis would write each value back as it was. Only the positions move
+// and the evaluation count runs on (the transforms' work area is rewritten before every use).
+int32_t SettledSilentBlock(SpeechClassifier* s) {
+  s->inputWritePosition = (s->inputWritePosition + SpeechClassifier::kBlockLength) & 2047;
+  s->inputReadPosition = (s->inputReadPosition + SpeechClassifier::kBlockLength) & 2047;
+  s->slopePosition = (s->slopePosition + 2) & 63;
+  s->energyPositionA = (s->energyPositionA + 4) & 127;
+  s->energyPositionB = (s->energyPositionB + 4) & 127;
+  s->variancePosition = (s->variancePosition + 4) & 127;
+  s->fluxPosition = (s->fluxPosition + 1) & 31;
+  s->crossingPositionA = (s->crossingPositionA + 4) & 127;
+  s->crossingPositionB = (s->crossingPositionB + 4) & 127;
+  s->blockCounter += 1;
+  if (s->blockCounter != 8) return s->lastDecision;
+  s->votePosition = (s->votePosition + 1) & 3;
+  s->blockCounter = 0;
+  return s->lastDecision;
 }
 
 }  // namespace
@@ -419,12 +436,17 @@ int32_t SpeechClassifier::ProcessBlock(SpeechClassifier* s, double* block, const
     if (a > largest) largest = a;
   }
   const double* source = block;
-  if (!(largest >= 1.0)) {
+  const bool silent = !(largest >= 1.0);
+  if (silent) {
     if (workspace) {
       source = workspace;
     } else {
       std::memset(block, 0, kBlockLength * sizeof(double));
     }
+    if (s->silentBlocks >= kSettledSilence) return SettledSilentBlock(s);
+    s->silentBlocks += 1;
+  } else {
+    s->silentBlocks = 0;
   }
 
   for (int n = 0; n < kBlockLength; ++n) {
@@ -439,12 +461,12 @@ int32_t SpeechClassifier::ProcessBlock(SpeechClassifier* s, double* block, const
   const float* x = s->frame;
   UpdateSlope(s, x, t);
   UpdateSlope(s, x + 512, t);
+  // Both energy histories take the same mean squares: each is computed once.
   for (int q = 0; q < 4; ++q) {
-    s->energyHistoryA[s->energyPositionA] = MeanSquare(x + 256 * q);
+    const float energy = MeanSquare(x + 256 * q);
+    s->energyHistoryA[s->energyPositionA] = energy;
     s->energyPositionA = (s->energyPositionA + 1) & 127;
-  }
-  for (int q = 0; q < 4; ++q) {
-    s->energyHistoryB[s->energyPositionB] = MeanSquare(x + 256 * q);
+    s->energyHistoryB[s->energyPositionB] = energy;
     s->energyPositionB = (s->energyPositionB + 1) & 127;
   }
   for (int q = 0; q < 4; ++q) {
@@ -452,14 +474,17 @@ int32_t SpeechClassifier::ProcessBlock(SpeechClassifier* s, double* block, const
     s->variancePosition = (s->variancePosition + 1) & 127;
   }
   UpdateFlux(s, x, t);
+  // The two crossing counters see the same frames; while their sign states agree (as they do
+  // from a zero-filled start) they count alike, so each quarter is counted once.
+  const bool sameSign = s->crossingSignA == s->crossingSignB;
   for (int q = 0; q < 4; ++q) {
-    s->crossingHistoryA[s->crossingPositionA] = Crossings(x + 256 * q, s->crossingSignA);
+    const float crossings = Crossings(x + 256 * q, s->crossingSignA);
+    s->crossingHistoryA[s->crossingPositionA] = crossings;
     s->crossingPositionA = (s->crossingPositionA + 1) & 127;
-  }
-  for (int q = 0; q < 4; ++q) {
-    s->crossingHistoryB[s->crossingPositionB] = Crossings(x + 256 * q, s->crossingSignB);
+    s->crossingHistoryB[s->crossingPositionB] = sameSign ? crossings : Crossings(x + 256 * q, s->crossingSignB);
     s->crossingPositionB = (s->crossingPositionB + 1) & 127;
   }
+  if (sameSign) s->crossingSignB = s->crossingSignA;
 
   s->blockCounter += 1;
   if (s->blockCounter != 8) return s->lastDecision;

@@ -95,6 +95,12 @@ struct SpeechClassifier {
   float workRe[1024];
   float workIm[1024];
 
+  // Blocks analysed as silence in a row (counted up to kSettledSilence). Once that many have
+  // passed, every history holds silence and each further silent block leaves the state as it
+  // found it but for the ring positions and the block counter, which is all it then updates.
+  int32_t silentBlocks;
+  static constexpr int32_t kSettledSilence = 128;
+
   // Sets the start values on a zero-filled record. Returns 0. The record may be re-initialised
   // (after zero-filling) to start over. Any thread; call it outside the audio path the first time
   // so that the constant tables are built there.

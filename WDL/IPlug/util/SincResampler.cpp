@@ -276,6 +276,37 @@ int SincResampler::ProduceOutput(double* out, int inFrames, int outFrames) {
       // every sum (started at +0) is +0, so the outputs are +0 without the dot products.
       const int first = int(p);
       const bool silent = first >= 0 && first < available && IsDigitalSilence(in + first, available - first);
+      // Exact phases: four outputs at a time, each summed in tap order as below, so that the
+      // four chains of additions overlap instead of each waiting on the one before.
+      if (!silent && exact) {
+        while (count + 4 <= F) {
+          double q[4];
+          const double* x[4];
+          const double* c[4];
+          bool fits = true;
+          for (int m = 0; m < 4; ++m) {
+            q[m] = m == 0 ? p : q[m - 1] + mRatio;
+            const int i = int(q[m]);
+            if (i >= available - taps - 1) fits = false;
+            x[m] = in + i;
+            c[m] = table + int64_t(P - int((q[m] - i) * P + 0.5)) * taps;
+          }
+          if (!fits) break;
+          double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+          for (int j = 0; j < taps; ++j) {
+            s0 += x[0][j] * c[0][j];
+            s1 += x[1][j] * c[1][j];
+            s2 += x[2][j] * c[2][j];
+            s3 += x[3][j] * c[3][j];
+          }
+          out[count] = s0;
+          out[count + 1] = s1;
+          out[count + 2] = s2;
+          out[count + 3] = s3;
+          count += 4;
+          p = q[3] + mRatio;
+        }
+      }
       while (count < F) {
         const int i = int(p);
         if (i >= available - taps - 1) break;

@@ -482,6 +482,9 @@ TEST_F(Vst2Loader, AutomaticLayoutFollowsTheChannelsAHostFeedsWithoutAnArrangeme
       }
       e->processReplacing(e, ip.data(), op.data(), block);
     }
+    // Every output passes its own input through, whichever inputs shared a buffer.
+    for (size_t k = 0; k < channels; ++k)
+      ASSERT_EQ(std::memcmp(op[k], ip[k], sizeof(float) * block), 0) << "channel " << k;
     EXPECT_NEAR(IntegratedOf(plug.GetChunk(1)), c.integrated, 0.1);
   }
 }

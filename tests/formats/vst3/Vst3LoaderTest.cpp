@@ -217,9 +217,10 @@ struct Instance {
 
   // Runs `seconds` of a 997 Hz sine at dbfs on every one of `channels` channels through the
   // plug-in (transport playing); returns whether every output equalled its input.
-  // playing: the host's transport runs (else it is stopped at its position).
+  // playing: the host's transport runs (else it is stopped at its position). sharedFrom: the
+  // channels from this one on are all handed the same input buffer (-1: each its own).
   bool ProcessTone(int channels, double seconds, double dbfs, IParameterChanges* changes = nullptr,
-                   bool playing = true) {
+                   bool playing = true, int sharedFrom = -1) {
     const double amplitude = std::pow(10.0, dbfs / 20.0);
     const int total = static_cast<int>(seconds * rate_);
     std::vector<std::vector<float>> in32(channels, std::vector<float>(block_)), out32 = in32;
@@ -227,9 +228,10 @@ struct Instance {
     std::vector<float*> pin32(channels), pout32(channels);
     std::vector<double*> pin64(channels), pout64(channels);
     for (int c = 0; c < channels; ++c) {
-      pin32[c] = in32[c].data();
+      const int source = sharedFrom >= 0 && c > sharedFrom ? sharedFrom : c;
+      pin32[c] = in32[source].data();
       pout32[c] = out32[c].data();
-      pin64[c] = in64[c].data();
+      pin64[c] = in64[source].data();
       pout64[c] = out64[c].data();
     }
     AudioBusBuffers inBus{}, outBus{};
@@ -555,6 +557,25 @@ TEST_F(Vst3LoaderTest, EveryBusArrangementCarriesAToneThroughTheMeter) {
       EXPECT_TRUE(m.loaded);
       EXPECT_GT(m.maxMomentary, -40.0) << "the meter measured the tone";
     }
+  }
+}
+
+// A host may hand one buffer to many channels of a bus (its silence for the channels a track
+// does not feed): each of them is measured and passed through as if it had a buffer of its own.
+TEST_F(Vst3LoaderTest, ChannelsThatShareOneHostBufferMeasureAsIfEachHadItsOwn) {
+  for (int32_t size : {kSample32, kSample64}) {
+    double integrated[2] = {};
+    for (int sharedFrom : {-1, 2}) {
+      SCOPED_TRACE(testing::Message() << "sample size " << size << ", shared from " << sharedFrom);
+      Instance inst(host);
+      ASSERT_EQ(inst.Prepare(48000.0, size, 512, 0x7307FFFF), kResultTrue);
+      EXPECT_TRUE(inst.ProcessTone(24, 3.0, -30.0, nullptr, true, sharedFrom)) << "pass-through";
+      const Measurement m = MeasurementOf(inst.SaveState());
+      ASSERT_TRUE(m.loaded);
+      integrated[sharedFrom < 0 ? 0 : 1] = m.integrated;
+    }
+    EXPECT_GT(integrated[0], -40.0);
+    EXPECT_EQ(integrated[0], integrated[1]);
   }
 }
 

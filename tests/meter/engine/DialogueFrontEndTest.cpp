@@ -2,9 +2,12 @@
 // input rate, the timing of its decisions, the channel slots, the DIAL results and readouts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -102,6 +105,49 @@ TEST(DialogueFrontEndTest, DelayedWindowsSumTheValuesThatEndDelayPushesBack) {
     EXPECT_EQ(w.sum3s, 0.0);
     w.Push(1.0);
     EXPECT_EQ(w.sum3s, c.delay == 0 && c.length3s > 0 ? 1.0 : 0.0) << "a restart forgets the old values";
+  }
+}
+
+// Runs of silence longer than the ring skip the pushes; the sums (with whatever rounding residue
+// they carry), the position and the fill must stay those of a pair that pushes every value.
+TEST(DialogueFrontEndTest, DelayedWindowsSkipSettledSilenceWithTheSameSumsAndPosition) {
+  struct Case {
+    int32_t length400, length3s, delay;
+  };
+  const Case cases[] = {{3, 5, 3}, {4, 9, 2}, {40, 300, 200}};
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::uniform_int_distribution<int> runLength(1, 700);
+  for (const Case& c : cases) {
+    DelayedWindowPair skipping, full;
+    skipping.Configure(c.length400, c.length3s, c.delay);
+    full.Configure(c.length400, c.length3s, c.delay);
+    int skipped = 0;
+    for (int run = 0; run < 200; ++run) {
+      const int n = runLength(rng);
+      std::vector<double> x(static_cast<size_t>(n), 0.0);
+      const int kind = run % 4;  // values, zeros, null (zeros), zeros
+      if (kind == 0)
+        for (double& v : x) v = u(rng) * 1e-3;
+      const double* data = kind == 2 ? nullptr : x.data();
+      skipped += skipping.fill == skipping.slots && skipping.zeroRun >= skipping.slots && kind != 0;
+      skipping.PushRun(data, n);
+      full.zeroRun = 0;  // never settles: every value pushed
+      full.PushRun(data, n);
+      ASSERT_EQ(std::memcmp(&skipping.sum400, &full.sum400, sizeof(double)), 0) << "run " << run;
+      ASSERT_EQ(std::memcmp(&skipping.sum3s, &full.sum3s, sizeof(double)), 0) << "run " << run;
+      ASSERT_EQ(skipping.position, full.position) << "run " << run;
+      ASSERT_EQ(skipping.fill, full.fill) << "run " << run;
+    }
+    EXPECT_GT(skipped, 10) << c.length3s << ": no run was skipped";
+    // After a skipped stretch, values come back into both windows alike.
+    for (int t = 0; t < 2 * full.slots; ++t) {
+      const double v = u(rng);
+      skipping.Push(v);
+      full.Push(v);
+    }
+    EXPECT_EQ(skipping.sum400, full.sum400);
+    EXPECT_EQ(skipping.sum3s, full.sum3s);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <complex>
 #include <memory>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "EngineTestHarness.h"
@@ -119,6 +121,36 @@ TEST(RunningWindowTest, SumCoversLastLengthValues) {
   w.Restart();
   w.Push(5);
   EXPECT_EQ(w.sum, 5);
+}
+
+// Runs of values, clamped ones (negative, NaN, above the ceiling) and values large enough to
+// make the window sum itself anew on their way out: a run pushed at once leaves the window
+// exactly as the same values pushed one by one.
+TEST(RunningWindowTest, APushedRunEqualsPushingItsValuesOneByOne) {
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<double> v(5000);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const double r = u(rng);
+    v[i] = r < 0.01 ? -1.0 : r < 0.02 ? std::nan("") : r < 0.03 ? 1e31 : r < 0.05 ? 3e6 * r : u(rng) * 1e-3;
+  }
+  for (int32_t length : {1, 7, 480, 1999}) {
+    RunningWindow single, runs;
+    single.SetLength(length);
+    runs.SetLength(length);
+    std::uniform_int_distribution<int> runLength(1, 600);
+    size_t at = 0;
+    while (at < v.size()) {
+      const int n = std::min<int>(runLength(rng), static_cast<int>(v.size() - at));
+      for (int i = 0; i < n; ++i) single.Push(v[at + i]);
+      runs.PushRun(v.data() + at, n);
+      at += static_cast<size_t>(n);
+      ASSERT_EQ(std::memcmp(&single.sum, &runs.sum, sizeof(double)), 0) << length << " at " << at;
+      ASSERT_EQ(single.position, runs.position);
+      ASSERT_EQ(single.fill, runs.fill);
+    }
+    ASSERT_EQ(std::memcmp(single.ring, runs.ring, sizeof(double) * static_cast<size_t>(single.slots)), 0) << length;
+  }
 }
 
 TEST(LoudnessEngineTest, SameLoudnessAt441And48And96k) {

@@ -208,6 +208,59 @@ TEST(SpeechClassifierTest, SameAudioGivesTheSameDecisionsAndAStateCopyContinuesI
   }
 }
 
+// Long silences after speech, noise or sub-LSB hiss, and from the start, then speech again: a
+// classifier that takes the settled-silence shortcut decides every block as one that analyses
+// every block in full, and its state (the transforms' scratch aside) stays the same.
+TEST(SpeechClassifierTest, SettledSilenceShortcutKeepsEveryDecisionAndTheState) {
+  const std::vector<double>& speech = Speech16k();
+  ASSERT_FALSE(speech.empty());
+  const std::vector<double> speechPart(speech.begin(), speech.begin() + 16000 * 6);
+  const std::vector<double> noise = vtrtest::PinkNoise(16000 * 6, -30.0, 21);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(-0.9 / 32768.0, 0.9 / 32768.0);
+  std::vector<double> hiss(16000 * 20);
+  for (double& v : hiss) v = u(rng);
+  const std::vector<double> silence(16000 * 20, 0.0);
+  auto join = [](std::initializer_list<const std::vector<double>*> parts) {
+    std::vector<double> x;
+    for (const std::vector<double>* p : parts) x.insert(x.end(), p->begin(), p->end());
+    return x;
+  };
+  struct Case {
+    const char* name;
+    std::vector<double> x;
+  };
+  const Case cases[] = {
+      {"speech, silence, speech", join({&speechPart, &silence, &speechPart})},
+      {"noise, silence, speech, silence", join({&noise, &silence, &speechPart, &silence})},
+      {"silence from the start, then speech", join({&silence, &speechPart})},
+      {"speech, sub-LSB hiss, noise", join({&speechPart, &hiss, &noise})},
+  };
+  // The scratch of the transforms and the silence count differ by design; nothing else may.
+  auto comparable = [](const SpeechClassifier& s) {
+    std::unique_ptr<SpeechClassifier> c(new SpeechClassifier(s));
+    std::memset(c->workRe, 0, sizeof(c->workRe));
+    std::memset(c->workIm, 0, sizeof(c->workIm));
+    std::memset(c->crossingScratch, 0, sizeof(c->crossingScratch));
+    c->silentBlocks = 0;
+    return c;
+  };
+  for (const Case& c : cases) {
+    Classifier shortcut, full;
+    int settled = 0;
+    const size_t blocks = c.x.size() / kBlock;
+    for (size_t b = 0; b < blocks; ++b) {
+      settled += shortcut.state->silentBlocks >= SpeechClassifier::kSettledSilence;
+      full.state->silentBlocks = 0;  // never settles: every block analysed in full
+      ASSERT_EQ(shortcut.Block(c.x, b), full.Block(c.x, b)) << c.name << ", block " << b;
+      ASSERT_EQ(std::memcmp(comparable(*shortcut.state).get(), comparable(*full.state).get(), sizeof(SpeechClassifier)),
+                0)
+          << c.name << ", block " << b;
+    }
+    EXPECT_GT(settled, 100) << c.name << ": the shortcut was never taken";
+  }
+}
+
 TEST(SpeechClassifierTest, SpeechIsSpeechAndNoiseSinesAndSilenceAreNot) {
   const std::vector<double>& speech = Speech16k();
   ASSERT_FALSE(speech.empty());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "WDL/IPlug/util/SincResampler.h"
@@ -64,6 +66,29 @@ TEST(SincResampler, DialogueRatesGiveExactlyTheRequestedOutputEveryCycle) {
     for (size_t i = 0; i < counts.size(); ++i) ASSERT_EQ(counts[i], 64) << c.rate << " cycle " << i;
     EXPECT_EQ(r.IsExactPhase(), c.exact) << c.rate;
     EXPECT_EQ(r.GetBuiltPhases(), c.builtPhases) << c.rate;
+  }
+}
+
+// On exact phases, long cycles take the outputs several at a time and cycles of three outputs
+// take them one by one: the stream must be the same to the last bit. (Interpolated phases carry
+// a fractional position from cycle to cycle, so their streams depend on the cycle length.)
+TEST(SincResampler, OutputsAreTheSameBitForBitWhateverTheCycleLength) {
+  struct Case { double rate; int taps; int phases; };
+  const Case cases[] = {{48000, 38, 19}, {32000, 26, 13}, {96000, 76, 38}, {192000, 104, 52}};
+  auto noise = [](long n) {
+    uint32_t x = static_cast<uint32_t>(n) * 2654435761u;
+    x ^= x >> 15;
+    return (static_cast<double>(x % 20001u) - 10000.0) / 10001.0;
+  };
+  for (const Case& c : cases) {
+    SincResampler longCycles, shortCycles;
+    SetUpDialogue(longCycles, c.rate, c.taps, c.phases);
+    SetUpDialogue(shortCycles, c.rate, c.taps, c.phases);
+    const std::vector<double> a = RunCycles(longCycles, 200, 64, noise);
+    const std::vector<double> b = RunCycles(shortCycles, 200 * 64 / 3 + 1, 3, noise);
+    ASSERT_GE(b.size(), a.size()) << c.rate;
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(double)), 0) << c.rate << " output " << i << ": " << a[i] << " " << b[i];
   }
 }
 
