@@ -359,7 +359,6 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
   }
   mStateVersion = version;
   ser.SetVersion(version);
-  mMenus.histogramStateVersion = version;
   if (mControls.histogramMenu)
     mControls.histogramMenu->SetStateVersion(version);
   c.SetLegacy(version <= kStateVersionLastLegacyArrays);
@@ -655,10 +654,7 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
   // The newest history point is already in the restored counts: the next update must not count
   // it again.
   for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})
-  {
     d->lastIndex = e.index10;
-    d->previousIndex = e.index10;
-  }
   mGraphView.rebuildRequested.store(true);
   mGraphView.redrawRequested.store(true);
   mLoudnessDistribution.redraw.store(true);

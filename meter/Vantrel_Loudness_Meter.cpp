@@ -116,7 +116,6 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
   SetAbTabsStateSize(GetSavedStateSize() + 128);
 
   // The histogram-mode menu's state version.
-  mMenus.histogramStateVersion = GetVersionNumber();
   if (mControls.histogramMenu)
     mControls.histogramMenu->SetStateVersion(StateVersion);
 
@@ -142,10 +141,6 @@ Vantrel_Loudness_Meter::Vantrel_Loudness_Meter(const InstanceInfo& info)
   // Channel count and sample rate.
   mEngine.activeChannels = NOutChannels();
   mEngine.SetSampleRate(mSampleRate);
-  mGraphView.sampleRate = static_cast<int32_t>(mSampleRate);
-  mGraphView.samplesPerPoint = static_cast<int32_t>(mSampleRate / 50.0);
-  for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})
-    d->samplesPerPoint = static_cast<int32_t>(mSampleRate / 100.0);
   ResetGameAudio(mSampleRate);
 
   // Legacy settings, then the global settings.
