@@ -2,8 +2,9 @@
 // row of the file-analysis window (the chooser answered by the stand-in), CONTINUE; then the
 // export panel: EXPORT lands beside the analysed file, COPY SUMMARY holds the file lines (and no
 // longer after the reset button), USE INPUT FILE NAME and EXPORT AFTER FILE ANALYSIS name and
-// write the report, a typed name comes back from a saved project. The window also greys AUTO in CONTINUOUS and the sync switch
-// outside TIME CODE, and draws the resize corner light over the tooltip bar.
+// write the report, a typed name comes back from a saved project. The window also greys AUTO in
+// CONTINUOUS and the sync switch outside TIME CODE, and draws the resize corner light over the
+// tooltip bar.
 //
 // Points are the window's own at its first size (1050 x 630, scale 1): controls anchored to the
 // right edge sit 340 points left of their place in the 1390-point layout, the floating windows
