@@ -181,6 +181,15 @@ double IGraphicsX11::ScreenScaleOf(Display* display) {
   return ScreenScaleFromResources(XResourceManagerString(display));
 }
 
+double IGraphicsX11::ScreenScaleAtOpening() const {
+  if (mDisplay) return GetScreenScale();
+  Display* display = XOpenDisplay(mDisplayName.empty() ? nullptr : mDisplayName.c_str());
+  if (!display) return 1.0;
+  const double scale = ScreenScaleOf(display);
+  XCloseDisplay(display);
+  return scale;
+}
+
 void* IGraphicsX11::OpenWindow(void* parentHandle) {
   const Window parent = static_cast<Window>(reinterpret_cast<uintptr_t>(parentHandle));
   int x = 0, y = 0;

@@ -155,6 +155,10 @@ class IGraphicsX11 : public IGraphics {
 
   // The screen scale of a display: Xft.dpi / 96 clamped to 1..8, else 1.0.
   static double ScreenScaleOf(Display* display);
+  // The screen scale the window has, or, while it is closed, the one it takes when it opens (the
+  // display it opens, read on a short connection of its own; 1.0 when that cannot be opened).
+  // GUI thread.
+  double ScreenScaleAtOpening() const;
   // The root ancestor of the GUI window (cached until the window closes or its parent
   // changes); 0 when there is none.
   Window GetTopLevelWindow();
