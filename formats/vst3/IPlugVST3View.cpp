@@ -1,7 +1,6 @@
 // The editor view: embedding, the host run loop, sizing and content scale.
 #include "formats/vst3/IPlugVST3View.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "WDL/IPlug/gui/IGraphics.h"
@@ -104,23 +103,11 @@ tresult IPlugVST3View::getSize(ViewRect* size)
   if (!gui || !size)
     return kResultFalse;
   int width = gui->Width(), height = gui->Height();
-  // Before the window opens a host sizes its container by this answer: the resize control's
-  // size at the scale of the screen the window opens on (a HiDPI screen doubles it), as the
-  // window takes it then.
-  IGraphicsResize* resize = mPlug->GetResizeControl();
-  if (!mSystemWindow && resize && resize->GetPixelWidth() > 0 && resize->GetPixelHeight() > 0)
+  // Before the window opens a host sizes its container by this answer: the size the window
+  // takes on the screen it opens on (a HiDPI screen doubles it).
+  if (!mSystemWindow)
     if (auto* x11 = dynamic_cast<IGraphicsX11*>(gui))
-    {
-      width = resize->GetPixelWidth();
-      height = resize->GetPixelHeight();
-      const double now = gui->GetScreenScale();
-      const double opening = x11->ScreenScaleAtOpening();
-      if (now > 0.0 && opening != now)
-      {
-        width = static_cast<int>(std::lround(width * opening / now));
-        height = static_cast<int>(std::lround(height * opening / now));
-      }
-    }
+      x11->SizeAtOpening(mPlug->GetResizeControl(), width, height);
   *size = ViewRect{0, 0, width, height};
   return kResultOk;
 }
