@@ -60,6 +60,9 @@ void Drag(const std::string& window, int x1, int y1, int x2, int y2)
 TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
 {
   WriteSettings(2, 0);
+  // What the suite's JACK server has said before this test (it logs every xrun of its clients).
+  const std::string jackLog = sDir + "/jackd.log";
+  const size_t jackSaid = ReadText(jackLog).size();
   ToneClient tone;
   ASSERT_TRUE(tone.Open());
   const pid_t app = StartProgram("app.log");
@@ -83,7 +86,8 @@ TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
     std::this_thread::sleep_for(50ms);
 
   // A file analysis through FILES -> CONTINUE holds the stream while it runs; neither that
-  // nor the quit after it is an underflow of the stream.
+  // nor the quit after it is an underflow of the stream. (A machine too busy to run the JACK
+  // cycles in time makes real ones, which the server logs: then the lines are right.)
   const std::string song = mHome + "/song.wav";
   WriteToneWav(song, 48000, 30.0, -3.0);
   std::ofstream(mHome + "/choice") << song << "\n";
@@ -100,8 +104,10 @@ TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
   FileMenu(window, 6);
   EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
   tone.Close();
-  EXPECT_EQ(ReadText(mHome + "/app.log").find("Stream underflow detected!"), std::string::npos)
-      << ReadText(mHome + "/app.log");
+  const std::string serverSaid = ReadText(jackLog).substr(std::min(jackSaid, ReadText(jackLog).size()));
+  if (serverSaid.find("XRun") == std::string::npos)
+    EXPECT_EQ(ReadText(mHome + "/app.log").find("Stream underflow detected!"), std::string::npos)
+        << ReadText(mHome + "/app.log");
   EXPECT_NEAR(IntegratedLoudnessOf(analysed), -26.0, 0.1) << "the file was analysed";
 
   const std::string bytes = ReadText(project);
