@@ -19,8 +19,6 @@ namespace {
 
 // The game sound is mixed at this gain.
 constexpr double kGameSoundGain = 0.9;
-// Fewer 100 ms blocks than this since the last reset: the graphs show their start hint.
-constexpr uint64_t kStartingBlocks = 31;
 
 // The samples among x[0 .. n - 1] that are NaN or infinite: those whose product with 0 is NaN.
 // Two samples per step where the processor has SSE2 (every x86-64 processor): a callback may
@@ -412,7 +410,6 @@ void Vantrel_Loudness_Meter::UpdateDistributions()
   for (const Feed& feed : feeds)
   {
     DistributionModel& d = *feed.model;
-    d.previousIndex = d.lastIndex;
     if (index == d.lastIndex)
       continue;
     // An index whose point is not written yet is not taken as counted: the point is counted
@@ -435,7 +432,6 @@ void Vantrel_Loudness_Meter::UpdateDistributions()
   // The clipping channels follow the new maxima.
   if (mControls.clipIndicator)
     mControls.clipIndicator->RequestRedraw();
-  mGraphView.measurementStarting.store(mEngine.ticks100 < kStartingBlocks, std::memory_order_relaxed);
 }
 
 void Vantrel_Loudness_Meter::ResetDsp()
@@ -453,10 +449,6 @@ void Vantrel_Loudness_Meter::ResetDsp()
   {
     mLastSampleRate = mSampleRate;
     mEngine.SetSampleRate(mSampleRate);
-    mGraphView.sampleRate = static_cast<int32_t>(mSampleRate);
-    mGraphView.samplesPerPoint = static_cast<int32_t>(mSampleRate / 50.0);
-    for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})
-      d->samplesPerPoint = static_cast<int32_t>(mSampleRate / 100.0);
     for (int i = 0; i < kPlugParamCount; ++i)
       ParamChanged(i, kParamChangeRefresh);
     if (IsGuiThread())

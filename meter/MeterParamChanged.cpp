@@ -15,6 +15,7 @@
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/engine/ChannelWeights.h"
 #include "meter/export/controls/ExportPathSelection.h"
@@ -221,13 +222,11 @@ void Vantrel_Loudness_Meter::ApplyGateFactor()
 void Vantrel_Loudness_Meter::MarkPresetModified()
 {
   SetParameterValue(PresetModified, 1.0);
-  mMenus.presetCaptionModified = true;
 }
 
 void Vantrel_Loudness_Meter::ClearPresetModified()
 {
   SetParameterValue(PresetModified, 0.0);
-  mMenus.presetCaptionModified = false;
   if (mPresets)
     mPresets->ClearPresetModified();
 }
@@ -473,7 +472,10 @@ void Vantrel_Loudness_Meter::ApplyParamToMeter(int index, int source)
     mEngine.SetShortTermWindow(static_cast<int32_t>(ValueOf(*this, ShortTermWindowMs)));
     break;
   case ResetGraphCommand:
-    mDropPanel.analysedFile = false;
+    // Only the reset button's call: a re-application (a state load, a new rate) keeps the
+    // measurement and with it the analysed file.
+    if (!refresh && mControls.dropPanel)
+      mControls.dropPanel->Job().ForgetResults();
     UpdateDistributions();
     break;
   case ResetMeasurementsCommand:

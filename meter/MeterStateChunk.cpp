@@ -322,10 +322,7 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
   // The newest history point is already in the restored counts: the next update must not count
   // it again.
   for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})
-  {
     d->lastIndex = e.index10;
-    d->previousIndex = e.index10;
-  }
   mGraphView.rebuildRequested.store(true);
   mGraphView.redrawRequested.store(true);
   mLoudnessDistribution.redraw.store(true);
@@ -340,7 +337,6 @@ void Vantrel_Loudness_Meter::ApplyStateRecord(const StateRecord& r)
     return;
   LoudnessEngine& e = mEngine;
   mStateVersion = r.version;
-  mMenus.histogramStateVersion = r.version;
   if (mControls.histogramMenu)
     mControls.histogramMenu->SetStateVersion(r.version);
   if (r.Has(10)) // 2-10 only together

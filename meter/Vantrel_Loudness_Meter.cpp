@@ -115,7 +115,6 @@ void Vantrel_Loudness_Meter::BuildWindow()
   SetAbTabsStateSize(GetSavedStateSize() + 128);
 
   // The histogram-mode menu's state version.
-  mMenus.histogramStateVersion = GetVersionNumber();
   if (mControls.histogramMenu)
     mControls.histogramMenu->SetStateVersion(StateVersion);
 
@@ -147,10 +146,6 @@ void Vantrel_Loudness_Meter::ApplyStartSampleRate()
   // Channel count and sample rate.
   mEngine.activeChannels = NOutChannels();
   mEngine.SetSampleRate(mSampleRate);
-  mGraphView.sampleRate = static_cast<int32_t>(mSampleRate);
-  mGraphView.samplesPerPoint = static_cast<int32_t>(mSampleRate / 50.0);
-  for (DistributionModel* d : {&mLoudnessDistribution, &mDynamicsDistribution, &mTruePeakDistribution})
-    d->samplesPerPoint = static_cast<int32_t>(mSampleRate / 100.0);
   ResetGameAudio(mSampleRate);
 }
 

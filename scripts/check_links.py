@@ -22,17 +22,7 @@ LAYOUT = "meter/layout/MeterLayout.h"
 
 # Links still open, each with what it waits for; the check names them but does not fail on
 # them. A link listed here that has gained its reader fails the check, so that it leaves the list.
-OPEN = {
-    "DistributionModel::previousIndex": "the take-back of a point written twice compares with lastIndex alone",
-    "GraphViewModel::measurementStarting": "the graphs' start hint",
-    "DistributionModel::samplesPerPoint": "the distributions count one point per history index",
-    "GraphViewModel::samplesPerPoint": "the graphs take their point rate from the engine",
-    "DropPanelModel::analysedFile": "the reset of the analysed file (the job keeps its own finished state)",
-    "MenuModel::histogramStateVersion": "the histogram-mode menu is given the version when the window is built",
-    "MenuModel::presetCaptionModified": "the preset menu keeps its own modified mark",
-    "MenuModel::pendingPreset": "the preset menu keeps its own pending choice",
-    "DragAndDrop::SetFileText": "the caption is given to the constructor",
-}
+OPEN = {}
 
 
 def read_sources(root):

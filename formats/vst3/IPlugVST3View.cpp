@@ -102,7 +102,13 @@ tresult IPlugVST3View::getSize(ViewRect* size)
   IGraphics* gui = mPlug->GetGUI();
   if (!gui || !size)
     return kResultFalse;
-  *size = ViewRect{0, 0, gui->Width(), gui->Height()};
+  int width = gui->Width(), height = gui->Height();
+  // Before the window opens a host sizes its container by this answer: the size the window
+  // takes on the screen it opens on (a HiDPI screen doubles it).
+  if (!mSystemWindow)
+    if (auto* x11 = dynamic_cast<IGraphicsX11*>(gui))
+      x11->SizeAtOpening(mPlug->GetResizeControl(), width, height);
+  *size = ViewRect{0, 0, width, height};
   return kResultOk;
 }
 

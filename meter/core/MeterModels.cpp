@@ -55,7 +55,6 @@ void DistributionModel::Clear()
   for (size_t i = 0; i < counts.size(); ++i)
     SetCount(i, 0.0f);
   lastIndex = -1;
-  previousIndex = -1;
   redraw.store(true, std::memory_order_relaxed);
 }
 

@@ -55,8 +55,6 @@ struct DistributionModel
   double binsPerUnit = 10.0;     // bins per LU (per dB for true peak)
   int32_t valueOffset = 0;       // added to the value before binning (150 for true peak)
   int32_t lastIndex = -1;        // last history index counted; -1 = none yet
-  int32_t previousIndex = -1;    // the one before
-  int32_t samplesPerPoint = 441; // samples per 10 ms history point, int(rate / 100)
   std::atomic<bool> redraw{false};  // set by the update, cleared by the display when drawn
 };
 
@@ -67,8 +65,6 @@ struct GraphViewModel
   int32_t liveEdge = 0;          // index of the newest history point (state field 22)
   int32_t historyStart = 0;      // first valid 10 ms index of the view
   int32_t windowLength = 1000;   // graph window length in 1/100 s (parameters GraphTimeRangeIndex and CustomGraphWindowSeconds)
-  int32_t sampleRate = 44100;    // history point rate given by the meter
-  int32_t samplesPerPoint = 882; // one graph point per rate / 50 samples
   int64_t displayBufferCapacity = 0;  // points the display buffers are reserved for
   // Requests raised by the meter and taken by the graph view's tick (any thread sets, the GUI
   // thread clears).
@@ -76,8 +72,6 @@ struct GraphViewModel
   std::atomic<bool> viewResetRequested{false};
   std::atomic<bool> scrollResetRequested{false};  // after the view reset, scroll to 0 (the reset button)
   std::atomic<bool> redrawRequested{false};
-  // Fewer than 31 100 ms blocks measured since the last reset (the graphs draw a start hint).
-  std::atomic<bool> measurementStarting{true};
 };
 
 // The export panel and its exporter.
@@ -104,7 +98,6 @@ struct DropPanelModel
   std::array<std::string, 3> channelTexts;  // channel-configuration texts (state field 34)
   bool relayout = false;      // the texts changed: lay them out again
   int32_t secondChannelTextLines = 0;
-  bool analysedFile = false;  // an analysis finished (cleared by parameter ResetGraphCommand)
   std::string normalizationFolderText;  // parameter NormalizationExportPathIndex
   // Set while a dropped graph-memory file is being loaded through LoadState.
   std::atomic<bool> loadingGraphMemory{false};
@@ -118,10 +111,7 @@ struct MenuModel
 {
   std::vector<int16_t> presetGroupStates;   // one per group header: 1 expanded, 0 collapsed
   std::vector<int16_t> channelGroupStates;
-  int32_t histogramStateVersion = 0;        // state version the histogram-mode menu was given
   bool histogramHostDefaultApplied = false; // its host default ran once
-  bool presetCaptionModified = false;       // the preset caption carries its "*" mark
-  int32_t pendingPreset = -1;               // preset waiting for the user's confirmation
 };
 
 // Values that controls show which the handler writes directly.

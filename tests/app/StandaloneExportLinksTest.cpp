@@ -1,9 +1,10 @@
 // The built program under Xvfb, driven as a user drives it: FILES, a file chosen in the first
 // row of the file-analysis window (the chooser answered by the stand-in), CONTINUE; then the
-// export panel: EXPORT lands beside the analysed file, COPY SUMMARY holds the file lines, USE
-// INPUT FILE NAME and EXPORT AFTER FILE ANALYSIS name and write the report, a typed name comes
-// back from a saved project. The window also greys AUTO in CONTINUOUS and the sync switch
-// outside TIME CODE, and draws the resize corner light over the tooltip bar.
+// export panel: EXPORT lands beside the analysed file, COPY SUMMARY holds the file lines (and no
+// longer after the reset button), USE INPUT FILE NAME and EXPORT AFTER FILE ANALYSIS name and
+// write the report, a typed name comes back from a saved project. The window also greys AUTO in
+// CONTINUOUS and the sync switch outside TIME CODE, and draws the resize corner light over the
+// tooltip bar.
 //
 // Points are the window's own at its first size (1050 x 630, scale 1): controls anchored to the
 // right edge sit 340 points left of their place in the 1390-point layout, the floating windows
@@ -145,6 +146,19 @@ TEST_F(StandaloneExportLinks, FilesContinueAnalysesAndEveryExportFollowsTheAnaly
   const double on = Mean(withInput, 755, 130, 130, 20), off = Mean(withoutInput, 755, 130, 130, 20);
   EXPECT_GT(std::abs(on - off), 0.005) << "the path menu's caption did not change (" << on << " / " << off << ")";
   Click(window, 1020, 230);
+
+  // The reset button: the measurement is no longer the file's, so the summary no longer
+  // describes it and the report goes to the chosen folder, not beside the input.
+  ClosePanel(window);
+  Click(window, 269, 524);
+  std::this_thread::sleep_for(500ms);
+  Shot(window, "reset");
+  OpenExportPanel(window);
+  Click(window, 950, 314);
+  const std::string afterReset = Capture("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+  EXPECT_NE(afterReset.find("Vantrel Loudness Meter"), std::string::npos) << afterReset;
+  EXPECT_EQ(afterReset.find(song), std::string::npos) << afterReset;
+  EXPECT_EQ(afterReset.find("File Samplerate"), std::string::npos) << afterReset;
 
   // USE INPUT FILE NAME and, on the ANALYZE page, EXPORT AFTER FILE ANALYSIS: the next analysis
   // names the field after the file and writes the report by itself.

@@ -60,6 +60,9 @@ void Drag(const std::string& window, int x1, int y1, int x2, int y2)
 TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
 {
   WriteSettings(2, 0);
+  // What the suite's JACK server has said before this test (it logs every xrun of its clients).
+  const std::string jackLog = sDir + "/jackd.log";
+  const size_t jackSaid = ReadText(jackLog).size();
   ToneClient tone;
   ASSERT_TRUE(tone.Open());
   const pid_t app = StartProgram("app.log");
@@ -81,9 +84,31 @@ TEST_F(StandaloneProgram, MetersAToneOverJackAndSavesItInAProjectFile)
   FileMenu(window, 1);
   for (int i = 0; i < 100 && access(project.c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(50ms);
+
+  // A file analysis through FILES -> CONTINUE holds the stream while it runs; neither that
+  // nor the quit after it is an underflow of the stream. (A machine too busy to run the JACK
+  // cycles in time makes real ones, which the server logs: then the lines are right.)
+  const std::string song = mHome + "/song.wav";
+  WriteToneWav(song, 48000, 30.0, -3.0);
+  std::ofstream(mHome + "/choice") << song << "\n";
+  Click(window, 545, 373);  // the update question, should it be up: NO
+  std::this_thread::sleep_for(1500ms);
+  Click(window, 917, 25);   // FILES
+  std::this_thread::sleep_for(700ms);
+  Click(window, 814, 130);  // the first row's chooser
+  std::this_thread::sleep_for(1s);
+  Click(window, 760, 519);  // CONTINUE
+  std::this_thread::sleep_for(6s);
+  const std::string analysed = mHome + "/analysed.vtrp";
+  EXPECT_TRUE(SaveProject(window, analysed, true));
   FileMenu(window, 6);
   EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
   tone.Close();
+  const std::string serverSaid = ReadText(jackLog).substr(std::min(jackSaid, ReadText(jackLog).size()));
+  if (serverSaid.find("XRun") == std::string::npos)
+    EXPECT_EQ(ReadText(mHome + "/app.log").find("Stream underflow detected!"), std::string::npos)
+        << ReadText(mHome + "/app.log");
+  EXPECT_NEAR(IntegratedLoudnessOf(analysed), -26.0, 0.1) << "the file was analysed";
 
   const std::string bytes = ReadText(project);
   ASSERT_FALSE(bytes.empty()) << "no project file was saved";

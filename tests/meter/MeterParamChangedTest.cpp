@@ -16,6 +16,7 @@
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/analysis/panel/DragAndDrop.h"
 
 namespace {
 
@@ -115,7 +116,6 @@ const std::vector<Entry>& Entries()
       {"integrated gate from the host marks the preset", nullptr, IntegratedGate, 1, 0,
        [](Meter& m) {
          EXPECT_EQ(P(m, PresetModified), 1);
-         EXPECT_TRUE(m.GetMenus().presetCaptionModified);
        }},
       {"integrated gate re-applied keeps the preset clean", nullptr, IntegratedGate, 1, 1,
        [](Meter& m) { EXPECT_EQ(P(m, PresetModified), 0); }},
@@ -211,8 +211,12 @@ const std::vector<Entry>& Entries()
        [](Meter& m) { EXPECT_EQ(m.GetEngine().momentaryMs, 500); }},
       {"short-term window", nullptr, ShortTermWindowMs, 6000, 0,
        [](Meter& m) { EXPECT_EQ(m.GetEngine().shortTermMs, 6000); }},
-      {"graph reset command forgets the analysed file", [](Meter& m) { m.GetDropPanel().analysedFile = true; },
-       ResetGraphCommand, 0, 0, [](Meter& m) { EXPECT_FALSE(m.GetDropPanel().analysedFile); }},
+      {"graph reset command forgets the analysed file",
+       [](Meter& m) { m.GetLayoutControls().dropPanel->Job().resultsAvailable.store(1); }, ResetGraphCommand, 0, 0,
+       [](Meter& m) { EXPECT_EQ(m.GetLayoutControls().dropPanel->Job().resultsAvailable.load(), 0); }},
+      {"graph reset command re-applied keeps the analysed file",
+       [](Meter& m) { m.GetLayoutControls().dropPanel->Job().resultsAvailable.store(1); }, ResetGraphCommand, 0, 1,
+       [](Meter& m) { EXPECT_EQ(m.GetLayoutControls().dropPanel->Job().resultsAvailable.load(), 1); }},
       {"reset command", [](Meter& m) { Measure(m); }, ResetMeasurementsCommand, 0, 2,
        [](Meter& m) {
          ExpectWholeReset(m);

@@ -16,6 +16,7 @@
 #include "WDL/IPlug/plugin/HostLookup.h"
 #include "meter/core/GraphHistorySerializer.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/menus/SettingsDropDownMenus.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "kit/Signals.h"
 #include "support/TestEnv.h"
@@ -328,7 +329,8 @@ TEST(MeterStateChunkTest, EveryOlderLayoutLoads) {
     EXPECT_EQ(m->GetExportModel().fileName, "old export");
     EXPECT_EQ(e.plr.Get(), 7.5);
     EXPECT_EQ(m->GetStateVersion(), version);
-    EXPECT_EQ(m->GetMenus().histogramStateVersion, version);
+    ASSERT_NE(m->GetHistogramMenu(), nullptr);
+    EXPECT_EQ(m->GetHistogramMenu()->GetStateVersion(), version);
     EXPECT_EQ(m->GetGraphView().liveEdge, version >= 20200 ? 99 : 0);
     EXPECT_EQ(m->GetDropPanel().infoLine, version >= 20201 ? "info line" : "");
     EXPECT_EQ(e.channelTruePeakMaxDb[0].Get(), version >= 20300 ? -3.0 : -120.0);

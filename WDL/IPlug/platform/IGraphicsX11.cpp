@@ -1,4 +1,5 @@
 #include "WDL/IPlug/platform/IGraphicsX11.h"
+#include "WDL/IPlug/gui/IGraphicsResize.h"
 
 #define KeyCode XlibKeyCode
 #include <X11/Xatom.h>
@@ -179,6 +180,27 @@ IGraphicsX11::~IGraphicsX11() {
 double IGraphicsX11::ScreenScaleOf(Display* display) {
   if (!display) return 1.0;
   return ScreenScaleFromResources(XResourceManagerString(display));
+}
+
+double IGraphicsX11::ScreenScaleAtOpening() const {
+  if (mDisplay) return GetScreenScale();
+  Display* display = XOpenDisplay(mDisplayName.empty() ? nullptr : mDisplayName.c_str());
+  if (!display) return 1.0;
+  const double scale = ScreenScaleOf(display);
+  XCloseDisplay(display);
+  return scale;
+}
+
+void IGraphicsX11::SizeAtOpening(const IGraphicsResize* resize, int& width, int& height) const {
+  if (!resize || resize->GetPixelWidth() <= 0 || resize->GetPixelHeight() <= 0) return;
+  width = resize->GetPixelWidth();
+  height = resize->GetPixelHeight();
+  const double now = GetScreenScale();
+  const double opening = ScreenScaleAtOpening();
+  if (now > 0.0 && opening != now) {
+    width = static_cast<int>(std::lround(width * opening / now));
+    height = static_cast<int>(std::lround(height * opening / now));
+  }
 }
 
 void* IGraphicsX11::OpenWindow(void* parentHandle) {

@@ -35,6 +35,7 @@
 #include "WDL/IPlug/platform/DropData.h"
 #include "WDL/IPlug/platform/TextEntryEditor.h"
 
+class IGraphicsResize;
 class WindowRenderTarget;
 
 class IGraphicsX11 : public IGraphics {
@@ -155,6 +156,14 @@ class IGraphicsX11 : public IGraphics {
 
   // The screen scale of a display: Xft.dpi / 96 clamped to 1..8, else 1.0.
   static double ScreenScaleOf(Display* display);
+  // The screen scale the window has, or, while it is closed, the one it takes when it opens (the
+  // display it opens, read on a short connection of its own; 1.0 when that cannot be opened).
+  // GUI thread.
+  double ScreenScaleAtOpening() const;
+  // The size the window takes when it opens, for a host that asks before: the resize control's
+  // pixel size (made at the current screen scale) at the scale of ScreenScaleAtOpening. width
+  // and height stay as they are when resize is null or holds no size. GUI thread.
+  void SizeAtOpening(const IGraphicsResize* resize, int& width, int& height) const;
   // The root ancestor of the GUI window (cached until the window closes or its parent
   // changes); 0 when there is none.
   Window GetTopLevelWindow();

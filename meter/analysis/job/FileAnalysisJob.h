@@ -164,6 +164,9 @@ public:
   // ExportAnalysisSource: true with the analysed file's facts once a job has ended with results
   // (finished, failed or cancelled after measuring) and no other job is pending.
   bool GetFinishedAnalysis(AnalysedFileFacts& facts) const override;
+  // The meter no longer shows the last job's measurement (the reset button): the exports stop
+  // describing its file until another job has results. Any thread.
+  void ForgetResults() { resultsAvailable.store(0); }
 
   // The texts of the last job (also the meter's saved drop-panel texts). Exposed for the
   // exporters and tests.

@@ -682,7 +682,6 @@ void FileAnalysisJob::FinishJob()
     RestoreMeter();
     reader.Close();
     resultsAvailable.store(1);
-    mMeter.GetDropPanel().analysedFile = true;
     if (IParam* offset = mMeter.GetParam(TimeCodeOffset))
       offset->Set(reader.SampleRate() > 0 ? static_cast<double>(reader.TimeReference()) / reader.SampleRate() : 0.0);
     if (ParamOn(AutoSyncTimeCode))

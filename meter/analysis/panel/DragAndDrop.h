@@ -37,7 +37,6 @@ public:
   // Cancels a running job and waits for the worker to finish it. GUI thread.
   ~DragAndDrop() override;
 
-  void SetFileText(DragAndDropFileText* fileText) { mFileText = fileText; }
   // Links the exporter both ways: automatic exports go to it, and it reads the analysed file
   // from the job. GUI thread.
   void SetExporter(ExportCreatePDF* exporter);

@@ -778,14 +778,15 @@ TEST_F(Vst3LoaderTest, NoThreadOfTheModuleOutlivesItsUnloading) {
 
 class PrivateXServer {
  public:
-  PrivateXServer() {
+  explicit PrivateXServer(const char* screen = "1600x900x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
+      // -noreset: the resources a test merges with xrdb stay after xrdb's connection ends.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -1082,7 +1083,7 @@ double MeanOf(const std::vector<uint32_t>& pixels, int w, int x0, int y0, int bw
 // The editor of an instance embedded in a parent window of a private X server, driven by the
 // host's run loop; clicks go through xdotool while the loop runs.
 struct EmbeddedEditor {
-  explicit EmbeddedEditor(Instance& inst) : instance(inst) {}
+  explicit EmbeddedEditor(Instance& inst, const char* screen = "1600x900x24") : instance(inst), server(screen) {}
   ~EmbeddedEditor() {
     if (view) {
       view->removed();
@@ -1102,6 +1103,8 @@ struct EmbeddedEditor {
     view = instance.controller->createView("editor");
     ViewRect size{};
     if (!view || view->getSize(&size) != kResultOk) return false;
+    firstWidth = size.right - size.left;
+    firstHeight = size.bottom - size.top;
     dpy = XOpenDisplay(server.Display().c_str());
     if (!dpy) return false;
     parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, size.right - size.left, size.bottom - size.top, 0,
@@ -1117,7 +1120,7 @@ struct EmbeddedEditor {
     view->getSize(&shown);
     width = shown.right - shown.left;
     height = shown.bottom - shown.top;
-    Click(545, 373);
+    Click(545 * width / 1050, 373 * height / 630);
     frame.loop.Pump(2.0);
     return true;
   }
@@ -1137,6 +1140,7 @@ struct EmbeddedEditor {
   TestPlugFrame frame;
   IPlugView* view = nullptr;
   int width = 0, height = 0;
+  int firstWidth = 0, firstHeight = 0;  // the size asked for before the window opened
 };
 
 // A host that has stopped its transport while audio keeps arriving: the editor shows the
@@ -1244,6 +1248,43 @@ TEST_F(Vst3LoaderTest, FilesAndContinueInTheEditorAnalyseAFileAndTheExportFollow
   const std::string summary((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(summary.find("1. L: " + song), std::string::npos) << summary;
   setenv("PATH", path.c_str(), 1);
+}
+
+// A host on a HiDPI screen (Xft.dpi 192 in the X resources before the editor opens): the editor
+// opens at 2100 x 1260 and draws at scale 2.
+TEST_F(Vst3LoaderTest, OnA192DpiScreenTheEditorOpensAtTwiceItsSizeDrawnAtScale2) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  if (std::system("command -v xrdb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xrdb or xdotool is not installed";
+  Instance inst(host);
+  ASSERT_EQ(inst.Prepare(48000.0, kSample32, 512, 0x3), kResultTrue);
+  inst.ProcessTone(2, 2.0, -23.0);
+  EmbeddedEditor editor(inst, "2400x1400x24");
+  ASSERT_FALSE(editor.server.Display().empty()) << "Xvfb did not start";
+  ASSERT_EQ(std::system(("echo 'Xft.dpi: 192' | DISPLAY=" + editor.server.Display() + " xrdb -nocpp -merge").c_str()), 0);
+
+  ASSERT_TRUE(editor.Open());
+  XWindowAttributes parent{};
+  XGetWindowAttributes(editor.dpy, editor.parent, &parent);
+  // The host makes its container at the size asked for before the window opens.
+  EXPECT_EQ(editor.firstWidth, 2100);
+  EXPECT_EQ(editor.firstHeight, 1260);
+  EXPECT_EQ(parent.width, 2100);
+  EXPECT_EQ(parent.height, 1260);
+  EXPECT_EQ(editor.width, 2100);
+  EXPECT_EQ(editor.height, 1260);
+
+  // Drawn at scale 2: the light title bar is 100 pixels high (50 points), the dark tooltip bar
+  // the bottom 50 (25 points).
+  const std::vector<uint32_t> pixels = editor.Grab("vst3-editor-192dpi.png");
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(2100) * 1260);
+  const auto brightness = [&](int x, int y) {
+    const uint32_t p = pixels[static_cast<size_t>(y) * 2100 + static_cast<size_t>(x)];
+    return (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+  };
+  EXPECT_GT(brightness(400, 80), 180u) << "the title bar at y 80";
+  EXPECT_LT(brightness(400, 120), 80u) << "below the title bar";
+  EXPECT_LT(brightness(400, 1245), 80u) << "the tooltip bar";
 }
 
 }  // namespace
