@@ -1,10 +1,12 @@
 #pragma once
 // Small drawing steps the controls share on top of the DrawContext: a solid source from a
-// Color, stroke settings, rotation, and the rectangle centre. The drawing context carries the
+// Color, stroke settings, rotation, polylines, and the rectangle centre. The drawing context carries the
 // opacity, saturation and brightness of its own state; these helpers pass colours through it.
 //
 // Threads: the thread that owns the context (the GUI thread).
 #include <cairo/cairo.h>
+
+#include <initializer_list>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/IGraphics.h"
@@ -49,6 +51,28 @@ inline void ScaleAbout(DrawContext& ctx, double cx, double cy, double s)
   ctx.Translate(cx, cy);
   ctx.Scale(s, s);
   ctx.Translate(-cx, -cy);
+}
+
+// A point of a polyline, in design units.
+struct PathPoint
+{
+  double x, y;
+};
+
+// Adds the points to the current path as one open polyline: a move to the first, lines to the
+// rest, each point placed at (ox + x * unit, oy + y * unit). The caller closes, fills or strokes.
+inline void Polyline(DrawContext& ctx, std::initializer_list<PathPoint> points, double ox = 0.0, double oy = 0.0,
+                     double unit = 1.0)
+{
+  bool first = true;
+  for (const PathPoint& p : points)
+  {
+    if (first)
+      ctx.MoveTo(ox + p.x * unit, oy + p.y * unit);
+    else
+      ctx.LineTo(ox + p.x * unit, oy + p.y * unit);
+    first = false;
+  }
 }
 
 // Anti-aliasing of fills: the best the back end has, or none.

@@ -177,25 +177,17 @@ void StandardDropDownMenu::DrawRenameIcon(DrawContext& ctx, const Rect& rect, co
   vtrdraw::SetSource(ctx, color);
   // Body: a slanted bar from the lower left to the upper right.
   ctx.NewPath();
-  ctx.MoveTo(96, 352);
-  ctx.LineTo(336, 112);
-  ctx.LineTo(400, 176);
-  ctx.LineTo(160, 416);
+  vtrdraw::Polyline(ctx, {{96, 352}, {336, 112}, {400, 176}, {160, 416}});
   ctx.ClosePath();
   ctx.Fill();
   // Tip.
   ctx.NewPath();
-  ctx.MoveTo(80, 368);
-  ctx.LineTo(144, 432);
-  ctx.LineTo(48, 464);
+  vtrdraw::Polyline(ctx, {{80, 368}, {144, 432}, {48, 464}});
   ctx.ClosePath();
   ctx.Fill();
   // Cap.
   ctx.NewPath();
-  ctx.MoveTo(360, 88);
-  ctx.LineTo(400, 48);
-  ctx.LineTo(464, 112);
-  ctx.LineTo(424, 152);
+  vtrdraw::Polyline(ctx, {{360, 88}, {400, 48}, {464, 112}, {424, 152}});
   ctx.ClosePath();
   ctx.Fill();
   ctx.Restore();
@@ -214,10 +206,7 @@ void StandardDropDownMenu::DrawDeleteIcon(DrawContext& ctx, const Rect& rect, co
   Box(ctx, 192, 32, 320, 80);   // handle
   ctx.Fill();
   ctx.NewPath();                // body, narrowing to the bottom
-  ctx.MoveTo(96, 160);
-  ctx.LineTo(416, 160);
-  ctx.LineTo(384, 480);
-  ctx.LineTo(128, 480);
+  vtrdraw::Polyline(ctx, {{96, 160}, {416, 160}, {384, 480}, {128, 480}});
   ctx.ClosePath();
   ctx.Fill();
   vtrdraw::SetSource(ctx, inner);
