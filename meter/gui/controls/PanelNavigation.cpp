@@ -19,12 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-bool Contains(const Rect& r, float x, float y)
-{
-  const bool zero = r.L == 0 && r.T == 0 && r.R == 0 && r.B == 0;
-  return !zero && x >= r.L && x < r.R && y >= r.T && y < r.B;
-}
-
 void Circle(DrawContext& ctx, double cx, double cy, double r)
 {
   ctx.NewPath();
@@ -252,7 +246,7 @@ void WindowBackground::OnMouseDown(float x, float y, const MouseMod&)
 {
   IParam* p = mPlug ? mPlug->GetParam(mParamIdx) : nullptr;
   if (!p) return;
-  if (Contains(mHeader, x, y) && p->Value() > 0.5) {
+  if (vtrdraw::Contains(mHeader, x, y) && p->Value() > 0.5) {
     ClosePanel(*this);
     return;
   }

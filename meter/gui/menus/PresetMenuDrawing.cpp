@@ -20,10 +20,6 @@ namespace {
 
 int Alpha(float f) { return static_cast<int>(255.0f * std::clamp(f, 0.0f, 1.0f)); }
 
-bool Hit(const Rect& r, float x, float y) {
-  return !r.Empty() && r.L <= x && x < r.R && r.T <= y && y < r.B;
-}
-
 // Moves the transform so that a design square of `design` units at (left, top) is drawn `size`
 // high, enlarged by `grow` about the design centre.
 void PlaceDesign(DrawContext& ctx, double left, double top, double size, double design, double grow) {
@@ -91,7 +87,7 @@ void StandardDropDownMenu::DrawFooter(const Rect& F, float f) {
 void StandardDropDownMenu::OnFooterHover(float x, float y, const MouseMod&) {
   int hit = -1;
   for (int i = 0; i < 3 && hit < 0; ++i)
-    if (Hit(mFooterButtons[i], x, y)) hit = i;
+    if (vtrdraw::Contains(mFooterButtons[i], x, y)) hit = i;
   for (int i = 0; i < 3; ++i) {
     if (i == hit) {
       if (mFooterHover[i].GetDirection() != 0) mFooterHover[i].StartIn();
