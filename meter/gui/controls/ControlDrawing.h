@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/gui/DrawingHelpers.h"
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 
@@ -108,6 +109,23 @@ inline Rect WindowGuiRect(const IGraphics* graphics)
 inline bool Contains(const Rect& r, float x, float y)
 {
   return !r.Empty() && x >= r.L && x < r.R && y >= r.T && y < r.B;
+}
+
+// The backdrop of a modal box: `veil` filled over `dimmed` (a rectangle path), then the box's
+// soft shadow (corner 5) with an edge of `blur`, straight down, at 0.3 x opacity.
+inline void DrawModalBackdrop(IGraphics& graphics, DrawContext& ctx, const Rect& dimmed, const Color& veil,
+                              const Rect& box, float blur, float opacity)
+{
+  ctx.NewPath();
+  ctx.Rectangle(dimmed.L, dimmed.T, dimmed.W(), dimmed.H());
+  SetSource(ctx, veil);
+  ctx.Fill();
+  DropShadowStyle shadow;
+  shadow.opacity = 0.3f * opacity;
+  shadow.blur = blur;
+  shadow.distance = 0.0f;
+  shadow.angle = 90.0f;
+  DrawDropShadow(shadow, graphics, box, 5.0f);
 }
 
 inline double MidX(const Rect& r) { return (r.L + r.R) * 0.5; }
