@@ -22,6 +22,8 @@
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
+#include "tests/kit/Signals.h"
+#include "tests/kit/TestOwner.h"
 
 namespace {
 
@@ -29,35 +31,11 @@ constexpr double kRate = 48000.0;
 constexpr int kSeconds = 60;
 constexpr int kBlock = 4096;
 
-class BenchOwner : public EngineOwner {
- public:
-  PlugMutex& GetPlugMutex() override { return mutex; }
-  double GetSampleRate() const override { return kRate; }
-  void SetParameterValue(int32_t, double) override {}
-  PlugMutex mutex;
-};
-
-// Noise-like programme material with level changes and a tone, planar, deterministic.
+// Noise-like programme material (level changes, a little tone), planar, deterministic.
 const std::vector<std::vector<double>>& Programme(int channels) {
   static std::map<int, std::vector<std::vector<double>>> cache;
   auto& p = cache[channels];
-  if (!p.empty()) return p;
-  const size_t frames = static_cast<size_t>(kRate) * kSeconds;
-  p.assign(static_cast<size_t>(channels), std::vector<double>(frames));
-  uint32_t x = 4711;
-  for (int c = 0; c < channels; ++c) {
-    double lp = 0.0;
-    for (size_t i = 0; i < frames; ++i) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      const double white = static_cast<double>(x) / 2147483648.0 - 1.0;
-      lp = 0.95 * lp + 0.05 * white;
-      const double t = static_cast<double>(i) / kRate;
-      const double level = std::pow(10.0, (-20.0 + 8.0 * std::sin(2.0 * std::numbers::pi * t / 4.7)) / 20.0);
-      p[static_cast<size_t>(c)][i] = level * (0.6 * white + 2.0 * lp + 0.2 * std::sin(2.0 * std::numbers::pi * 440.0 * t));
-    }
-  }
+  if (p.empty()) p = vtrtest::WanderingNoise(kRate, channels, kSeconds, 4711u).channels;
   return p;
 }
 
@@ -79,7 +57,7 @@ void BM_FileAnalysisPath(benchmark::State& state) {
   double wall = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    BenchOwner owner;
+    vtrtest::TestOwner owner;
     auto engine = std::make_unique<LoudnessEngine>(&owner);
     VantrelRecalculate recalc;
     const ChannelLayoutId layout = channels == 2 ? kChannelLayoutStereo : 3;  // 3 = "5.1 ITU"

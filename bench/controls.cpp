@@ -13,21 +13,9 @@
 #include "meter/gui/controls/ToolTipControl.h"
 #include "meter/gui/controls/VantrelIGraphicsGlobal.h"
 #include "meter/gui/controls/VantrelMessageBox.h"
+#include "tests/kit/QuietPlug.h"
 
 namespace {
-
-class BenchPlug : public IPlugBase {
-public:
-  void HostBeginParamEdit(int) override {}
-  void HostParamChanged(int, double) override {}
-  void HostEndParamEdit(int) override {}
-  void HostUpdateDisplay() override {}
-  int64_t GetSamplePos() override { return 0; }
-  double GetTempo() override { return 120.0; }
-  void GetTimeSig(int& n, int& d) override { n = d = 4; }
-  void GetTimeInfo(HostTimeInfo& info) override { info = HostTimeInfo(); }
-  bool ResizeHostWindow(int, int) override { return false; }
-};
 
 class GlobalControl : public IControl, public VantrelIGraphicsGlobal {
 public:
@@ -58,7 +46,7 @@ void BM_DrawingStatePushColourPop(benchmark::State& state) {
 BENCHMARK(BM_DrawingStatePushColourPop);
 
 void BM_TooltipLookup500Controls(benchmark::State& state) {
-  BenchPlug plug;
+  vtrtest::QuietPlug plug;
   auto* gui = new IGraphicsHeadless(&plug);
   plug.SetGUI(gui);
   gui->AttachControl(new Background());
@@ -72,7 +60,7 @@ void BM_TooltipLookup500Controls(benchmark::State& state) {
 BENCHMARK(BM_TooltipLookup500Controls);
 
 void BM_MessageBoxFullFrame(benchmark::State& state) {
-  BenchPlug plug;
+  vtrtest::QuietPlug plug;
   auto* gui = new IGraphicsHeadless(&plug);
   plug.SetGUI(gui);
   if (WindowRenderTarget* t = gui->GetRenderTarget()) t->SetFontName("OpenSans-SemiBold");

@@ -20,6 +20,7 @@
 #include "meter/engine/DialogueFrontEnd.h"
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
+#include "tests/kit/TestOwner.h"
 
 #ifdef VTR_HAVE_EBUR128
 #include <ebur128.h>
@@ -30,14 +31,6 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kSeconds = 10;
 constexpr size_t kFrames = (size_t)kRate * kSeconds;
-
-class BenchOwner : public EngineOwner {
- public:
-  PlugMutex& GetPlugMutex() override { return mutex; }
-  double GetSampleRate() const override { return kRate; }
-  void SetParameterValue(int32_t, double) override {}
-  PlugMutex mutex;
-};
 
 // Stereo programme: noise bursts with a syllable-like 4 Hz envelope for 6 s, then 4 s of
 // steadier noise; the channels differ slightly.
@@ -73,7 +66,7 @@ void SetCounters(benchmark::State& state) {
 }
 
 struct EngineSetup {
-  BenchOwner owner;
+  vtrtest::TestOwner owner;
   std::unique_ptr<LoudnessEngine> engine;
   EngineSetup() : engine(std::make_unique<LoudnessEngine>(&owner)) {
     engine->SetSampleRate(kRate);

@@ -19,6 +19,8 @@
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
+#include "tests/kit/Signals.h"
+#include "tests/kit/TestOwner.h"
 
 #if VTR_HAVE_EBUR128
 #include <ebur128.h>
@@ -29,34 +31,11 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kSeconds = 10;
 
-class BenchOwner : public EngineOwner {
- public:
-  PlugMutex& GetPlugMutex() override { return mutex; }
-  double GetSampleRate() const override { return kRate; }
-  void SetParameterValue(int32_t, double) override {}
-  PlugMutex mutex;
-};
-
 // Noise-like programme material (level changes, a little tone), planar, deterministic.
 const std::vector<std::vector<double>>& Programme(int channels) {
   static std::map<int, std::vector<std::vector<double>>> cache;
   auto& p = cache[channels];
-  if (!p.empty()) return p;
-  const size_t frames = static_cast<size_t>(kRate) * kSeconds;
-  p.assign(channels, std::vector<double>(frames));
-  uint32_t x = 22222;
-  for (int c = 0; c < channels; ++c) {
-    double lp = 0.0;
-    for (size_t i = 0; i < frames; ++i) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      const double white = static_cast<double>(x) / 2147483648.0 - 1.0;
-      lp = 0.95 * lp + 0.05 * white;
-      const double level = std::pow(10.0, (-20.0 + 8.0 * std::sin(2.0 * std::numbers::pi * i / (kRate * 4.7))) / 20.0);
-      p[c][i] = level * (0.6 * white + 2.0 * lp + 0.2 * std::sin(2.0 * std::numbers::pi * 440.0 * i / kRate));
-    }
-  }
+  if (p.empty()) p = vtrtest::WanderingNoise(kRate, channels, kSeconds, 22222u).channels;
   return p;
 }
 
@@ -89,7 +68,7 @@ struct Rig {
       done += n;
     }
   }
-  BenchOwner owner;
+  vtrtest::TestOwner owner;
   std::unique_ptr<LoudnessEngine> engine;
   VantrelRecalculate recalc;
   int64_t position = 0;

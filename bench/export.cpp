@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "WDL/IPlug/plugin/PlugMutex.h"
+#include "kit/LockWaitProbe.h"
 #include "kit/TemporaryHome.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterFactory.h"
@@ -52,24 +53,11 @@ void BM_ExportLockWait(benchmark::State& state)
   double exportMs = 0.0;
   for (auto _ : state)
   {
-    std::atomic<bool> done{false};
-    double longest = 0.0;
-    std::thread probe([&] {
-      while (!done.load())
-      {
-        std::this_thread::sleep_for(std::chrono::microseconds(5300));
-        const auto before = std::chrono::steady_clock::now();
-        PlugMutexLock lock(meter->GetMutex());
-        const double waited =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
-        longest = std::max(longest, waited);
-      }
-    });
+    vtrtest::LockWaitProbe probe(meter->GetMutex());
     const auto start = std::chrono::steady_clock::now();
     const bool written = exporter.StartExport(false, false);
     exportMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    done.store(true);
-    probe.join();
+    const double longest = probe.Stop();
     if (!written)
     {
       state.SkipWithError("the export failed");

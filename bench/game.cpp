@@ -18,6 +18,7 @@
 #include "meter/extras/gui/FlappyBirdClone.h"
 #include "resources/EmbeddedGameData.h"
 #include "tests/kit/FakeMeterAccess.h"
+#include "tests/kit/QuietPlug.h"
 
 namespace {
 
@@ -30,18 +31,9 @@ struct Sound {
   GameAudio audio{GameSoundState{triggers, on, decoded, sounds}, lock};
 };
 
-class BenchPlug : public IPlugBase, public EngineOwner {
+class BenchPlug : public vtrtest::QuietPlug, public EngineOwner {
 public:
   BenchPlug() : engine(this) { InitParameterTable(*this); }
-  void HostBeginParamEdit(int) override {}
-  void HostParamChanged(int, double) override {}
-  void HostEndParamEdit(int) override {}
-  void HostUpdateDisplay() override {}
-  int64_t GetSamplePos() override { return 0; }
-  double GetTempo() override { return 120.0; }
-  void GetTimeSig(int& n, int& d) override { n = d = 4; }
-  void GetTimeInfo(HostTimeInfo& info) override { info = HostTimeInfo(); }
-  bool ResizeHostWindow(int, int) override { return false; }
   PlugMutex& GetPlugMutex() override { return GetMutex(); }
   double GetSampleRate() const override { return 48000.0; }
   void SetParameterValue(int32_t index, double value) override { GetParam(index)->Set(value); }

@@ -17,19 +17,12 @@
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/GatedPowerIndex.h"
 #include "meter/engine/LoudnessEngine.h"
+#include "tests/kit/TestOwner.h"
 
 namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int64_t kBlocksPerHour = 36000;
-
-class BenchOwner : public EngineOwner {
- public:
-  PlugMutex& GetPlugMutex() override { return mutex; }
-  double GetSampleRate() const override { return kRate; }
-  void SetParameterValue(int32_t, double) override {}
-  PlugMutex mutex;
-};
 
 uint32_t Next(uint32_t& x) {
   x ^= x << 13;
@@ -69,7 +62,7 @@ const std::vector<std::vector<double>>& Audio() {
 }
 
 struct LongMeasurement {
-  BenchOwner owner;
+  vtrtest::TestOwner owner;
   std::unique_ptr<LoudnessEngine> engine = std::make_unique<LoudnessEngine>(&owner);
   size_t frame = 0;
 

@@ -10,21 +10,9 @@
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "tests/kit/QuietPlug.h"
 
 namespace {
-
-class BenchPlug : public IPlugBase {
-public:
-  void HostBeginParamEdit(int) override {}
-  void HostParamChanged(int, double) override {}
-  void HostEndParamEdit(int) override {}
-  void HostUpdateDisplay() override {}
-  int64_t GetSamplePos() override { return 0; }
-  double GetTempo() override { return 120.0; }
-  void GetTimeSig(int& n, int& d) override { n = d = 4; }
-  void GetTimeInfo(HostTimeInfo& info) override { info = HostTimeInfo(); }
-  bool ResizeHostWindow(int, int) override { return false; }
-};
 
 // A control that paints a filled rectangle and a frame, about what a simple panel element does.
 class PanelControl : public IControl {
@@ -40,7 +28,7 @@ private:
 };
 
 struct MeterSizedGui {
-  BenchPlug plug;
+  vtrtest::QuietPlug plug;
   IGraphicsHeadless* gui = nullptr;
   IControl* meter = nullptr;
 

@@ -11,7 +11,7 @@
 
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/platform/IGraphicsX11.h"
-#include "tests/WDL/IPlug/platform/XvfbServer.h"
+#include "tests/kit/XvfbServer.h"
 
 namespace {
 

@@ -456,30 +456,28 @@ void Program::OnCommand(int command)
   // A record without a folder yet starts the choosers in the user's documents, never in the
   // program's working folder.
   WDL_String folder(mState.lastFolder.empty() ? GetDocumentsFolder().c_str() : mState.lastFolder.c_str());
-  const auto remember = [this, &file, &folder]() {
+  // Runs the file chooser (action 0 open, 1 save), keeps what it left in the record and tells
+  // whether a file was chosen.
+  const auto choose = [this, &file, &folder](int action, const char* extensions) {
+    mWindow->PromptForFile(file, folder, action, extensions, nullptr);
     mState.lastFileName = file.Get();
     mState.lastFolder = folder.Get();
+    return !mState.lastFileName.empty();
   };
   switch (command)
   {
     case kCmdOpenProject:
-      mWindow->PromptForFile(file, folder, 0, kProjectExtension, nullptr);
-      remember();
-      if (!mState.lastFileName.empty())
+      if (choose(0, kProjectExtension))
         LoadProject(*mMeter, mState.lastFileName, message);
       break;
     case kCmdSaveProject:
     case kCmdSaveProjectAs:
-      mWindow->PromptForFile(file, folder, 1, kProjectExtension, nullptr);
-      remember();
-      if (!mState.lastFileName.empty())
+      if (choose(1, kProjectExtension))
         SaveProject(*mMeter, mState.lastFileName, message);
       break;
     case kCmdAnalyzeFile:
     case kCmdNormalizeFile:
-      mWindow->PromptForFile(file, folder, 0, "", nullptr);
-      remember();
-      if (!mState.lastFileName.empty())
+      if (choose(0, ""))
         for (int i = 0; i < mWindow->GetControlCount(); ++i)
           if (auto* panel = dynamic_cast<DragAndDrop*>(mWindow->GetControl(i)))
           {

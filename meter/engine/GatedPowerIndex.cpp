@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-void GatedPowerIndex::Add(const FloatHistorySeries& series, int64_t a, int64_t b) noexcept
+template <typename F>
+void GatedPowerIndex::ForEachCounted(const FloatHistorySeries& series, int64_t a, int64_t b, F&& f) const noexcept
 {
   float run[256];
   while (a < b)
@@ -13,24 +14,19 @@ void GatedPowerIndex::Add(const FloatHistorySeries& series, int64_t a, int64_t b
       break;
     for (int64_t k = 0; k < n; ++k)
       if (Counts(run[k]))
-        set.Insert(run[k]);
+        f(run[k]);
     a += n;
   }
 }
 
+void GatedPowerIndex::Add(const FloatHistorySeries& series, int64_t a, int64_t b) noexcept
+{
+  ForEachCounted(series, a, b, [this](float v) { set.Insert(v); });
+}
+
 void GatedPowerIndex::Remove(const FloatHistorySeries& series, int64_t a, int64_t b) noexcept
 {
-  float run[256];
-  while (a < b)
-  {
-    const int64_t n = series.Read(a, std::min<int64_t>(256, b - a), run);
-    if (n <= 0)
-      break;
-    for (int64_t k = 0; k < n; ++k)
-      if (Counts(run[k]))
-        set.Erase(run[k]);
-    a += n;
-  }
+  ForEachCounted(series, a, b, [this](float v) { set.Erase(v); });
 }
 
 void GatedPowerIndex::Rebuild(const FloatHistorySeries& series, int64_t first, int64_t length) noexcept

@@ -43,6 +43,9 @@ public:
 
 private:
   bool Counts(float v) const noexcept { return floatGate ? v > 1e-7f : static_cast<double>(v) > 1e-7; }
+  // Calls f(value) for every counted value of series[from, to), read in runs of 256 values.
+  template <typename F>
+  void ForEachCounted(const FloatHistorySeries& series, int64_t from, int64_t to, F&& f) const noexcept;
   void Add(const FloatHistorySeries& series, int64_t from, int64_t to) noexcept;
   void Remove(const FloatHistorySeries& series, int64_t from, int64_t to) noexcept;
   void Rebuild(const FloatHistorySeries& series, int64_t first, int64_t length) noexcept;

@@ -120,4 +120,26 @@ Signal ProgrammeNoise(double rate, int channels, double seconds, uint32_t seed) 
   return s;
 }
 
+Signal WanderingNoise(double rate, int channels, double seconds, uint32_t seed) {
+  Signal s(rate, channels);
+  const size_t frames = static_cast<size_t>(rate * seconds);
+  uint32_t x = seed;
+  for (int c = 0; c < channels; ++c) {
+    auto& out = s.channels[static_cast<size_t>(c)];
+    out.resize(frames);
+    double lp = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      const double white = static_cast<double>(x) / 2147483648.0 - 1.0;
+      lp = 0.95 * lp + 0.05 * white;
+      const double t = static_cast<double>(i) / rate;
+      const double level = std::pow(10.0, (-20.0 + 8.0 * std::sin(2.0 * std::numbers::pi * t / 4.7)) / 20.0);
+      out[i] = level * (0.6 * white + 2.0 * lp + 0.2 * std::sin(2.0 * std::numbers::pi * 440.0 * t));
+    }
+  }
+  return s;
+}
+
 }  // namespace vtrtest

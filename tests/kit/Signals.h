@@ -52,4 +52,9 @@ Signal PeakTone(double rate, int channels, double frequency, double phaseDegrees
 // slightly different. `seed` selects the realisation.
 Signal ProgrammeNoise(double rate, int channels, double seconds, uint32_t seed);
 
+// The engine benchmarks' programme: xorshift white noise (seeded, one generator running on
+// across the channels) plus a low-passed copy and a 440 Hz tone, its level wandering 8 dB either
+// side of -20 dB over 4.7 s; not clipped.
+Signal WanderingNoise(double rate, int channels, double seconds, uint32_t seed);
+
 }  // namespace vtrtest

@@ -46,6 +46,12 @@ namespace {
 
 using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 
+// The framebuffer configurations the back end draws to: double-buffered RGBA windows with 8 bits
+// per colour, for the start-up probe and for every window's context alike.
+constexpr int kFramebufferAttributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                                          GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
+                                          GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+
 // Context creation reports unsupported versions as X errors; they are caught, not fatal.
 int gXError = 0;
 int CatchXError(Display*, XErrorEvent* e) {
@@ -98,11 +104,8 @@ ProbedRenderer gProbed = ProbedRenderer::kUnknown;
 [[noreturn]] void ProbeChild(int fd) {
   char answer = 0;
   if (Display* dpy = XOpenDisplay(nullptr)) {
-    const int attrs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                         GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
-                         GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attrs, &count);
+    GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), kFramebufferAttributes, &count);
     XVisualInfo* vi = configs && count > 0 ? glXGetVisualFromFBConfig(dpy, configs[0]) : nullptr;
     if (vi) {
       XSetWindowAttributes swa{};
@@ -191,11 +194,8 @@ bool GlxDevice::CreateContext(GLContext* gl, void* window) {
   }
   // A configuration of the window's own visual: the window keeps its visual, so one window
   // can fall back to software drawing without being made again.
-  const int attrs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                       GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
-                       GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
   int count = 0;
-  GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attrs, &count);
+  GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), kFramebufferAttributes, &count);
   GLXFBConfig chosen = nullptr;
   const VisualID visual = XVisualIDFromVisual(wa.visual);
   for (int i = 0; configs && i < count && !chosen; ++i) {

@@ -10,6 +10,7 @@
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/drawing/DrawSurface.h"
+#include "WDL/IPlug/gui/WindowPlacement.h"
 #include "WDL/IPlug/util/UserFolders.h"
 #include "WDL/IPlug/gui/WindowRenderTarget.h"
 
@@ -285,28 +286,13 @@ Rect IGraphicsHeadless::GetMonitorBounds(bool scaled) {
 Rect IGraphicsHeadless::GetWorkArea(bool scaled) { return GetMonitorBounds(scaled); }
 
 Rect IGraphicsHeadless::CenterInWorkArea(const Rect& rect, bool scaled) {
-  const Rect work = GetWorkArea(scaled);
-  const float w = rect.W(), h = rect.H();
-  const float left = (work.L + work.R) / 2 - w / 2;
-  const float top = (work.T + work.B) / 2 - h / 2;
-  return Rect(left, top, left + w, top + h);
+  return CenterRectIn(rect, GetWorkArea(scaled));
 }
 
+// The one work area is the only monitor.
 Rect IGraphicsHeadless::KeepOnScreen(const Rect& rect, float xPercent, float yPercent, bool scaled) {
   const Rect work = GetWorkArea(scaled);
-  Rect u;
-  if (work.Intersects(rect)) u = Rect::Union(u, work);
-  if (u.Empty()) return CenterInWorkArea(rect, scaled);
-  const float mx = rect.W() * xPercent / 100.0f;
-  const float my = rect.H() * yPercent / 100.0f;
-  Rect out = rect;
-  auto moveX = [&out](float dx) { out.L += dx; out.R += dx; };
-  auto moveY = [&out](float dy) { out.T += dy; out.B += dy; };
-  if (out.L < u.L - mx) moveX(u.L - mx - out.L);
-  if (out.R > u.R + mx) moveX(u.R + mx - out.R);
-  if (out.T < u.T) moveY(u.T - out.T);
-  if (out.B > u.B + my) moveY(u.B + my - out.B);
-  return out;
+  return KeepRectOnScreen(rect, {work}, xPercent, yPercent, work);
 }
 
 // ---- Clipboard (kept in the process) ----

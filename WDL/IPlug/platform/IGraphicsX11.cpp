@@ -127,6 +127,24 @@ Rect Intersection(const Rect& a, const Rect& b) {
   return r;
 }
 
+// An XDND message of `type` to the drag source, from this window (data.l[0]); the other data
+// words are 0.
+XClientMessageEvent XdndMessage(Display* display, Window source, Atom type, Window self) {
+  XClientMessageEvent m{};
+  m.type = ClientMessage;
+  m.display = display;
+  m.window = source;
+  m.message_type = type;
+  m.format = 32;
+  m.data.l[0] = static_cast<long>(self);
+  return m;
+}
+
+void SendToSource(Display* display, Window source, XClientMessageEvent& m) {
+  XSendEvent(display, source, False, NoEventMask, reinterpret_cast<XEvent*>(&m));
+  XFlush(display);
+}
+
 }  // namespace
 
 struct IGraphicsX11::Atoms {
@@ -1436,32 +1454,18 @@ void IGraphicsX11::HandleSelectionRequest(const XSelectionRequestEvent& r) {
 
 void IGraphicsX11::SendXdndStatus(bool accept) {
   if (!mDndSource) return;
-  XClientMessageEvent m{};
-  m.type = ClientMessage;
-  m.display = mDisplay;
-  m.window = mDndSource;
-  m.message_type = mAtoms->xdndStatus;
-  m.format = 32;
-  m.data.l[0] = static_cast<long>(mWindow);
+  XClientMessageEvent m = XdndMessage(mDisplay, mDndSource, mAtoms->xdndStatus, mWindow);
   m.data.l[1] = accept ? 3 : 2;  // accept, and send a position for every move
   m.data.l[4] = accept ? static_cast<long>(mAtoms->xdndActionCopy) : 0;
-  XSendEvent(mDisplay, mDndSource, False, NoEventMask, reinterpret_cast<XEvent*>(&m));
-  XFlush(mDisplay);
+  SendToSource(mDisplay, mDndSource, m);
 }
 
 void IGraphicsX11::SendXdndFinished(bool accepted) {
   if (!mDndSource) return;
-  XClientMessageEvent m{};
-  m.type = ClientMessage;
-  m.display = mDisplay;
-  m.window = mDndSource;
-  m.message_type = mAtoms->xdndFinished;
-  m.format = 32;
-  m.data.l[0] = static_cast<long>(mWindow);
+  XClientMessageEvent m = XdndMessage(mDisplay, mDndSource, mAtoms->xdndFinished, mWindow);
   m.data.l[1] = accepted ? 1 : 0;
   m.data.l[2] = accepted ? static_cast<long>(mAtoms->xdndActionCopy) : 0;
-  XSendEvent(mDisplay, mDndSource, False, NoEventMask, reinterpret_cast<XEvent*>(&m));
-  XFlush(mDisplay);
+  SendToSource(mDisplay, mDndSource, m);
 }
 
 void IGraphicsX11::HandleClientMessage(const XClientMessageEvent& m) {

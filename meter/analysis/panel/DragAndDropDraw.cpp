@@ -229,23 +229,14 @@ double DragAndDrop::DrawDropTargets(DrawContext& ctx, bool twoTargets)
     {
       vtrdraw::SetLine(ctx, 4.8, vtrdraw::kCapButt, vtrdraw::kJoinMiter);
       ctx.NewPath();
-      ctx.MoveTo(52, 96);
-      ctx.LineTo(0, 96);
-      ctx.LineTo(0, 16);
-      ctx.LineTo(16, 0);
-      ctx.LineTo(80, 0);
-      ctx.LineTo(80, 68);
+      vtrdraw::Polyline(ctx, {{52, 96}, {0, 96}, {0, 16}, {16, 0}, {80, 0}, {80, 68}});
       ctx.Stroke();
       ctx.NewPath();
-      ctx.MoveTo(0.96, 16.96);
-      ctx.LineTo(16.96, 0.96);
-      ctx.LineTo(16.96, 16.96);
+      vtrdraw::Polyline(ctx, {{0.96, 16.96}, {16.96, 0.96}, {16.96, 16.96}});
       ctx.ClosePath();
       ctx.Fill();
       ctx.NewPath();
-      ctx.MoveTo(16.96, 0.96);
-      ctx.LineTo(16.96, 16.96);
-      ctx.LineTo(0.96, 16.96);
+      vtrdraw::Polyline(ctx, {{16.96, 0.96}, {16.96, 16.96}, {0.96, 16.96}});
       ctx.Stroke();
       ctx.Restore();
       // The magnifier, unscaled, slides in from the lower right.

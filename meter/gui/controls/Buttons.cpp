@@ -10,6 +10,7 @@
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/FilePaths.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/ControlDrawing.h"
 #include "meter/gui/controls/PanelAnimations.h"
 #include "meter/presets/GlobalSettings.h"
 
@@ -19,17 +20,6 @@ namespace {
 
 const Color kWhite(255, 250, 250, 250);
 const Color kGreyFill(76, 200, 200, 200);
-
-void Cursor(IControl& c, int cursor)
-{
-  if (IGraphics* g = c.GetGUI()) g->SetMouseCursor(cursor);
-}
-
-bool Contains(const Rect& r, float x, float y)
-{
-  const bool zero = r.L == 0 && r.T == 0 && r.R == 0 && r.B == 0;
-  return !zero && x >= r.L && x < r.R && y >= r.T && y < r.B;
-}
 
 }  // namespace
 
@@ -50,13 +40,13 @@ void ButtonGeneric::OnMouseDown(float x, float y, const MouseMod&)
 
 void ButtonGeneric::OnMouseOver(float, float, const MouseMod&)
 {
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   HoverIn(*this);
 }
 
 void ButtonGeneric::OnMouseOut()
 {
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   HoverOut(*this);
 }
 
@@ -80,7 +70,7 @@ ResetWindowSize::ResetWindowSize(IPlugBase*, const Rect& rect) : IControl(rect, 
 
 void ResetWindowSize::OnMouseDown(float x, float y, const MouseMod&)
 {
-  if (!Contains(mButton, x, y)) return;
+  if (!vtrdraw::Contains(mButton, x, y)) return;
   if (IGraphicsResize* resize = mPlug ? mPlug->GetResizeControl() : nullptr) {
     resize->SetWindowSize(resize->GetMinWidth(), resize->GetMinHeight());
     resize->ApplyWindowSize();
@@ -90,13 +80,13 @@ void ResetWindowSize::OnMouseDown(float x, float y, const MouseMod&)
 
 void ResetWindowSize::OnMouseOver(float, float, const MouseMod&)
 {
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   HoverIn(*this);
 }
 
 void ResetWindowSize::OnMouseOut()
 {
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   HoverOut(*this);
 }
 
@@ -167,24 +157,24 @@ bool UpdateAllPresetsControl::IsHidden() { return mFade.GetValue() == 0.0 || mHi
 
 void UpdateAllPresetsControl::OnMouseOver(float x, float y, const MouseMod&)
 {
-  if (Contains(mButton, x, y)) {
-    Cursor(*this, kCursorHand);
+  if (vtrdraw::Contains(mButton, x, y)) {
+    SetControlCursor(*this, kCursorHand);
     HoverIn(*this);
   } else {
-    Cursor(*this, kCursorArrow);
+    SetControlCursor(*this, kCursorArrow);
     HoverOut(*this);
   }
 }
 
 void UpdateAllPresetsControl::OnMouseOut()
 {
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   HoverOut(*this);
 }
 
 void UpdateAllPresetsControl::OnMouseDown(float x, float y, const MouseMod&)
 {
-  if (!Contains(mButton, x, y) || !mPlug) return;
+  if (!vtrdraw::Contains(mButton, x, y) || !mPlug) return;
   StartRipple(*this, x, y);
   GlobalSettings(*mPlug).UpdateAllPresets();
   mPending = false;

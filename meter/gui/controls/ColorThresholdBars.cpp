@@ -27,23 +27,6 @@ void Pill(DrawContext& ctx, double x, double y, double w, double h, double r)
   ctx.RoundedRectangle(x, y, w, h, r, r, r, r);
 }
 
-void SetupNode(AnimationNode& node, IControl& owner, double from, double to, double in, double out)
-{
-  AttachNodeTo(node, owner);
-  node.SetRange(from, to);
-  node.SetEasing(kEaseQuintOut);
-  node.SetInDuration(in);
-  node.SetOutDuration(out);
-}
-
-void Follow(AnimationNode& node, bool condition)
-{
-  if (condition)
-    StartInIfOut(node);
-  else
-    StartOutIfIn(node);
-}
-
 }  // namespace
 
 Color GraphFillAdjusted(IPlugBase* plug, const Color& color)
@@ -139,9 +122,9 @@ void ColorKnobBase::UpdateFromParams()
 
 void ColorKnobBase::PrepareNodes()
 {
-  for (AnimationNode& n : mHandles) SetupNode(n, *this, 2.0, 4.0, 0.3, 0.6);
-  SetupNode(mThemeFade, *this, 0.0, 1.0, 0.6, 0.6);
-  SetupNode(mGrayFade, *this, 0.0, 1.0, 0.3, 0.6);
+  for (AnimationNode& n : mHandles) SetUpNode(n, *this, 2.0, 4.0, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mThemeFade, *this, 0.0, 1.0, kEaseQuintOut, 0.6, 0.6);
+  SetUpNode(mGrayFade, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
 }
 
 void ColorKnobBase::RefreshZones()
@@ -164,7 +147,7 @@ void ColorKnobBase::HitTest(double flippedY)
       if (x < DrawnPosition(i) && mZoneEnabled[static_cast<size_t>(i)]) { mSelected = i; break; }
   }
   if (mGraphics) mGraphics->SetMouseCursor(mSelected >= 0 ? kCursorSizeNS : kCursorArrow);
-  for (int i = 0; i < 6; ++i) Follow(mHandles[static_cast<size_t>(i)], i == mSelected);
+  for (int i = 0; i < 6; ++i) FollowCondition(mHandles[static_cast<size_t>(i)], i == mSelected);
 }
 
 void ColorKnobBase::OnMouseDown(float x, float y, const MouseMod& mod)
@@ -246,7 +229,7 @@ void ColorKnobBase::Draw(IGraphics*)
   PrepareNodes();
   std::array<Color, 7> colors;
   for (int i = 0; i < 7; ++i) colors[static_cast<size_t>(i)] = WorkingColor(i);
-  Follow(mThemeFade, ParamValue(DarkTheme) >= 0.5);
+  FollowCondition(mThemeFade, ParamValue(DarkTheme) >= 0.5);
 
   const double half = mOutlineWidth / 2.0;
   const double x = mDrawRect.L + half, y = mDrawRect.T + half;
@@ -324,7 +307,7 @@ void ColorKnobBase::Draw(IGraphics*)
   vtrdraw::SetSourceAlpha(ctx, kOutline, 0.2);
   ctx.Stroke();
 
-  Follow(mGrayFade, mGrayed);
+  FollowCondition(mGrayFade, mGrayed);
   const double v = mGrayFade.GetValue();
   if (v > 0.001) {
     Pill(ctx, x, y, w, h, r);
@@ -429,15 +412,15 @@ Color ColorThreshKnob::CurrentColor() const
 void ColorThreshKnob::Draw(IGraphics* graphics)
 {
   if (!mDrawContext || !graphics) return;
-  SetupNode(mOffFade, *this, 0.0, 1.0, 0.3, 0.6);
-  SetupNode(mAutoFade, *this, 1.0, 0.5, 0.3, 0.6);
+  SetUpNode(mOffFade, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mAutoFade, *this, 1.0, 0.5, kEaseQuintOut, 0.3, 0.6);
   graphics->FillRoundRect(Color(127, 29, 31, 35), mDrawRect, mDrawRect.H() / 2.0f);
   if (mGrayed) {
     StartOutIfIn(mAutoFade);
     StartInIfOut(mOffFade);
   } else {
-    Follow(mOffFade, ZoneOff());
-    Follow(mAutoFade, Automatic());
+    FollowCondition(mOffFade, ZoneOff());
+    FollowCondition(mAutoFade, Automatic());
   }
   const Color color = CurrentColor();
   if (mParamIdx < 0) {

@@ -1,12 +1,15 @@
 #pragma once
 // Small drawing steps the controls share on top of the DrawContext: a solid source from a
-// Color, stroke settings, rotation, and the rectangle centre. The drawing context carries the
+// Color, stroke settings, rotation, polylines, and the rectangle centre. The drawing context carries the
 // opacity, saturation and brightness of its own state; these helpers pass colours through it.
 //
 // Threads: the thread that owns the context (the GUI thread).
 #include <cairo/cairo.h>
 
+#include <initializer_list>
+
 #include "WDL/IPlug/drawing/DrawContext.h"
+#include "WDL/IPlug/gui/DrawingHelpers.h"
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 
@@ -51,6 +54,28 @@ inline void ScaleAbout(DrawContext& ctx, double cx, double cy, double s)
   ctx.Translate(-cx, -cy);
 }
 
+// A point of a polyline, in design units.
+struct PathPoint
+{
+  double x, y;
+};
+
+// Adds the points to the current path as one open polyline: a move to the first, lines to the
+// rest, each point placed at (ox + x * unit, oy + y * unit). The caller closes, fills or strokes.
+inline void Polyline(DrawContext& ctx, std::initializer_list<PathPoint> points, double ox = 0.0, double oy = 0.0,
+                     double unit = 1.0)
+{
+  bool first = true;
+  for (const PathPoint& p : points)
+  {
+    if (first)
+      ctx.MoveTo(ox + p.x * unit, oy + p.y * unit);
+    else
+      ctx.LineTo(ox + p.x * unit, oy + p.y * unit);
+    first = false;
+  }
+}
+
 // Anti-aliasing of fills: the best the back end has, or none.
 inline void SetAntialias(DrawContext& ctx, bool on)
 {
@@ -84,6 +109,23 @@ inline Rect WindowGuiRect(const IGraphics* graphics)
 inline bool Contains(const Rect& r, float x, float y)
 {
   return !r.Empty() && x >= r.L && x < r.R && y >= r.T && y < r.B;
+}
+
+// The backdrop of a modal box: `veil` filled over `dimmed` (a rectangle path), then the box's
+// soft shadow (corner 5) with an edge of `blur`, straight down, at 0.3 x opacity.
+inline void DrawModalBackdrop(IGraphics& graphics, DrawContext& ctx, const Rect& dimmed, const Color& veil,
+                              const Rect& box, float blur, float opacity)
+{
+  ctx.NewPath();
+  ctx.Rectangle(dimmed.L, dimmed.T, dimmed.W(), dimmed.H());
+  SetSource(ctx, veil);
+  ctx.Fill();
+  DropShadowStyle shadow;
+  shadow.opacity = 0.3f * opacity;
+  shadow.blur = blur;
+  shadow.distance = 0.0f;
+  shadow.angle = 90.0f;
+  DrawDropShadow(shadow, graphics, box, 5.0f);
 }
 
 inline double MidX(const Rect& r) { return (r.L + r.R) * 0.5; }

@@ -66,23 +66,6 @@ int ConnectedCount(IPlugBase& plug, bool inputs)
   return count;
 }
 
-void Follow(AnimationNode& node, bool condition)
-{
-  if (condition)
-    StartInIfOut(node);
-  else
-    StartOutIfIn(node);
-}
-
-void Setup(AnimationNode& node, IControl& owner, double in, double out)
-{
-  AttachNodeTo(node, owner);
-  node.SetRange(0.0, 1.0);
-  node.SetEasing(kEaseQuintOut);
-  node.SetInDuration(in);
-  node.SetOutDuration(out);
-}
-
 }  // namespace
 
 std::array<PresetInfoGroup, 2> BuildPresetInfoGroups(IPlugBase& plug)
@@ -152,8 +135,8 @@ PresetTargetsInfo::PresetTargetsInfo(IPlugBase*, const Rect& rect) : IControl(re
 
 void PresetTargetsInfo::Prepare()
 {
-  Setup(mHover, *this, 0.3, 0.6);
-  Setup(mSlide, *this, 0.45, 0.45);
+  SetUpNode(mHover, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mSlide, *this, 0.0, 1.0, kEaseQuintOut, 0.45, 0.45);
 }
 
 void PresetTargetsInfo::OnMouseOver(float, float, const MouseMod&)
@@ -181,7 +164,7 @@ void PresetTargetsInfo::Draw(IGraphics* graphics)
   if (!mDrawContext || !mPlug || !graphics) return;
   DrawContext& ctx = *mDrawContext;
   Prepare();
-  Follow(mSlide, ValueOf(*mPlug, ViewPanelOpen) >= 0.5);
+  FollowCondition(mSlide, ValueOf(*mPlug, ViewPanelOpen) >= 0.5);
   const double hover = mHover.GetValue(), slide = mSlide.GetValue();
 
   // The symbol, its left part hidden under an opening view panel.
@@ -349,14 +332,14 @@ void DebugInfo::Draw(IGraphics*)
 
 RecalculateReadoutsBackground::RecalculateReadoutsBackground(IPlugBase*, const Rect& rect) : IControl(rect, -1) {}
 
-void RecalculateReadoutsBackground::OnInit() { Setup(mTint, *this, 0.3, 0.6); }
+void RecalculateReadoutsBackground::OnInit() { SetUpNode(mTint, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6); }
 
 void RecalculateReadoutsBackground::Draw(IGraphics*)
 {
   if (!mDrawContext || !mPlug) return;
   DrawContext& ctx = *mDrawContext;
-  Setup(mTint, *this, 0.3, 0.6);
-  Follow(mTint, ValueOf(*mPlug, SelectionStart) != -1.0 || ValueOf(*mPlug, SelectionEnd) != -1.0);
+  SetUpNode(mTint, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  FollowCondition(mTint, ValueOf(*mPlug, SelectionStart) != -1.0 || ValueOf(*mPlug, SelectionEnd) != -1.0);
   const double v = mTint.GetValue();
   if (v < 0.001) return;
   const int fill = static_cast<int>(std::min(1.0, 0.05 * v) * 255), line = static_cast<int>(std::min(1.0, 0.2 * v) * 255);

@@ -19,40 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void Setup(AnimationNode& node, IControl& owner, double from, double to, int easing, double in, double out)
-{
-  AttachNodeTo(node, owner);
-  node.SetRange(from, to);
-  node.SetEasing(easing);
-  node.SetInDuration(in);
-  node.SetOutDuration(out);
-}
-
-void Follow(AnimationNode& node, bool condition)
-{
-  if (condition)
-    StartInIfOut(node);
-  else
-    StartOutIfIn(node);
-}
-
-void Cursor(IControl& c, int cursor)
-{
-  if (IGraphics* g = c.GetGUI()) g->SetMouseCursor(cursor);
-}
-
-double ParamOf(const IControl& c, int index)
-{
-  const IParam* p = c.GetPlug() ? c.GetPlug()->GetParam(index) : nullptr;
-  return p ? p->Value() : 0.0;
-}
-
-bool Contains(const Rect& r, float x, float y)
-{
-  const bool zero = r.L == 0 && r.T == 0 && r.R == 0 && r.B == 0;
-  return !zero && x >= r.L && x < r.R && y >= r.T && y < r.B;
-}
-
 void Circle(DrawContext& ctx, double cx, double cy, double r)
 {
   ctx.NewPath();
@@ -89,8 +55,8 @@ PanelSwitch::PanelSwitch(const Rect& rect, int paramIdx, bool hop, double hopDel
 
 void PanelSwitch::Prepare()
 {
-  Setup(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
-  Setup(mHop, *this, 0, mHopHeight, kEaseQuintOut, 0.3, 0.3);
+  SetUpNode(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mHop, *this, 0, mHopHeight, kEaseQuintOut, 0.3, 0.3);
   mHop.SetDelaysInSeconds(true);
   mHop.SetInDelay(mHopDelay);
 }
@@ -108,14 +74,14 @@ void PanelSwitch::OnMouseDown(float, float, const MouseMod&)
 void PanelSwitch::OnMouseOver(float, float, const MouseMod&)
 {
   Prepare();
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   StartInIfOut(mHover);
 }
 
 void PanelSwitch::OnMouseOut()
 {
   Prepare();
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   StartOutIfIn(mHover);
 }
 
@@ -130,8 +96,8 @@ void PanelSwitch::OnTimerTick()
 
 Color PanelSwitch::IconColor() const
 {
-  if (ParamOf(*this, DarkTheme) < 0.5) return Color(255, 29, 31, 35);
-  return ParamOf(*this, mParamIdx) >= 0.5 ? Color(255, 250, 250, 250) : Color(255, 210, 210, 210);
+  if (PlugParamValue(*this, DarkTheme) < 0.5) return Color(255, 29, 31, 35);
+  return PlugParamValue(*this, mParamIdx) >= 0.5 ? Color(255, 250, 250, 250) : Color(255, 210, 210, 210);
 }
 
 void PanelSwitch::Draw(IGraphics*)
@@ -257,8 +223,8 @@ void WindowBackground::Draw(IGraphics*)
 {
   if (!mDrawContext) return;
   DrawContext& ctx = *mDrawContext;
-  Setup(mTheme, *this, 0, 1, kEaseQuintOut, 0.6, 0.6);
-  Follow(mTheme, ParamOf(*this, DarkTheme) >= 0.5);
+  SetUpNode(mTheme, *this, 0, 1, kEaseQuintOut, 0.6, 0.6);
+  FollowCondition(mTheme, PlugParamValue(*this, DarkTheme) >= 0.5);
   if (!mDrawn) {
     // A panel shown for the first time takes the theme at once, without a fade.
     mDrawn = true;
@@ -280,7 +246,7 @@ void WindowBackground::OnMouseDown(float x, float y, const MouseMod&)
 {
   IParam* p = mPlug ? mPlug->GetParam(mParamIdx) : nullptr;
   if (!p) return;
-  if (Contains(mHeader, x, y) && p->Value() > 0.5) {
+  if (vtrdraw::Contains(mHeader, x, y) && p->Value() > 0.5) {
     ClosePanel(*this);
     return;
   }
@@ -301,8 +267,8 @@ WindowBackgroundExit::WindowBackgroundExit(IPlugBase*, const Rect& rect, int par
 
 void WindowBackgroundExit::Prepare()
 {
-  Setup(mShow, *this, 0, 1, kEaseQuintOut, 0.3, 0.3);
-  Setup(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.3);
+  SetUpNode(mShow, *this, 0, 1, kEaseQuintOut, 0.3, 0.3);
+  SetUpNode(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.3);
 }
 
 void WindowBackgroundExit::OnMouseDown(float, float, const MouseMod&) { ClosePanel(*this); }
@@ -310,14 +276,14 @@ void WindowBackgroundExit::OnMouseDown(float, float, const MouseMod&) { ClosePan
 void WindowBackgroundExit::OnMouseOver(float, float, const MouseMod&)
 {
   Prepare();
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   if (!mHoverSuppressed) StartInIfOut(mHover);
 }
 
 void WindowBackgroundExit::OnMouseOut()
 {
   Prepare();
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   StartOutIfIn(mHover);
   mHoverSuppressed = false;
   SetDirty(false);
@@ -327,7 +293,7 @@ void WindowBackgroundExit::OnTimerTick()
 {
   if (!mGraphics) return;
   Prepare();
-  Follow(mShow, !mHidden);
+  FollowCondition(mShow, !mHidden);
 }
 
 bool WindowBackgroundExit::IsDirty()
@@ -345,7 +311,7 @@ void WindowBackgroundExit::Draw(IGraphics*)
   Prepare();
   const double v = static_cast<float>(mShow.GetValue()), hover = static_cast<float>(mHover.GetValue());
   const double k = 1.0 + 0.15 * hover;
-  const bool dark = ParamOf(*this, DarkTheme) >= 0.5;
+  const bool dark = PlugParamValue(*this, DarkTheme) >= 0.5;
   ctx.NewPath();
   ctx.RoundedRectangle(mDrawRect.L, mDrawRect.T, mDrawRect.W(), mDrawRect.H(), 2, 2, 2, 2);
   vtrdraw::SetSource(ctx, dark ? Color(255, 97, 101, 104) : Color(255, 250, 250, 250));
@@ -394,13 +360,13 @@ PageSwitcher::PageSwitcher(IPlugBase*, const Rect& rect, int paramIdx, std::vect
 
 void PageSwitcher::Prepare()
 {
-  Setup(mLeft, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
-  Setup(mRight, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mLeft, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mRight, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
 }
 
 int PageSwitcher::CurrentPage() const
 {
-  return ClampedPage(ParamOf(*this, mParamIdx), static_cast<int>(mNames.size()));
+  return ClampedPage(PlugParamValue(*this, mParamIdx), static_cast<int>(mNames.size()));
 }
 
 const std::string& PageSwitcher::CurrentName() const
@@ -424,16 +390,16 @@ void PageSwitcher::OnMouseDown(float x, float, const MouseMod&)
 void PageSwitcher::OnMouseOver(float x, float, const MouseMod&)
 {
   Prepare();
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   const bool left = x < (mDrawRect.L + mDrawRect.R) / 2.0f;
-  Follow(mLeft, left);
-  Follow(mRight, !left);
+  FollowCondition(mLeft, left);
+  FollowCondition(mRight, !left);
 }
 
 void PageSwitcher::OnMouseOut()
 {
   Prepare();
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   StartOutIfIn(mLeft);
   StartOutIfIn(mRight);
 }
@@ -494,15 +460,15 @@ PageSwitcherIndicator::PageSwitcherIndicator(IPlugBase*, const Rect& rect, int p
 
 void PageSwitcherIndicator::Prepare()
 {
-  for (auto& dot : mDots) Setup(*dot, *this, 0, 1, kEaseQuintOut, 0.6, 0.6);
+  for (auto& dot : mDots) SetUpNode(*dot, *this, 0, 1, kEaseQuintOut, 0.6, 0.6);
 }
 
 void PageSwitcherIndicator::OnTimerTick()
 {
   if (!mGraphics || mCount < 1) return;
   Prepare();
-  const int p = ClampedPage(ParamOf(*this, mParamIdx), mCount);
-  for (int i = 0; i < mCount; ++i) Follow(*mDots[static_cast<size_t>(i)], i == p);
+  const int p = ClampedPage(PlugParamValue(*this, mParamIdx), mCount);
+  for (int i = 0; i < mCount; ++i) FollowCondition(*mDots[static_cast<size_t>(i)], i == p);
 }
 
 double PageSwitcherIndicator::DotX(int i) const

@@ -21,20 +21,6 @@ namespace {
 
 std::atomic<int> gGpuErrorsReported{0};
 
-void Setup(AnimationNode& node, IControl& owner, double from, double to, int easing, double in, double out)
-{
-  AttachNodeTo(node, owner);
-  node.SetRange(from, to);
-  node.SetEasing(easing);
-  node.SetInDuration(in);
-  node.SetOutDuration(out);
-}
-
-void SetCursorOf(IControl& c, int cursor)
-{
-  if (IGraphics* g = c.GetGUI()) g->SetMouseCursor(cursor);
-}
-
 void RoundedSquare(DrawContext& ctx, double x, double y, double w, double h, double r)
 {
   ctx.RoundedRectangle(x, y, w, h, r, r, r, r);
@@ -46,23 +32,23 @@ void RoundedSquare(DrawContext& ctx, double x, double y, double w, double h, dou
 
 void MaterialCheckboxDesign::Configure(IControl& owner)
 {
-  Setup(mOnState, owner, 0.0, 1.0, kEaseLinear, 0.15, 0.15);
-  Setup(mTick, owner, 0.0, 1.0, kEaseLinear, 0.15, 0.15);
-  Setup(mThird, owner, 0.0, 1.0, kEaseLinear, 0.15, 0.15);
-  Setup(mHover, owner, 1.0, 1.07, kEaseQuintOut, 0.3, 0.3);
+  SetUpNode(mOnState, owner, 0.0, 1.0, kEaseLinear, 0.15, 0.15);
+  SetUpNode(mTick, owner, 0.0, 1.0, kEaseLinear, 0.15, 0.15);
+  SetUpNode(mThird, owner, 0.0, 1.0, kEaseLinear, 0.15, 0.15);
+  SetUpNode(mHover, owner, 1.0, 1.07, kEaseQuintOut, 0.3, 0.3);
 }
 
 void MaterialCheckboxDesign::HoverIn(IControl& owner)
 {
   Configure(owner);
-  SetCursorOf(owner, kCursorHand);
+  SetControlCursor(owner, kCursorHand);
   StartInIfOut(mHover);
 }
 
 void MaterialCheckboxDesign::HoverOut(IControl& owner)
 {
   Configure(owner);
-  SetCursorOf(owner, kCursorArrow);
+  SetControlCursor(owner, kCursorArrow);
   StartOutIfIn(mHover);
 }
 

@@ -14,28 +14,6 @@ using namespace ParameterIndex;
 
 namespace {
 
-void Setup(AnimationNode& node, IControl& owner, double from, double to, double in, double out)
-{
-  AttachNodeTo(node, owner);
-  node.SetRange(from, to);
-  node.SetEasing(kEaseQuintOut);
-  node.SetInDuration(in);
-  node.SetOutDuration(out);
-}
-
-void Follow(AnimationNode& node, bool condition)
-{
-  if (condition)
-    StartInIfOut(node);
-  else
-    StartOutIfIn(node);
-}
-
-void Cursor(IControl& c, int cursor)
-{
-  if (IGraphics* g = c.GetGUI()) g->SetMouseCursor(cursor);
-}
-
 void PillPath(DrawContext& ctx, double l, double t, double r, double b)
 {
   const double radius = (b - t) / 2.0;
@@ -48,12 +26,6 @@ void CirclePath(DrawContext& ctx, double cx, double cy, double radius)
   ctx.NewPath();
   ctx.Arc(cx, cy, radius, 0.0, 6.283185307179586);
   ctx.ClosePath();
-}
-
-double ParamOf(IControl& c, int index)
-{
-  const IParam* p = c.GetPlug() ? c.GetPlug()->GetParam(index) : nullptr;
-  return p ? p->Value() : 0.0;
 }
 
 }  // namespace
@@ -87,15 +59,15 @@ void DisplaySwitch::OnMouseUp(float, float, const MouseMod&) { HostRefresh(*this
 
 void DisplaySwitch::OnMouseOver(float, float, const MouseMod&)
 {
-  Setup(mHover, *this, 0, 1, 0.3, 0.6);
-  Cursor(*this, kCursorHand);
+  SetUpNode(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetControlCursor(*this, kCursorHand);
   StartInIfOut(mHover);
 }
 
 void DisplaySwitch::OnMouseOut()
 {
-  Setup(mHover, *this, 0, 1, 0.3, 0.6);
-  Cursor(*this, kCursorArrow);
+  SetUpNode(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetControlCursor(*this, kCursorArrow);
   StartOutIfIn(mHover);
 }
 
@@ -103,9 +75,9 @@ void DisplaySwitch::Draw(IGraphics*)
 {
   if (!mDrawContext) return;
   DrawContext& ctx = *mDrawContext;
-  Setup(mHover, *this, 0, 1, 0.3, 0.6);
-  Setup(mOn, *this, 0, 1, 0.3, 0.6);
-  Follow(mOn, mValue > 0.5);
+  SetUpNode(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mOn, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  FollowCondition(mOn, mValue > 0.5);
   const float a = static_cast<float>(mOn.GetValue()), hover = static_cast<float>(mHover.GetValue());
   const double cx = (mDrawRect.L + mDrawRect.R) / 2.0, cy = (mDrawRect.T + mDrawRect.B) / 2.0;
   CirclePath(ctx, cx, cy, mDrawRect.W() / 2.0);
@@ -127,10 +99,10 @@ MaterialDesignSwitch::MaterialDesignSwitch(IPlugBase*, const Rect& rect, int par
 
 void MaterialDesignSwitch::Prepare()
 {
-  Setup(mKnob, *this, 0, 1, 0.3, 0.3);
-  Setup(mFill, *this, 0, 1, 0.3, 0.3);
-  Setup(mHover, *this, 0.83, 0.9, 0.3, 0.6);
-  Setup(mGray, *this, 0, 1, 0.3, 0.6);
+  SetUpNode(mKnob, *this, 0, 1, kEaseQuintOut, 0.3, 0.3);
+  SetUpNode(mFill, *this, 0, 1, kEaseQuintOut, 0.3, 0.3);
+  SetUpNode(mHover, *this, 0.83, 0.9, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mGray, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
 }
 
 void MaterialDesignSwitch::OnMouseDown(float, float, const MouseMod&)
@@ -142,14 +114,14 @@ void MaterialDesignSwitch::OnMouseDown(float, float, const MouseMod&)
 void MaterialDesignSwitch::OnMouseOver(float, float, const MouseMod&)
 {
   Prepare();
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   StartInIfOut(mHover);
 }
 
 void MaterialDesignSwitch::OnMouseOut()
 {
   Prepare();
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   StartOutIfIn(mHover);
 }
 
@@ -158,13 +130,13 @@ void MaterialDesignSwitch::Draw(IGraphics*)
   if (!mDrawContext) return;
   DrawContext& ctx = *mDrawContext;
   Prepare();
-  Follow(mGray, mGrayed);
+  FollowCondition(mGray, mGrayed);
   const double g = mGray.GetValue();
   DimDrawState(ctx, g);
   const double l = mDrawRect.L + 4, t = mDrawRect.T + 3.5, r = mDrawRect.R - 4, b = mDrawRect.B - 3.5;
   const double h = b - t, cy = (t + b) / 2.0;
-  Follow(mKnob, mValue >= 0.5);
-  Follow(mFill, mValue >= 0.5);
+  FollowCondition(mKnob, mValue >= 0.5);
+  FollowCondition(mFill, mValue >= 0.5);
   const double p = static_cast<float>(mKnob.GetValue()), v = static_cast<float>(mFill.GetValue());
   const double s = static_cast<float>(mHover.GetValue());
   ctx.Save();
@@ -208,15 +180,15 @@ void ToogleButton::OnMouseUp(float, float, const MouseMod&) { HostRefresh(*this)
 
 void ToogleButton::OnMouseOver(float, float, const MouseMod&)
 {
-  Setup(mHover, *this, 0, 1, 0.3, 0.6);
-  Cursor(*this, kCursorHand);
+  SetUpNode(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetControlCursor(*this, kCursorHand);
   StartInIfOut(mHover);
 }
 
 void ToogleButton::OnMouseOut()
 {
-  Setup(mHover, *this, 0, 1, 0.3, 0.6);
-  Cursor(*this, kCursorArrow);
+  SetUpNode(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetControlCursor(*this, kCursorArrow);
   StartOutIfIn(mHover);
 }
 
@@ -224,10 +196,10 @@ void ToogleButton::Draw(IGraphics*)
 {
   if (!mDrawContext) return;
   DrawContext& ctx = *mDrawContext;
-  Setup(mHover, *this, 0, 1, 0.3, 0.6);
-  Setup(mOn, *this, 0, 1, 0.3, 0.6);
-  Setup(mGray, *this, 0, 1, 0.3, 0.6);
-  Follow(mOn, mValue >= 0.5);
+  SetUpNode(mHover, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mOn, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mGray, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  FollowCondition(mOn, mValue >= 0.5);
   const float b = static_cast<float>(mOn.GetValue()), hover = static_cast<float>(mHover.GetValue());
   const Color c = mInverted ? Color(255, static_cast<int>(101 - 4 * b), static_cast<int>(148 - 39 * b), static_cast<int>(245 - 129 * b))
                             : Color(255, static_cast<int>(97 + 4 * b), static_cast<int>(109 + 39 * b), static_cast<int>(116 + 129 * b));
@@ -237,7 +209,7 @@ void ToogleButton::Draw(IGraphics*)
   ctx.SetSourceRGBA(250 / 255.0, 250 / 255.0, 250 / 255.0, 0.2 * hover);
   ctx.Fill();
   DrawText(&ctx, mLabel, 12, Color(255, 250, 250, 250), mDrawRect, kHAlignCenter, kVAlignMiddle);
-  Follow(mGray, mGrayed);
+  FollowCondition(mGray, mGrayed);
   PillPath(ctx, mDrawRect.L, mDrawRect.T, mDrawRect.R, mDrawRect.B);
   ctx.SetSourceRGBA(0, 0, 0, static_cast<int>(150 * mGray.GetValue()) / 255.0);
   ctx.Fill();
@@ -255,21 +227,21 @@ void HideTopBottomBarsButton::OnMouseUp(float, float, const MouseMod&) { HostRef
 
 void HideTopBottomBarsButton::OnMouseOver(float, float, const MouseMod&)
 {
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   VKnobDesignVG::HoverIn(*this);
 }
 
 void HideTopBottomBarsButton::OnMouseOut()
 {
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   VKnobDesignVG::HoverOut(*this);
 }
 
 void HideTopBottomBarsButton::Draw(IGraphics*)
 {
   if (!mDrawContext) return;
-  Setup(mTheme, *this, 0, 1, 0.3, 0.6);
-  Follow(mTheme, ParamOf(*this, DarkTheme) >= 0.5);
+  SetUpNode(mTheme, *this, 0, 1, kEaseQuintOut, 0.3, 0.6);
+  FollowCondition(mTheme, PlugParamValue(*this, DarkTheme) >= 0.5);
   const float t = static_cast<float>(mTheme.GetValue());
   const Rect inset(mDrawRect.L + 5, mDrawRect.T + 5, mDrawRect.R - 5, mDrawRect.B - 5);
   DrawFrame(*mDrawContext, inset, Color(255, static_cast<int>(199 - 119 * t), static_cast<int>(199 - 117 * t), static_cast<int>(199 - 113 * t)),

@@ -8,6 +8,7 @@
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/gui/controls/ControlDrawing.h"
 #include "meter/engine/ChannelLayouts.h"
 
 using namespace ParameterIndex;
@@ -16,20 +17,6 @@ namespace {
 
 const Color kWhite(255, 250, 250, 250);
 const Color kGreyFill(76, 200, 200, 200);
-
-bool Contains(const Rect& r, float x, float y)
-{
-  const bool zero = r.L == 0 && r.T == 0 && r.R == 0 && r.B == 0;
-  return !zero && x >= r.L && x < r.R && y >= r.T && y < r.B;
-}
-
-void Follow(AnimationNode& node, bool condition)
-{
-  if (condition)
-    StartInIfOut(node);
-  else
-    StartOutIfIn(node);
-}
 
 void SetupFade(AnimationNode& node, IControl& owner)
 {
@@ -105,8 +92,8 @@ void PausedMeasurementsDraw::OnTimerTick()
   Prepare();
   const double x = mIncoming.load();
   mSmoother.value = x + (mSmoother.value - x) * (x > mSmoother.value ? mSmoother.attack : mSmoother.release);
-  Follow(mWarningFade, mSmoother.value > 0.5);
-  Follow(mPausedFade, Param(MeasurementRunning) < 0.5);
+  FollowCondition(mWarningFade, mSmoother.value > 0.5);
+  FollowCondition(mPausedFade, Param(MeasurementRunning) < 0.5);
   if (mPausedFade.GetValue() > 0.0 || mWarningFade.GetValue() > 0.0) {
     if (mHidden != mRequestedHidden) IControl::SetHidden(mRequestedHidden);
   } else {
@@ -117,8 +104,8 @@ void PausedMeasurementsDraw::OnTimerTick()
 
 bool PausedMeasurementsDraw::IsHit(float x, float y)
 {
-  if (mPausedFade.GetValue() > 0.001) return Contains(mResumeBox, x, y);
-  if (mWarningFade.GetValue() > 0.001) return Contains(mDismissBox, x, y) || Contains(mSwitchBox, x, y);
+  if (mPausedFade.GetValue() > 0.001) return vtrdraw::Contains(mResumeBox, x, y);
+  if (mWarningFade.GetValue() > 0.001) return vtrdraw::Contains(mDismissBox, x, y) || vtrdraw::Contains(mSwitchBox, x, y);
   return false;
 }
 
@@ -141,13 +128,13 @@ void PausedMeasurementsDraw::DismissWarning()
 void PausedMeasurementsDraw::OnMouseDown(float x, float y, const MouseMod&)
 {
   if (mPausedFade.GetValue() > 0.001) {
-    if (Contains(mResumeBox, x, y)) SetParamThroughGui(MeasurementRunning, 1.0);
+    if (vtrdraw::Contains(mResumeBox, x, y)) SetParamThroughGui(MeasurementRunning, 1.0);
     return;
   }
   if (mWarningFade.GetValue() <= 0.001) return;
-  if (Contains(mDismissBox, x, y)) {
+  if (vtrdraw::Contains(mDismissBox, x, y)) {
     DismissWarning();
-  } else if (Contains(mSwitchBox, x, y) && mPlug) {
+  } else if (vtrdraw::Contains(mSwitchBox, x, y) && mPlug) {
     if (IParam* mode = mPlug->GetParam(HistogramMode)) {
       if (mGraphics) mGraphics->SetControlsFromPlug(HistogramMode, 3.0, false);
       mode->Set(mode->Constrain(3.0));
@@ -162,16 +149,16 @@ void PausedMeasurementsDraw::OnMouseOver(float x, float y, const MouseMod&)
 {
   Prepare();
   if (mPausedFade.GetValue() > 0.001) {
-    if (Contains(mResumeBox, x, y)) {
+    if (vtrdraw::Contains(mResumeBox, x, y)) {
       if (mGraphics) mGraphics->SetMouseCursor(kCursorHand);
       mResumeLook.HoverIn(*this);
     }
     StartInIfOut(mOverlayHover);
   } else if (mWarningFade.GetValue() > 0.001) {
-    if (Contains(mDismissBox, x, y)) {
+    if (vtrdraw::Contains(mDismissBox, x, y)) {
       if (mGraphics) mGraphics->SetMouseCursor(kCursorHand);
       mDismissLook.HoverIn(*this);
-    } else if (Contains(mSwitchBox, x, y)) {
+    } else if (vtrdraw::Contains(mSwitchBox, x, y)) {
       if (mGraphics) mGraphics->SetMouseCursor(kCursorHand);
       mSwitchLook.HoverIn(*this);
     }

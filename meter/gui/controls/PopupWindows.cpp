@@ -163,17 +163,8 @@ void VantrelWindowStart::Draw(IGraphics* graphics)
 
   ctx.ResetClip();
   const Rect window = vtrdraw::WindowGuiRect(graphics);
-  ctx.NewPath();
-  ctx.Rectangle(window.L, window.T, window.W(), window.H());
-  vtrdraw::SetSource(ctx, ApplyToColor(Color(153, 26, 28, 32)));
-  ctx.Fill();
-
-  DropShadowStyle shadow;
-  shadow.opacity = 0.3f * TopState().opacity;
-  shadow.blur = margin;
-  shadow.distance = 0.0f;
-  shadow.angle = 90.0f;
-  DrawDropShadow(shadow, *graphics, mBox, 5.0f);
+  vtrdraw::DrawModalBackdrop(*graphics, ctx, window, ApplyToColor(Color(153, 26, 28, 32)), mBox, margin,
+                             TopState().opacity);
 
   const double t = mTheme.GetValue();
   FillRounded(ctx, mBox, 5, 5, 5, 5,

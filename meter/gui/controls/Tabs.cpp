@@ -17,40 +17,6 @@ using namespace ParameterIndex;
 
 namespace {
 
-void Setup(AnimationNode& node, IControl& owner, double in, double out, int easing = kEaseQuintOut)
-{
-  AttachNodeTo(node, owner);
-  node.SetRange(0.0, 1.0);
-  node.SetEasing(easing);
-  node.SetInDuration(in);
-  node.SetOutDuration(out);
-}
-
-void Follow(AnimationNode& node, bool condition)
-{
-  if (condition)
-    StartInIfOut(node);
-  else
-    StartOutIfIn(node);
-}
-
-void Cursor(IControl& c, int cursor)
-{
-  if (IGraphics* g = c.GetGUI()) g->SetMouseCursor(cursor);
-}
-
-bool Contains(const Rect& r, float x, float y)
-{
-  const bool zero = r.L == 0 && r.T == 0 && r.R == 0 && r.B == 0;
-  return !zero && x >= r.L && x < r.R && y >= r.T && y < r.B;
-}
-
-double ParamOf(const IControl& c, int index)
-{
-  const IParam* p = c.GetPlug() ? c.GetPlug()->GetParam(index) : nullptr;
-  return p ? p->Value() : 0.0;
-}
-
 void Circle(DrawContext& ctx, double cx, double cy, double r)
 {
   ctx.NewPath();
@@ -90,8 +56,8 @@ MultiTabs::MultiTabs(IPlugBase*, const Rect& rect, int paramIdx, std::vector<std
 
 void MultiTabs::Prepare()
 {
-  for (auto& n : mHover) Setup(*n, *this, 0.3, 0.6);
-  for (auto& n : mSelection) Setup(*n, *this, 0.45, 0.45);
+  for (auto& n : mHover) SetUpNode(*n, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  for (auto& n : mSelection) SetUpNode(*n, *this, 0.0, 1.0, kEaseQuintOut, 0.45, 0.45);
 }
 
 void MultiTabs::Bookkeep(int v)
@@ -113,7 +79,7 @@ void MultiTabs::Layout()
 void MultiTabs::OnMouseDown(float x, float y, const MouseMod&)
 {
   for (int i = 0; i < Count(); ++i) {
-    if (!Contains(mTabs[static_cast<size_t>(i)], x, y)) continue;
+    if (!vtrdraw::Contains(mTabs[static_cast<size_t>(i)], x, y)) continue;
     if (i == mCurrent) return;
     Bookkeep(i);
     if (mPlug) mPlug->SetParamAndNotify(mParamIdx, i, 2);
@@ -126,14 +92,14 @@ void MultiTabs::OnMouseOver(float x, float y, const MouseMod&)
 {
   if (Count() < 1) return;
   Prepare();
-  Cursor(*this, kCursorHand);
-  for (int i = 0; i < Count(); ++i) Follow(*mHover[static_cast<size_t>(i)], Contains(mTabs[static_cast<size_t>(i)], x, y));
+  SetControlCursor(*this, kCursorHand);
+  for (int i = 0; i < Count(); ++i) FollowCondition(*mHover[static_cast<size_t>(i)], vtrdraw::Contains(mTabs[static_cast<size_t>(i)], x, y));
 }
 
 void MultiTabs::OnMouseOut()
 {
   Prepare();
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   for (auto& n : mHover) StartOutIfIn(*n);
 }
 
@@ -143,9 +109,9 @@ void MultiTabs::Draw(IGraphics* graphics)
   if (!mDrawContext || !graphics || Count() < 1) return;
   DrawContext& ctx = *mDrawContext;
   Prepare();
-  Bookkeep(static_cast<int>(std::max(-1e9, std::min(1e9, ParamOf(*this, mParamIdx)))));
+  Bookkeep(static_cast<int>(std::max(-1e9, std::min(1e9, PlugParamValue(*this, mParamIdx)))));
   Layout();
-  for (int i = 0; i < Count(); ++i) Follow(*mSelection[static_cast<size_t>(i)], i == mCurrent);
+  for (int i = 0; i < Count(); ++i) FollowCondition(*mSelection[static_cast<size_t>(i)], i == mCurrent);
   const float h = mDrawRect.H();
   graphics->FillRoundRect(Color(38, 20, 20, 20), mDrawRect, h / 2);
   graphics->DrawRoundRect(Color(25, 250, 250, 250),
@@ -179,14 +145,14 @@ HistogramViewSwitch::HistogramViewSwitch(IPlugBase*, const Rect& rect, int) : IC
 
 void HistogramViewSwitch::Prepare()
 {
-  for (AnimationNode& n : mHoverNodes) Setup(n, *this, 0.3, 0.6);
-  for (AnimationNode& n : mSelection) Setup(n, *this, 0.3, 0.3);
+  for (AnimationNode& n : mHoverNodes) SetUpNode(n, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  for (AnimationNode& n : mSelection) SetUpNode(n, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.3);
   for (int i = 0; i < 3; ++i) {
-    Setup(mWaves[i], *this, 0.3, 0.3);
+    SetUpNode(mWaves[i], *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.3);
     mWaves[i].SetDelaysInSeconds(true);
     mWaves[i].SetInDelay(0.1 * i);
   }
-  Setup(mZigzag, *this, 0.6, 0.6, kEaseQuadOut);
+  SetUpNode(mZigzag, *this, 0.0, 1.0, kEaseQuadOut, 0.6, 0.6);
   if (!mPrepared) {
     // Every icon starts fully drawn.
     mPrepared = true;
@@ -206,7 +172,7 @@ void HistogramViewSwitch::Layout()
 void HistogramViewSwitch::OnMouseDown(float x, float y, const MouseMod&)
 {
   for (int i = 0; i < 3; ++i) {
-    if (!Contains(mIcons[i], x, y)) continue;
+    if (!vtrdraw::Contains(mIcons[i], x, y)) continue;
     if (mPlug) mPlug->SetParamAndNotify(HistogramView, i, 2);
     if (mGraphics)
       for (int c = 0; c < mGraphics->GetControlCount(); ++c) mGraphics->GetControl(c)->SetDirty(false);
@@ -217,10 +183,10 @@ void HistogramViewSwitch::OnMouseDown(float x, float y, const MouseMod&)
 void HistogramViewSwitch::OnMouseOver(float x, float y, const MouseMod&)
 {
   Prepare();
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   bool any = false;
   for (int i = 0; i < 3; ++i) {
-    if (Contains(mIcons[i], x, y)) {
+    if (vtrdraw::Contains(mIcons[i], x, y)) {
       any = true;
       StartInIfOut(mHoverNodes[i]);
       if (i == 0 && mHovered != 0)
@@ -237,7 +203,7 @@ void HistogramViewSwitch::OnMouseOver(float x, float y, const MouseMod&)
 void HistogramViewSwitch::OnMouseOut()
 {
   Prepare();
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   for (AnimationNode& n : mHoverNodes) StartOutIfIn(n);
   mHovered = -1;
 }
@@ -248,8 +214,8 @@ void HistogramViewSwitch::Draw(IGraphics*)
   DrawContext& ctx = *mDrawContext;
   Prepare();
   Layout();
-  const int view = static_cast<int>(ParamOf(*this, HistogramView));
-  for (int i = 0; i < 3; ++i) Follow(mSelection[i], i == view);
+  const int view = static_cast<int>(PlugParamValue(*this, HistogramView));
+  for (int i = 0; i < 3; ++i) FollowCondition(mSelection[i], i == view);
   std::vector<double> shown;
   for (const AnimationNode* nodes : {mHoverNodes, mSelection, mWaves})
     for (int i = 0; i < 3; ++i) shown.push_back(nodes[i].GetValue());
@@ -345,12 +311,12 @@ ABTabs::ABTabs(IPlugBase*, StateChunk& slotA, StateChunk& slotB, const Rect& rec
 
 void ABTabs::Prepare()
 {
-  Setup(mSelectionNode, *this, 0.0, 0.0);
-  Setup(mHoverA, *this, 0.3, 0.6);
-  Setup(mHoverB, *this, 0.3, 0.6);
-  Setup(mDotA, *this, 0.3, 0.6);
-  Setup(mDotB, *this, 0.3, 0.6);
-  Setup(mTheme, *this, 0.3, 0.6);
+  SetUpNode(mSelectionNode, *this, 0.0, 1.0, kEaseQuintOut, 0.0, 0.0);
+  SetUpNode(mHoverA, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mHoverB, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mDotA, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mDotB, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
+  SetUpNode(mTheme, *this, 0.0, 1.0, kEaseQuintOut, 0.3, 0.6);
 }
 
 void ABTabs::OnInit() { Prepare(); }
@@ -359,9 +325,9 @@ bool ABTabs::SlotHoldsMeasurement(int slot) const { return (slot == 0 ? mSlotA :
 
 void ABTabs::OnMouseDown(float x, float y, const MouseMod&)
 {
-  if (Contains(mA, x, y)) {
+  if (vtrdraw::Contains(mA, x, y)) {
     if (mPlug) mPlug->SetParamAndNotify(AbState, 0, 2);
-  } else if (Contains(mB, x, y)) {
+  } else if (vtrdraw::Contains(mB, x, y)) {
     if (mPlug) mPlug->SetParamAndNotify(AbState, 1, 2);
   }
   SetDirty(false);
@@ -370,15 +336,15 @@ void ABTabs::OnMouseDown(float x, float y, const MouseMod&)
 void ABTabs::OnMouseOver(float x, float y, const MouseMod&)
 {
   Prepare();
-  Cursor(*this, kCursorHand);
-  Follow(mHoverA, Contains(mA, x, y));
-  Follow(mHoverB, Contains(mB, x, y));
+  SetControlCursor(*this, kCursorHand);
+  FollowCondition(mHoverA, vtrdraw::Contains(mA, x, y));
+  FollowCondition(mHoverB, vtrdraw::Contains(mB, x, y));
 }
 
 void ABTabs::OnMouseOut()
 {
   Prepare();
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   StartOutIfIn(mHoverA);
   StartOutIfIn(mHoverB);
 }
@@ -393,11 +359,11 @@ void ABTabs::Draw(IGraphics*)
   if (!mDrawContext) return;
   DrawContext& ctx = *mDrawContext;
   Prepare();
-  Follow(mTheme, ParamOf(*this, DarkTheme) >= 0.5);
+  FollowCondition(mTheme, PlugParamValue(*this, DarkTheme) >= 0.5);
   const double k = mTheme.GetValue();
   const int br = 29 + static_cast<int>(221 * k), bg = 31 + static_cast<int>(219 * k), bb = 35 + static_cast<int>(215 * k);
-  mSelection = static_cast<int>(ParamOf(*this, AbState));
-  Follow(mSelectionNode, mSelection == 1);
+  mSelection = static_cast<int>(PlugParamValue(*this, AbState));
+  FollowCondition(mSelectionNode, mSelection == 1);
   JumpToEnd(mSelectionNode);
   const double D = mSelectionNode.GetValue(), E = 1.0 - D;
   const float l = mDrawRect.L, t = mDrawRect.T, r = mDrawRect.R, b = mDrawRect.B, h = b - t, cx = (l + r) / 2;
@@ -418,8 +384,8 @@ void ABTabs::Draw(IGraphics*)
 
   const bool dotA = SlotHoldsMeasurement(0) && mSelection == 1;
   const bool dotB = SlotHoldsMeasurement(1) && mSelection == 0;
-  Follow(mDotA, dotA);
-  Follow(mDotB, dotB);
+  FollowCondition(mDotA, dotA);
+  FollowCondition(mDotB, dotB);
   if (dotA) {
     Circle(ctx, mA.R - 7, t + 10.5, 2);
     vtrdraw::SetSourceAlpha(ctx, aColor, mDotA.GetValue());

@@ -19,19 +19,6 @@ namespace {
 
 const Color kWhite(255, 250, 250, 250);
 
-void Follow(AnimationNode& node, bool condition)
-{
-  if (condition)
-    StartInIfOut(node);
-  else
-    StartOutIfIn(node);
-}
-
-void Cursor(IControl& c, int cursor)
-{
-  if (IGraphics* g = c.GetGUI()) g->SetMouseCursor(cursor);
-}
-
 // Strokes the current path in c, then again in white at 0.4 x hover.
 void StrokeWithHover(DrawContext& ctx, const Color& c, double hover)
 {
@@ -98,14 +85,14 @@ void TransportToggle::OnMouseUp(float, float, const MouseMod&) { HostRefresh(*th
 void TransportToggle::OnMouseOver(float, float, const MouseMod&)
 {
   PrepareAll();
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   StartInIfOut(mHover);
 }
 
 void TransportToggle::OnMouseOut()
 {
   PrepareAll();
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   StartOutIfIn(mHover);
 }
 
@@ -124,7 +111,7 @@ void TrackingSwitch::Draw(IGraphics*)
   if (!mDrawContext) return;
   DrawContext& ctx = *mDrawContext;
   PrepareAll();
-  Follow(mState, mValue > 0.5);
+  FollowCondition(mState, mValue > 0.5);
   const Color c = IconColor();
   const double hover = mHover.GetValue();
   const double L = mDrawRect.L, R = mDrawRect.R, w = mDrawRect.W(), o = mDrawRect.T + (mDrawRect.H() - w) / 2.0;
@@ -151,8 +138,8 @@ void TrackingSyncPausedSwitch::Draw(IGraphics*)
   DrawContext& ctx = *mDrawContext;
   PrepareAll();
   Prepare(mGray, 0.3, 0.6);
-  Follow(mState, mValue > 0.5);
-  Follow(mGray, mGrayed);
+  FollowCondition(mState, mValue > 0.5);
+  FollowCondition(mGray, mGrayed);
   const double g = mGray.GetValue();
   DimDrawState(ctx, g);
   const double s = mState.GetValue(), hover = mHover.GetValue();
@@ -187,7 +174,7 @@ void PlayPauseSwitch::Draw(IGraphics*)
   if (!mDrawContext) return;
   DrawContext& ctx = *mDrawContext;
   PrepareAll();
-  Follow(mState, !(mValue > 0.5));
+  FollowCondition(mState, !(mValue > 0.5));
   const double p = mState.GetValue(), hover = mHover.GetValue();
   const double L = mDrawRect.L, T = mDrawRect.T, R = mDrawRect.R, B = mDrawRect.B, w = mDrawRect.W();
   const double cx = (L + R) / 2, cy = (T + B) / 2, f = w / 4;
@@ -234,7 +221,7 @@ void InvertTimeCodeButton::OnMouseDown(float x, float y, const MouseMod& mod)
 void InvertTimeCodeButton::OnMouseOver(float, float, const MouseMod&)
 {
   PrepareAll();
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   if (!mPressed) StartInIfOut(mHover);
 }
 
@@ -260,8 +247,8 @@ void InvertTimeCodeButton::Draw(IGraphics*)
   Prepare(mHover, 0.3, 0.6);
   Prepare(mState, 0.3, 0.3);
   Prepare(mGray, 0.3, 0.6);
-  Follow(mGray, mGrayed);
-  Follow(mState, static_cast<int>(Param(HistogramMode)) != 1 && !(mValue > 0.5));
+  FollowCondition(mGray, mGrayed);
+  FollowCondition(mState, static_cast<int>(Param(HistogramMode)) != 1 && !(mValue > 0.5));
   const double g = mGray.GetValue(), dir = mState.GetValue(), hover = mHover.GetValue();
   mPicture.Draw(*this, ctx, {g, dir, hover}, [&] {
     const Color c(255, static_cast<int>(254 - 173 * g), static_cast<int>(184 - 90 * g), static_cast<int>(50 + 46 * g));
@@ -313,13 +300,13 @@ void SyncTimeCode::OnMouseDown(float, float, const MouseMod&)
 
 void SyncTimeCode::OnMouseOver(float, float, const MouseMod&)
 {
-  Cursor(*this, kCursorHand);
+  SetControlCursor(*this, kCursorHand);
   HoverIn(*this);
 }
 
 void SyncTimeCode::OnMouseOut()
 {
-  Cursor(*this, kCursorArrow);
+  SetControlCursor(*this, kCursorArrow);
   HoverOut(*this);
 }
 

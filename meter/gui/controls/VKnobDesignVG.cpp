@@ -6,11 +6,21 @@
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IParam.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 #include "meter/gui/controls/ControlDrawing.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+}  // namespace
+
+void AttachNodeTo(AnimationNode& node, IControl& owner)
+{
+  if (!node.IsAttached())
+    node.Attach(&owner, owner.GetPlug(), false);
+}
 
 void SetUpNode(AnimationNode& node, double from, double to, int easing, double in, double out)
 {
@@ -20,18 +30,30 @@ void SetUpNode(AnimationNode& node, double from, double to, int easing, double i
   node.SetOutDuration(out);
 }
 
-void SetCursor(IControl& control, int cursor)
+void SetUpNode(AnimationNode& node, IControl& owner, double from, double to, int easing, double in, double out)
+{
+  AttachNodeTo(node, owner);
+  SetUpNode(node, from, to, easing, in, out);
+}
+
+void FollowCondition(AnimationNode& node, bool condition)
+{
+  if (condition)
+    StartInIfOut(node);
+  else
+    StartOutIfIn(node);
+}
+
+double PlugParamValue(const IControl& control, int index)
+{
+  const IParam* p = control.GetPlug() ? control.GetPlug()->GetParam(index) : nullptr;
+  return p ? p->Value() : 0.0;
+}
+
+void SetControlCursor(IControl& control, int cursor)
 {
   if (IGraphics* gui = control.GetGUI())
     gui->SetMouseCursor(cursor);
-}
-
-}  // namespace
-
-void AttachNodeTo(AnimationNode& node, IControl& owner)
-{
-  if (!node.IsAttached())
-    node.Attach(&owner, owner.GetPlug(), false);
 }
 
 void StartInIfOut(AnimationNode& node)
@@ -139,7 +161,7 @@ void VKnobDesignVG::StartRipple(IControl& owner, float x, float y)
 
 void VKnobDesignVG::StartKnobHover(IControl& knob)
 {
-  SetCursor(knob, kCursorSizeNS);
+  SetControlCursor(knob, kCursorSizeNS);
   AttachNodeTo(mArrowAngle, knob);
   AttachNodeTo(mArrowScale, knob);
   StartInIfOut(mArrowAngle);
@@ -148,7 +170,7 @@ void VKnobDesignVG::StartKnobHover(IControl& knob)
 
 void VKnobDesignVG::EndKnobHover(IControl& knob)
 {
-  SetCursor(knob, kCursorArrow);
+  SetControlCursor(knob, kCursorArrow);
   AttachNodeTo(mArrowAngle, knob);
   AttachNodeTo(mArrowScale, knob);
   StartOutIfIn(mArrowAngle);

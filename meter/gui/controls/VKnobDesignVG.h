@@ -78,3 +78,14 @@ void AttachNodeTo(AnimationNode& node, IControl& owner);
 // Starts the in phase unless the node is already going in; the out phase unless already out.
 void StartInIfOut(AnimationNode& node);
 void StartOutIfIn(AnimationNode& node);
+// Sets the node's range, easing and in and out durations (seconds); the second form first
+// attaches it to owner as AttachNodeTo does.
+void SetUpNode(AnimationNode& node, double from, double to, int easing, double in, double out);
+void SetUpNode(AnimationNode& node, IControl& owner, double from, double to, int easing, double in, double out);
+// Runs the node towards its in end while condition holds (a theme, a hover, a switch state),
+// towards its out end otherwise, leaving a phase already running that way alone.
+void FollowCondition(AnimationNode& node, bool condition);
+// The value of the control's plug-in parameter index; 0 without a plug-in or such a parameter.
+double PlugParamValue(const IControl& control, int index);
+// Sets the mouse cursor of the control's window; nothing without a GUI.
+void SetControlCursor(IControl& control, int cursor);

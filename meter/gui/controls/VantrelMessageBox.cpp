@@ -252,17 +252,8 @@ void VantrelMessageBox::Draw(IGraphics* graphics)
     top->opacity *= static_cast<float>(p);
   ctx.Top().opacity *= p;
 
-  ctx.NewPath();
-  ctx.Rectangle(mDrawRect.L, mDrawRect.T, mDrawRect.W(), mDrawRect.H());
-  vtrdraw::SetSource(ctx, ApplyToColor(Color(153, 26, 28, 32)));
-  ctx.Fill();
-
-  DropShadowStyle shadow;
-  shadow.opacity = 0.3f * TopState().opacity;
-  shadow.blur = shadowSize;
-  shadow.distance = 0.0f;
-  shadow.angle = 90.0f;
-  DrawDropShadow(shadow, *graphics, mBox, 5.0f);
+  vtrdraw::DrawModalBackdrop(*graphics, ctx, mDrawRect, ApplyToColor(Color(153, 26, 28, 32)), mBox, shadowSize,
+                             TopState().opacity);
 
   ctx.NewPath();
   ctx.RoundedRectangle(mBox.L, mBox.T, mBox.W(), mBox.H(), 5, 5, 5, 5);

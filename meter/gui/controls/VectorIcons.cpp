@@ -12,24 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Point
-{
-  double x, y;
-};
-
-void Polyline(DrawContext& ctx, std::initializer_list<Point> points, double ox, double oy, double unit)
-{
-  bool first = true;
-  for (const Point& p : points)
-  {
-    if (first)
-      ctx.MoveTo(ox + p.x * unit, oy + p.y * unit);
-    else
-      ctx.LineTo(ox + p.x * unit, oy + p.y * unit);
-    first = false;
-  }
-}
-
 }  // namespace
 
 void DrawImportIcon(DrawContext& ctx, const Rect& rect, const Color& color, double hover)
@@ -260,7 +242,8 @@ void DrawCrossIcon(DrawContext& ctx, const Rect& rect, const Color& color, doubl
   SetSource(ctx, color);
   SetLine(ctx, lw);
   ctx.NewPath();
-  for (const Point& corner : {Point{-half, -half}, Point{half, -half}, Point{half, half}, Point{-half, half}})
+  for (const PathPoint& corner :
+       {PathPoint{-half, -half}, PathPoint{half, -half}, PathPoint{half, half}, PathPoint{-half, half}})
   {
     ctx.MoveTo(cx, cy);
     ctx.LineTo(cx + p * corner.x, cy + p * corner.y);

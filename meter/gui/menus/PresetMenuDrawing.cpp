@@ -20,10 +20,6 @@ namespace {
 
 int Alpha(float f) { return static_cast<int>(255.0f * std::clamp(f, 0.0f, 1.0f)); }
 
-bool Hit(const Rect& r, float x, float y) {
-  return !r.Empty() && r.L <= x && x < r.R && r.T <= y && y < r.B;
-}
-
 // Moves the transform so that a design square of `design` units at (left, top) is drawn `size`
 // high, enlarged by `grow` about the design centre.
 void PlaceDesign(DrawContext& ctx, double left, double top, double size, double design, double grow) {
@@ -91,7 +87,7 @@ void StandardDropDownMenu::DrawFooter(const Rect& F, float f) {
 void StandardDropDownMenu::OnFooterHover(float x, float y, const MouseMod&) {
   int hit = -1;
   for (int i = 0; i < 3 && hit < 0; ++i)
-    if (Hit(mFooterButtons[i], x, y)) hit = i;
+    if (vtrdraw::Contains(mFooterButtons[i], x, y)) hit = i;
   for (int i = 0; i < 3; ++i) {
     if (i == hit) {
       if (mFooterHover[i].GetDirection() != 0) mFooterHover[i].StartIn();
@@ -177,25 +173,17 @@ void StandardDropDownMenu::DrawRenameIcon(DrawContext& ctx, const Rect& rect, co
   vtrdraw::SetSource(ctx, color);
   // Body: a slanted bar from the lower left to the upper right.
   ctx.NewPath();
-  ctx.MoveTo(96, 352);
-  ctx.LineTo(336, 112);
-  ctx.LineTo(400, 176);
-  ctx.LineTo(160, 416);
+  vtrdraw::Polyline(ctx, {{96, 352}, {336, 112}, {400, 176}, {160, 416}});
   ctx.ClosePath();
   ctx.Fill();
   // Tip.
   ctx.NewPath();
-  ctx.MoveTo(80, 368);
-  ctx.LineTo(144, 432);
-  ctx.LineTo(48, 464);
+  vtrdraw::Polyline(ctx, {{80, 368}, {144, 432}, {48, 464}});
   ctx.ClosePath();
   ctx.Fill();
   // Cap.
   ctx.NewPath();
-  ctx.MoveTo(360, 88);
-  ctx.LineTo(400, 48);
-  ctx.LineTo(464, 112);
-  ctx.LineTo(424, 152);
+  vtrdraw::Polyline(ctx, {{360, 88}, {400, 48}, {464, 112}, {424, 152}});
   ctx.ClosePath();
   ctx.Fill();
   ctx.Restore();
@@ -214,10 +202,7 @@ void StandardDropDownMenu::DrawDeleteIcon(DrawContext& ctx, const Rect& rect, co
   Box(ctx, 192, 32, 320, 80);   // handle
   ctx.Fill();
   ctx.NewPath();                // body, narrowing to the bottom
-  ctx.MoveTo(96, 160);
-  ctx.LineTo(416, 160);
-  ctx.LineTo(384, 480);
-  ctx.LineTo(128, 480);
+  vtrdraw::Polyline(ctx, {{96, 160}, {416, 160}, {384, 480}, {128, 480}});
   ctx.ClosePath();
   ctx.Fill();
   vtrdraw::SetSource(ctx, inner);

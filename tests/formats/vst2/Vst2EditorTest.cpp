@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/WDL/IPlug/platform/XvfbServer.h"
+#include "tests/kit/XvfbServer.h"
 #include "tests/formats/vst2/Vst2ModuleHost.h"
 
 using namespace vst2;

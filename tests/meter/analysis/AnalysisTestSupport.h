@@ -18,24 +18,16 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/EngineOwner.h"
 #include "meter/engine/LoudnessEngine.h"
+#include "kit/QuietPlug.h"
 #include "support/TestEnv.h"
 
 namespace antest {
 
 // A plug-in base with the meter's 221 parameters at their defaults.
-class ParamPlug : public IPlugBase
+class ParamPlug : public vtrtest::QuietPlug
 {
 public:
-  ParamPlug() : IPlugBase(kAPIStandalone) { InitParameterTable(*this); }
-  void HostBeginParamEdit(int) override {}
-  void HostParamChanged(int, double) override {}
-  void HostEndParamEdit(int) override {}
-  void HostUpdateDisplay() override {}
-  int64_t GetSamplePos() override { return 0; }
-  double GetTempo() override { return 120.0; }
-  void GetTimeSig(int& n, int& d) override { n = d = 4; }
-  void GetTimeInfo(HostTimeInfo& info) override { info = HostTimeInfo(); }
-  bool ResizeHostWindow(int, int) override { return false; }
+  ParamPlug() : vtrtest::QuietPlug(kAPIStandalone) { InitParameterTable(*this); }
 
   void Set(int index, double value) { GetParam(index)->Set(value); }
 };

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "kit/QuietPlug.h"
 #include "meter/core/ParameterTable.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using namespace ParameterIndex;
 
 // The smallest complete plug-in object.
-class TablePlug : public IPlugBase
+class TablePlug : public vtrtest::QuietPlug
 {
 public:
   TablePlug()
@@ -19,15 +20,6 @@ public:
     InitParameterTable(*this);
     InitPresetIndexParameter(*this, kDefaultPresetIndexFallback);
   }
-  void HostBeginParamEdit(int) override {}
-  void HostParamChanged(int, double) override {}
-  void HostEndParamEdit(int) override {}
-  void HostUpdateDisplay() override {}
-  int64_t GetSamplePos() override { return 0; }
-  double GetTempo() override { return 120.0; }
-  void GetTimeSig(int& n, int& d) override { n = 4; d = 4; }
-  void GetTimeInfo(HostTimeInfo&) override {}
-  bool ResizeHostWindow(int, int) override { return false; }
 };
 
 struct Row

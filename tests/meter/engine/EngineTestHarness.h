@@ -11,19 +11,9 @@
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 #include "kit/Signals.h"
+#include "kit/TestOwner.h"
 
 namespace vtrtest {
-
-class TestOwner : public EngineOwner {
- public:
-  PlugMutex& GetPlugMutex() override { return mutex; }
-  double GetSampleRate() const override { return rate; }
-  void SetParameterValue(int32_t index, double value) override { params[index] = value; }
-
-  PlugMutex mutex;
-  double rate = 48000.0;
-  std::map<int32_t, double> params;
-};
 
 // One engine with its owner and recalculation, set up like the meter does.
 class EngineRig {

@@ -14,7 +14,7 @@
 
 #include "WDL/IPlug/platform/ChildProcess.h"
 #include "tests/WDL/IPlug/AAX/AaxTestHost.h"
-#include "tests/WDL/IPlug/platform/XvfbServer.h"
+#include "tests/kit/XvfbServer.h"
 
 // Xlib last: its macros would rewrite names in the headers above.
 #include <X11/Xlib.h>

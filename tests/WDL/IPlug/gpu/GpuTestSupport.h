@@ -3,15 +3,10 @@
 // (llvmpipe), one unmapped X window per canvas, and canvases that draw the same scene through
 // the cairo image back end and the GPU back end for a pixel comparison.
 #include <cairo/cairo.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +19,7 @@
 #include "WDL/IPlug/drawing/GpuBackend.h"
 #include "WDL/IPlug/gpu/GlxDevice.h"
 #include "WDL/IPlug/platform/ChildProcess.h"
+#include "tests/kit/XvfbServer.h"
 
 namespace gputest {
 
@@ -41,7 +37,7 @@ class GlxServer {
   ~GlxServer();
 
  private:
-  pid_t mPid = -1;
+  std::unique_ptr<vtrtest::XvfbServer> mServer;
   std::string mName;
   std::string mProblem;
   void* mDisplay = nullptr;

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "XvfbServer.h"
 #include "WDL/IPlug/platform/IGraphicsX11.h"
 #include "WDL/IPlug/platform/ChildProcess.h"
 #include "kit/GuiTestFixtures.h"
+#include "kit/XvfbServer.h"
 
 namespace vtrtest {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A private X server for one test: Xvfb picks a free display number itself (-displayfd), so
 // suites running in parallel never share or collide on a display. Tests skip when Xvfb is not
-// installed.
+// installed. The window, GPU and plug-in editor tests and the X11 benchmark start theirs here.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,10 +22,11 @@ class XvfbServer {
  public:
   static bool Available() { return ProgramExists("Xvfb"); }
 
-  // Starts the server (with the extra arguments, e.g. {"-extension", "MIT-SHM"} for a server
-  // without shared memory); Name() is empty when it did not come up within 10 s.
-  explicit XvfbServer(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+  // Starts the server with one screen of `screen` (width x height x depth) and the extra
+  // arguments (e.g. {"-extension", "MIT-SHM"} for a server without shared memory); Name() is
+  // empty when it did not come up within 10 s.
+  explicit XvfbServer(const std::vector<std::string>& extra = {}, const std::string& screen = "1280x800x24") {
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                                       "-noreset"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
