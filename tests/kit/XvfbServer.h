@@ -63,12 +63,18 @@ class XvfbServer {
     close(fds[0]);
     if (!number.empty()) mName = ":" + number;
   }
+  // A SIGTERM that arrives while the server is still entering its main loop can be lost (it then
+  // waits for clients for ever), so the signal is repeated every second, and after 10 s the
+  // server is killed.
   ~XvfbServer() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      int status;
-      waitpid(mPid, &status, 0);
+    if (mPid <= 0) return;
+    for (int tick = 0; tick < 200; ++tick) {
+      if (tick % 20 == 0) kill(mPid, SIGTERM);
+      if (waitpid(mPid, nullptr, WNOHANG) == mPid) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
   }
   const std::string& Name() const { return mName; }
 

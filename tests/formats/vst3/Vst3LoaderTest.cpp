@@ -32,6 +32,7 @@
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
 #include "support/TestEnv.h"
+#include "tests/kit/XvfbServer.h"
 
 // Xlib last: its macros (None, Above, Status ...) would rewrite names in the headers above.
 #include <X11/Xlib.h>
@@ -776,39 +777,12 @@ TEST_F(Vst3LoaderTest, NoThreadOfTheModuleOutlivesItsUnloading) {
   std::filesystem::remove(copy);
 }
 
-class PrivateXServer {
+// The editor tests' own X server: a wider screen than the kit's default, so the editor fits at
+// scale 2 (the kit's server runs with -noreset, so resources merged with xrdb stay).
+class PrivateXServer : public vtrtest::XvfbServer {
  public:
-  explicit PrivateXServer(const char* screen = "1600x900x24") {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      // -noreset: the resources a test merges with xrdb stay after xrdb's connection ends.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~PrivateXServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
+  explicit PrivateXServer(const char* screen = "1600x900x24") : XvfbServer({}, screen) {}
+  const std::string& Display() const { return Name(); }
 };
 
 bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
