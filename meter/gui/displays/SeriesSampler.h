@@ -381,11 +381,61 @@ struct ResampleBookkeeping
   int64_t writeMark = 0;
 };
 
+// Which entries of a display buffer an update recomputes: the buffer is resized to follow its
+// source of n points (ratio = buffer entries per history point); `count` entries from `first`
+// are recomputed from `used` source points from `sourceFirst`, `step` source points per entry.
+// Only the entries between the marks (and the previous last entry when the buffer grows) are
+// recomputed.
+struct DisplayUpdatePlan
+{
+  int64_t newest = 0;  // newestMark clamped to the source
+  int64_t first = 0, count = 0, sourceFirst = 0, used = 0;
+  double step = 0.0;
+};
+
+template <typename T>
+DisplayUpdatePlan PlanDisplayUpdate(double ratio, int64_t n, std::vector<T>& destination, int64_t newestMark,
+                                    int64_t previousMark, int64_t writeMark)
+{
+  auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
+  DisplayUpdatePlan plan;
+  plan.newest = clamp(newestMark, 0, n - 1);
+  const int64_t s = previousMark > newestMark ? std::min(newestMark, writeMark) : std::max(previousMark, writeMark);
+  const int64_t target = static_cast<int64_t>(std::trunc(static_cast<double>(n) * ratio));
+  const int64_t current = static_cast<int64_t>(destination.size());
+  if (target < current)
+  {
+    destination.resize(static_cast<size_t>(target));
+  }
+  else if (target > current)
+  {
+    destination.resize(static_cast<size_t>(target), T{});
+    plan.first = clamp(current - 1, 0, target - 1);
+    plan.count = std::max<int64_t>(target - plan.first, 0);
+  }
+  else if (target >= 1 && current > 0)
+  {
+    plan.first = std::min(
+        std::max<int64_t>(static_cast<int64_t>(std::trunc(static_cast<double>(clamp(s, 0, n - 1)) * ratio)) - 1, 0),
+        current - 1);
+    plan.count = std::min(
+        std::max<int64_t>(static_cast<int64_t>(std::trunc(static_cast<double>(plan.newest) * ratio)) - plan.first + 2, 0),
+        std::max<int64_t>(current - plan.first, 0));
+  }
+  if (plan.count > 0)
+  {
+    plan.sourceFirst = clamp(static_cast<int64_t>(std::trunc(static_cast<double>(plan.first) / ratio)), 0, n - 1);
+    const int64_t available = std::max<int64_t>(n - plan.sourceFirst, 0);
+    plan.used = clamp(static_cast<int64_t>(std::trunc(static_cast<double>(plan.count) / ratio)), 0, available);
+    plan.step = static_cast<double>(plan.used) / static_cast<double>(plan.count);
+  }
+  return plan;
+}
+
 // Brings a display buffer up to date with its growing source after the history moved from
 // previousMark to newestMark (ratio = buffer entries per history point; samplingType =
-// parameter GraphSamplingType; samplingApplies false = spans always show their maximum). Only the entries
-// between the marks (and the previous last entry when the buffer grows) are recomputed.
-// Returns newestMark clamped to the source (unchanged for an empty source).
+// parameter GraphSamplingType; samplingApplies false = spans always show their maximum), over the
+// entries PlanDisplayUpdate names. Returns newestMark clamped to the source (unchanged for an empty source).
 template <typename S>
 int64_t ResampleDisplaySeries(double ratio, int32_t samplingType, const S& source, std::vector<float>& destination,
                               int64_t newestMark, int64_t previousMark, int64_t writeMark,
@@ -394,36 +444,12 @@ int64_t ResampleDisplaySeries(double ratio, int32_t samplingType, const S& sourc
   const int64_t n = SeriesLength(source);
   if (n == 0)
     return newestMark;
-  auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
-  const int64_t result = clamp(newestMark, 0, n - 1);
-  const int64_t s = previousMark > newestMark ? std::min(newestMark, writeMark) : std::max(previousMark, writeMark);
-  const int64_t target = static_cast<int64_t>(std::trunc(static_cast<double>(n) * ratio));
-  const int64_t current = static_cast<int64_t>(destination.size());
-  int64_t first = 0, count = 0, sourceFirst = 0;
-  if (target < current)
-  {
-    destination.resize(static_cast<size_t>(target));
-  }
-  else if (target > current)
-  {
-    destination.resize(static_cast<size_t>(target), 0.0f);
-    first = clamp(current - 1, 0, target - 1);
-    count = std::max<int64_t>(target - first, 0);
-    sourceFirst = clamp(static_cast<int64_t>(std::trunc(static_cast<double>(first) / ratio)), 0, n - 1);
-  }
-  else if (target >= 1 && current > 0)
-  {
-    first = std::min(std::max<int64_t>(static_cast<int64_t>(std::trunc(static_cast<double>(clamp(s, 0, n - 1)) * ratio)) - 1, 0),
-                     current - 1);
-    count = std::min(std::max<int64_t>(static_cast<int64_t>(std::trunc(static_cast<double>(result) * ratio)) - first + 2, 0),
-                     std::max<int64_t>(current - first, 0));
-    sourceFirst = clamp(static_cast<int64_t>(std::trunc(static_cast<double>(first) / ratio)), 0, n - 1);
-  }
+  const DisplayUpdatePlan plan = PlanDisplayUpdate(ratio, n, destination, newestMark, previousMark, writeMark);
+  const int64_t result = plan.newest, first = plan.first, count = plan.count, sourceFirst = plan.sourceFirst;
   if (count > 0)
   {
-    const int64_t available = std::max<int64_t>(n - sourceFirst, 0);
-    const int64_t u = clamp(static_cast<int64_t>(std::trunc(static_cast<double>(count) / ratio)), 0, available);
-    const double step = static_cast<double>(u) / static_cast<double>(count);
+    const int64_t u = plan.used;
+    const double step = plan.step;
     const SeriesSampler all{-1, true};
     if (samplingType == kSamplingNearest)
     {
@@ -470,36 +496,12 @@ int64_t ResampleDisplayFlagSeries(double ratio, int32_t samplingType, const S& s
   const int64_t n = SeriesLength(source);
   if (n == 0)
     return newestMark;
-  auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
-  const int64_t result = clamp(newestMark, 0, n - 1);
-  const int64_t s = previousMark > newestMark ? std::min(newestMark, writeMark) : std::max(previousMark, writeMark);
-  const int64_t target = static_cast<int64_t>(std::trunc(static_cast<double>(n) * ratio));
-  const int64_t current = static_cast<int64_t>(destination.size());
-  int64_t first = 0, count = 0, sourceFirst = 0;
-  if (target < current)
-  {
-    destination.resize(static_cast<size_t>(target));
-  }
-  else if (target > current)
-  {
-    destination.resize(static_cast<size_t>(target), 0);
-    first = clamp(current - 1, 0, target - 1);
-    count = std::max<int64_t>(target - first, 0);
-    sourceFirst = clamp(static_cast<int64_t>(std::trunc(static_cast<double>(first) / ratio)), 0, n - 1);
-  }
-  else if (target >= 1 && current > 0)
-  {
-    first = std::min(std::max<int64_t>(static_cast<int64_t>(std::trunc(static_cast<double>(clamp(s, 0, n - 1)) * ratio)) - 1, 0),
-                     current - 1);
-    count = std::min(std::max<int64_t>(static_cast<int64_t>(std::trunc(static_cast<double>(result) * ratio)) - first + 2, 0),
-                     std::max<int64_t>(current - first, 0));
-    sourceFirst = clamp(static_cast<int64_t>(std::trunc(static_cast<double>(first) / ratio)), 0, n - 1);
-  }
+  const DisplayUpdatePlan plan = PlanDisplayUpdate(ratio, n, destination, newestMark, previousMark, writeMark);
+  const int64_t result = plan.newest, first = plan.first, count = plan.count, sourceFirst = plan.sourceFirst;
   if (count > 0)
   {
-    const int64_t available = std::max<int64_t>(n - sourceFirst, 0);
-    const int64_t u = clamp(static_cast<int64_t>(std::trunc(static_cast<double>(count) / ratio)), 0, available);
-    const double step = static_cast<double>(u) / static_cast<double>(count);
+    const int64_t u = plan.used;
+    const double step = plan.step;
     const SeriesSampler all{-1, true};
     if (u > 0 && sourceFirst + u <= n && static_cast<int64_t>(destination.size()) >= first + count)
     {
