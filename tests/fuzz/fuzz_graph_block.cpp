@@ -6,22 +6,10 @@
 
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/GraphHistorySerializer.h"
-#include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/engine/LoudnessEngine.h"
-#include "FuzzSupport.h"
+#include "FuzzMeter.h"
 
 namespace {
-Vantrel_Loudness_Meter& Meter() {
-  fuzzsupport::FuzzHome();
-  static std::unique_ptr<Vantrel_Loudness_Meter> meter = [] {
-    auto m = std::make_unique<Vantrel_Loudness_Meter>();
-    m->SetSampleRate(48000.0);
-    m->ResetDsp();
-    return m;
-  }();
-  return *meter;
-}
-
 // The versions whose layouts differ.
 constexpr int32_t kVersions[] = {20000, 20203, 20204, 20400, 20502, 20503, 20506, 20507, 20515};
 }  // namespace
@@ -33,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size - 1 > size_t(StateChunk::kMaxSize)) return 0;
-  Vantrel_Loudness_Meter& meter = Meter();
+  Vantrel_Loudness_Meter& meter = fuzzsupport::MeasuringMeter();
   LoudnessEngine& engine = meter.GetEngine();
   const int32_t version = kVersions[(data[0] & 0x7F) % (sizeof(kVersions) / sizeof(kVersions[0]))];
   const bool packed = (data[0] & 0x80) != 0;

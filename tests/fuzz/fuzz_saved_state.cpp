@@ -3,24 +3,9 @@
 // may crash, hang or allocate beyond what a real measurement can hold. (fuzz_state_chunk reads
 // the record alone, many times faster.)
 #include <cstdint>
-#include <memory>
 
 #include "WDL/IPlug/plugin/StateChunk.h"
-#include "meter/Vantrel_Loudness_Meter.h"
-#include "FuzzSupport.h"
-
-namespace {
-Vantrel_Loudness_Meter& Meter() {
-  fuzzsupport::FuzzHome();
-  static std::unique_ptr<Vantrel_Loudness_Meter> meter = [] {
-    auto m = std::make_unique<Vantrel_Loudness_Meter>();
-    m->SetSampleRate(48000.0);
-    m->ResetDsp();
-    return m;
-  }();
-  return *meter;
-}
-}  // namespace
+#include "FuzzMeter.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzzsupport::LeakCheckAtExitOnly(argc, argv);
@@ -28,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Vantrel_Loudness_Meter& meter = Meter();
+  Vantrel_Loudness_Meter& meter = fuzzsupport::MeasuringMeter();
   if (size > size_t(StateChunk::kMaxSize)) return 0;
   StateChunk chunk;
   if (size > 0 && chunk.PutBytes(data, static_cast<int>(size)) < 0) return 0;
