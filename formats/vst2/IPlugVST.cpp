@@ -474,12 +474,7 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool ac
   {
     const int n = std::min(slice, frames - done);
     int host = 0;
-    // A host may hand one buffer (its silence, say) to several inputs: it is widened once and
-    // those channels read the one copy.
-    constexpr int kRemembered = 32;
-    const float* widenedFrom[kRemembered] = {};
-    double* widenedTo[kRemembered] = {};
-    int widened = 0;
+    WidenedInputs widened;
     for (int i = 0; i < NInChannels(); ++i)
     {
       InputChannel* ch = GetInChannel(i);
@@ -488,21 +483,8 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool ac
         continue;
       const float* src = (inputs && host < mAEffect.numInputs) ? inputs[host] : nullptr;
       ++host;
-      int same = 0;
-      while (src && same < widened && widenedFrom[same] != src)
-        ++same;
-      if (src && same < widened)
-        *ch->slot = widenedTo[same];
-      else if (src)
-      {
-        WidenSamples(src + done, ch->scratch.data(), n);
-        if (widened < kRemembered)
-        {
-          widenedFrom[widened] = src;
-          widenedTo[widened] = ch->scratch.data();
-          ++widened;
-        }
-      }
+      if (src)
+        *ch->slot = widened.Widen(src, done, ch->scratch.data(), n);
       else
         std::fill(ch->scratch.begin(), ch->scratch.begin() + n, 0.0);
     }

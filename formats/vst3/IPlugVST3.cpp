@@ -518,12 +518,7 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
     SetInputChannelConnections(0, bus.numChannels, connected);
     SetInputChannelConnections(bus.numChannels, NInChannels(), false);
     int next = 0;
-    // A host may hand one buffer (its silence, say) to several channels: it is widened once and
-    // those channels read the one copy.
-    constexpr int kRemembered = 32;
-    const float* widenedFrom[kRemembered] = {};
-    double* widenedTo[kRemembered] = {};
-    int widened = 0;
+    WidenedInputs widened;
     for (int i = 0; i < NInChannels(); ++i)
     {
       InputChannel* ch = GetInChannel(i);
@@ -532,21 +527,8 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
       const float* src = next < bus.numChannels ? bus.channelBuffers32[next] : nullptr;
       ++next;
       double* dst = ch->scratch.data();
-      int same = 0;
-      while (src && same < widened && widenedFrom[same] != src)
-        ++same;
-      if (src && same < widened)
-        dst = widenedTo[same];
-      else if (src)
-      {
-        WidenSamples(src + offset, dst, frames);
-        if (widened < kRemembered)
-        {
-          widenedFrom[widened] = src;
-          widenedTo[widened] = dst;
-          ++widened;
-        }
-      }
+      if (src)
+        dst = widened.Widen(src, offset, dst, frames);
       else
         std::fill(dst, dst + frames, 0.0);
       *ch->slot = dst;

@@ -21,6 +21,32 @@ inline void WidenSamples(const float* src, double* dst, int n) {
     dst[i] = static_cast<double>(src[i]);
 }
 
+// Widens the host's buffers of one process call into the channels' own buffers, once per
+// distinct host buffer: a host may hand one buffer (its silence, say) to several channels, and
+// those channels then read the one copy. Lives on the stack of the call.
+class WidenedInputs {
+ public:
+  // The n samples of src from `offset` on as doubles: dst after widening into it, or the copy an
+  // earlier channel made of the same host buffer.
+  double* Widen(const float* src, int offset, double* dst, int n) {
+    for (int i = 0; i < mCount; ++i)
+      if (mFrom[i] == src) return mTo[i];
+    WidenSamples(src + offset, dst, n);
+    if (mCount < kRemembered) {
+      mFrom[mCount] = src;
+      mTo[mCount] = dst;
+      ++mCount;
+    }
+    return dst;
+  }
+
+ private:
+  static constexpr int kRemembered = 32;
+  const float* mFrom[kRemembered] = {};
+  double* mTo[kRemembered] = {};
+  int mCount = 0;
+};
+
 // dst[i] = src[i] rounded to float for i below n.
 inline void NarrowSamples(const double* src, float* dst, int n) {
   int i = 0;
