@@ -270,10 +270,16 @@ void GraphsDraw::DrawLoudnessColorBackground(DrawContext& ctx, GraphRect r)
   const double span = PInt(LoudnessGraphRange);
   const double t = span != 0 ? P(LoudnessColorTransition) / span : 0.0;
   const double opacity = P(GraphFillOpacity) / 100.0 * (POn(LoudnessFillGraph) ? 0.25 : 0.5);
+  FillZoneBackground(ctx, r, colors, bounds, opacity, t);
+}
+
+void GraphsDraw::FillZoneBackground(DrawContext& ctx, GraphRect r, const std::vector<Color>& colors,
+                                    const std::vector<double>& bounds, double opacity, double transition)
+{
   ctx.Save();
   ctx.Clip(r.x0, r.y0, r.x1 + 2 - r.x0, r.y1 - r.y0);
   DrawPattern* gradient = DrawPattern::CreateLinear(r.x0 - 4, r.y1, r.x0 - 4, r.y0);
-  AddZoneStops(gradient, AdjustColors(colors, opacity, P(GraphFillContrast) / 100.0), bounds, t);
+  AddZoneStops(gradient, AdjustColors(colors, opacity, P(GraphFillContrast) / 100.0), bounds, transition);
   ctx.SetSource(*gradient);
   ctx.NewPath();
   ctx.Rectangle(r.x0 - 4, r.y0, (r.x1 + 4) - (r.x0 - 4), r.y1 - r.y0);

@@ -264,6 +264,10 @@ private:
   void FillWithOpacity(DrawContext& ctx, double opacity);
   void AddZoneStops(DrawPattern* gradient, const std::vector<Color>& colors, const std::vector<double>& boundaries,
                     double transition) const;
+  // A graph's zone colours behind its curve: the zones' vertical gradient, adjusted to `opacity`
+  // and the fill contrast, over the graph and 4 units to each side, clipped to the graph.
+  void FillZoneBackground(DrawContext& ctx, GraphRect r, const std::vector<Color>& colors,
+                          const std::vector<double>& bounds, double opacity, double transition);
 };
 
 #include "meter/gui/displays/GraphPainters.inl"

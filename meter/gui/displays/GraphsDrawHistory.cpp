@@ -124,16 +124,7 @@ void GraphsDraw::DrawTruePeakColorBackground(DrawContext& ctx, GraphRect r)
   std::vector<Color> colors;
   TruePeakZoneStops(bounds, colors, false);
   const double opacity = P(GraphFillOpacity) / 100.0 * (POn(TruePeakFillGraph) ? 0.25 : 0.5);
-  ctx.Save();
-  ctx.Clip(r.x0, r.y0, r.x1 + 2 - r.x0, r.y1 - r.y0);
-  DrawPattern* gradient = DrawPattern::CreateLinear(r.x0 - 4, r.y1, r.x0 - 4, r.y0);
-  AddZoneStops(gradient, AdjustColors(colors, opacity, P(GraphFillContrast) / 100.0), bounds, 0.0);
-  ctx.SetSource(*gradient);
-  ctx.NewPath();
-  ctx.Rectangle(r.x0 - 4, r.y0, (r.x1 + 4) - (r.x0 - 4), r.y1 - r.y0);
-  ctx.Fill();
-  delete gradient;
-  ctx.Restore();
+  FillZoneBackground(ctx, r, colors, bounds, opacity, 0.0);
 }
 
 void GraphsDraw::DrawPlrGraph(DrawContext& ctx, int64_t a, int64_t b, GraphRect r, double stripWidth, double w,
