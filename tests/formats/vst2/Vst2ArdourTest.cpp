@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/Base64.h"
 #include "tests/formats/ArdourLayoutCases.h"
 #include "tests/formats/vst2/Vst2ModuleHost.h"
 
@@ -66,48 +67,6 @@ std::string RunShellUntil(const std::string& command, const std::string& marker,
   return out;
 }
 
-std::vector<uint8_t> Base64(const std::string& text)
-{
-  std::vector<uint8_t> out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text)
-  {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else continue;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8)
-    {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
-    }
-  }
-  return out;
-}
-
-std::string ToBase64(const std::vector<uint8_t>& bytes)
-{
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3)
-  {
-    const uint32_t n = (static_cast<uint32_t>(bytes[i]) << 16) |
-                       (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0u) |
-                       (i + 2 < bytes.size() ? static_cast<uint32_t>(bytes[i + 2]) : 0u);
-    out += kDigits[(n >> 18) & 63];
-    out += kDigits[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-  }
-  return out;
-}
-
 // The measurement record of the bank chunk the session holds for the plug-in: the state
 // version and the momentary max, short-term max, true-peak max and integrated readouts.
 struct SavedMeasurement
@@ -128,7 +87,7 @@ SavedMeasurement ReadSession(const fs::path& file)
   std::smatch match;
   if (!std::regex_search(xml, match, std::regex("<chunk program=\"0\">([^<]+)</chunk>")))
     return m;
-  const std::vector<uint8_t> b = Base64(match[1].str());
+  const std::vector<uint8_t> b = vtrtest::FromBase64(match[1].str());
   if (b.size() < 12 || std::memcmp(b.data(), "tffp", 4) != 0)
     return m;
   int32_t length = 0;
@@ -284,7 +243,7 @@ TEST_F(Vst2Ardour, AutomaticLayoutFollowsTheChannelsOfTheTrack)
       xml << in.rdbuf();
       in.close();
       const std::string replaced = std::regex_replace(
-          xml.str(), std::regex("<chunk program=\"0\">[^<]+</chunk>"), "<chunk program=\"0\">" + ToBase64(bank) + "</chunk>");
+          xml.str(), std::regex("<chunk program=\"0\">[^<]+</chunk>"), "<chunk program=\"0\">" + vtrtest::ToBase64(bank) + "</chunk>");
       ASSERT_NE(replaced, xml.str()) << "no plug-in chunk in the built session";
       std::ofstream(file) << replaced;
       out = RunShellUntil("VTR_PHASE=roll " + run, "phase done", status);

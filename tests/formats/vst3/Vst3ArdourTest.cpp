@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/Base64.h"
 #include "tests/formats/ArdourLayoutCases.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "support/TestEnv.h"
@@ -58,28 +59,6 @@ std::string ReadFile(const fs::path& p) {
   return ss.str();
 }
 
-std::vector<uint8_t> Base64(const std::string& text) {
-  std::vector<uint8_t> out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else continue;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>(acc >> bits));
-    }
-  }
-  return out;
-}
-
 // The plug-in's component state inside the preset container Ardour stores: its chunk list at
 // the end names the "Comp" entry's offset and size.
 std::vector<uint8_t> ComponentState(const std::vector<uint8_t>& blob) {
@@ -114,7 +93,7 @@ struct Measured {
 };
 Measured MeasuredIn(const std::string& base64Chunk) {
   Measured m;
-  const std::vector<uint8_t> stream = ComponentState(Base64(base64Chunk));
+  const std::vector<uint8_t> stream = ComponentState(vtrtest::FromBase64(base64Chunk));
   if (stream.size() < 8) return m;
   int32_t n = 0;
   std::memcpy(&n, stream.data(), 4);
@@ -273,21 +252,6 @@ std::vector<uint8_t> WithMeterState(const std::vector<uint8_t>& blob, const std:
   return out;
 }
 
-std::string ToBase64(const std::vector<uint8_t>& bytes) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const uint32_t n = (static_cast<uint32_t>(bytes[i]) << 16) |
-                       (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0u) |
-                       (i + 2 < bytes.size() ? static_cast<uint32_t>(bytes[i + 2]) : 0u);
-    out += kDigits[(n >> 18) & 63];
-    out += kDigits[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-  }
-  return out;
-}
-
 // On AUTO the meter follows the arrangement the host proposes for the track. EBU Tech 3341 case
 // 6 (L R -28, C -24, Ls Rs -30 dBFS, a silent LFE) on a six-channel track reads -23.0 LUFS as
 // 5.1 ITU, on AUTO as when 5.1 ITU is chosen by hand, while STEREO chosen by hand reads L and R
@@ -325,7 +289,7 @@ TEST_F(Vst3ArdourTest, AutomaticLayoutFollowsTheChannelsOfTheTrack) {
       ASSERT_NE(out.find("phase done"), std::string::npos) << out;
       const fs::path file = dir / "tones.ardour";
       const std::string xml = ReadFile(file);
-      const std::vector<uint8_t> blob = Base64(PluginChunk(xml));
+      const std::vector<uint8_t> blob = vtrtest::FromBase64(PluginChunk(xml));
       const std::vector<uint8_t> stream = ComponentState(blob);
       ASSERT_GE(stream.size(), 8u);
       int32_t n = 0, bypass = 0;
@@ -346,8 +310,8 @@ TEST_F(Vst3ArdourTest, AutomaticLayoutFollowsTheChannelsOfTheTrack) {
       state.insert(state.end(), reinterpret_cast<const uint8_t*>(&bypass), reinterpret_cast<const uint8_t*>(&bypass) + 4);
       const std::vector<uint8_t> rebuilt = WithMeterState(blob, state);
       ASSERT_FALSE(rebuilt.empty()) << "the session's plug-in state is no preset container";
-      ASSERT_TRUE(MeasuredIn(ToBase64(rebuilt)).loaded);
-      std::ofstream(file) << std::regex_replace(xml, std::regex("<chunk>[^<]*</chunk>"), "<chunk>" + ToBase64(rebuilt) + "</chunk>");
+      ASSERT_TRUE(MeasuredIn(vtrtest::ToBase64(rebuilt)).loaded);
+      std::ofstream(file) << std::regex_replace(xml, std::regex("<chunk>[^<]*</chunk>"), "<chunk>" + vtrtest::ToBase64(rebuilt) + "</chunk>");
       out = runUntilDone("VTR_PHASE=roll ", false);
     }
     ASSERT_NE(out.find("phase done"), std::string::npos) << out;
