@@ -6,8 +6,10 @@
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
+#include "meter/core/GraphHistorySerializer.h"
 #include "meter/core/MeterAccess.h"
 #include "meter/core/MeterModels.h"
 #include "meter/core/ParameterTable.h"
@@ -69,7 +71,7 @@ bool LoadPluginState::Import(const std::string& path)
   if (static_cast<uintmax_t>(in.gcount()) != size)
     return refuse();
   int32_t version = 0;
-  if (chunk.Get(version, 0) < 0 || version < kFirstStateVersion || version > kLastStateVersion)
+  if (chunk.Get(version, 0) < 0 || version < kStateVersionFirst || version > StateVersion)
     return refuse();
 
   StateChunk saved;

@@ -23,9 +23,6 @@ class LoadPluginState : public IControl, public VKnobDesignVG
 {
 public:
   static constexpr const char* kMsgCannotLoad = "The file cannot be loaded.";
-  // State versions the meter has written.
-  static constexpr int32_t kFirstStateVersion = 20000;
-  static constexpr int32_t kLastStateVersion = 20515;
 
   LoadPluginState(MeterAccess& meter, const Rect& rect);
 
