@@ -86,6 +86,12 @@ public:
       return;
     if (type == mSeenType && w == mSeenWidth && h == mSeenHeight)
       return;
+    // A size the GUI has set and not yet applied (the corner dragged since the last frame) is
+    // newer than the window's: taking the window's would undo that step of the drag, the last
+    // one for good. The window is read again once the GUI has applied its size.
+    IGraphicsResize* resize = mMeter ? mMeter->GetResizeControl() : nullptr;
+    if (type == mLastType && resize && resize->GetApplyPending())
+      return;
     mSeenType = type;
     mSeenWidth = w;
     mSeenHeight = h;
