@@ -2,12 +2,17 @@
 // its 24 inputs and outputs with a stereo programme on the first two (as Ardour feeds a stereo
 // track) at 48 kHz in 64- to 1024-sample blocks, 32-bit samples, transport playing, editor
 // closed. The counter "core_percent" is the share of one core that real-time processing takes.
+// "Paced" runs sleep one audio cycle between the calls (untimed), as a host's audio thread
+// does: each call then starts with what the sleep left of the caches, which is what a host's
+// per-plug-in statistics see.
 #include <benchmark/benchmark.h>
 
 #include "kit/TemporaryHome.h"
 #include <dlfcn.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "formats/vst2/VstAbi.h"
@@ -32,7 +37,7 @@ intptr_t BenchHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
   }
 }
 
-void BM_Vst2Process(benchmark::State& state) {
+void Vst2Process(benchmark::State& state, bool paced) {
   const int block = static_cast<int>(state.range(0));
   const double rate = 48000.0;
   void* handle = dlopen(VTR_VST2_MODULE, RTLD_NOW | RTLD_LOCAL);
@@ -70,6 +75,11 @@ void BM_Vst2Process(benchmark::State& state) {
     for (int c = 0; c < ins; ++c) inPtr[c] = (c == 0 ? left.data() : c == 1 ? right.data() : silence.data()) + at;
     gTime.samplePos = static_cast<double>(position);
     gTime.ppqPos = position / rate * 2.0;
+    if (paced) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::duration<double>(block / rate));
+      state.ResumeTiming();
+    }
     effect->processReplacing(effect, inPtr.data(), outPtr.data(), block);
     position += block;
   }
@@ -81,7 +91,13 @@ void BM_Vst2Process(benchmark::State& state) {
   effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
+void BM_Vst2Process(benchmark::State& state) { Vst2Process(state, false); }
+void BM_Vst2PacedProcess(benchmark::State& state) { Vst2Process(state, true); }
+
 BENCHMARK(BM_Vst2Process)->Arg(64)->Arg(1024)->ArgName("block")->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+// A few seconds of cycles each: the sleeps are not counted by a minimum time.
+BENCHMARK(BM_Vst2PacedProcess)->Arg(64)->ArgName("block")->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vst2PacedProcess)->Arg(1024)->ArgName("block")->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 // Processing cost of the VST3 plug-in as a host sees it: the built module loaded with dlopen,
 // stereo (or the stereo programme on 24 channels) at 48 kHz in 64- to 1024-sample blocks, 32-bit samples, transport playing, editor closed.
 // The counter "core_percent" is the share of one core that real-time processing takes.
+// "Paced" runs sleep one audio cycle between the calls (untimed), as a host's audio thread
+// does: each call then starts with what the sleep left of the caches, which is what a host's
+// per-plug-in statistics see.
 #include <benchmark/benchmark.h>
 
 #include "kit/TemporaryHome.h"
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/vst3/Vst3Abi.h"
@@ -44,7 +48,7 @@ class BenchHost : public IHostApplication {
   }
 };
 
-void BM_Vst3StereoProcess(benchmark::State& state) {
+void Vst3Process(benchmark::State& state, bool paced) {
   const int block = static_cast<int>(state.range(0));
   // 2: a stereo bus as most hosts arrange it; 24: the 22.2 busses a host keeps when it refuses
   // to re-arrange them (Ardour), with the stereo programme on the first two channels.
@@ -113,6 +117,11 @@ void BM_Vst3StereoProcess(benchmark::State& state) {
       inPtr[c] = silence.data() + at;
     context.projectTimeSamples = position;
     context.projectTimeMusic = position / rate * 2.0;
+    if (paced) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::duration<double>(block / rate));
+      state.ResumeTiming();
+    }
     processor->process(&data);
     position += block;
   }
@@ -129,6 +138,9 @@ void BM_Vst3StereoProcess(benchmark::State& state) {
   factory->release();
   reinterpret_cast<bool (*)()>(dlsym(handle, "ModuleExit"))();
 }
+void BM_Vst3StereoProcess(benchmark::State& state) { Vst3Process(state, false); }
+void BM_Vst3PacedProcess(benchmark::State& state) { Vst3Process(state, true); }
+
 BENCHMARK(BM_Vst3StereoProcess)
     ->Args({64, 2})
     ->Args({512, 2})
@@ -137,6 +149,19 @@ BENCHMARK(BM_Vst3StereoProcess)
     ->Args({1024, 24})
     ->ArgNames({"block", "channels"})
     ->MinTime(3.0)
+    ->Unit(benchmark::kMicrosecond);
+// A few seconds of cycles each: the sleeps are not counted by a minimum time.
+BENCHMARK(BM_Vst3PacedProcess)
+    ->Args({64, 2})
+    ->Args({64, 24})
+    ->ArgNames({"block", "channels"})
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vst3PacedProcess)
+    ->Args({1024, 2})
+    ->Args({1024, 24})
+    ->ArgNames({"block", "channels"})
+    ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

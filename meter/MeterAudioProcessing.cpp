@@ -140,26 +140,23 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
     QueueGuiReaction(-1, kParamChangeRefresh);  // every control redrawn, on the GUI thread
   }
 
-  // Copy through (every plug-in; the standalone program with pass-through on).
+  // Copy through (every plug-in; the standalone program with pass-through on). An output may
+  // be the very buffer of an input (a host processing in place, or a plug-in format handing
+  // the input's buffer as the output of the same channel): outputs without an input of their
+  // own are silenced after metering, so that no input is measured as zeros.
   const IParam* passThrough = GetParam(ParameterIndex::AudioPassThrough);
-  if (outputs && inputs && (GetAPI() != kAPIStandalone || (passThrough && passThrough->GetBool())))
+  const bool copyThrough = outputs && inputs && (GetAPI() != kAPIStandalone || (passThrough && passThrough->GetBool()));
+  int64_t usable = mBlockInputs;
+  if (GetHost() == kHostFL && mBlockInputs > 2)
+    usable = 2;
+  if (copyThrough)
   {
-    int64_t usable = mBlockInputs;
-    if (GetHost() == kHostFL && mBlockInputs > 2)
-      usable = 2;
-    for (int64_t j = 0; j < mBlockOutputs; ++j)
+    for (int64_t j = 0; j < std::min(mBlockOutputs, usable); ++j)
     {
       double* out = outputs[j];
-      if (!out)
-        continue;
-      const double* in = j < usable ? inputs[j] : nullptr;
-      if (in)
-      {
-        if (in != out)
-          std::memcpy(out, in, sizeof(double) * static_cast<size_t>(frames));
-      }
-      else
-        std::memset(out, 0, sizeof(double) * static_cast<size_t>(frames));
+      const double* in = inputs[j];
+      if (out && in && in != out)
+        std::memcpy(out, in, sizeof(double) * static_cast<size_t>(frames));
     }
   }
 
@@ -182,6 +179,13 @@ void Vantrel_Loudness_Meter::ProcessAudioBlock(double** inputs, double** outputs
   if (inputs)
     FeedMeter(inputs, frames, static_cast<int>(mBlockInputs));
   UpdateDistributions();
+
+  if (copyThrough)
+  {
+    for (int64_t j = 0; j < mBlockOutputs; ++j)
+      if (double* out = outputs[j]; out && (j >= usable || !inputs[j]))
+        std::memset(out, 0, sizeof(double) * static_cast<size_t>(frames));
+  }
 
   // The game sound replaces the first two outputs while it plays. The sounds are decoded
   // and freed off the audio thread (by the game); the block only plays decoded sounds.

@@ -496,6 +496,7 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool ac
       ch->singleDestination = nullptr;
       if (!ch->connected)
         continue;
+      *ch->slot = InPlaceOutput(i);
       float* dst = (outputs && host < mAEffect.numOutputs) ? outputs[host] : nullptr;
       ++host;
       ch->singleDestination = dst ? dst + done : nullptr;
@@ -507,11 +508,12 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool ac
       if (!ch->connected || !ch->singleDestination)
         continue;
       float* dst = ch->singleDestination;
+      const double* src = *ch->slot;
       if (accumulate)
         for (int s = 0; s < n; ++s)
-          dst[s] += static_cast<float>(ch->scratch[static_cast<size_t>(s)]);
+          dst[s] += static_cast<float>(src[s]);
       else
-        NarrowSamples(ch->scratch.data(), dst, n);
+        NarrowSamples(src, dst, n);
     }
   }
 }

@@ -510,7 +510,8 @@ bool BusConnected(bool active, T** buffers, int32_t channels)
 void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
 {
   // Inputs: widen the host's floats into the scratch buffers.
-  if (data.numInputs >= 1 && data.inputs)
+  const bool inputsGiven = data.numInputs >= 1 && data.inputs;
+  if (inputsGiven)
   {
     const AudioBusBuffers& bus = data.inputs[0];
     const bool active = !mInputBusses.empty() && mInputBusses[0].active;
@@ -547,7 +548,7 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
     for (int c = channel; connected && c < std::min(channel + n, NOutChannels()); ++c)
     {
       OutputChannel* ch = GetOutChannel(c);
-      *ch->slot = ch->scratch.data();
+      *ch->slot = inputsGiven ? InPlaceOutput(c) : ch->scratch.data();
       float* dst = bus.channelBuffers32[c - channel];
       ch->singleDestination = dst ? dst + offset : nullptr;
     }
@@ -564,7 +565,7 @@ void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
     OutputChannel* ch = GetOutChannel(c);
     if (!ch->connected || !ch->singleDestination)
       continue;
-    NarrowSamples(ch->scratch.data(), ch->singleDestination, frames);
+    NarrowSamples(*ch->slot, ch->singleDestination, frames);
   }
 }
 

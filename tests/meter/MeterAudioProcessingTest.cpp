@@ -114,24 +114,34 @@ TEST(MeterAudioProcessing, CommandLineBuildCopiesOnlyWithPassThrough)
   meter->ProcessAudioBlock(in, nullptr, 64);
 }
 
-TEST(MeterAudioProcessing, FlStudioPassesOnlyTheFirstTwoInputs)
+// Outputs may be the inputs' own buffers (a host processing in place; the plug-in formats hand
+// each input's buffer as the same channel's output): the silenced outputs are silenced after
+// the inputs were measured.
+TEST(MeterAudioProcessing, FlStudioPassesOnlyTheFirstTwoInputsAndEveryInputIsMeasured)
 {
-  auto meter = MakeMeter(4);
-  meter->host = kHostFL;
-  meter->GetParam(AudioPassThrough)->Set(1);
-  std::vector<std::vector<double>> in(4, std::vector<double>(32, 0.75)), out(4, std::vector<double>(32, 9.0));
-  double* inP[4];
-  double* outP[4];
-  for (int c = 0; c < 4; ++c)
+  for (const bool inPlace : {false, true})
   {
-    inP[c] = in[static_cast<size_t>(c)].data();
-    outP[c] = out[static_cast<size_t>(c)].data();
+    SCOPED_TRACE(inPlace ? "outputs in the inputs' buffers" : "outputs of their own");
+    auto meter = MakeMeter(4);
+    meter->host = kHostFL;
+    meter->GetParam(AudioPassThrough)->Set(1);
+    constexpr int kFrames = 1920;  // four 10 ms steps
+    std::vector<std::vector<double>> in(4, std::vector<double>(kFrames, 0.75)), out(4, std::vector<double>(kFrames, 9.0));
+    double* inP[4];
+    double* outP[4];
+    for (int c = 0; c < 4; ++c)
+    {
+      inP[c] = in[static_cast<size_t>(c)].data();
+      outP[c] = inPlace ? inP[c] : out[static_cast<size_t>(c)].data();
+    }
+    meter->ProcessAudioBlock(inP, outP, kFrames);
+    EXPECT_DOUBLE_EQ(outP[0][5], 0.75);
+    EXPECT_DOUBLE_EQ(outP[1][5], 0.75);
+    EXPECT_DOUBLE_EQ(outP[2][5], 0.0);
+    EXPECT_DOUBLE_EQ(outP[3][5], 0.0);
+    for (int c = 0; c < 4; ++c)
+      EXPECT_GT(meter->GetEngine().channelTruePeakMaxDb[c].Get(), -3.0) << "channel " << c;
   }
-  meter->ProcessAudioBlock(inP, outP, 32);
-  EXPECT_DOUBLE_EQ(out[0][5], 0.75);
-  EXPECT_DOUBLE_EQ(out[1][5], 0.75);
-  EXPECT_DOUBLE_EQ(out[2][5], 0.0);
-  EXPECT_DOUBLE_EQ(out[3][5], 0.0);
 }
 
 TEST(MeterAudioProcessing, AnAnalysisHoldingTheMeterSilencesTheLayoutsOutputsOnly)

@@ -570,6 +570,15 @@ OutputChannel* IPlugBase::GetOutChannel(int index) const
   return mOutChannels[static_cast<size_t>(index)].get();
 }
 
+double* IPlugBase::InPlaceOutput(int index)
+{
+  OutputChannel* out = GetOutChannel(index);
+  if (!out)
+    return nullptr;
+  const InputChannel* in = GetInChannel(index);
+  return in && in->connected && *in->slot ? *in->slot : out->scratch.data();
+}
+
 bool IPlugBase::IsInChannelConnected(int index) const
 {
   const InputChannel* ch = GetInChannel(index);

@@ -333,6 +333,11 @@ public:
   OutputChannel* GetOutChannel(int index) const;
   bool IsInChannelConnected(int index) const;
   bool IsOutChannelConnected(int index) const;
+  // The buffer a format that converts samples hands as output `index`, once the inputs of the
+  // block are set: the buffer of the same channel's input when that input is connected, else
+  // the output's own scratch buffer. Processing works in place, so a channel that is copied
+  // through costs no copy, and channels that share one input share one output buffer.
+  double* InPlaceOutput(int index);
   // The input / output pointer arrays handed to ProcessAudioBlock.
   double** GetInputPointers() { return mInputPointers.data(); }
   double** GetOutputPointers() { return mOutputPointers.data(); }
