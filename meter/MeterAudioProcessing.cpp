@@ -9,6 +9,7 @@
 #endif
 
 #include "WDL/IPlug/gui/IGraphics.h"
+#include "WDL/IPlug/util/SharedBuffers.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/ChannelLayouts.h"
@@ -46,16 +47,6 @@ uint64_t CountNonFinite(const double* x, int n)
   for (; i < n; ++i)
     count += std::isnan(x[i] * 0.0) ? 1u : 0u;
   return count;
-}
-
-// The first of the channels 0 .. c that reads the same buffer as channel c (c when none does):
-// a host, or the program's channel map, may hand one buffer to several channels.
-int FirstSharingBuffer(double* const* inputs, int c)
-{
-  int k = 0;
-  while (k < c && inputs[k] != inputs[c])
-    ++k;
-  return k;
 }
 
 }  // namespace

@@ -233,14 +233,7 @@ void Vantrel_Loudness_Meter::CaptureStateRecord(StateRecord& r, bool forceGraphs
   r.dialIntegrated = e.dialogue.GetIntegratedDial();
   r.dialRange = e.dialogue.GetLoudnessRangeDial();
   r.channelTexts = mDropPanel.channelTexts;
-  const SpeechFraction& speech = e.dialogue.speechFraction;
-  r.speech = {speech.percent,
-              speech.speechCount,
-              speech.blockCount,
-              static_cast<int64_t>(speech.previousFirst),
-              static_cast<int64_t>(speech.previousLast),
-              static_cast<int64_t>(speech.first),
-              static_cast<int64_t>(speech.last)};
+  r.speech = e.dialogue.speechFraction;  // its counts
   r.historyStart10 = static_cast<int32_t>(e.historyStart10);
   r.historyStart100 = static_cast<int32_t>(e.historyStart100);
   r.truePeakBins = mTruePeakDistribution.counts;
@@ -395,13 +388,7 @@ void Vantrel_Loudness_Meter::ApplyStateRecord(const StateRecord& r)
   if (r.Has(35))
   {
     SpeechFraction& s = e.dialogue.speechFraction;
-    s.percent = r.speech.percent;
-    s.speechCount = r.speech.speechCount;
-    s.blockCount = r.speech.blockCount;
-    s.previousFirst = r.speech.previousFirst;
-    s.previousLast = r.speech.previousLast;
-    s.first = r.speech.first;
-    s.last = r.speech.last;
+    static_cast<SpeechFractionCounts&>(s) = r.speech;
     s.changed = false;
     e.dialogue.speechPercent = s.percent;
   }

@@ -195,7 +195,7 @@ int GetChannelTexts(const StateChunk& c, int p, StateRecord& r, StateReadContext
 // A sized block: int32 length, then the 56 bytes of the statistics.
 void PutSpeech(StateChunk& c, const StateRecord& r, const StateWriteContext&)
 {
-  const StateSpeechStatistics& s = r.speech;
+  const SpeechFractionCounts& s = r.speech;
   c.Put(kStateSpeechStatisticsBytes);
   c.Put(s.percent);
   c.Put(s.speechCount);
@@ -222,7 +222,7 @@ int GetSpeech(const StateChunk& c, int p, StateRecord& r, StateReadContext&)
   std::memcpy(raw + sizeof(d0), i0, sizeof(i0));
   if (c.GetBytes(raw, used, p) < 0)
     return -1;
-  StateSpeechStatistics& s = r.speech;
+  SpeechFractionCounts& s = r.speech;
   std::memcpy(&s.percent, raw, 8);
   std::memcpy(&s.speechCount, raw + 8, 8);
   std::memcpy(&s.blockCount, raw + 16, 8);

@@ -19,23 +19,13 @@
 
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "meter/core/GraphHistorySerializer.h"
+#include "meter/engine/SpeechFractionCounts.h"
 
 class LoudnessEngine;
 
 inline constexpr int kStateRecordFields = 39;
 inline constexpr int32_t kStateSpeechStatisticsBytes = 56;
 
-// Field 35, the dialogue speech-fraction accumulator, in its stored order.
-struct StateSpeechStatistics
-{
-  double percent = 0.0;
-  double speechCount = 0.0;
-  double blockCount = 0.0;
-  int64_t previousFirst = -1;
-  int64_t previousLast = -1;
-  int64_t first = 0;
-  int64_t last = 0;
-};
 
 struct StateRecord
 {
@@ -76,7 +66,7 @@ struct StateRecord
   double dialIntegrated = 0.0;                                    // 32
   double dialRange = 0.0;                                         // 33
   std::array<std::string, 3> channelTexts;                        // 34: each up to its first zero byte
-  StateSpeechStatistics speech;                                   // 35
+  SpeechFractionCounts speech;                                   // 35
   int32_t historyStart10 = 0;                                     // 36: read as 0 below 1
   int32_t historyStart100 = 0;                                    // 37: read as 0 below 1
   std::vector<float> truePeakBins;                                // 38

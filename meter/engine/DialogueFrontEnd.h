@@ -26,6 +26,7 @@
 #include "meter/engine/GatedPowerIndex.h"
 #include "meter/engine/HistorySeries.h"
 #include "meter/engine/RelaxedValue.h"
+#include "meter/engine/SpeechFractionCounts.h"
 #include "meter/engine/SpeechClassifier.h"
 
 class VantrelRecalculate;
@@ -138,17 +139,10 @@ struct DialogueHistoryStart {
 
 // The running count behind the speech percentage, over the engine's 10 ms speech flags.
 // Written under the plug lock by the engine's 10 ms tick and the meter's state reader.
-struct SpeechFraction {
+struct SpeechFraction : SpeechFractionCounts {
   // The engine's 10 ms speechHistory (counted) and validity10 (stored, not read here).
   const HistorySeries<uint8_t>* flags = nullptr;
   const HistorySeries<uint8_t>* validity = nullptr;
-  double percent = 0.0;
-  double speechCount = 0.0;
-  double blockCount = 0.0;
-  int64_t previousFirst = -1;
-  int64_t previousLast = -1;
-  int64_t first = 0;
-  int64_t last = 0;
   bool changed = false;
 
   // A counted block gets a new flag: speechCount loses 1 for a non-zero oldFlag and gains 1 for

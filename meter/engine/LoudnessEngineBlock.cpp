@@ -14,6 +14,7 @@
 #endif
 
 #include "WDL/IPlug/util/DigitalSilence.h"
+#include "WDL/IPlug/util/SharedBuffers.h"
 #include "meter/engine/EngineBlockWorkers.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/TruePeakBlock.h"
@@ -85,10 +86,6 @@ void KWeightRun(ChannelFilterState& f, const double* x, int n, double weight, do
 }
 
 #if defined(__SSE2__)
-// KWeightRun for two channels at once, one in each half of the vectors: each channel meets the
-// same multiplications, additions and subtractions in the same order (no fused multiply-add),
-// and the flush clears a value whose magnitude is below the smallest normal number, as
-// ExponentIsZero does, so both are bit for bit what KWeightRun gives.
 // One biquad stage of two channels: coefficients and state, channel f low, channel g high.
 struct BiquadPair {
   __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
@@ -462,8 +459,7 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
   if (!w) {
     bool silentSamples[kMaxChannels] = {};
     for (int i = 0; i < c; ++i) {
-      int same = 0;
-      while (same < i && inputs[same] != inputs[i]) ++same;
+      const int same = FirstSharingBuffer(inputs, i);
       silentSamples[i] = same < i ? silentSamples[same] : IsDigitalSilence(inputs[i], frames);
       quiet[i] = silentSamples[i] && IsDigitalSilence(truePeakSamples[i], kHistory);
     }
