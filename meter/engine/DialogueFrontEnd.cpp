@@ -416,32 +416,99 @@ void DialogueFrontEnd::PushWindows(const double* squares, int32_t channels, bool
   hopWindows->leadFill = windows[0].fill;
 }
 
+void DelayedWindowPair::PushRunPair(DelayedWindowPair& a, const double* xa, DelayedWindowPair& b, const double* xb,
+                                    int32_t n) {
+  if (n <= 0) return;
+  const bool steady = xa && xb && a.slots > 0 && b.slots > 0 && a.fill == a.slots && b.fill == b.slots;
+  const bool zerosA = steady && IsDigitalSilence(xa, n);
+  const bool zerosB = steady && IsDigitalSilence(xb, n);
+  if (!steady || (zerosA && a.zeroRun >= a.slots) || (zerosB && b.zeroRun >= b.slots)) {
+    a.PushRun(xa, n);
+    b.PushRun(xb, n);
+    return;
+  }
+  auto runOn = [n](int32_t run, bool zeros) { return zeros ? (run > INT32_MAX - n ? INT32_MAX : run + n) : 0; };
+  a.zeroRun = runOn(a.zeroRun, zerosA);
+  b.zeroRun = runOn(b.zeroRun, zerosB);
+  double* const va = a.ring;
+  double* const vb = b.ring;
+  const int32_t slotsA = a.slots, slotsB = b.slots;
+  const int32_t delayA = a.delay, delayB = b.delay;
+  const int32_t lengthA = a.length400, lengthB = b.length400;
+  int32_t atA = a.position, atB = b.position;
+  double a400 = a.sum400, a3s = a.sum3s, b400 = b.sum400, b3s = b.sum3s;
+  for (int32_t f = 0; f < n; ++f) {
+    // As PushRun on a full ring, for each window in turn.
+    const int32_t writtenA = atA;
+    va[writtenA] = xa[f];
+    if (++atA == slotsA) atA = 0;
+    int32_t delayedA = writtenA - delayA;
+    if (delayedA < 0) delayedA += slotsA;
+    int32_t oldA = delayedA - lengthA;
+    if (oldA < 0) oldA += slotsA;
+    const double inA = va[delayedA];
+    a400 += inA;
+    a400 -= va[oldA];
+    a3s += inA;
+    a3s -= va[atA];
+
+    const int32_t writtenB = atB;
+    vb[writtenB] = xb[f];
+    if (++atB == slotsB) atB = 0;
+    int32_t delayedB = writtenB - delayB;
+    if (delayedB < 0) delayedB += slotsB;
+    int32_t oldB = delayedB - lengthB;
+    if (oldB < 0) oldB += slotsB;
+    const double inB = vb[delayedB];
+    b400 += inB;
+    b400 -= vb[oldB];
+    b3s += inB;
+    b3s -= vb[atB];
+  }
+  a.position = atA;
+  b.position = atB;
+  a.sum400 = a400;
+  a.sum3s = a3s;
+  b.sum400 = b400;
+  b.sum3s = b3s;
+}
+
 void DialogueFrontEnd::PushWindowsBlock(const double* const* squares, int32_t frames, int32_t channels,
                                         const uint8_t* endsHop, HopWindows* hopWindows) {
-  // The windows are independent of each other: each runs through the block on its own.
+  // The windows are independent of each other; the first two (every slot a stereo programme
+  // uses) run through each stretch between hop ends side by side, the third on its own.
   const int32_t used = channels >= 3 ? 3 : (channels >= 1 ? channels : 0);
-  for (int k = 0; k < kSlots; ++k) {
-    DelayedWindowPair& w = windows[k];
+  const double* x[kSlots] = {};
+  for (int k = 0; k < used; ++k) {
     const int32_t index = channelIndex[k];
-    const double* x = (k < used && index >= 0 && index < channels) ? squares[index] : nullptr;
-    int32_t h = 0;
-    int32_t from = 0;  // the first frame not pushed yet
-    for (int32_t f = 0; f < frames; ++f) {
-      if (endsHop[f] != 0) {
-        if (k < used) w.PushRun(x ? x + from : nullptr, f + 1 - from);
-        from = f + 1;
-        w.sum400 = FlushTiny(w.sum400);
-        w.sum3s = FlushTiny(w.sum3s);
-        w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
-        w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
-        hopWindows[h].mean400[k] = w.mean400;
-        hopWindows[h].mean3s[k] = w.mean3s;
-        if (k == 0) hopWindows[h].leadFill = w.fill;
-        ++h;
-      }
-    }
-    if (k < used) w.PushRun(x ? x + from : nullptr, frames - from);
+    x[k] = index >= 0 && index < channels ? squares[index] : nullptr;
   }
+  auto push = [&](int32_t from, int32_t n) {
+    if (used >= 2)
+      DelayedWindowPair::PushRunPair(windows[0], x[0] ? x[0] + from : nullptr, windows[1], x[1] ? x[1] + from : nullptr, n);
+    else if (used == 1)
+      windows[0].PushRun(x[0] ? x[0] + from : nullptr, n);
+    if (used >= 3) windows[2].PushRun(x[2] ? x[2] + from : nullptr, n);
+  };
+  int32_t h = 0;
+  int32_t from = 0;  // the first frame not pushed yet
+  for (int32_t f = 0; f < frames; ++f) {
+    if (endsHop[f] == 0) continue;
+    push(from, f + 1 - from);
+    from = f + 1;
+    for (int k = 0; k < kSlots; ++k) {
+      DelayedWindowPair& w = windows[k];
+      w.sum400 = FlushTiny(w.sum400);
+      w.sum3s = FlushTiny(w.sum3s);
+      w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
+      w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
+      hopWindows[h].mean400[k] = w.mean400;
+      hopWindows[h].mean3s[k] = w.mean3s;
+    }
+    hopWindows[h].leadFill = windows[0].fill;
+    ++h;
+  }
+  push(from, frames - from);
 }
 
 void DialogueFrontEnd::MeasureFrame(const double* squares, int32_t channels, int64_t position, bool elapsedMode,

@@ -111,6 +111,12 @@ class DelayedWindowPair {
     sum3s = s3s;
   }
 
+  // PushRun(xa, n) on a and PushRun(xb, n) on b, the two runs side by side in one loop when
+  // both rings are full and both runs hold samples that are pushed one by one: the two windows'
+  // chains of additions then overlap instead of one waiting for the other. Each window meets
+  // exactly the additions its own PushRun would give it. Audio thread; no allocation.
+  static void PushRunPair(DelayedWindowPair& a, const double* xa, DelayedWindowPair& b, const double* xb, int32_t n);
+
   double* ring = nullptr;
   int32_t position = 0;
   int32_t slots = 0;

@@ -63,11 +63,16 @@ struct EngineBlockWorkers {
   VantrelThreadPool peakPools[kPeakWorkers];
   // Blocks queued and not yet measured, oldest first: `queued` of them from `head` on, round
   // the ring. A deeper queue lets the workers run on while a thread waits for its processor.
-  static constexpr int kDepth = 8;
+  static constexpr int kDepth = 4;
   Block blocks[kDepth];
   int head = 0;
   int queued = 0;
   Block& Newest() { return blocks[(head + queued - 1) % kDepth]; }
+  // The slot after the queued ones gathers the frames of the next block, `gathered` of them so
+  // far; it is handed to the workers at kGatherFrames (or when a block does not follow on).
+  static constexpr int kGatherFrames = 16384;
+  int gathered = 0;
+  Block& Gathering() { return blocks[(head + queued) % kDepth]; }
   // True when every task of the block has ended.
   static bool Ready(const Block& b) {
     auto done = [](const std::future<void>& f) {

@@ -103,13 +103,14 @@ class LoudnessEngine {
   // lock, no wait. Audio thread or analysis worker, plug lock held.
   void ProcessBlock(const double* const* inputs, int frames, int64_t firstPosition);
 
-  // ProcessBlock for offline measurement with block workers: the block is copied, handed to the
-  // workers, and measured on this thread in a later call once they are done with it (at the
-  // latest when the queue of kDepth blocks is full) or at FinishQueuedBlocks; every other operation that changes the engine
-  // measures a queued block first, so the order of events stays that of the frames. Without
-  // block workers it is ProcessBlock. Plug lock; allocates.
+  // ProcessBlock for offline measurement with block workers: the block is copied (consecutive
+  // blocks gathered into one), handed to the workers, and measured on this thread in a later
+  // call once they are done with it (at the latest when the queue of kDepth blocks is full) or
+  // at FinishQueuedBlocks; every other operation that changes the engine measures the gathered
+  // and queued blocks first, so the order of events stays that of the frames. Without block
+  // workers it is ProcessBlock. Plug lock; allocates.
   void QueueBlock(const double* const* inputs, int frames, int64_t firstPosition);
-  // Measures the block QueueBlock still holds, if any. Plug lock.
+  // Measures the blocks QueueBlock still holds, if any. Plug lock.
   void FinishQueuedBlocks();
 
   // Starts (on) or stops (off) the worker threads that QueueBlock hands the true peak and the
@@ -366,6 +367,8 @@ class LoudnessEngine {
   void MeasureQueued(int slot);
   // Takes the oldest queued block off the queue and measures it.
   void MeasureOldestQueued();
+  // Hands the frames gathered by QueueBlock to the workers as one queued block.
+  void HandOverGathered();
   // The true-peak history after a block: its last samples.
   void KeepTruePeakHistory(const double* const* inputs, int frames, int channels);
 

@@ -267,17 +267,44 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
   }
   if (frames <= 0) return;
   const int c = std::clamp(std::min(activeChannels, layoutChannels), 0, kMaxChannels);
-  // A change of the channel count is taken in order: the blocks before it are measured first.
-  if (w->queued > 0 && w->Newest().channels != c) FinishQueuedBlocks();
-  // A full queue: its oldest block is measured now, whether or not it is ready.
-  if (w->queued == EngineBlockWorkers::kDepth) MeasureOldestQueued();
+  // Blocks are gathered into one of kGatherFrames before the workers get it: every hand-over
+  // costs each thread a wake-up, which for short blocks costs more than the work itself. Only
+  // frames that follow on from the gathered ones, on as many channels, join them.
+  if (w->gathered > 0) {
+    const EngineBlockWorkers::Block& g = w->Gathering();
+    if (g.channels != c || g.firstPosition + w->gathered != firstPosition ||
+        w->gathered + frames > EngineBlockWorkers::kGatherFrames)
+      HandOverGathered();
+  }
+  if (w->gathered == 0) {
+    // A change of the channel count is taken in order: the blocks before it are measured first.
+    if (w->queued > 0 && w->Newest().channels != c) FinishQueuedBlocks();
+    // A full queue: its oldest block is measured now, whether or not it is ready.
+    if (w->queued == EngineBlockWorkers::kDepth) MeasureOldestQueued();
+    EngineBlockWorkers::Block& b = w->Gathering();
+    b.Wait();
+    b.channels = c;
+    b.firstPosition = firstPosition;
+    for (int i = 0; i < c; ++i) b.samples[i].clear();
+  }
+  EngineBlockWorkers::Block& b = w->Gathering();
+  for (int i = 0; i < c; ++i) b.samples[i].insert(b.samples[i].end(), inputs[i], inputs[i] + frames);
+  w->gathered += frames;
+  if (w->gathered >= EngineBlockWorkers::kGatherFrames) HandOverGathered();
+  // Every block at the head whose work is done is measured now; the others wait for a later
+  // call, so that this thread goes back to its reading meanwhile.
+  while (w->queued > 0 && EngineBlockWorkers::Ready(w->blocks[w->head])) MeasureOldestQueued();
+}
 
-  const bool before = w->queued > 0;
-  EngineBlockWorkers::Block& b = w->blocks[(w->head + w->queued) % EngineBlockWorkers::kDepth];
-  b.Wait();
+void LoudnessEngine::HandOverGathered() {
+  EngineBlockWorkers* w = blockWorkers.get();
+  if (!w || w->gathered == 0) return;
+  EngineBlockWorkers::Block& b = w->Gathering();
+  const int frames = w->gathered;
+  const int c = b.channels;
+  w->gathered = 0;
   b.frames = frames;
-  b.channels = c;
-  b.firstPosition = firstPosition;
+  const bool before = w->queued > 0;
   uint64_t counter = counter10;
   int32_t hopCounter = dialogue.resamplers.hopCounter;
   if (before) {
@@ -297,10 +324,7 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
     truePeakChannels = c;
     for (int i = 0; i < c; ++i) std::memcpy(b.history[i], truePeakSamples[i], sizeof(double) * kHistory);
   }
-  for (int i = 0; i < c; ++i) {
-    b.samples[i].assign(inputs[i], inputs[i] + frames);
-    b.pointers[i] = b.samples[i].data();
-  }
+  for (int i = 0; i < c; ++i) b.pointers[i] = b.samples[i].data();
   b.ends.resize(static_cast<size_t>(frames));
   const int ends = EndsOf10ms(counter, period10, frames, b.ends.data());
   b.ends.resize(static_cast<size_t>(ends));
@@ -396,13 +420,11 @@ void LoudnessEngine::QueueBlock(const double* const* inputs, int frames, int64_t
   }
 
   ++w->queued;
-  // Every block at the head whose work is done is measured now; the others wait for a later
-  // call, so that this thread goes back to its reading meanwhile.
-  while (w->queued > 0 && EngineBlockWorkers::Ready(w->blocks[w->head])) MeasureOldestQueued();
 }
 
 void LoudnessEngine::FinishQueuedBlocks() {
   EngineBlockWorkers* w = blockWorkers.get();
+  if (w) HandOverGathered();
   while (w && w->queued > 0) MeasureOldestQueued();
 }
 

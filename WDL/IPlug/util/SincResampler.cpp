@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxTaps = 8192;
@@ -26,6 +30,77 @@ bool ExponentIsZero(double y) {
   std::memcpy(&bits, &y, sizeof bits);
   return ((bits >> 52) & 0x7FF) == 0;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VTR_RESAMPLER_AVX 1
+// Largest whole ratio and filter length the strided path below takes, and the outputs it
+// makes per round (its rows then fit in a few KiB of stack).
+constexpr int kMaxStride = 12;
+constexpr int kMaxStrideTaps = 128;
+constexpr int kStrideRound = 64;
+
+bool HaveAvx() {
+  static const bool have = __builtin_cpu_supports("avx");
+  return have;
+}
+
+// Outputs of a whole ratio R (every output reads the same filter row c): output n is the dot
+// product of c with in[R n ..], summed in tap order. The input is first dealt into R strided
+// rows (row r holds in[r], in[r + R], ...), so that four consecutive outputs read their samples
+// for one tap from one row, side by side: four outputs per vector, each lane summing exactly as
+// the scalar loop does (a multiply, then an add; no fused multiply-add). Makes `outputs` outputs.
+__attribute__((target("avx"))) void StridedDotProducts(const double* in, int R, const double* c, int taps,
+                                                        double* out, int outputs) {
+  alignas(32) double rows[kMaxStride * (kStrideRound + 1) + kMaxStrideTaps];
+  for (int done = 0; done < outputs; done += kStrideRound) {
+    const int n = std::min(kStrideRound, outputs - done);
+    const double* x = in + int64_t(done) * R;
+    // Row r needs the samples of outputs 0..n-1 and (taps - 1) / R after them; nothing past
+    // the last sample the last output reads is touched.
+    const int length = n + (taps - 1) / R + 1;
+    const int64_t end = int64_t(n - 1) * R + taps;
+    for (int r = 0; r < R; ++r) {
+      double* row = rows + r * length;
+      for (int t = 0; t < length; ++t) {
+        const int64_t k = int64_t(t) * R + r;
+        row[t] = k < end ? x[k] : 0.0;
+      }
+    }
+    // Where tap j's samples start in the rows.
+    int at[kMaxStrideTaps];
+    for (int j = 0, r = 0, q = 0; j < taps; ++j) {
+      at[j] = r * length + q;
+      if (++r == R) {
+        r = 0;
+        ++q;
+      }
+    }
+    int m = 0;
+    for (; m + 8 <= n; m += 8) {
+      __m256d a0 = _mm256_setzero_pd(), a1 = a0;
+      for (int j = 0; j < taps; ++j) {
+        const __m256d w = _mm256_broadcast_sd(c + j);
+        const double* v = rows + at[j] + m;
+        a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_loadu_pd(v), w));
+        a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_loadu_pd(v + 4), w));
+      }
+      _mm256_storeu_pd(out + done + m, a0);
+      _mm256_storeu_pd(out + done + m + 4, a1);
+    }
+    for (; m + 4 <= n; m += 4) {
+      __m256d acc = _mm256_setzero_pd();
+      for (int j = 0; j < taps; ++j)
+        acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(rows + at[j] + m), _mm256_broadcast_sd(c + j)));
+      _mm256_storeu_pd(out + done + m, acc);
+    }
+    for (; m < n; ++m) {
+      double sum = 0.0;
+      for (int j = 0; j < taps; ++j) sum += x[int64_t(m) * R + j] * c[j];
+      out[done + m] = sum;
+    }
+  }
+}
+#endif
 }  // namespace
 
 // ---- ResamplerLowPass ----
@@ -278,6 +353,24 @@ int SincResampler::ProduceOutput(double* out, int inFrames, int outFrames) {
       const bool silent = first >= 0 && first < available && IsDigitalSilence(in + first, available - first);
       // Exact phases: four outputs at a time, each summed in tap order as below, so that the
       // four chains of additions overlap instead of each waiting on the one before.
+#if VTR_RESAMPLER_AVX
+      // A whole ratio (48 kHz to 16 kHz is 3): every output reads the same filter row.
+      const int stride = int(mRatio);
+      if (!silent && exact && double(stride) == mRatio && stride >= 2 && stride <= kMaxStride &&
+          taps <= kMaxStrideTaps && HaveAvx()) {
+        const int i0 = int(p);
+        const double* c = table + int64_t(P - int((p - i0) * P + 0.5)) * taps;
+        // Output n reads in[i0 + stride n ..]; it fits while i0 + stride n < available - taps - 1.
+        const int64_t room = int64_t(available) - taps - 1 - i0;
+        const int fit = room > 0 ? int(std::min<int64_t>((room + stride - 1) / stride, F)) : 0;
+        if (fit > 0) {
+          StridedDotProducts(in + i0, stride, c, taps, out, fit);
+          // The position runs on as the loop below would run it, one ratio at a time.
+          for (int n = 0; n < fit; ++n) p += mRatio;
+          count = fit;
+        }
+      }
+#endif
       if (!silent && exact) {
         while (count + 4 <= F) {
           double q[4];

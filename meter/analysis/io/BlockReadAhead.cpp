@@ -29,11 +29,14 @@ const BlockReadAhead::Block& BlockReadAhead::Next()
   std::unique_lock<std::mutex> lock(mMutex);
   if (mHandedOut)
   {
-    // The block handed out last time is done with: its slot is free again.
+    // The block handed out last time is done with: its slot is free again. The reading thread
+    // is woken once half the slots are free, not for every one: it then reads several blocks
+    // in one go, and each of the two threads wakes far less often.
     mHandedOut = false;
     mHead = (mHead + 1) % mSlots.size();
     --mFilled;
-    mChanged.notify_all();
+    if (mFilled <= mSlots.size() / 2)
+      mChanged.notify_all();
   }
   mChanged.wait(lock, [this] { return mFilled > 0 || mEnded; });
   if (mFilled == 0)
@@ -56,7 +59,9 @@ void BlockReadAhead::Run()
     size_t slot = 0;
     {
       std::unique_lock<std::mutex> lock(mMutex);
-      mChanged.wait(lock, [this] { return mStop || mFilled < mSlots.size(); });
+      // A full queue is topped up once half of it has been taken.
+      if (mFilled == mSlots.size())
+        mChanged.wait(lock, [this] { return mStop || mFilled <= mSlots.size() / 2; });
       if (mStop)
         break;
       slot = (mHead + mFilled) % mSlots.size();

@@ -29,7 +29,7 @@ public:
 
   // Starts reading the reader's blocks from its current position, at most `depth` ahead.
   // Throws std::system_error when the thread cannot be started (nothing runs then).
-  explicit BlockReadAhead(AudioFileReader& reader, int depth = 4);
+  explicit BlockReadAhead(AudioFileReader& reader, int depth = 8);
   // Stop().
   ~BlockReadAhead();
   BlockReadAhead(const BlockReadAhead&) = delete;

@@ -4,9 +4,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/plugin/IParam.h"
@@ -44,6 +49,62 @@ int32_t Percent(uint64_t done, uint64_t total)
 double RoundToTenth(double x)
 {
   return std::round(x * 10.0) / 10.0;  // std::round: halves away from zero
+}
+
+// Whether any of the samples is finite and beyond kMaxMeasurableSample. Four at a time: nearly
+// every block has none, and only a block that has one is walked sample by sample.
+bool AnyBeyondMeasurable(const float* in, size_t count)
+{
+  // 1e6 is a float exactly, so the float comparison is the double one.
+  constexpr float kLimit = static_cast<float>(kMaxMeasurableSample);
+  static_assert(static_cast<double>(kLimit) == kMaxMeasurableSample);
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 limit = _mm_set1_ps(kLimit);
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  __m128 any = _mm_setzero_ps();
+  for (; k + 4 <= count; k += 4)
+  {
+    const __m128 a = _mm_andnot_ps(sign, _mm_loadu_ps(in + k));
+    // NaN compares false both ways; an infinity is above the largest finite value.
+    any = _mm_or_ps(any, _mm_and_ps(_mm_cmpgt_ps(a, limit), _mm_cmple_ps(a, largest)));
+  }
+  if (_mm_movemask_ps(any) != 0)
+    return true;
+#endif
+  for (; k < count; ++k)
+  {
+    const double x = in[k];
+    if (std::isfinite(x) && std::fabs(x) > kMaxMeasurableSample)
+      return true;
+  }
+  return false;
+}
+
+// Channel c of `frames` interleaved frames into out[c], each sample times `gain` in double.
+void Deinterleave(const float* in, int channels, int usable, int64_t frames, double gain, double* const* out)
+{
+  int64_t f = 0;
+#if defined(__SSE2__)
+  if (channels == 2 && usable == 2)
+  {
+    const __m128d g = _mm_set1_pd(gain);
+    double* left = out[0];
+    double* right = out[1];
+    for (; f + 2 <= frames; f += 2)
+    {
+      const __m128 lr = _mm_loadu_ps(in + 2 * f);  // L0 R0 L1 R1
+      const __m128d a = _mm_cvtps_pd(lr);          // L0 R0
+      const __m128d b = _mm_cvtps_pd(_mm_movehl_ps(lr, lr));  // L1 R1
+      _mm_storeu_pd(left + f, _mm_mul_pd(_mm_unpacklo_pd(a, b), g));
+      _mm_storeu_pd(right + f, _mm_mul_pd(_mm_unpackhi_pd(a, b), g));
+    }
+  }
+#endif
+  for (; f < frames; ++f)
+    for (int c = 0; c < usable; ++c)
+      out[c][f] = static_cast<double>(in[f * channels + c]) * gain;
 }
 
 }  // namespace
@@ -469,7 +530,8 @@ bool FileAnalysisJob::MeasureFile(double gain)
     }
 
     const float* in = block.samples.data();
-    for (int64_t k = 0; k < n * channels; ++k)
+    const bool beyond = AnyBeyondMeasurable(in, static_cast<size_t>(n) * static_cast<size_t>(channels));
+    for (int64_t k = 0; beyond && k < n * channels; ++k)
     {
       const double x = in[k];
       if (std::isfinite(x) && std::fabs(x) > kMaxMeasurableSample)
@@ -484,12 +546,7 @@ bool FileAnalysisJob::MeasureFile(double gain)
     }
     if (outOfRange.count == 0)
     {
-      for (int c = 0; c < usable; ++c)
-      {
-        double* out = mChannelPointers[static_cast<size_t>(c)];
-        for (int64_t f = 0; f < n; ++f)
-          out[f] = static_cast<double>(in[f * channels + c]) * gain;
-      }
+      Deinterleave(in, channels, usable, n, gain, mChannelPointers.data());
       PlugMutexLock lock(mMeter.GetMutex());
       engine.activeChannels = usable;
       mMeter.FeedMeter(mChannelPointers.data(), static_cast<int>(n), usable);

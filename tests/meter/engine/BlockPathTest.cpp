@@ -255,4 +255,37 @@ TEST(BlockPathTest, MixedFeedsKeepTheOrderOfTheFrames) {
   rig.engine->SetBlockWorkers(false);
 }
 
+// Queued blocks are gathered into longer ones for the workers; a block that does not follow on
+// from the gathered frames (the position jumps, the channel count changes) is measured apart,
+// exactly as the block path measures it.
+TEST(BlockPathTest, QueuedBlocksThatDoNotFollowOnAreMeasuredApart) {
+  const Signal s = vtrtest::ProgrammeNoise(48000.0, 2, 10.0, 5);
+  const auto p = s.Pointers();
+  auto feed = [&](EngineRig& rig, Path path) {
+    PlugMutexLock lock(rig.owner.mutex);
+    if (path == Path::Queued) rig.engine->SetBlockWorkers(true);
+    std::vector<const double*> at(2);
+    size_t from = 0;
+    for (int k = 0; from < s.Frames(); ++k) {
+      const size_t n = std::min<size_t>(3000, s.Frames() - from);
+      at[0] = p[0] + from;
+      at[1] = p[1] + from;
+      if (k == 22) rig.position += 96000;                 // the position jumps
+      rig.engine->activeChannels = k >= 43 && k < 61 ? 1 : 2;  // left alone for a while
+      if (path == Path::Queued)
+        rig.engine->QueueBlock(at.data(), static_cast<int>(n), rig.position);
+      else
+        rig.engine->ProcessBlock(at.data(), static_cast<int>(n), rig.position);
+      rig.position += static_cast<int64_t>(n);
+      from += n;
+    }
+    if (path == Path::Queued) rig.engine->SetBlockWorkers(false);
+  };
+  EngineRig ref(48000.0, kChannelLayoutStereo, 2);
+  feed(ref, Path::Block);
+  EngineRig rig(48000.0, kChannelLayoutStereo, 2);
+  feed(rig, Path::Queued);
+  ExpectSameMeasurement(*ref.engine, *rig.engine, "jump and channel change");
+}
+
 }  // namespace
