@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "meter/engine/VantrelRecalculate.h"
 
 namespace {
@@ -262,6 +266,36 @@ bool DialogueResamplers::Feed(const double* const* inputs, int32_t frame, int32_
   return CloseCycle();
 }
 
+namespace {
+
+// dst[j] = (x ? x[j] : +0) + (y ? y[j] : +0) for j < n.
+void AddRuns(const double* x, const double* y, double* dst, int32_t n) {
+  int32_t j = 0;
+  if (x && y) {
+#if defined(__SSE2__)
+    for (; j + 2 <= n; j += 2) _mm_storeu_pd(dst + j, _mm_add_pd(_mm_loadu_pd(x + j), _mm_loadu_pd(y + j)));
+#endif
+    for (; j < n; ++j) dst[j] = x[j] + y[j];
+  } else if (x) {
+    for (; j < n; ++j) dst[j] = x[j] + 0.0;
+  } else if (y) {
+    for (; j < n; ++j) dst[j] = 0.0 + y[j];
+  } else {
+    std::fill(dst, dst + n, 0.0);
+  }
+}
+
+// dst[j] = x[from + j] (+0 without x) for j < n.
+void CopyRun(const double* x, int32_t from, double* dst, int32_t n) {
+  if (n <= 0) return;
+  if (x)
+    std::memcpy(dst, x + from, sizeof(double) * static_cast<size_t>(n));
+  else
+    std::fill(dst, dst + n, 0.0);
+}
+
+}  // namespace
+
 int32_t DialogueResamplers::FeedUntilBlock(const double* const* inputs, int32_t from, int32_t to, int32_t channels) {
   if (channels < 1) return to;
   auto channel = [&](int32_t index) -> const double* {
@@ -281,19 +315,14 @@ int32_t DialogueResamplers::FeedUntilBlock(const double* const* inputs, int32_t 
     // The frames that fit into the open cycle, written slot by slot.
     const int32_t take = std::min(prepared - filled, to - f);
     for (int k = 0; k < cycleChannels; ++k) {
-      double* in = inputPointers[k];
-      const int32_t room = std::min(take, preparedEach[k] - filled);
-      for (int32_t j = 0; j < room; ++j) {
-        const int32_t at = f + j;
-        double x;
-        if (k == 0) {
-          const double va = a ? a[at] : 0.0;
-          x = channels == 2 ? va + (b ? b[at] : 0.0) : va;
-        } else {
-          x = k == 1 ? (b ? b[at] : 0.0) : (c ? c[at] : 0.0);
-        }
-        in[filled + j] = x;
-      }
+      double* dst = inputPointers[k] + filled;
+      const int32_t room = std::max<int32_t>(std::min(take, preparedEach[k] - filled), 0);
+      // Slot 0 of a stereo programme is left + right (a missing side adds +0); every other
+      // slot is its channel as it is, or +0 without one.
+      if (k == 0 && channels == 2)
+        AddRuns(a ? a + f : nullptr, b ? b + f : nullptr, dst, room);
+      else
+        CopyRun(k == 0 ? a : (k == 1 ? b : c), f, dst, room);
     }
     filled += take;
     f += take;

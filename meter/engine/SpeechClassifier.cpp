@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -44,8 +45,29 @@ struct ClassifierTables {
   // with half-length h starts at h - 4): wr = cos(2 pi k / len), wi = -sin(2 pi k / len).
   float stageCos[kMaxTransform];
   float stageSin[kMaxTransform];
+  // The pairs (i, j), i < j, that the bit-reversal permutation of each size swaps, in the order
+  // the permutation meets them: size 256 first, then 512, then 1024.
+  uint16_t swaps[120 + 240 + 496][2];
+  int swapStart[3];
+  int swapCount[3];
 
   ClassifierTables() {
+    int used = 0;
+    for (int s = 0; s < 3; ++s) {
+      const int size = 256 << s;
+      swapStart[s] = used;
+      for (int i = 1, j = 0; i < size; ++i) {
+        int bit = size >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) {
+          swaps[used][0] = static_cast<uint16_t>(i);
+          swaps[used][1] = static_cast<uint16_t>(j);
+          ++used;
+        }
+      }
+      swapCount[s] = used - swapStart[s];
+    }
     const double twoPi = 6.283185307179586476925286766559;
     for (int n = 0; n < 512; ++n)
       window512[n] = (float)(0.54 - 0.46 * std::cos(twoPi * (n + 0.5) / 512.0));
@@ -65,6 +87,64 @@ const ClassifierTables& Tables() {
   static const ClassifierTables tables;
   return tables;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VTR_CLASSIFIER_AVX 1
+typedef float Float8 __attribute__((vector_size(32)));
+
+bool HaveAvx() {
+  static const bool have = __builtin_cpu_supports("avx");
+  return have;
+}
+
+// The butterfly stages from `first` points up to `size`, each lane's arithmetic exactly that of
+// one butterfly (multiplies and adds apart: no fused multiply-add): four butterflies a vector at
+// 8 points, eight from 16 points on.
+__attribute__((target("avx"))) void WideStages(float* re, float* im, int size, const float* stageCos,
+                                               const float* stageSin, int first) {
+  for (int len = first; len <= size; len <<= 1) {
+    const int half = len >> 1;
+    const float* wrs = stageCos + (half - 4);
+    const float* wis = stageSin + (half - 4);
+    for (int start = 0; start < size; start += len) {
+      float* ra = re + start;
+      float* ia = im + start;
+      float* rb = ra + half;
+      float* ib = ia + half;
+      if (half < 8) {
+        for (int k = 0; k < half; k += 4) {
+          const Float4 wr = Load4(wrs + k), wi = Load4(wis + k);
+          const Float4 br = Load4(rb + k), bi = Load4(ib + k);
+          const Float4 ar = Load4(ra + k), ai = Load4(ia + k);
+          const Float4 xr = br * wr - bi * wi;
+          const Float4 xi = br * wi + bi * wr;
+          Store4(rb + k, ar - xr);
+          Store4(ib + k, ai - xi);
+          Store4(ra + k, ar + xr);
+          Store4(ia + k, ai + xi);
+        }
+        continue;
+      }
+      for (int k = 0; k < half; k += 8) {
+        Float8 wr, wi, br, bi, ar, ai;
+        std::memcpy(&wr, wrs + k, sizeof wr);
+        std::memcpy(&wi, wis + k, sizeof wi);
+        std::memcpy(&br, rb + k, sizeof br);
+        std::memcpy(&bi, ib + k, sizeof bi);
+        std::memcpy(&ar, ra + k, sizeof ar);
+        std::memcpy(&ai, ia + k, sizeof ai);
+        const Float8 xr = br * wr - bi * wi;
+        const Float8 xi = br * wi + bi * wr;
+        const Float8 rbNew = ar - xr, ibNew = ai - xi, raNew = ar + xr, iaNew = ai + xi;
+        std::memcpy(rb + k, &rbNew, sizeof rbNew);
+        std::memcpy(ib + k, &ibNew, sizeof ibNew);
+        std::memcpy(ra + k, &raNew, sizeof raNew);
+        std::memcpy(ia + k, &iaNew, sizeof iaNew);
+      }
+    }
+  }
+}
+#endif
 
 // Slope of the level spectrum of one 512-sample half block.
 void UpdateSlope(SpeechClassifier* s, const float* x, const ClassifierTables& t) {
@@ -341,19 +421,14 @@ int32_t SettledSilentBlock(SpeechClassifier* s) {
 bool SpeechClassifier::Transform(float* re, float* im, int size) {
   if (size != 256 && size != 512 && size != 1024) return false;
   const ClassifierTables& t = Tables();
-  // Bit-reversal permutation.
-  for (int i = 1, j = 0; i < size; ++i) {
-    int bit = size >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) {
-      float tr = re[i];
-      re[i] = re[j];
-      re[j] = tr;
-      float ti = im[i];
-      im[i] = im[j];
-      im[j] = ti;
-    }
+  // Bit-reversal permutation, from the table of its swaps.
+  const int which = size == 256 ? 0 : (size == 512 ? 1 : 2);
+  const uint16_t(*swap)[2] = t.swaps + t.swapStart[which];
+  for (int n = 0; n < t.swapCount[which]; ++n) {
+    const int i = swap[n][0];
+    const int j = swap[n][1];
+    std::swap(re[i], re[j]);
+    std::swap(im[i], im[j]);
   }
   // The first two stages need no twiddle factors (w = 1, and w = 1, -i).
   for (int a = 0; a < size; a += 2) {
@@ -380,7 +455,15 @@ bool SpeechClassifier::Transform(float* re, float* im, int size) {
     im[a + 1] += xi;
   }
   // The other stages: butterflies with w = exp(-2 pi i k / len).
-  for (int len = 8; len <= size; len <<= 1) {
+  int len = 8;
+#if VTR_CLASSIFIER_AVX
+  // The stage of 8 points below; from 16 points on, eight butterflies per vector.
+  if (HaveAvx()) {
+    WideStages(re, im, size, t.stageCos, t.stageSin, /*first*/ 8);
+    len = size * 2;
+  }
+#endif
+  for (; len <= size; len <<= 1) {
     const int half = len >> 1;
     const float* wrs = t.stageCos + (half - 4);
     const float* wis = t.stageSin + (half - 4);
