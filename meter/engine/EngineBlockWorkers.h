@@ -38,8 +38,10 @@ struct EngineBlockWorkersBlock {
   // The K-weighted, channel-weighted squares of every channel and their sum, per frame.
   std::vector<double> powers[kMaxChannels];
   std::vector<double> sums;
-  // The dialogue front end's delayed windows at each hop that ends in the block, in order.
+  // The dialogue front end's delayed windows at each hop that ends in the block, in order, and
+  // which of the block's frames end a hop (1) or not (0).
   std::vector<DialogueFrontEnd::HopWindows> hops;
+  std::vector<uint8_t> hopEnds;
   std::future<void> detected;
   std::future<void> filtered;
   std::future<void> peaked[kPeakWorkers];

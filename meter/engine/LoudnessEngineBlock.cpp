@@ -208,11 +208,43 @@ double PeakOfRange(const double* table, int taps, const double* history, const d
 int EndsOf10ms(uint64_t counter, int32_t period, int frames, int32_t* ends) {
   int count = 0;
   const uint64_t wrap = static_cast<uint64_t>(std::max(period, 0));
+  if (period >= 1 && counter <= static_cast<uint64_t>(INT64_MAX)) {
+    // From one end to the next in a step. A counter at or past the period ends nothing on its
+    // first frame and starts again from 0.
+    int64_t f = 0;
+    if (counter >= wrap) {
+      counter = 0;
+      f = 1;
+    }
+    for (f += static_cast<int64_t>(wrap - 1 - counter); f < frames; f += period) ends[count++] = static_cast<int32_t>(f);
+    return count;
+  }
   for (int f = 0; f < frames; ++f) {
     if (static_cast<int64_t>(counter) == static_cast<int64_t>(period) - 1) ends[count++] = f;
     if (++counter >= wrap) counter = 0;
   }
   return count;
+}
+
+// The 10 ms counter after `frames` frames of the frame path's count (up by one a frame, back
+// to 0 on reaching `wrap`).
+uint64_t CounterAfter(uint64_t counter, uint64_t wrap, int frames) {
+  if (frames <= 0) return counter;
+  if (wrap == 0) return 0;
+  if (counter >= wrap) {
+    counter = 0;
+    --frames;
+  }
+  return (counter + static_cast<uint64_t>(frames)) % wrap;
+}
+
+// sum[k] += x[k] for k < n, two at a time.
+void AddInto(double* sum, const double* x, int n) {
+  int k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= n; k += 2) _mm_storeu_pd(sum + k, _mm_add_pd(_mm_loadu_pd(sum + k), _mm_loadu_pd(x + k)));
+#endif
+  for (; k < n; ++k) sum[k] += x[k];
 }
 
 }  // namespace
@@ -325,24 +357,28 @@ void LoudnessEngine::HandOverGathered() {
     for (int i = 0; i < c; ++i) std::memcpy(b.history[i], truePeakSamples[i], sizeof(double) * kHistory);
   }
   for (int i = 0; i < c; ++i) b.pointers[i] = b.samples[i].data();
-  b.ends.resize(static_cast<size_t>(frames));
+  // At most one end per period, and one more where the block starts just before one.
+  b.ends.resize(period10 > 0 ? static_cast<size_t>(frames / period10 + 2) : static_cast<size_t>(frames));
   const int ends = EndsOf10ms(counter, period10, frames, b.ends.data());
   b.ends.resize(static_cast<size_t>(ends));
-  const uint64_t wrap = static_cast<uint64_t>(std::max(period10, 0));
-  for (int f = 0; f < frames; ++f)
-    if (++counter >= wrap) counter = 0;
-  w->counterAfterQueued = counter;
-  // The frames that end a dialogue hop, as the front end's hop counter runs.
-  std::vector<uint8_t> hopEnds(static_cast<size_t>(frames), 0);
+  w->counterAfterQueued = CounterAfter(counter, static_cast<uint64_t>(std::max(period10, 0)), frames);
+  // The frames that end a dialogue hop, as the front end's hop counter runs: from one end to
+  // the next in a step.
+  b.hopEnds.assign(static_cast<size_t>(frames), 0);
   size_t hopCount = 0;
   const int32_t hop = dialogue.hop;
-  for (int f = 0; f < frames; ++f) {
+  for (int f = 0; f < frames;) {
     if (hopCounter >= hop) hopCounter = 0;
-    hopCounter += 1;
-    if (hopCounter >= hop) {
-      hopEnds[static_cast<size_t>(f)] = 1;
-      ++hopCount;
+    // The counter reaches the hop after hop - counter frames (a hop below 1 ends every frame).
+    const int32_t steps = std::max(hop - hopCounter, 1);
+    if (steps > frames - f) {
+      hopCounter += frames - f;
+      break;
     }
+    f += steps;
+    hopCounter += steps;
+    b.hopEnds[static_cast<size_t>(f - 1)] = 1;
+    ++hopCount;
   }
   w->hopCounterAfterQueued = hopCounter;
   b.hops.assign(hopCount, DialogueFrontEnd::HopWindows{});
@@ -375,7 +411,7 @@ void LoudnessEngine::HandOverGathered() {
   ChannelWeightRow row = weights.Row(layoutId);
   for (int i = 0; i < c; ++i) b.powers[i].resize(static_cast<size_t>(frames));
   b.sums.assign(static_cast<size_t>(frames), 0.0);
-  b.filtered = w->peakPools[1].PushTask([this, &b, row, hopEnds = std::move(hopEnds)] {
+  b.filtered = w->peakPools[1].PushTask([this, &b, row] {
     const int channels = b.channels;
     double weightOf[kMaxChannels] = {};
     double* outs[kMaxChannels] = {};
@@ -388,14 +424,10 @@ void LoudnessEngine::HandOverGathered() {
     for (int i = 0; i < channels; ++i)
       if (silent[i]) std::fill(b.powers[i].begin(), b.powers[i].end(), 0.0);
     // Summed over the channels in channel order, as the frame path adds them.
-    for (int i = 0; i < channels; ++i) {
-      const double* p = b.powers[i].data();
-      double* sum = b.sums.data();
-      for (int k = 0; k < b.frames; ++k) sum[k] += p[k];
-    }
+    for (int i = 0; i < channels; ++i) AddInto(b.sums.data(), b.powers[i].data(), b.frames);
     const double* squares[kMaxChannels] = {};
     for (int i = 0; i < channels; ++i) squares[i] = b.powers[i].data();
-    dialogue.PushWindowsBlock(squares, b.frames, channels, hopEnds.data(), b.hops.data());
+    dialogue.PushWindowsBlock(squares, b.frames, channels, b.hopEnds.data(), b.hops.data());
   });
   const int split = c > 2 ? (2 * c + 2) / 3 : c;
   for (int g = 0; g < EngineBlockWorkers::kPeakWorkers; ++g) {
@@ -588,8 +620,7 @@ void LoudnessEngine::MeasureBlock(const double* const* inputs, int frames, int64
         before(static_cast<int64_t>(dialogue.hop) - hopNow - 1);
         if (nextEvent < eventCount) before(static_cast<int64_t>(events[nextEvent].frame) - f);
         if (run > 0) {
-          momentaryWindow.PushRun(sums + k, static_cast<int32_t>(run));
-          shortTermWindow.PushRun(sums + k, static_cast<int32_t>(run));
+          RunningWindow::PushRunPair(momentaryWindow, shortTermWindow, sums + k, static_cast<int32_t>(run));
           dialogue.SkipFrames(static_cast<int32_t>(run), c);
           counter10 += static_cast<uint64_t>(run);
           counter100 += static_cast<uint64_t>(run);

@@ -88,6 +88,49 @@ class RunningWindow {
     sum = s;
   }
 
+  // a.PushRun(v, n) and b.PushRun(v, n), side by side in one loop once both rings are full, so
+  // that the two windows' chains of additions overlap instead of one waiting for the other
+  // (the momentary and the short-term window take the same values). Each window meets exactly
+  // the additions and the re-summing its own PushRun would give it. Audio thread; no allocation.
+  static void PushRunPair(RunningWindow& a, RunningWindow& b, const double* v, int32_t n) {
+    if (a.fill < a.slots || b.fill < b.slots) {
+      a.PushRun(v, n);
+      b.PushRun(v, n);
+      return;
+    }
+    double* const va = a.ring;
+    double* const vb = b.ring;
+    int32_t atA = a.position, atB = b.position;
+    double sA = a.sum, sB = b.sum;
+    for (int32_t i = 0; i < n; ++i) {
+      double x = v[i];
+      if (!(x >= 0.0)) x = 0.0;
+      else if (x > kMaxValue) x = kMaxValue;
+      va[atA] = x;
+      if (++atA == a.slots) atA = 0;
+      const double outA = va[atA];
+      sA = sA + x - outA;
+      vb[atB] = x;
+      if (++atB == b.slots) atB = 0;
+      const double outB = vb[atB];
+      sB = sB + x - outB;
+      if (outA > kResumAbove) {
+        a.position = atA;
+        a.Resum();
+        sA = a.sum;
+      }
+      if (outB > kResumAbove) {
+        b.position = atB;
+        b.Resum();
+        sB = b.sum;
+      }
+    }
+    a.position = atA;
+    b.position = atB;
+    a.sum = sA;
+    b.sum = sB;
+  }
+
   // The sum of the values the window holds, added up anew. Audio thread; no allocation.
   void Resum() {
     const int32_t held = fill == slots ? length : fill;

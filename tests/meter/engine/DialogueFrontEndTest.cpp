@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "meter/engine/DialogueFrontEnd.h"
@@ -148,6 +149,37 @@ TEST(DialogueFrontEndTest, DelayedWindowsSkipSettledSilenceWithTheSameSumsAndPos
     }
     EXPECT_EQ(skipping.sum400, full.sum400);
     EXPECT_EQ(skipping.sum3s, full.sum3s);
+  }
+}
+
+// Two windows pushed side by side (the left and right slots of a stereo programme) end exactly
+// as each pushed on its own: while the rings fill, with settled silence on one side only, and
+// with null runs.
+TEST(DialogueFrontEndTest, PairedDelayedWindowsEqualWindowsPushedOnTheirOwn) {
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::uniform_int_distribution<int> runLength(1, 400);
+  DelayedWindowPair a, b, aAlone, bAlone;
+  for (DelayedWindowPair* w : {&a, &aAlone}) w->Configure(40, 300, 200);
+  for (DelayedWindowPair* w : {&b, &bAlone}) w->Configure(40, 300, 200);
+  for (int run = 0; run < 300; ++run) {
+    const int n = runLength(rng);
+    std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n), 0.0);
+    for (double& v : x) v = u(rng) * 1e-3;
+    // The right side: values, then long silence, then values again; now and then no buffer.
+    if (run < 40 || run > 200)
+      for (double& v : y) v = u(rng) * 1e-3;
+    const double* right = run % 7 == 3 ? nullptr : y.data();
+    DelayedWindowPair::PushRunPair(a, x.data(), b, right, n);
+    aAlone.PushRun(x.data(), n);
+    bAlone.PushRun(right, n);
+    for (const auto& [p, q] : {std::pair{&a, &aAlone}, std::pair{&b, &bAlone}}) {
+      ASSERT_EQ(std::memcmp(&p->sum400, &q->sum400, sizeof(double)), 0) << "run " << run;
+      ASSERT_EQ(std::memcmp(&p->sum3s, &q->sum3s, sizeof(double)), 0) << "run " << run;
+      ASSERT_EQ(p->position, q->position) << "run " << run;
+      ASSERT_EQ(p->fill, q->fill) << "run " << run;
+      ASSERT_EQ(p->zeroRun, q->zeroRun) << "run " << run;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "EngineTestHarness.h"
@@ -134,22 +135,38 @@ TEST(RunningWindowTest, APushedRunEqualsPushingItsValuesOneByOne) {
     const double r = u(rng);
     v[i] = r < 0.01 ? -1.0 : r < 0.02 ? std::nan("") : r < 0.03 ? 1e31 : r < 0.05 ? 3e6 * r : u(rng) * 1e-3;
   }
+  auto expectSame = [](const RunningWindow& a, const RunningWindow& b, const std::string& what) {
+    ASSERT_EQ(std::memcmp(&a.sum, &b.sum, sizeof(double)), 0) << what;
+    ASSERT_EQ(a.position, b.position) << what;
+    ASSERT_EQ(a.fill, b.fill) << what;
+  };
   for (int32_t length : {1, 7, 480, 1999}) {
-    RunningWindow single, runs;
+    // One window by single values, one by runs, and a pair of this length and a longer one by
+    // paired runs (as the momentary and short-term windows take them), against singles.
+    RunningWindow single, runs, paired, longSingle, longPaired;
     single.SetLength(length);
     runs.SetLength(length);
+    paired.SetLength(length);
+    longSingle.SetLength(3 * length + 5);
+    longPaired.SetLength(3 * length + 5);
     std::uniform_int_distribution<int> runLength(1, 600);
     size_t at = 0;
     while (at < v.size()) {
       const int n = std::min<int>(runLength(rng), static_cast<int>(v.size() - at));
-      for (int i = 0; i < n; ++i) single.Push(v[at + i]);
+      for (int i = 0; i < n; ++i) {
+        single.Push(v[at + i]);
+        longSingle.Push(v[at + i]);
+      }
       runs.PushRun(v.data() + at, n);
+      RunningWindow::PushRunPair(paired, longPaired, v.data() + at, n);
       at += static_cast<size_t>(n);
-      ASSERT_EQ(std::memcmp(&single.sum, &runs.sum, sizeof(double)), 0) << length << " at " << at;
-      ASSERT_EQ(single.position, runs.position);
-      ASSERT_EQ(single.fill, runs.fill);
+      const std::string where = std::to_string(length) + " at " + std::to_string(at);
+      expectSame(single, runs, where);
+      expectSame(single, paired, where + " paired");
+      expectSame(longSingle, longPaired, where + " paired, longer");
     }
     ASSERT_EQ(std::memcmp(single.ring, runs.ring, sizeof(double) * static_cast<size_t>(single.slots)), 0) << length;
+    ASSERT_EQ(std::memcmp(single.ring, paired.ring, sizeof(double) * static_cast<size_t>(single.slots)), 0) << length;
   }
 }
 
