@@ -432,17 +432,20 @@ void DialogueFrontEnd::PushWindows(const double* squares, int32_t channels, bool
       if (channels >= 3) windows[2].Push(squareOf(channelIndex[2]));
     }
   }
-  if (!endsHop || !hopWindows) return;
+  if (endsHop && hopWindows) TakeHopWindows(*hopWindows);
+}
+
+void DialogueFrontEnd::TakeHopWindows(HopWindows& out) {
   for (int k = 0; k < kSlots; ++k) {
     DelayedWindowPair& w = windows[k];
     w.sum400 = FlushTiny(w.sum400);
     w.sum3s = FlushTiny(w.sum3s);
     w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
     w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
-    hopWindows->mean400[k] = w.mean400;
-    hopWindows->mean3s[k] = w.mean3s;
+    out.mean400[k] = w.mean400;
+    out.mean3s[k] = w.mean3s;
   }
-  hopWindows->leadFill = windows[0].fill;
+  out.leadFill = windows[0].fill;
 }
 
 void DelayedWindowPair::PushRunPair(DelayedWindowPair& a, const double* xa, DelayedWindowPair& b, const double* xb,
@@ -456,43 +459,13 @@ void DelayedWindowPair::PushRunPair(DelayedWindowPair& a, const double* xa, Dela
     b.PushRun(xb, n);
     return;
   }
-  auto runOn = [n](int32_t run, bool zeros) { return zeros ? (run > INT32_MAX - n ? INT32_MAX : run + n) : 0; };
-  a.zeroRun = runOn(a.zeroRun, zerosA);
-  b.zeroRun = runOn(b.zeroRun, zerosB);
-  double* const va = a.ring;
-  double* const vb = b.ring;
-  const int32_t slotsA = a.slots, slotsB = b.slots;
-  const int32_t delayA = a.delay, delayB = b.delay;
-  const int32_t lengthA = a.length400, lengthB = b.length400;
+  a.zeroRun = ZeroRunAfter(a.zeroRun, n, zerosA);
+  b.zeroRun = ZeroRunAfter(b.zeroRun, n, zerosB);
   int32_t atA = a.position, atB = b.position;
   double a400 = a.sum400, a3s = a.sum3s, b400 = b.sum400, b3s = b.sum3s;
   for (int32_t f = 0; f < n; ++f) {
-    // As PushRun on a full ring, for each window in turn.
-    const int32_t writtenA = atA;
-    va[writtenA] = xa[f];
-    if (++atA == slotsA) atA = 0;
-    int32_t delayedA = writtenA - delayA;
-    if (delayedA < 0) delayedA += slotsA;
-    int32_t oldA = delayedA - lengthA;
-    if (oldA < 0) oldA += slotsA;
-    const double inA = va[delayedA];
-    a400 += inA;
-    a400 -= va[oldA];
-    a3s += inA;
-    a3s -= va[atA];
-
-    const int32_t writtenB = atB;
-    vb[writtenB] = xb[f];
-    if (++atB == slotsB) atB = 0;
-    int32_t delayedB = writtenB - delayB;
-    if (delayedB < 0) delayedB += slotsB;
-    int32_t oldB = delayedB - lengthB;
-    if (oldB < 0) oldB += slotsB;
-    const double inB = vb[delayedB];
-    b400 += inB;
-    b400 -= vb[oldB];
-    b3s += inB;
-    b3s -= vb[atB];
+    a.PushIntoFullRing(xa[f], atA, a400, a3s);
+    b.PushIntoFullRing(xb[f], atB, b400, b3s);
   }
   a.position = atA;
   b.position = atB;
@@ -525,17 +498,7 @@ void DialogueFrontEnd::PushWindowsBlock(const double* const* squares, int32_t fr
     if (endsHop[f] == 0) continue;
     push(from, f + 1 - from);
     from = f + 1;
-    for (int k = 0; k < kSlots; ++k) {
-      DelayedWindowPair& w = windows[k];
-      w.sum400 = FlushTiny(w.sum400);
-      w.sum3s = FlushTiny(w.sum3s);
-      w.mean400 = w.length400 > 0 ? w.sum400 / w.length400 : 0.0;
-      w.mean3s = w.length3s > 0 ? w.sum3s / w.length3s : 0.0;
-      hopWindows[h].mean400[k] = w.mean400;
-      hopWindows[h].mean3s[k] = w.mean3s;
-    }
-    hopWindows[h].leadFill = windows[0].fill;
-    ++h;
+    TakeHopWindows(hopWindows[h++]);
   }
   push(from, frames - from);
 }

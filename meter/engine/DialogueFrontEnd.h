@@ -69,16 +69,20 @@ class DelayedWindowPair {
       // to both sums and take a zero off them, which leaves them as they are (a sum that
       // starts at +0 never becomes -0), and write a zero over a zero. Only the position moves.
       position = static_cast<int32_t>((static_cast<int64_t>(position) + n) % slots);
-      zeroRun = zeroRun > INT32_MAX - n ? INT32_MAX : zeroRun + n;
+      zeroRun = ZeroRunAfter(zeroRun, n, true);
       return;
     }
-    zeroRun = zeros ? (zeroRun > INT32_MAX - n ? INT32_MAX : zeroRun + n) : 0;
+    zeroRun = ZeroRunAfter(zeroRun, n, zeros);
     double* const values = ring;
     int32_t at = position;
     int32_t filled = fill;
     double s400 = sum400;
     double s3s = sum3s;
     for (int32_t f = 0; f < n; ++f) {
+      if (filled == slots) {
+        PushIntoFullRing(x ? x[f] : 0.0, at, s400, s3s);
+        continue;
+      }
       const int32_t written = at;
       values[written] = x ? x[f] : 0.0;
       if (++at == slots) at = 0;
@@ -86,24 +90,15 @@ class DelayedWindowPair {
       if (delayed < 0) delayed += slots;
       int32_t old400 = delayed - length400;
       if (old400 < 0) old400 += slots;
-      if (filled == slots) {
-        // Full ring: both gain the value pushed `delay` pushes ago; each loses the one pushed
-        // length + delay pushes ago (for the 3 s window, the slot to be written next).
+      // Filling: each sum gains and loses a value only once the ring holds it.
+      ++filled;
+      if (filled > delay) {
         const double in = values[delayed];
         s400 += in;
-        s400 -= values[old400];
         s3s += in;
-        s3s -= values[at];
-      } else {
-        ++filled;
-        if (filled > delay) {
-          const double in = values[delayed];
-          s400 += in;
-          s3s += in;
-        }
-        if (filled > length400 + delay) s400 -= values[old400];
-        if (filled == slots) s3s -= values[at];
       }
+      if (filled > length400 + delay) s400 -= values[old400];
+      if (filled == slots) s3s -= values[at];
     }
     position = at;
     fill = filled;
@@ -116,6 +111,30 @@ class DelayedWindowPair {
   // chains of additions then overlap instead of one waiting for the other. Each window meets
   // exactly the additions its own PushRun would give it. Audio thread; no allocation.
   static void PushRunPair(DelayedWindowPair& a, const double* xa, DelayedWindowPair& b, const double* xb, int32_t n);
+
+  // The zero run after n more pushes, all zeros or not (saturating at INT32_MAX).
+  static int32_t ZeroRunAfter(int32_t run, int32_t n, bool zeros) {
+    return zeros ? (run > INT32_MAX - n ? INT32_MAX : run + n) : 0;
+  }
+
+  // One push of x into the full ring, with the position and the two sums in the caller's
+  // locals: x goes to slot `at`, which moves on; both sums gain the value pushed `delay` pushes
+  // ago and each loses the one pushed its length + delay pushes ago (for the 3 s window, the
+  // slot to be written next).
+  inline void PushIntoFullRing(double x, int32_t& at, double& s400, double& s3s) const {
+    const int32_t written = at;
+    ring[written] = x;
+    if (++at == slots) at = 0;
+    int32_t delayed = written - delay;
+    if (delayed < 0) delayed += slots;
+    int32_t old400 = delayed - length400;
+    if (old400 < 0) old400 += slots;
+    const double in = ring[delayed];
+    s400 += in;
+    s400 -= ring[old400];
+    s3s += in;
+    s3s -= ring[at];
+  }
 
   double* ring = nullptr;
   int32_t position = 0;
@@ -297,6 +316,9 @@ class DialogueFrontEnd {
   // their window states in hopWindows, in order. Same threads and results as PushWindows.
   void PushWindowsBlock(const double* const* squares, int32_t frames, int32_t channels, const uint8_t* endsHop,
                         HopWindows* hopWindows);
+  // A hop's end for the delayed windows: each clears its sums of subnormals and takes its
+  // means, which go to `out`.
+  void TakeHopWindows(HopWindows& out);
 
   // ProcessFrame with the detector's part done elsewhere (DetectFrame on the same frame):
   // `written` slots of `classified` become the decisions first (none when 0), then the frame

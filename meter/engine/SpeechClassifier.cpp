@@ -1,4 +1,5 @@
 #include "meter/engine/SpeechClassifier.h"
+#include "WDL/IPlug/util/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,14 +28,10 @@ namespace {
 
 constexpr int kMaxTransform = 1024;
 
-// Four floats handled as one vector (element-wise IEEE arithmetic, the same as four scalars).
+// Four (eight) floats handled as one vector: element-wise IEEE arithmetic, the same as four
+// (eight) scalars.
 typedef float Float4 __attribute__((vector_size(16)));
-inline Float4 Load4(const float* p) {
-  Float4 v;
-  std::memcpy(&v, p, sizeof(v));
-  return v;
-}
-inline void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof(v)); }
+typedef float Float8 __attribute__((vector_size(32)));
 
 // Read-only tables: the two Hamming windows with a half-sample offset and the twiddle factors of
 // the largest transform (smaller sizes take every second or fourth entry).
@@ -88,61 +85,50 @@ const ClassifierTables& Tables() {
   return tables;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VTR_CLASSIFIER_AVX 1
-typedef float Float8 __attribute__((vector_size(32)));
-
-bool HaveAvx() {
-  static const bool have = __builtin_cpu_supports("avx");
-  return have;
-}
-
-// The butterfly stages from `first` points up to `size`, each lane's arithmetic exactly that of
-// one butterfly (multiplies and adds apart: no fused multiply-add): four butterflies a vector at
-// 8 points, eight from 16 points on.
-__attribute__((target("avx"))) void WideStages(float* re, float* im, int size, const float* stageCos,
-                                               const float* stageSin, int first) {
-  for (int len = first; len <= size; len <<= 1) {
+// The butterfly stages of `first` up to `last` points (w = exp(-2 pi i k / len)) of a transform
+// of `size` points, as many butterflies at a time as V holds floats (the stage's half length is
+// a multiple of that); each lane's arithmetic is exactly that of one butterfly, multiplies and
+// adds apart (no fused multiply-add). Inlined into its callers, so that a caller built for a
+// wider instruction set runs it with that set.
+template <typename V>
+__attribute__((always_inline)) inline void Stages(float* re, float* im, int size, int first, int last,
+                                                  const ClassifierTables& t) {
+  constexpr int width = static_cast<int>(sizeof(V) / sizeof(float));
+  for (int len = first; len <= last; len <<= 1) {
     const int half = len >> 1;
-    const float* wrs = stageCos + (half - 4);
-    const float* wis = stageSin + (half - 4);
+    const float* wrs = t.stageCos + (half - 4);
+    const float* wis = t.stageSin + (half - 4);
     for (int start = 0; start < size; start += len) {
       float* ra = re + start;
       float* ia = im + start;
       float* rb = ra + half;
       float* ib = ia + half;
-      if (half < 8) {
-        for (int k = 0; k < half; k += 4) {
-          const Float4 wr = Load4(wrs + k), wi = Load4(wis + k);
-          const Float4 br = Load4(rb + k), bi = Load4(ib + k);
-          const Float4 ar = Load4(ra + k), ai = Load4(ia + k);
-          const Float4 xr = br * wr - bi * wi;
-          const Float4 xi = br * wi + bi * wr;
-          Store4(rb + k, ar - xr);
-          Store4(ib + k, ai - xi);
-          Store4(ra + k, ar + xr);
-          Store4(ia + k, ai + xi);
-        }
-        continue;
-      }
-      for (int k = 0; k < half; k += 8) {
-        Float8 wr, wi, br, bi, ar, ai;
-        std::memcpy(&wr, wrs + k, sizeof wr);
-        std::memcpy(&wi, wis + k, sizeof wi);
-        std::memcpy(&br, rb + k, sizeof br);
-        std::memcpy(&bi, ib + k, sizeof bi);
-        std::memcpy(&ar, ra + k, sizeof ar);
-        std::memcpy(&ai, ia + k, sizeof ai);
-        const Float8 xr = br * wr - bi * wi;
-        const Float8 xi = br * wi + bi * wr;
-        const Float8 rbNew = ar - xr, ibNew = ai - xi, raNew = ar + xr, iaNew = ai + xi;
-        std::memcpy(rb + k, &rbNew, sizeof rbNew);
-        std::memcpy(ib + k, &ibNew, sizeof ibNew);
-        std::memcpy(ra + k, &raNew, sizeof raNew);
-        std::memcpy(ia + k, &iaNew, sizeof iaNew);
+      for (int k = 0; k < half; k += width) {
+        V wr, wi, br, bi, ar, ai;
+        std::memcpy(&wr, wrs + k, sizeof(V));
+        std::memcpy(&wi, wis + k, sizeof(V));
+        std::memcpy(&br, rb + k, sizeof(V));
+        std::memcpy(&bi, ib + k, sizeof(V));
+        std::memcpy(&ar, ra + k, sizeof(V));
+        std::memcpy(&ai, ia + k, sizeof(V));
+        const V xr = br * wr - bi * wi;
+        const V xi = br * wi + bi * wr;
+        const V rbNew = ar - xr, ibNew = ai - xi, raNew = ar + xr, iaNew = ai + xi;
+        std::memcpy(rb + k, &rbNew, sizeof(V));
+        std::memcpy(ib + k, &ibNew, sizeof(V));
+        std::memcpy(ra + k, &raNew, sizeof(V));
+        std::memcpy(ia + k, &iaNew, sizeof(V));
       }
     }
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VTR_CLASSIFIER_AVX 1
+// The stages from 8 points on: four butterflies a vector at 8 points, eight from 16 points on.
+__attribute__((target("avx"))) void WideStages(float* re, float* im, int size, const ClassifierTables& t) {
+  Stages<Float4>(re, im, size, 8, 8, t);
+  Stages<Float8>(re, im, size, 16, size, t);
 }
 #endif
 
@@ -454,39 +440,14 @@ bool SpeechClassifier::Transform(float* re, float* im, int size) {
     re[a + 1] += xr;
     im[a + 1] += xi;
   }
-  // The other stages: butterflies with w = exp(-2 pi i k / len).
-  int len = 8;
+  // The other stages: four butterflies a vector, or eight where the processor has AVX.
 #if VTR_CLASSIFIER_AVX
-  // The stage of 8 points below; from 16 points on, eight butterflies per vector.
-  if (HaveAvx()) {
-    WideStages(re, im, size, t.stageCos, t.stageSin, /*first*/ 8);
-    len = size * 2;
+  if (CpuHasAvx()) {
+    WideStages(re, im, size, t);
+    return true;
   }
 #endif
-  for (; len <= size; len <<= 1) {
-    const int half = len >> 1;
-    const float* wrs = t.stageCos + (half - 4);
-    const float* wis = t.stageSin + (half - 4);
-    for (int start = 0; start < size; start += len) {
-      float* ra = re + start;
-      float* ia = im + start;
-      float* rb = ra + half;
-      float* ib = ia + half;
-      // Four butterflies at a time (half is a multiple of 4 from this stage on); each lane's
-      // arithmetic is exactly that of one butterfly.
-      for (int k = 0; k < half; k += 4) {
-        const Float4 wr = Load4(wrs + k), wi = Load4(wis + k);
-        const Float4 br = Load4(rb + k), bi = Load4(ib + k);
-        const Float4 ar = Load4(ra + k), ai = Load4(ia + k);
-        const Float4 xr = br * wr - bi * wi;
-        const Float4 xi = br * wi + bi * wr;
-        Store4(rb + k, ar - xr);
-        Store4(ib + k, ai - xi);
-        Store4(ra + k, ar + xr);
-        Store4(ia + k, ai + xi);
-      }
-    }
-  }
+  Stages<Float4>(re, im, size, 8, size, t);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "meter/engine/TruePeakBlock.h"
 
 #include "WDL/IPlug/util/DigitalSilence.h"
+#include "WDL/IPlug/util/CpuFeatures.h"
 
 #include <cmath>
 
@@ -79,10 +80,6 @@ __attribute__((target("avx"))) int AvxPeaks(const double* table, int taps, const
   return j;
 }
 
-bool HaveAvx() {
-  static const bool have = __builtin_cpu_supports("avx");
-  return have;
-}
 #endif
 
 }  // namespace
@@ -104,7 +101,7 @@ double TruePeakBlockMaximum(const double* table, int taps, const double* samples
   if (IsDigitalSilence(base, count + taps - 1)) return best;
   int j = 0;
 #if VTR_TRUE_PEAK_AVX
-  if (HaveAvx()) j = AvxPeaks(table, taps, base, samples, count, best);
+  if (CpuHasAvx()) j = AvxPeaks(table, taps, base, samples, count, best);
 #endif
 #if defined(__SSE2__)
   for (; j + 4 <= count; j += 4) {

@@ -1,6 +1,7 @@
 #include "WDL/IPlug/util/SincResampler.h"
 
 #include "WDL/IPlug/util/DigitalSilence.h"
+#include "WDL/IPlug/util/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,10 +40,6 @@ constexpr int kMaxStride = 12;
 constexpr int kMaxStrideTaps = 128;
 constexpr int kStrideRound = 64;
 
-bool HaveAvx() {
-  static const bool have = __builtin_cpu_supports("avx");
-  return have;
-}
 
 // Outputs of a whole ratio R (every output reads the same filter row c): output n is the dot
 // product of c with in[R n ..], summed in tap order. The input is first dealt into R strided
@@ -357,7 +354,7 @@ int SincResampler::ProduceOutput(double* out, int inFrames, int outFrames) {
       // A whole ratio (48 kHz to 16 kHz is 3): every output reads the same filter row.
       const int stride = int(mRatio);
       if (!silent && exact && double(stride) == mRatio && stride >= 2 && stride <= kMaxStride &&
-          taps <= kMaxStrideTaps && HaveAvx()) {
+          taps <= kMaxStrideTaps && CpuHasAvx()) {
         const int i0 = int(p);
         const double* c = table + int64_t(P - int((p - i0) * P + 0.5)) * taps;
         // Output n reads in[i0 + stride n ..]; it fits while i0 + stride n < available - taps - 1.
