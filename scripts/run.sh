@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the main job: vtr2 analysing the file
-# given (further arguments are passed on to vtr2), or, with no argument, a few seconds of
-# programme-like demo audio that this script generates first (build/demo.wav, made with sox),
-# and prints the summary.
+# Installs what is missing, builds vtr2 and only what it needs (scripts/build.sh with no target
+# builds everything: the program, the plug-ins, the tests and the benchmarks), and runs the main
+# job: vtr2 analysing the file given (further arguments are passed on to vtr2), or, with no
+# argument, a few seconds of programme-like demo audio that this script generates first
+# (build/demo.wav, made with sox), and prints the summary.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$top/scripts/build.sh"
+bash "$top/scripts/build.sh" vtr2
 build="${VTR_BUILD_DIR:-$top/build}"
 vtr2="$build/cli/vtr2"
 if [ ! -x "$vtr2" ]; then
