@@ -50,28 +50,24 @@ std::string WithProjectExtension(const std::string& path)
   return path + ext;
 }
 
-bool MayHoldProject(const std::string& path)
+bool HoldsOtherData(const std::string& path)
 {
+  // Nothing that can be seen there, or no regular file: the write itself reports what stops it.
   struct stat st {};
-  // Nothing that can be seen there: the write itself reports what stops it.
-  if (stat(path.c_str(), &st) != 0)
-    return true;
-  if (!S_ISREG(st.st_mode))
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
     return false;
-  if (st.st_size == 0)
-    return true;
   const int fd = OpenRegularFileForReading(path);
   if (fd < 0)
-    return false;
+    return true;  // a file that cannot be read cannot be told from one that matters
   unsigned char head[4] = {};
   const ssize_t n = read(fd, head, sizeof head);
   close(fd);
   if (n != static_cast<ssize_t>(sizeof head))
-    return false;
+    return true;
   const int32_t version = static_cast<int32_t>(static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
                                                static_cast<uint32_t>(head[2]) << 16 |
                                                static_cast<uint32_t>(head[3]) << 24);
-  return version >= kFirstStateVersion && version < kNextMajorStateVersion;
+  return version < kFirstStateVersion || version >= kNextMajorStateVersion;
 }
 
 std::string NotAProjectMessage(const std::string& path)
@@ -85,7 +81,7 @@ bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage
     return false;
   // The name the user accepted may be the analysed audio file or any other file: only a
   // project is ever replaced by a project.
-  if (!MayHoldProject(path))
+  if (HoldsOtherData(path))
   {
     if (message)
       message(NotAProjectMessage(path).c_str(), "Error");

@@ -495,7 +495,7 @@ void Program::OnCommand(int command)
       const std::string path = WithProjectExtension(chosen);
       mState.lastFileName = path;
       std::error_code ec;
-      if (path != chosen && std::filesystem::exists(path, ec) && MayHoldProject(path))
+      if (path != chosen && std::filesystem::exists(path, ec) && !HoldsOtherData(path))
       {
         ShowMessage("\"" + path + "\" already exists. Replace it?", "Confirm", kMBYesNo,
                     [this, path, message](MessageBoxResult r) {

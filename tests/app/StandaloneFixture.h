@@ -46,6 +46,8 @@ using namespace std::chrono_literals;
 inline const std::string kProgram = std::string(VTR_BINARY_DIR) + "/app/vantrel-loudness-meter-2";
 inline constexpr const char* kJackServer = "vtr-app-tests";
 inline constexpr double kToneAmplitude = 0.0707946;  // -23 dBFS: a stereo 1 kHz tone of -23 LUFS
+// A choice for the file chooser's stand-in: take the name the program proposes.
+inline constexpr const char* kAcceptProposal = "@proposal";
 
 inline bool OnPath(const char* program)
 {
@@ -472,11 +474,14 @@ protected:
     if (withJack && !StartJack())
       sFailure = "the JACK dummy server did not start";
     // The file chooser's stand-in: keeps its arguments next to the choice file and prints the
-    // path the test chose.
+    // path the test chose; a choice of kAcceptProposal prints the name it was asked to propose
+    // (as a user who presses Enter at once).
     const std::string bin = sDir + "/bin";
     mkdir(bin.c_str(), 0755);
     std::ofstream(bin + "/zenity") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VTR_TEST_CHOICE_FILE.args\"\n"
-                                      "cat \"$VTR_TEST_CHOICE_FILE\"\n";
+                                      "if [ \"$(cat \"$VTR_TEST_CHOICE_FILE\")\" = '" << kAcceptProposal << "' ]; then\n"
+                                      "  for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done\n"
+                                      "else\n  cat \"$VTR_TEST_CHOICE_FILE\"\nfi\n";
     chmod((bin + "/zenity").c_str(), 0755);
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
   }

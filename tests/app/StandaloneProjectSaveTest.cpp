@@ -1,0 +1,108 @@
+// The built program under Xvfb: File > Analyze File, then File > Save Project and Save
+// Project As, with a chooser that takes whatever name the program proposes. The proposal is the
+// analysed file's name with the project extension, so the audio stays as it was and the project
+// lands beside it; a name without the extension gets it; a file that is no project is never
+// replaced; and the audio chooser keeps its own last file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/app/StandaloneFixture.h"
+
+namespace {
+
+using namespace vtrapptest;
+namespace fs = std::filesystem;
+
+class StandaloneProjectSave : public StandaloneFixture
+{
+protected:
+  static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool"}); }
+
+  // Starts the program without audio and answers the update question with NO.
+  std::string Start(pid_t& app)
+  {
+    WriteSettings(0, 0);
+    app = StartProgram("app.log");
+    const std::string window = WaitForWindow(&app);
+    if (!window.empty())
+    {
+      std::this_thread::sleep_for(2s);
+      Click(window, 545, 373);
+      std::this_thread::sleep_for(1500ms);
+    }
+    return window;
+  }
+
+  void Choose(const std::string& answer) { std::ofstream(mHome + "/choice") << answer << "\n"; }
+  std::string ChooserArgs() { return ReadText(mHome + "/choice.args"); }
+};
+
+TEST_F(StandaloneProjectSave, SaveProjectAfterAnalyzeFileKeepsTheAudioAndWritesTheProjectBesideIt)
+{
+  pid_t app = -1;
+  const std::string window = Start(app);
+  ASSERT_FALSE(window.empty());
+  const std::string folder = mHome + "/input";
+  fs::create_directories(folder);
+  const std::string talk = folder + "/talk.wav";
+  WriteToneWav(talk, 48000, 5.0, 3.0);
+  const std::string audio = ReadText(talk);
+
+  Choose(talk);
+  FileMenu(window, 3);  // Analyze File
+  std::this_thread::sleep_for(4s);
+
+  // Save Project, the proposal taken as it is.
+  const std::string project = folder + "/talk.vtrp";
+  Choose(kAcceptProposal);
+  FileMenu(window, 1);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(project); }, 15000ms)) << ChooserArgs();
+  EXPECT_NE(ChooserArgs().find("--filename=" + project + "\n"), std::string::npos) << ChooserArgs();
+  EXPECT_TRUE(ReadText(talk) == audio) << "the analysed audio file changed";
+  EXPECT_NEAR(IntegratedLoudnessOf(project), -20.0, 0.2);
+
+  // Save Project As proposes the project just saved, and replaces it (it is a project).
+  fs::remove(project);
+  Choose(kAcceptProposal);
+  FileMenu(window, 2);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(project); }, 15000ms)) << ChooserArgs();
+  EXPECT_NE(ChooserArgs().find("--filename=" + project + "\n"), std::string::npos) << ChooserArgs();
+
+  // A name typed with another extension or none gets the project extension.
+  for (const char* typed : {"typed", "talk.wav"})
+  {
+    SCOPED_TRACE(typed);
+    Choose(folder + "/" + typed);
+    FileMenu(window, 1);
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder + "/" + typed + ".vtrp"); }, 15000ms));
+  }
+  EXPECT_TRUE(ReadText(talk) == audio) << "the analysed audio file changed";
+
+  // The audio chooser starts from the last audio file, never from a project.
+  Choose("");
+  FileMenu(window, 3);
+  std::this_thread::sleep_for(1s);
+  EXPECT_NE(ChooserArgs().find("--filename=" + talk + "\n"), std::string::npos) << ChooserArgs();
+
+  // A file that is no project is kept, whatever its name, and the user is told.
+  const std::string notes = folder + "/notes.vtrp";
+  std::ofstream(notes) << "my notes\n";
+  Choose(notes);
+  FileMenu(window, 1);
+  EXPECT_TRUE(WaitUntil([&] { return ReadText(mHome + "/app.log").find("is not a project file") != std::string::npos; },
+                        15000ms))
+    << ReadText(mHome + "/app.log");
+  EXPECT_EQ(ReadText(notes), "my notes\n");
+  EXPECT_NE(ReadText(mHome + "/app.log").find("Error: \"" + notes + "\" is not a project file"), std::string::npos)
+    << ReadText(mHome + "/app.log");
+
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
+  EXPECT_TRUE(ReadText(talk) == audio) << "the analysed audio file changed";
+}
+
+}  // namespace
