@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "WDL/IPlug/plugin/StateChunk.h"
@@ -281,11 +282,13 @@ inline double IntegratedLoudnessOf(const std::string& project)
   return ReadoutOf(project, kReadoutIntegrated);
 }
 
-// A stereo 1 kHz tone at kToneAmplitude, moved by gainDb, as a 32-bit float WAV file: its
-// loudness is -23 LUFS + gainDb.
-inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0)
+// A stereo 1 kHz tone at kToneAmplitude in steps of (seconds, gain in dB), as a 32-bit float
+// WAV file: each step's loudness is -23 LUFS + its gain.
+inline void WriteToneStepsWav(const std::string& path, int rate, const std::vector<std::pair<double, double>>& steps)
 {
-  const uint32_t frames = static_cast<uint32_t>(rate * seconds);
+  uint32_t frames = 0;
+  for (const auto& step : steps)
+    frames += static_cast<uint32_t>(rate * step.first);
   const uint32_t dataBytes = frames * 2 * 4;
   std::ofstream f(path, std::ios::binary);
   const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
@@ -302,12 +305,21 @@ inline void WriteToneWav(const std::string& path, int rate, double seconds, doub
   u16(32);
   f.write("data", 4);
   u32(dataBytes);
-  for (uint32_t i = 0; i < frames; ++i)
-  {
-    const float v = static_cast<float>(kToneAmplitude * std::pow(10.0, gainDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * i / rate));
-    f.write(reinterpret_cast<const char*>(&v), 4);
-    f.write(reinterpret_cast<const char*>(&v), 4);
-  }
+  uint32_t i = 0;
+  for (const auto& [seconds, gainDb] : steps)
+    for (const uint32_t end = i + static_cast<uint32_t>(rate * seconds); i < end; ++i)
+    {
+      const float v = static_cast<float>(kToneAmplitude * std::pow(10.0, gainDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * i / rate));
+      f.write(reinterpret_cast<const char*>(&v), 4);
+      f.write(reinterpret_cast<const char*>(&v), 4);
+    }
+}
+
+// A stereo 1 kHz tone at kToneAmplitude, moved by gainDb, as a 32-bit float WAV file: its
+// loudness is -23 LUFS + gainDb.
+inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0)
+{
+  WriteToneStepsWav(path, rate, {{seconds, gainDb}});
 }
 
 // A window's place and size on the screen.

@@ -2,7 +2,8 @@
 // Project As, with a chooser that takes whatever name the program proposes. The proposal is the
 // analysed file's name with the project extension, so the audio stays as it was and the project
 // lands beside it; a name without the extension gets it; a file that is no project is never
-// replaced; and the audio chooser keeps its own last file.
+// replaced; and the audio chooser keeps its own last file. A project saved with a range selected
+// and opened again gives the whole measurement back once the range is cleared.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +104,51 @@ TEST_F(StandaloneProjectSave, SaveProjectAfterAnalyzeFileKeepsTheAudioAndWritesT
   kill(app, SIGTERM);
   EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
   EXPECT_TRUE(ReadText(talk) == audio) << "the analysed audio file changed";
+}
+
+TEST_F(StandaloneProjectSave, AProjectSavedWithARangeShowsTheWholeMeasurementOnceTheRangeIsCleared)
+{
+  pid_t app = -1;
+  const std::string window = Start(app);
+  ASSERT_FALSE(window.empty());
+  const std::string folder = mHome + "/range";
+  fs::create_directories(folder);
+  const std::string steps = folder + "/steps.wav";
+  WriteToneStepsWav(steps, 48000, {{5.0, 3.0}, {5.0, -7.0}});
+  Choose(steps);
+  FileMenu(window, 3);  // Analyze File
+  std::this_thread::sleep_for(4s);
+
+  // Ctrl+drag over the quiet half of the history graph.
+  Capture("xdotool mousemove --window " + window + " 900 300 keydown ctrl mousedown 1 mousemove --window " + window +
+          " 960 300 sleep 0.2 mousemove --window " + window + " 1010 300 sleep 0.2 mouseup 1 keyup ctrl");
+  std::this_thread::sleep_for(1s);
+  const std::string saved = folder + "/range.vtrp";
+  Choose(saved);
+  FileMenu(window, 2);  // Save Project As
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(saved); }, 15000ms));
+  const double start = ReadoutOf(saved, 0, 149), end = ReadoutOf(saved, 0, 150);
+  ASSERT_GE(start, 0.0) << "no range was selected";
+  ASSERT_GT(end, start);
+  const double whole = IntegratedLoudnessOf(saved);
+  EXPECT_NEAR(whole, -22.6, 0.5);
+
+  Choose(saved);
+  FileMenu(window, 0);  // Open Project
+  std::this_thread::sleep_for(2s);
+  // A double click on the graph clears the range.
+  Capture("xdotool mousemove --window " + window + " 700 300 click --repeat 2 --delay 80 1");
+  std::this_thread::sleep_for(1s);
+  const std::string again = folder + "/cleared.vtrp";
+  Choose(again);
+  FileMenu(window, 2);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(again); }, 15000ms));
+  EXPECT_EQ(ReadoutOf(again, 0, 149), -1.0) << "the range was not cleared";
+  EXPECT_NEAR(IntegratedLoudnessOf(again), whole, 0.05);
+  EXPECT_NEAR(ReadoutOf(again, kReadoutLoudnessRange), 10.0, 0.5);
+
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
 }
 
 }  // namespace
