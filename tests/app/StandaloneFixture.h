@@ -537,6 +537,23 @@ protected:
       << "[gui]\nversion=20515\naudioSetupMessageShown=1\n[app]\ncrashed=" << crashed << "\n";
   }
 
+  // Starts the program without audio (log "app.log") and answers the update question of a
+  // first start with NO; the main window's id, empty when none came.
+  std::string StartWithoutAudio(pid_t& app)
+  {
+    WriteSettings(0, 0);
+    app = StartProgram("app.log");
+    const std::string window = WaitForWindow(&app);
+    if (!window.empty())
+    {
+      std::this_thread::sleep_for(2s);
+      Click(window, 545, 373);
+      // The box fades out before the window takes clicks again.
+      std::this_thread::sleep_for(1500ms);
+    }
+    return window;
+  }
+
   // Starts the program and feeds the tone to its inputs, its outputs to the tone client's
   // inputs; false when its ports did not appear.
   bool StartWithTone(ToneClient& tone, pid_t& app, const std::string& log)

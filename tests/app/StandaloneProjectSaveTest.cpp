@@ -23,23 +23,17 @@ class StandaloneProjectSave : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool"}); }
 
-  // Starts the program without audio and answers the update question with NO.
-  std::string Start(pid_t& app)
-  {
-    WriteSettings(0, 0);
-    app = StartProgram("app.log");
-    const std::string window = WaitForWindow(&app);
-    if (!window.empty())
-    {
-      std::this_thread::sleep_for(2s);
-      Click(window, 545, 373);
-      std::this_thread::sleep_for(1500ms);
-    }
-    return window;
-  }
-
+  std::string Start(pid_t& app) { return StartWithoutAudio(app); }
   void Choose(const std::string& answer) { std::ofstream(mHome + "/choice") << answer << "\n"; }
   std::string ChooserArgs() { return ReadText(mHome + "/choice.args"); }
+
+  // File > Analyze File on path, waited for (the files here take well under a second).
+  void AnalyzeFile(const std::string& window, const std::string& path)
+  {
+    Choose(path);
+    FileMenu(window, 3);
+    std::this_thread::sleep_for(4s);
+  }
 };
 
 TEST_F(StandaloneProjectSave, SaveProjectAfterAnalyzeFileKeepsTheAudioAndWritesTheProjectBesideIt)
@@ -53,9 +47,7 @@ TEST_F(StandaloneProjectSave, SaveProjectAfterAnalyzeFileKeepsTheAudioAndWritesT
   WriteToneWav(talk, 48000, 5.0, 3.0);
   const std::string audio = ReadText(talk);
 
-  Choose(talk);
-  FileMenu(window, 3);  // Analyze File
-  std::this_thread::sleep_for(4s);
+  AnalyzeFile(window, talk);
 
   // Save Project, the proposal taken as it is.
   const std::string project = folder + "/talk.vtrp";
@@ -115,9 +107,7 @@ TEST_F(StandaloneProjectSave, AProjectSavedWithARangeShowsTheWholeMeasurementOnc
   fs::create_directories(folder);
   const std::string steps = folder + "/steps.wav";
   WriteToneStepsWav(steps, 48000, {{5.0, 3.0}, {5.0, -7.0}});
-  Choose(steps);
-  FileMenu(window, 3);  // Analyze File
-  std::this_thread::sleep_for(4s);
+  AnalyzeFile(window, steps);
 
   // Ctrl+drag over the quiet half of the history graph.
   Capture("xdotool mousemove --window " + window + " 900 300 keydown ctrl mousedown 1 mousemove --window " + window +
