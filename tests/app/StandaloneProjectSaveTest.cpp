@@ -75,6 +75,28 @@ TEST_F(StandaloneProjectSave, SaveProjectAfterAnalyzeFileKeepsTheAudioAndWritesT
   }
   EXPECT_TRUE(ReadText(talk) == audio) << "the analysed audio file changed";
 
+  // A name the program extended is asked about when a project has it already: NO keeps it,
+  // YES replaces it.
+  const std::string typed = folder + "/talk.wav.vtrp";
+  const int32_t version = 20515;
+  const std::string marker = std::string(reinterpret_cast<const char*>(&version), 4) + "an older project";
+  std::ofstream(typed, std::ios::binary) << marker;
+  Choose(talk);
+  FileMenu(window, 1);
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(mHome + "/app.log").find("Confirm: \"" + typed + "\" already exists. Replace it?") != std::string::npos; },
+                        15000ms))
+    << ReadText(mHome + "/app.log");
+  std::this_thread::sleep_for(1s);
+  Click(window, 572, 373);  // NO
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(ReadText(typed), marker);
+  FileMenu(window, 1);
+  std::this_thread::sleep_for(1500ms);
+  Click(window, 732, 373);  // YES
+  EXPECT_TRUE(WaitUntil([&] { return ReadText(typed) != marker; }, 15000ms));
+  EXPECT_NEAR(IntegratedLoudnessOf(typed), -20.0, 0.2);
+  std::this_thread::sleep_for(1s);
+
   // The audio chooser starts from the last audio file, never from a project.
   Choose("");
   FileMenu(window, 3);
