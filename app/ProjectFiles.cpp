@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/plugin/PlugMutex.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
@@ -22,12 +24,69 @@ void SetGraphSaving(IPlugBase& meter, double value)
   meter.ParamChanged(static_cast<int>(ParameterIndex::GraphSaving), 2);
 }
 
+// A saved state begins with its version (major x 10000 + minor x 100 + patch) as a
+// little-endian int32: 20000 for the first layout, below 30000 for every one of this major
+// version. No audio or text file begins with such bytes (two of them are zero).
+constexpr int32_t kFirstStateVersion = 20000;
+constexpr int32_t kNextMajorStateVersion = 30000;
+
 }  // namespace
+
+std::string ProjectNameFor(const std::string& audioPath)
+{
+  if (audioPath.empty())
+    return std::string();
+  std::filesystem::path p(audioPath);
+  p.replace_extension(std::string(".") + kProjectExtension);
+  return p.string();
+}
+
+std::string WithProjectExtension(const std::string& path)
+{
+  const std::string ext = std::string(".") + kProjectExtension;
+  if (path.empty() || (path.size() > ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0 &&
+                       path[path.size() - ext.size() - 1] != '/'))
+    return path;
+  return path + ext;
+}
+
+bool HoldsOtherData(const std::string& path)
+{
+  // Nothing that can be seen there, or no regular file: the write itself reports what stops it.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+    return false;
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0)
+    return true;  // a file that cannot be read cannot be told from one that matters
+  unsigned char head[4] = {};
+  const ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  if (n != static_cast<ssize_t>(sizeof head))
+    return true;
+  const int32_t version = static_cast<int32_t>(static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
+                                               static_cast<uint32_t>(head[2]) << 16 |
+                                               static_cast<uint32_t>(head[3]) << 24);
+  return version < kFirstStateVersion || version >= kNextMajorStateVersion;
+}
+
+std::string NotAProjectMessage(const std::string& path)
+{
+  return "\"" + path + "\" is not a project file: it was kept as it is and the project was not saved.";
+}
 
 bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message)
 {
   if (path.empty())
     return false;
+  // The name the user accepted may be the analysed audio file or any other file: only a
+  // project is ever replaced by a project.
+  if (HoldsOtherData(path))
+  {
+    if (message)
+      message(NotAProjectMessage(path).c_str(), "Error");
+    return false;
+  }
   StateChunk chunk(4096);
   bool saved = false;
   {

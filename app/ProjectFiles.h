@@ -16,9 +16,24 @@ inline constexpr int64_t kMaxProjectFileSize = 0x7FFFFFFF;
 
 using ProjectMessage = std::function<void(const char* text, const char* caption)>;
 
+// The name a project of the audio file at audioPath is proposed under: the same folder and
+// stem, with the project extension in place of the audio file's ("talk.wav" -> "talk.vtrp").
+std::string ProjectNameFor(const std::string& audioPath);
+// path when it ends in "." kProjectExtension, else path with it appended ("a" -> "a.vtrp",
+// "a.wav" -> "a.wav.vtrp"); an empty path stays empty.
+std::string WithProjectExtension(const std::string& path);
+// Whether path is a regular file that is no project and holds data a project must not replace
+// (audio, text, ...): true unless it is empty or begins as a saved state does (a project, also
+// one of a newer version). Nothing there, or no regular file, gives false (the write decides).
+bool HoldsOtherData(const std::string& path);
+// The refusal of a save over a file that is no project.
+std::string NotAProjectMessage(const std::string& path);
+
 // Writes the meter's state with graph saving forced on (parameter 49 is restored afterwards)
 // into path, through a temporary file and a rename: a failed save reports kProjectSaveError and
-// leaves any old file as it was. An empty path does nothing. True when the file was written.
+// leaves any old file as it was. An existing file that is no project (HoldsOtherData) is never
+// replaced: the save reports NotAProjectMessage and writes nothing. An empty path does nothing.
+// True when the file was written.
 bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message);
 // Reads path into the meter. A file that cannot be opened, is larger than a state chunk can
 // hold, or that the meter refuses reports kProjectLoadError. An empty path does nothing.

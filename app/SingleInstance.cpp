@@ -7,26 +7,65 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+int SingleInstanceLock::TryFolder(const std::string& folder, int& error)
+{
+  const std::string path = folder + "/" + kInstanceLockName;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0)
+  {
+    error = errno;
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+  {
+    error = errno;
+    close(fd);
+    if (error != EWOULDBLOCK)
+      return -1;
+    mPath = path;
+    return 1;
+  }
+  mFd = fd;
+  mPath = path;
+  return 0;
+}
 
 SingleInstanceLock::SingleInstanceLock(const std::string& fallbackFolder)
 {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string folder = runtime && *runtime ? std::string(runtime) : fallbackFolder;
-  if (folder.empty())
-    return;
-  mPath = folder + "/" + kInstanceLockName;
-  const int fd = open(mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    return;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+  std::vector<std::string> folders;
+  for (const std::string& f : {folder, fallbackFolder})
+    if (!f.empty() && (folders.empty() || folders[0] != f))
+      folders.push_back(f);
+  std::string firstFailure;
+  for (const std::string& f : folders)
   {
-    close(fd);
-    return;
+    int error = 0;
+    const int result = TryFolder(f, error);
+    if (result == 1)
+    {
+      mHeldByAnother = true;
+      return;
+    }
+    if (result == 0)
+    {
+      if (!firstFailure.empty())
+        mProblem = firstFailure + "; it is kept in \"" + mPath + "\" instead.";
+      return;
+    }
+    if (firstFailure.empty())
+      firstFailure = "The lock that keeps the program from running twice cannot be made in \"" + f + "/" +
+                     kInstanceLockName + "\" (" + std::strerror(error) + ")";
   }
-  mFd = fd;
+  mProblem = (firstFailure.empty() ? std::string("No folder for the lock that keeps the program from running twice")
+                                   : firstFailure) +
+             "; the program runs without it, and a second start will not find this one.";
 }
 
 SingleInstanceLock::~SingleInstanceLock()

@@ -191,12 +191,15 @@ void Vantrel_Loudness_Meter::CaptureStateRecord(StateRecord& r, bool forceGraphs
   mStateVersion = StateVersion;
   LoudnessEngine& e = mEngine;
   r.version = StateVersion;
-  // The values the readouts show: a selected range's while one is selected.
-  r.momentaryMax = e.GetReadout(kReadoutMomentaryMax);
-  r.shortTermMax = e.GetReadout(kReadoutShortTermMax);
-  r.truePeakMax = e.GetReadout(kReadoutTruePeakMax);
-  r.integrated = e.GetReadout(kReadoutIntegrated);
-  r.loudnessRange = e.GetReadout(kReadoutLoudnessRange);
+  // The whole measurement's values, also while a range is selected: the range is saved as its
+  // selection (parameters 149 and 150) and computed again from the history after a load, and
+  // the values it replaces on screen must come back when it is cleared. (Saving the range's
+  // values here made them the loaded measurement's, and the whole one was lost.)
+  r.momentaryMax = e.momentaryMax.Get();
+  r.shortTermMax = e.shortTermMax.Get();
+  r.truePeakMax = e.truePeakMax.Get();
+  r.integrated = e.integrated.Get();
+  r.loudnessRange = e.loudnessRange.Get();
   r.integratedSum = e.integratedSum;
   r.integratedCount = e.integratedCount;
   r.rangeSum = e.rangeSum;
@@ -212,26 +215,30 @@ void Vantrel_Loudness_Meter::CaptureStateRecord(StateRecord& r, bool forceGraphs
   r.packed = mCompressGraphs ? 1 : 0;
   r.graphsPresent = graphs ? 1 : 0;
   r.exportFileName = mExport.fileName;
-  r.plr = e.GetReadout(kReadoutPlr);
+  r.plr = e.plr.Get();
   r.liveEdge = static_cast<int32_t>(mGraphView.liveEdge);
   r.infoLine = mDropPanel.infoLine;
   r.secondLine = mDropPanel.secondLine;
-  // The per-channel maxima the bars show (a range's while one not spanning the whole history is
-  // selected).
+  // The whole measurement's per-channel maxima, as above.
   r.channelMaxima.resize(LoudnessEngine::kMaxChannels);
   for (int i = 0; i < LoudnessEngine::kMaxChannels; ++i)
-    r.channelMaxima[static_cast<size_t>(i)] = e.ShownChannelTruePeakMaxDb(i);
+    r.channelMaxima[static_cast<size_t>(i)] = e.channelTruePeakMaxDb[i].Get();
   // The group headers of the preset menu, then of the channel menu: as they are now on the GUI
   // thread, as the last GUI tick saw them on any other.
   SyncMenuGroupStates();
   r.presetGroupStates = mMenus.presetGroupStates;
   r.channelGroupStates = mMenus.channelGroupStates;
   r.exportFolder = mExport.folderPath;
-  r.speechPercent = e.dialogue.GetSpeechPercentage();
+  // The dialogue readouts of the whole measurement, as above (the integrated one is the
+  // ungated copy while too little speech was found, as on screen).
+  const DialogueFrontEnd& d = e.dialogue;
+  r.speechPercent = d.speechPercent.Get();
   r.zero30 = 0.0;
   r.zero31 = 0.0;
-  r.dialIntegrated = e.dialogue.GetIntegratedDial();
-  r.dialRange = e.dialogue.GetLoudnessRangeDial();
+  r.dialIntegrated = d.dialRelative.Get() && d.minimumSpeechPercent.Get() > d.speechPercent.Get()
+                         ? d.programmeIntegrated.Get()
+                         : d.dialIntegrated.Get();
+  r.dialRange = d.dialRange.Get();
   r.channelTexts = mDropPanel.channelTexts;
   r.speech = e.dialogue.speechFraction;  // its counts
   r.historyStart10 = static_cast<int32_t>(e.historyStart10);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -322,6 +323,9 @@ private:
 
   std::string mProductFolder;
   AppState mState;
+  // The audio chooser's last file and folder (the project chooser's are in the record).
+  std::string mAudioFileName;
+  std::string mAudioFolder;
   std::unique_ptr<AppSettingsFile> mSettings;
   std::unique_ptr<AudioHost> mAudio;
   std::unique_ptr<MidiPorts> mMidi;
@@ -458,41 +462,71 @@ void Program::About()
 void Program::OnCommand(int command)
 {
   const auto message = [this](const char* text, const char* caption) { ShowMessage(text, caption); };
-  WDL_String file(mState.lastFileName.c_str());
   // A record without a folder yet starts the choosers in the user's documents, never in the
   // program's working folder.
-  WDL_String folder(mState.lastFolder.empty() ? GetDocumentsFolder().c_str() : mState.lastFolder.c_str());
-  // Runs the file chooser (action 0 open, 1 save), keeps what it left in the record and tells
-  // whether a file was chosen.
-  const auto choose = [this, &file, &folder](int action, const char* extensions) {
+  const std::string startFolder = mState.lastFolder.empty() ? GetDocumentsFolder() : mState.lastFolder;
+  // Runs the file chooser (action 0 open, 1 save) from lastFile and lastFolder, keeps what it
+  // left there and tells whether a file was chosen. The project chooser keeps its last file in
+  // the record; the audio chooser keeps its own, so that neither proposes the other's files.
+  const auto choose = [this](int action, const char* extensions, std::string& lastFile, std::string& lastFolder) {
+    WDL_String file(lastFile.c_str());
+    WDL_String folder(lastFolder.c_str());
     mWindow->PromptForFile(file, folder, action, extensions, nullptr);
-    mState.lastFileName = file.Get();
-    mState.lastFolder = folder.Get();
-    return !mState.lastFileName.empty();
+    lastFile = file.Get();
+    lastFolder = folder.Get();
+    return !lastFile.empty();
   };
   switch (command)
   {
     case kCmdOpenProject:
-      if (choose(0, kProjectExtension))
+      mState.lastFolder = startFolder;
+      if (choose(0, kProjectExtension, mState.lastFileName, mState.lastFolder))
         LoadProject(*mMeter, mState.lastFileName, message);
       break;
     case kCmdSaveProject:
     case kCmdSaveProjectAs:
-      if (choose(1, kProjectExtension))
-        SaveProject(*mMeter, mState.lastFileName, message);
+    {
+      mState.lastFolder = startFolder;
+      if (!choose(1, kProjectExtension, mState.lastFileName, mState.lastFolder))
+        break;
+      // A project's name always ends in the project extension, also when the name typed has
+      // another one; a name extended here is asked about as the chooser asks about its own.
+      const std::string chosen = mState.lastFileName;
+      const std::string path = WithProjectExtension(chosen);
+      mState.lastFileName = path;
+      std::error_code ec;
+      if (path != chosen && std::filesystem::exists(path, ec) && !HoldsOtherData(path))
+      {
+        ShowMessage("\"" + path + "\" already exists. Replace it?", "Confirm", kMBYesNo,
+                    [this, path, message](MessageBoxResult r) {
+                      if (r == kMBResultYes)
+                        SaveProject(*mMeter, path, message);
+                    });
+        break;
+      }
+      SaveProject(*mMeter, path, message);
       break;
+    }
     case kCmdAnalyzeFile:
     case kCmdNormalizeFile:
-      if (choose(0, ""))
-        for (int i = 0; i < mWindow->GetControlCount(); ++i)
-          if (auto* panel = dynamic_cast<DragAndDrop*>(mWindow->GetControl(i)))
-          {
-            const IParam* layout = mMeter->GetParam(static_cast<int>(ParameterIndex::ChannelLayout));
-            panel->AnalyzeFiles({mState.lastFileName}, static_cast<ChannelLayoutId>(layout ? layout->Int() : 0),
-                                command == kCmdNormalizeFile, false);
-            break;
-          }
+    {
+      if (mAudioFolder.empty())
+        mAudioFolder = startFolder;
+      if (!choose(0, "", mAudioFileName, mAudioFolder))
+        break;
+      // The next project is proposed under the analysed file's name, beside it.
+      mState.lastFileName = ProjectNameFor(mAudioFileName);
+      mState.lastFolder = mAudioFolder;
+      for (int i = 0; i < mWindow->GetControlCount(); ++i)
+        if (auto* panel = dynamic_cast<DragAndDrop*>(mWindow->GetControl(i)))
+        {
+          const IParam* layout = mMeter->GetParam(static_cast<int>(ParameterIndex::ChannelLayout));
+          panel->AnalyzeFiles({mAudioFileName}, static_cast<ChannelLayoutId>(layout ? layout->Int() : 0),
+                              command == kCmdNormalizeFile, false);
+          break;
+        }
       break;
+    }
     case kCmdAppSettings:
       if (mSettingsDialog)
         mSettingsDialog->Show();
@@ -519,7 +553,7 @@ int Program::Run()
 {
   mProductFolder = GetProductFolder(true);
   SingleInstanceLock instance(mProductFolder);
-  if (!instance.Held())
+  if (instance.HeldByAnother())
   {
     RaiseRunningInstance();
     return 0;
@@ -596,6 +630,9 @@ int Program::Run()
     resize->RestoreWindowSize();
   if (!settingsProblem.empty())
     ShowMessage(settingsProblem, "WARNING");
+  // A lock that could not be taken where it belongs is said once the window can show it.
+  if (!instance.Problem().empty())
+    ShowMessage(instance.Problem(), "WARNING");
   if (mState.audioSetupMessageState == 2)
   {
     ShowMessage(kCrashWarningText, "WARNING");

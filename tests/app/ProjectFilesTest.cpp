@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,4 +192,77 @@ TEST(ProjectFiles, ASaveKilledHalfWayLeavesNoTemporaryAfterTheNextSave)
   Vantrel_Loudness_Meter other;
   ASSERT_TRUE(LoadProject(other, path, m.sink()));
   EXPECT_NEAR(other.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+}
+
+TEST(ProjectFiles, AProjectIsProposedAndSavedUnderTheProjectExtension)
+{
+  const std::pair<const char*, const char*> proposals[] = {
+      {"/m/talk.wav", "/m/talk.vtrp"},
+      {"/m/talk.tar.gz", "/m/talk.tar.vtrp"},
+      {"/m/noext", "/m/noext.vtrp"},
+      {"/m/a.b/take", "/m/a.b/take.vtrp"},
+      {"/m/old.vtrp", "/m/old.vtrp"},
+      {"", ""},
+  };
+  for (const auto& [audio, project] : proposals)
+    EXPECT_EQ(ProjectNameFor(audio), project) << audio;
+  const std::pair<const char*, const char*> names[] = {
+      {"/m/a.vtrp", "/m/a.vtrp"},
+      {"/m/a", "/m/a.vtrp"},
+      {"/m/talk.wav", "/m/talk.wav.vtrp"},
+      {"/m/a.VTRP", "/m/a.VTRP.vtrp"},
+      {"/m/.vtrp", "/m/.vtrp.vtrp"},
+      {"", ""},
+  };
+  for (const auto& [chosen, saved] : names)
+    EXPECT_EQ(WithProjectExtension(chosen), saved) << chosen;
+}
+
+TEST(ProjectFiles, AFileThatIsNoProjectIsNeverReplacedByOne)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-over");
+  Vantrel_Loudness_Meter meter;
+  FeedTone(meter);
+  Messages m;
+  ASSERT_TRUE(SaveProject(meter, dir + "/project.vtrp", m.sink()));
+  const auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string project = bytesOf(dir + "/project.vtrp");
+  std::string newer = project;
+  const int32_t newerVersion = 20999;
+  std::memcpy(newer.data(), &newerVersion, 4);
+  struct Case
+  {
+    const char* name;
+    std::string bytes;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"talk.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), false},
+      {"notes.vtrp", "my notes\n", false},
+      {"short.vtrp", std::string("\x20\x4e", 2), false},
+      {"empty.vtrp", "", true},
+      {"older.vtrp", project.substr(0, 64), true},
+      {"newer.vtrp", newer, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    m.texts.clear();
+    EXPECT_EQ(SaveProject(meter, path, m.sink()), c.replaced);
+    if (c.replaced)
+    {
+      EXPECT_TRUE(m.texts.empty());
+      EXPECT_TRUE(bytesOf(path) == project);
+    }
+    else
+    {
+      EXPECT_EQ(m.texts, std::vector<std::string>{"Error: " + NotAProjectMessage(path)});
+      EXPECT_TRUE(bytesOf(path) == c.bytes);
+    }
+  }
 }

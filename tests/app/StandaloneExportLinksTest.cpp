@@ -28,21 +28,7 @@ class StandaloneExportLinks : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool", "xclip", "import"}); }
 
-  // Starts the program without audio and answers the update question with NO.
-  std::string Start(pid_t& app)
-  {
-    WriteSettings(0, 0);
-    app = StartProgram("app.log");
-    const std::string window = WaitForWindow(&app);
-    if (!window.empty())
-    {
-      std::this_thread::sleep_for(2s);
-      Click(window, 545, 373);
-      // The box fades out before the window takes clicks again.
-      std::this_thread::sleep_for(1500ms);
-    }
-    return window;
-  }
+  std::string Start(pid_t& app) { return StartWithoutAudio(app); }
 
   // Chooses path in the first row of the file-analysis window and presses CONTINUE.
   void AnalyseThroughFiles(const std::string& window, const std::string& path)

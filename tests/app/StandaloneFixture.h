@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "WDL/IPlug/plugin/StateChunk.h"
@@ -46,6 +47,8 @@ using namespace std::chrono_literals;
 inline const std::string kProgram = std::string(VTR_BINARY_DIR) + "/app/vantrel-loudness-meter-2";
 inline constexpr const char* kJackServer = "vtr-app-tests";
 inline constexpr double kToneAmplitude = 0.0707946;  // -23 dBFS: a stereo 1 kHz tone of -23 LUFS
+// A choice for the file chooser's stand-in: take the name the program proposes.
+inline constexpr const char* kAcceptProposal = "@proposal";
 
 inline bool OnPath(const char* program)
 {
@@ -279,11 +282,13 @@ inline double IntegratedLoudnessOf(const std::string& project)
   return ReadoutOf(project, kReadoutIntegrated);
 }
 
-// A stereo 1 kHz tone at kToneAmplitude, moved by gainDb, as a 32-bit float WAV file: its
-// loudness is -23 LUFS + gainDb.
-inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0)
+// A stereo 1 kHz tone at kToneAmplitude in steps of (seconds, gain in dB), as a 32-bit float
+// WAV file: each step's loudness is -23 LUFS + its gain.
+inline void WriteToneStepsWav(const std::string& path, int rate, const std::vector<std::pair<double, double>>& steps)
 {
-  const uint32_t frames = static_cast<uint32_t>(rate * seconds);
+  uint32_t frames = 0;
+  for (const auto& step : steps)
+    frames += static_cast<uint32_t>(rate * step.first);
   const uint32_t dataBytes = frames * 2 * 4;
   std::ofstream f(path, std::ios::binary);
   const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
@@ -300,12 +305,21 @@ inline void WriteToneWav(const std::string& path, int rate, double seconds, doub
   u16(32);
   f.write("data", 4);
   u32(dataBytes);
-  for (uint32_t i = 0; i < frames; ++i)
-  {
-    const float v = static_cast<float>(kToneAmplitude * std::pow(10.0, gainDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * i / rate));
-    f.write(reinterpret_cast<const char*>(&v), 4);
-    f.write(reinterpret_cast<const char*>(&v), 4);
-  }
+  uint32_t i = 0;
+  for (const auto& [seconds, gainDb] : steps)
+    for (const uint32_t end = i + static_cast<uint32_t>(rate * seconds); i < end; ++i)
+    {
+      const float v = static_cast<float>(kToneAmplitude * std::pow(10.0, gainDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * i / rate));
+      f.write(reinterpret_cast<const char*>(&v), 4);
+      f.write(reinterpret_cast<const char*>(&v), 4);
+    }
+}
+
+// A stereo 1 kHz tone at kToneAmplitude, moved by gainDb, as a 32-bit float WAV file: its
+// loudness is -23 LUFS + gainDb.
+inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0)
+{
+  WriteToneStepsWav(path, rate, {{seconds, gainDb}});
 }
 
 // A window's place and size on the screen.
@@ -472,11 +486,14 @@ protected:
     if (withJack && !StartJack())
       sFailure = "the JACK dummy server did not start";
     // The file chooser's stand-in: keeps its arguments next to the choice file and prints the
-    // path the test chose.
+    // path the test chose; a choice of kAcceptProposal prints the name it was asked to propose
+    // (as a user who presses Enter at once).
     const std::string bin = sDir + "/bin";
     mkdir(bin.c_str(), 0755);
     std::ofstream(bin + "/zenity") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VTR_TEST_CHOICE_FILE.args\"\n"
-                                      "cat \"$VTR_TEST_CHOICE_FILE\"\n";
+                                      "if [ \"$(cat \"$VTR_TEST_CHOICE_FILE\")\" = '" << kAcceptProposal << "' ]; then\n"
+                                      "  for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done\n"
+                                      "else\n  cat \"$VTR_TEST_CHOICE_FILE\"\nfi\n";
     chmod((bin + "/zenity").c_str(), 0755);
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
   }
@@ -518,6 +535,23 @@ protected:
     std::ofstream(mProduct + "/App Settings.ini")
       << "[audio]\ndriver=" << driver << "\npassaudio=" << passThrough << "\n" << extra << extraSections
       << "[gui]\nversion=20515\naudioSetupMessageShown=1\n[app]\ncrashed=" << crashed << "\n";
+  }
+
+  // Starts the program without audio (log "app.log") and answers the update question of a
+  // first start with NO; the main window's id, empty when none came.
+  std::string StartWithoutAudio(pid_t& app)
+  {
+    WriteSettings(0, 0);
+    app = StartProgram("app.log");
+    const std::string window = WaitForWindow(&app);
+    if (!window.empty())
+    {
+      std::this_thread::sleep_for(2s);
+      Click(window, 545, 373);
+      // The box fades out before the window takes clicks again.
+      std::this_thread::sleep_for(1500ms);
+    }
+    return window;
   }
 
   // Starts the program and feeds the tone to its inputs, its outputs to the tone client's

@@ -407,23 +407,54 @@ TEST(MeterStateChunkTest, OlderGraphBlocksLoadThroughTheRecord) {
   EXPECT_EQ(Values(m->GetEngine().shortTermHistory), (std::vector<float>{0.0f, -23.0f}));
 }
 
-TEST(MeterStateChunkTest, ASelectedRangeIsSavedAsTheResults) {
+// A state saved while a range is selected keeps the whole measurement: reloaded, the range
+// comes back with its selection, and clearing it shows the whole measurement's values again, as
+// in the session that saved it.
+TEST(MeterStateChunkTest, ARangeSavedAndReloadedGivesTheWholeMeasurementBackWhenCleared) {
+  const auto readouts = [](Vantrel_Loudness_Meter& m) {
+    const LoudnessEngine& e = m.GetEngine();
+    std::vector<double> v;
+    for (int32_t id : {kReadoutMomentaryMax, kReadoutShortTermMax, kReadoutTruePeakMax, kReadoutLoudnessRange,
+                       kReadoutIntegrated, kReadoutDialIntegrated, kReadoutDialLoudnessRange, kReadoutPlr})
+      v.push_back(e.GetReadout(id));
+    for (int c = 0; c < 2; ++c) v.push_back(e.ShownChannelTruePeakMaxDb(c));
+    v.push_back(e.dialogue.GetSpeechPercentage());
+    return v;
+  };
+  const auto select = [](Vantrel_Loudness_Meter& m, int32_t start, int32_t end) {
+    m.SetParameterValue(SelectionStart, start);
+    m.SetParameterValue(SelectionEnd, end);
+    m.GetEngine().RecalculateSelectionNow(start, end);
+  };
+  const auto clear = [](Vantrel_Loudness_Meter& m) {
+    m.SetParameterValue(SelectionStart, -1);
+    m.SetParameterValue(SelectionEnd, -1);
+    m.GetRecalculate().ClearSelection();
+  };
+  constexpr size_t kIntegrated = 4, kRange = 3;
   auto m = MakeMeter();
-  Feed(*m, Programme(), 0, static_cast<size_t>(2.0 * kRate));
-  VantrelRecalculate& r = m->GetRecalculate();
-  r.results.integrated.store(-31.5);
-  r.results.loudnessRange.store(4.25);
-  r.results.plr.store(9.0);
-  r.selectionStart.store(10);
-  r.selectionEnd.store(100);
+  m->SetParamAndNotify(GraphSaving, 1, kParamChangeFromGui);
+  Feed(*m, Programme(), 0, Programme().Frames());
+  const std::vector<double> whole = readouts(*m);
+  ASSERT_GT(whole[kRange], 5.0);
+  // 4 s inside the -30 dBFS plateau.
+  select(*m, 1500, 1900);
+  const std::vector<double> range = readouts(*m);
+  ASSERT_NEAR(range[kIntegrated], -30.0, 0.3);
+  ASSERT_LT(range[kRange], 1.0);
   StateChunk chunk(4096);
   ASSERT_TRUE(m->SaveState(chunk));
-  r.ClearSelection();
+  clear(*m);
+  ASSERT_EQ(readouts(*m), whole);
+
   auto other = MakeMeter();
   ASSERT_EQ(other->LoadState(chunk, 0), chunk.Size());
-  EXPECT_EQ(other->GetEngine().integrated.Get(), -31.5);
-  EXPECT_EQ(other->GetEngine().loudnessRange.Get(), 4.25);
-  EXPECT_EQ(other->GetEngine().plr.Get(), 9.0);
+  EXPECT_EQ(other->GetParam(SelectionStart)->Int(), 1500);
+  EXPECT_EQ(other->GetParam(SelectionEnd)->Int(), 1900);
+  select(*other, 1500, 1900);  // as the selection indicator's next tick does
+  EXPECT_EQ(readouts(*other), range);
+  clear(*other);
+  EXPECT_EQ(readouts(*other), whole);
 }
 
 TEST(MeterStateChunkTest, LoadedValuesAreClampedAsDocumented) {
@@ -750,6 +781,8 @@ TEST(MeterStateChunkTest, SavedStatesKeepTheirRecordedBytes) {
          m.SetParamAndNotify(LoudnessTarget, -16, kParamChangeFromGui);
          fed(m, 14.0);
        }},
+      // A selected range's results are not what the state carries: it holds the whole
+      // measurement (and the selection in its parameters).
       {"selection",
        [&](HostedMeter& m) {
          m.SetParamAndNotify(GraphSaving, 1, kParamChangeFromGui);
