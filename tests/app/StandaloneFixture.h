@@ -279,12 +279,13 @@ inline double IntegratedLoudnessOf(const std::string& project)
   return ReadoutOf(project, kReadoutIntegrated);
 }
 
-// A stereo 1 kHz tone at kToneAmplitude, moved by gainDb, as a 32-bit float WAV file: its
-// loudness is -23 LUFS + gainDb.
-inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0)
+// A 1 kHz tone at kToneAmplitude, moved by gainDb, in every one of channels (stereo by
+// default), as a 32-bit float WAV file: in stereo its loudness is -23 LUFS + gainDb.
+inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0, int channels = 2)
 {
   const uint32_t frames = static_cast<uint32_t>(rate * seconds);
-  const uint32_t dataBytes = frames * 2 * 4;
+  const uint32_t frameBytes = static_cast<uint32_t>(channels) * 4;
+  const uint32_t dataBytes = frames * frameBytes;
   std::ofstream f(path, std::ios::binary);
   const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   const auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
@@ -293,18 +294,18 @@ inline void WriteToneWav(const std::string& path, int rate, double seconds, doub
   f.write("WAVEfmt ", 8);
   u32(16);
   u16(3);  // IEEE float
-  u16(2);
+  u16(static_cast<uint16_t>(channels));
   u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate) * 8);
-  u16(8);
+  u32(static_cast<uint32_t>(rate) * frameBytes);
+  u16(static_cast<uint16_t>(frameBytes));
   u16(32);
   f.write("data", 4);
   u32(dataBytes);
   for (uint32_t i = 0; i < frames; ++i)
   {
     const float v = static_cast<float>(kToneAmplitude * std::pow(10.0, gainDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * i / rate));
-    f.write(reinterpret_cast<const char*>(&v), 4);
-    f.write(reinterpret_cast<const char*>(&v), 4);
+    for (int c = 0; c < channels; ++c)
+      f.write(reinterpret_cast<const char*>(&v), 4);
   }
 }
 
