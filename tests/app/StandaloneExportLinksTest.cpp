@@ -2,7 +2,8 @@
 // row of the file-analysis window (the chooser answered by the stand-in), CONTINUE; then the
 // export panel: EXPORT lands beside the analysed file, COPY SUMMARY holds the file lines (and no
 // longer after the reset button), USE INPUT FILE NAME and EXPORT AFTER FILE ANALYSIS name and
-// write the report, a typed name comes back from a saved project. The window also greys AUTO in
+// write the report, a typed name comes back from a saved project. The rows of FILES show a chosen
+// file with the pointer left where it was. The window also greys AUTO in
 // CONTINUOUS and the sync switch outside TIME CODE, and draws the resize corner light over the
 // tooltip bar.
 //
