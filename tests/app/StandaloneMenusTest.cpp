@@ -1,0 +1,112 @@
+// The built program under Xvfb, without audio: Escape closes the File menu and an open list of
+// the App Settings dialog and nothing else, so the next click does what it points at.
+//
+// Points are the window's own at its first size (1050 x 630, scale 1).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "tests/app/StandaloneFixture.h"
+
+namespace {
+
+using namespace vtrapptest;
+
+class StandaloneMenus : public StandaloneFixture
+{
+protected:
+  static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool", "import"}); }
+
+  // Starts the program without audio and answers the update question with NO.
+  std::string Start(pid_t& app)
+  {
+    WriteSettings(0, 0);
+    app = StartProgram("app.log");
+    const std::string window = WaitForWindow(&app);
+    if (!window.empty())
+    {
+      std::this_thread::sleep_for(2s);
+      Click(window, 545, 373);
+      // The box fades out before the window takes clicks again.
+      std::this_thread::sleep_for(1500ms);
+    }
+    return window;
+  }
+
+  // The window's picture (kept in the test's home for a look).
+  std::string Shot(const std::string& window, const std::string& name)
+  {
+    const std::string png = mHome + "/" + name + ".png";
+    Capture("import -window " + window + " '" + png + "' 2>/dev/null");
+    return png;
+  }
+
+  // Mean brightness 0..1 of a box of a picture.
+  static double Mean(const std::string& png, int x, int y, int w, int h)
+  {
+    const std::string out = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" +
+                                    std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                    " -format '%[fx:mean]' info: 2>/dev/null");
+    return out.empty() ? -1.0 : std::stod(out);
+  }
+
+  // Escape with the pointer where it is (keys go to the window under it).
+  static void Escape()
+  {
+    Capture("xdotool key Escape >/dev/null 2>&1");
+    std::this_thread::sleep_for(300ms);
+  }
+};
+
+TEST_F(StandaloneMenus, EscapeClosesTheFileMenuAndAnOpenSettingsListAndTheNextClickDoesItsWork)
+{
+  pid_t app = -1;
+  const std::string window = Start(app);
+  ASSERT_FALSE(window.empty());
+  // Where the File menu's dark list (48..238 from 35) covers the light INTEGRATED readout, and
+  // where the title reads over the light top bar, compared before and after.
+  const auto fileList = [&](const std::string& png) { return Mean(png, 155, 120, 80, 45); };
+  const auto titleBar = [&](const std::string& png) { return Mean(png, 400, 5, 250, 40); };
+  const std::string closed = Shot(window, "closed");
+
+  // The File menu: open, then Escape; its list has gone.
+  Click(window, 68, 25);
+  const std::string menuOpen = Shot(window, "file-menu-open");
+  EXPECT_GT(std::abs(fileList(menuOpen) - fileList(closed)), 0.02) << "the File menu did not open";
+  Escape();
+  const std::string menuEscaped = Shot(window, "file-menu-escaped");
+  EXPECT_NEAR(fileList(menuEscaped), fileList(closed), 0.005) << "Escape left the File menu open";
+
+  // The next click on the File title opens the menu again, and App Settings opens the dialog
+  // (a click spent on closing the menu would leave the dialog shut).
+  FileMenu(window, 5);
+  std::this_thread::sleep_for(500ms);
+  const std::string dialog = Shot(window, "dialog");
+  EXPECT_GT(std::abs(titleBar(dialog) - titleBar(closed)), 0.05) << "App Settings did not open";
+
+  // The Driver Type list: open, then Escape; its fourth row's text ("PulseAudio (system
+  // audio)", 184..204 from 250), which lies on the panel's dark ground below the closed lists,
+  // has gone.
+  const auto fourthRow = [&](const std::string& png) { return BrightestIn(png, 330, 186, 70, 12); };
+  Click(window, 300, 110);
+  const std::string listOpen = Shot(window, "driver-list-open");
+  EXPECT_GT(fourthRow(listOpen), 0.8) << "the Driver Type list did not open";
+  Escape();
+  const std::string listEscaped = Shot(window, "driver-list-escaped");
+  EXPECT_LT(fourthRow(listEscaped), 0.4) << "Escape left the list open";
+  EXPECT_GT(std::abs(titleBar(listEscaped) - titleBar(closed)), 0.05) << "Escape closed the dialog too";
+
+  // The next click, on Cancel, closes the dialog.
+  Click(window, 887, 568);
+  std::this_thread::sleep_for(300ms);
+  const std::string cancelled = Shot(window, "cancelled");
+  EXPECT_NEAR(titleBar(cancelled), titleBar(closed), 0.01) << "Cancel did not close the dialog";
+
+  // With the dialog gone the File menu quits the program.
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log") << CrashReports();
+}
+
+}  // namespace
