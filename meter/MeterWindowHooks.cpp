@@ -115,6 +115,16 @@ void Vantrel_Loudness_Meter::StartOverlayAnimation(int index, bool open, int sou
     end->FinishNow();
 }
 
+bool Vantrel_Loudness_Meter::ViewPanelCovers(const Rect& r) const
+{
+  const ControlGroup* view = mGroups.viewWindow;
+  if (!view || !view->GetBounds().Intersects(r))
+    return false;
+  // The group is hidden at the close click; its controls stay drawn while the panel fades.
+  const EndWindowAnimation* end = mControls.viewPanelWindowEnd;
+  return !view->IsHiddenInTree() || (end && !end->IsFullyClosed());
+}
+
 void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
 {
   // The page animations of the overlays: the next page slides towards the right (direction

@@ -1,10 +1,12 @@
 // The built program under Xvfb, without audio: Escape closes the File menu and an open list of
-// the App Settings dialog and nothing else, so the next click does what it points at.
+// the App Settings dialog and nothing else, so the next click does what it points at; the menu
+// titles stay under the VIEW panel while it fades out after its close.
 //
 // Points are the window's own at its first size (1050 x 630, scale 1).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -17,7 +19,7 @@ using namespace vtrapptest;
 class StandaloneMenus : public StandaloneFixture
 {
 protected:
-  static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool", "import"}); }
+  static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool", "import", "xwd"}); }
 
   // Starts the program without audio and answers the update question with NO.
   std::string Start(pid_t& app)
@@ -105,6 +107,59 @@ TEST_F(StandaloneMenus, EscapeClosesTheFileMenuAndAnOpenSettingsListAndTheNextCl
   EXPECT_NEAR(titleBar(cancelled), titleBar(closed), 0.01) << "Cancel did not close the dialog";
 
   // With the dialog gone the File menu quits the program.
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log") << CrashReports();
+}
+
+// The VIEW panel fades out for 0.45 s after its close press: a picture grabbed at once shows
+// the fading panel and no full-strength File or Help pill on its header; once it has gone the
+// titles are back.
+TEST_F(StandaloneMenus, TheMenuTitlesStayUnderTheClosingViewPanel)
+{
+  pid_t app = -1;
+  const std::string window = Start(app);
+  ASSERT_FALSE(window.empty());
+  const std::string dark = "srgb(36,39,45)";  // the File title's pill, left of its text
+  const std::string closed = Shot(window, "view-closed");
+  EXPECT_EQ(PixelOf(closed, 53, 25), dark);
+  Click(window, 25, 24);  // the view button
+  std::this_thread::sleep_for(1s);
+  const std::string open = Shot(window, "view-open");
+  EXPECT_NE(PixelOf(open, 53, 25), dark) << "the titles show on the open panel";
+
+  // The close cross (the press closes the panel), and a run of the window's pictures from
+  // right after it (xwd starts faster than import), each with its time from the press.
+  const std::string t0 = Capture("date +%s%N");
+  Capture("xdotool mousemove --window " + window + " 160 25 mousedown 1 >/dev/null 2>&1; for i in 0 1 2 3 4 5 6 7 8 9; do "
+          "xwd -silent -id " + window + " -out \"" + mHome + "/view-closing-$i.xwd\"; date +%s%N > \"" + mHome +
+          "/view-closing-$i.time\"; done");
+  Capture("xdotool mouseup 1 >/dev/null 2>&1");
+  std::this_thread::sleep_for(1500ms);
+  const std::string gone = Shot(window, "view-gone");
+  EXPECT_EQ(PixelOf(gone, 53, 25), dark) << "the titles did not come back";
+
+  // The panel's light body over the dark readouts: a picture of the fade lies between the open
+  // panel and the meter without it. None of them has a full-strength File or Help pill.
+  const auto body = [&](const std::string& png) { return Mean(png, 5, 130, 140, 120); };
+  const double before = body(open), after = body(gone);
+  int fadeShots = 0, firstMs = -1;
+  for (int i = 0; i < 10; ++i)
+  {
+    const std::string base = mHome + "/view-closing-" + std::to_string(i);
+    Capture("/usr/bin/convert '" + base + ".xwd' '" + base + ".png'");
+    const int ms = static_cast<int>((std::stoll("0" + ReadText(base + ".time")) - std::stoll("0" + t0)) / 1000000);
+    const double b = body(base + ".png");
+    if (!(b < before - 0.005 && b > after + 0.005))
+      continue;
+    ++fadeShots;
+    if (firstMs < 0)
+      firstMs = ms;
+    EXPECT_NE(PixelOf(base + ".png", 53, 25), dark) << "a full-strength File pill " << ms << " ms after the press";
+    EXPECT_NE(PixelOf(base + ".png", 95, 25), dark) << "a full-strength Help pill " << ms << " ms after the press";
+  }
+  ASSERT_GT(fadeShots, 0) << "no picture caught the fade";
+  std::printf("%d pictures of the fade, the first %d ms after the close press\n", fadeShots, firstMs);
+
   FileMenu(window, 6);
   EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log") << CrashReports();
 }
