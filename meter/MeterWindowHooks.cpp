@@ -128,8 +128,9 @@ bool Vantrel_Loudness_Meter::ViewPanelCovers(const Rect& r) const
 void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
 {
   // The page animations of the overlays: the next page slides towards the right (direction
-  // +1), the previous one towards the left. The export panel's DOLBY CSV tabs slide with its
-  // pages. A tab change slides its page's tabs towards the right when the tab clicked lies
+  // +1), the previous one towards the left. A page's content slides once, with the page: a tab
+  // bracket nested in it (the DOLBY CSV page's DIAL / EBU tabs) slides only when its own tabs
+  // change. A tab change slides its page's tabs towards the right when the tab clicked lies
   // right of the one before (its strip keeps that), else towards the left.
   const auto tabs = [&](MultiTabs* strip, EndTabsAnimation* end) {
     if (!strip || !end || strip->SwitchDirection() == 0)
@@ -160,15 +161,12 @@ void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
                             : index == ParameterIndex::ExportPage ? mControls.exportPagesEnd
                             : index == ParameterIndex::ViewPage   ? mControls.viewPanelTabsEnd
                                                                   : nullptr;
-  for (EndTabsAnimation* end : {pages, index == ParameterIndex::ExportPage ? mControls.dolbyWarningTabsEnd : nullptr})
-  {
-    if (!end)
-      continue;
-    if (forward)
-      end->SlideRight();
-    else
-      end->SlideLeft();
-  }
+  if (!pages)
+    return;
+  if (forward)
+    pages->SlideRight();
+  else
+    pages->SlideLeft();
 }
 
 void Vantrel_Loudness_Meter::StartBarsAnimation(bool slideOut)
