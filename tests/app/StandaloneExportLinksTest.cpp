@@ -29,22 +29,6 @@ class StandaloneExportLinks : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool", "xclip", "import"}); }
 
-  // Starts the program without audio and answers the update question with NO.
-  std::string Start(pid_t& app)
-  {
-    WriteSettings(0, 0);
-    app = StartProgram("app.log");
-    const std::string window = WaitForWindow(&app);
-    if (!window.empty())
-    {
-      std::this_thread::sleep_for(2s);
-      Click(window, 545, 373);
-      // The box fades out before the window takes clicks again.
-      std::this_thread::sleep_for(1500ms);
-    }
-    return window;
-  }
-
   // Chooses path in the first row of the file-analysis window and presses CONTINUE.
   void AnalyseThroughFiles(const std::string& window, const std::string& path)
   {
@@ -77,22 +61,7 @@ protected:
     std::this_thread::sleep_for(500ms);
   }
 
-  // The window's picture (kept in the test's home for a look).
-  std::string Shot(const std::string& window, const std::string& name)
-  {
-    const std::string png = mHome + "/" + name + ".png";
-    Capture("import -window " + window + " '" + png + "' 2>/dev/null");
-    return png;
-  }
 
-  // Mean brightness 0..1 of a box of a picture.
-  static double Mean(const std::string& png, int x, int y, int w, int h)
-  {
-    const std::string out = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" +
-                                    std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                                    " -format '%[fx:mean]' info: 2>/dev/null");
-    return out.empty() ? -1.0 : std::stod(out);
-  }
 
   // The export file name a project file holds (state field 20).
   static std::string ExportNameOf(const std::string& project)
@@ -115,7 +84,7 @@ protected:
 TEST_F(StandaloneExportLinks, FilesContinueAnalysesAndEveryExportFollowsTheAnalysedFile)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
   const std::string input = mHome + "/input";
   fs::create_directories(input);
@@ -206,7 +175,7 @@ TEST_F(StandaloneExportLinks, FilesContinueAnalysesAndEveryExportFollowsTheAnaly
 TEST_F(StandaloneExportLinks, AChosenFileShowsInItsRowWithThePointerLeftOnTheButton)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
   const std::string left = mHome + "/take.L.wav", right = mHome + "/take.R.wav", stereo = mHome + "/take.wav";
   WriteToneWav(left, 48000, 1.0, 0.0, 1);
@@ -256,7 +225,7 @@ TEST_F(StandaloneExportLinks, AChosenFileShowsInItsRowWithThePointerLeftOnTheBut
 TEST_F(StandaloneExportLinks, AutoAndTheSyncSwitchGreyByModeAndTheCornerIsLightOverTheTooltipBar)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
 
   // CONTINUOUS (the program's default) greys AUTO and the sync switch; SYSTEM TIME keeps AUTO

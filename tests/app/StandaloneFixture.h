@@ -581,6 +581,40 @@ protected:
 
   pid_t StartProgram(const std::string& log) { return Spawn({kProgram}, mHome + "/" + log); }
 
+  // Starts the program without audio, waits for its window and answers the update question of
+  // a first start with NO; the window's id (empty when none came).
+  std::string StartWithoutAudio(pid_t& app)
+  {
+    WriteSettings(0, 0);
+    app = StartProgram("app.log");
+    const std::string window = WaitForWindow(&app);
+    if (!window.empty())
+    {
+      std::this_thread::sleep_for(2s);
+      Click(window, 545, 373);
+      // The box fades out before the window takes clicks again.
+      std::this_thread::sleep_for(1500ms);
+    }
+    return window;
+  }
+
+  // The window's picture (kept in the test's home for a look).
+  std::string Shot(const std::string& window, const std::string& name)
+  {
+    const std::string png = mHome + "/" + name + ".png";
+    Capture("import -window " + window + " '" + png + "' 2>/dev/null");
+    return png;
+  }
+
+  // Mean brightness 0..1 of a box of a picture.
+  static double Mean(const std::string& png, int x, int y, int w, int h)
+  {
+    const std::string out = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" +
+                                    std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                    " -format '%[fx:mean]' info: 2>/dev/null");
+    return out.empty() ? -1.0 : std::stod(out);
+  }
+
   // The main window's id, waiting for it to be mapped (up to 60 s of wall time: a machine busy
   // with a parallel test run starts the program slowly, and every look costs an xdotool run).
   // With app given, the wait ends early when the program has ended (then app becomes -1).

@@ -21,39 +21,6 @@ class StandaloneMenus : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool", "import", "xwd"}); }
 
-  // Starts the program without audio and answers the update question with NO.
-  std::string Start(pid_t& app)
-  {
-    WriteSettings(0, 0);
-    app = StartProgram("app.log");
-    const std::string window = WaitForWindow(&app);
-    if (!window.empty())
-    {
-      std::this_thread::sleep_for(2s);
-      Click(window, 545, 373);
-      // The box fades out before the window takes clicks again.
-      std::this_thread::sleep_for(1500ms);
-    }
-    return window;
-  }
-
-  // The window's picture (kept in the test's home for a look).
-  std::string Shot(const std::string& window, const std::string& name)
-  {
-    const std::string png = mHome + "/" + name + ".png";
-    Capture("import -window " + window + " '" + png + "' 2>/dev/null");
-    return png;
-  }
-
-  // Mean brightness 0..1 of a box of a picture.
-  static double Mean(const std::string& png, int x, int y, int w, int h)
-  {
-    const std::string out = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" +
-                                    std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                                    " -format '%[fx:mean]' info: 2>/dev/null");
-    return out.empty() ? -1.0 : std::stod(out);
-  }
-
   // Escape with the pointer where it is (keys go to the window under it).
   static void Escape()
   {
@@ -65,7 +32,7 @@ protected:
 TEST_F(StandaloneMenus, EscapeClosesTheFileMenuAndAnOpenSettingsListAndTheNextClickDoesItsWork)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
   // Where the File menu's dark list (48..238 from 35) covers the light INTEGRATED readout, and
   // where the title reads over the light top bar, compared before and after.
@@ -117,7 +84,7 @@ TEST_F(StandaloneMenus, EscapeClosesTheFileMenuAndAnOpenSettingsListAndTheNextCl
 TEST_F(StandaloneMenus, TheMenuTitlesStayUnderTheClosingViewPanel)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
   const std::string dark = "srgb(36,39,45)";  // the File title's pill, left of its text
   const std::string closed = Shot(window, "view-closed");
