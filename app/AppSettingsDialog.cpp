@@ -47,14 +47,14 @@ void AppSettingsDialog::Show()
 {
   mModel.Open();
   mOpen = true;
-  mOpenList = -1;
+  SetOpenList(-1);
   Redraw();
 }
 
 void AppSettingsDialog::Close()
 {
   mOpen = false;
-  mOpenList = -1;
+  SetOpenList(-1);
   Redraw();
 }
 
@@ -67,6 +67,27 @@ void AppSettingsDialog::Redraw()
     g->SetAllControlsDirty(false);
   }
   SetDirty(false);
+}
+
+void AppSettingsDialog::SetOpenList(int id)
+{
+  mOpenList = id;
+  IGraphics* g = GetGUI();
+  if (!g)
+    return;
+  if (id >= 0)
+    g->SetKeyFocusControl(this);
+  else if (g->GetKeyFocusControl() == this)
+    g->SetKeyFocusControl(nullptr);
+}
+
+bool AppSettingsDialog::OnKeyDown(float, float, int key)
+{
+  if (!mOpen || mOpenList < 0 || key != kKeyEscape)
+    return false;
+  SetOpenList(-1);
+  Redraw();
+  return true;
 }
 
 Rect AppSettingsDialog::ListRect(int id) const
@@ -169,7 +190,7 @@ void AppSettingsDialog::OnMouseDown(float x, float y, const MouseMod&)
     for (int row = 0; row < n && chosen < 0; ++row)
       if (Inside(OpenRowRect(row), x, y))
         chosen = row;
-    mOpenList = -1;
+    SetOpenList(-1);
     if (chosen >= 0)
       mModel.Select(list, chosen);
     Redraw();
@@ -179,7 +200,7 @@ void AppSettingsDialog::OnMouseDown(float x, float y, const MouseMod&)
     if (Inside(ListRect(id), x, y))
     {
       if (mModel.List(id).enabled && !mModel.List(id).items.empty())
-        mOpenList = id;
+        SetOpenList(id);
       Redraw();
       return;
     }

@@ -37,6 +37,9 @@ public:
   // The tooltip: the full name of the list or open row under the pointer when its row shows it
   // shortened, else none.
   void OnMouseOver(float x, float y, const MouseMod& mod) override;
+  // Escape closes the open list and nothing else (the list holds the keyboard while it is
+  // open); the next click then does what it points at. Other keys are not taken.
+  bool OnKeyDown(float x, float y, int key) override;
 
   // Where list id and the other parts are (GUI units), for drawing and for tests.
   Rect ListRect(int id) const;
@@ -55,6 +58,8 @@ private:
   void DrawButton(IGraphics* g, int part, const char* text);
   void DrawCheck(IGraphics* g, int part, const char* text, bool on, bool enabled);
   void Redraw();
+  // Opens list id (-1 closes the open one); the open list holds the keyboard.
+  void SetOpenList(int id);
 
   AppSettingsModel& mModel;
   bool mOpen = false;

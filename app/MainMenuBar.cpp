@@ -114,8 +114,22 @@ void MainMenuBar::Open(int index)
     SetDrawRect(Rect(kBarLeft, kBarTop, kBarLeft + kTitleWidths[0] + kTitleWidths[1], kBarTop + kBarHeight));
   }
   if (IGraphics* g = GetGUI())
+  {
+    if (index >= 0)
+      g->SetKeyFocusControl(this);
+    else if (g->GetKeyFocusControl() == this)
+      g->SetKeyFocusControl(nullptr);
     g->SetAllControlsDirty(false);
+  }
   SetDirty(false);
+}
+
+bool MainMenuBar::OnKeyDown(float, float, int key)
+{
+  if (mOpen < 0 || key != kKeyEscape)
+    return false;
+  Open(-1);
+  return true;
 }
 
 void MainMenuBar::OnMouseDown(float x, float y, const MouseMod&)

@@ -2,7 +2,8 @@
 // The program's main menu (File, Help) drawn in the window's top bar, right of the view
 // button, each title on a dark pill so that it reads on the light bar. A click on a title opens
 // its list below it; a click on an item closes the list and hands the item's command to the
-// program; a click anywhere else closes it.
+// program; a click anywhere else closes it, and so does Escape (the open list holds the
+// keyboard).
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
   void OnMouseOver(float x, float y, const MouseMod& mod) override;
   void OnMouseOut() override;
   bool IsHit(float x, float y) override;
+  // Escape closes the open list and nothing else; other keys are not taken.
+  bool OnKeyDown(float x, float y, int key) override;
 
   // Opens menu index (0 File, 1 Help), or closes with -1.
   void Open(int index);

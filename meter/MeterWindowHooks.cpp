@@ -115,11 +115,22 @@ void Vantrel_Loudness_Meter::StartOverlayAnimation(int index, bool open, int sou
     end->FinishNow();
 }
 
+bool Vantrel_Loudness_Meter::ViewPanelCovers(const Rect& r) const
+{
+  const ControlGroup* view = mGroups.viewWindow;
+  if (!view || !view->GetBounds().Intersects(r))
+    return false;
+  // The group is hidden at the close click; its controls stay drawn while the panel fades.
+  const EndWindowAnimation* end = mControls.viewPanelWindowEnd;
+  return !view->IsHiddenInTree() || (end && !end->IsFullyClosed());
+}
+
 void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
 {
   // The page animations of the overlays: the next page slides towards the right (direction
-  // +1), the previous one towards the left. The export panel's DOLBY CSV tabs slide with its
-  // pages. A tab change slides its page's tabs towards the right when the tab clicked lies
+  // +1), the previous one towards the left. A page's content slides once, with the page: a tab
+  // bracket nested in it (the DOLBY CSV page's DIAL / EBU tabs) slides only when its own tabs
+  // change. A tab change slides its page's tabs towards the right when the tab clicked lies
   // right of the one before (its strip keeps that), else towards the left.
   const auto tabs = [&](MultiTabs* strip, EndTabsAnimation* end) {
     if (!strip || !end || strip->SwitchDirection() == 0)
@@ -150,15 +161,12 @@ void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)
                             : index == ParameterIndex::ExportPage ? mControls.exportPagesEnd
                             : index == ParameterIndex::ViewPage   ? mControls.viewPanelTabsEnd
                                                                   : nullptr;
-  for (EndTabsAnimation* end : {pages, index == ParameterIndex::ExportPage ? mControls.dolbyWarningTabsEnd : nullptr})
-  {
-    if (!end)
-      continue;
-    if (forward)
-      end->SlideRight();
-    else
-      end->SlideLeft();
-  }
+  if (!pages)
+    return;
+  if (forward)
+    pages->SlideRight();
+  else
+    pages->SlideLeft();
 }
 
 void Vantrel_Loudness_Meter::StartBarsAnimation(bool slideOut)

@@ -301,6 +301,9 @@ public:
   SetGUIScaleDropDownMenu* GetGuiScaleMenu() { return mControls.guiScaleMenu; }
   MeterViewControls& GetViewControls() { return mViewControls; }
   MeterLayoutControls& GetLayoutControls() { return mControls; }
+  // Whether the VIEW panel lies over r (GUI units): while it is open and while it fades out
+  // after its close, until it is gone. GUI thread.
+  bool ViewPanelCovers(const Rect& r) const;
   StateChunk& GetSlotState(int slot) override { return slot == 0 ? mSlotA : mSlotB; }
   bool RunPendingAbSwap() override;
   double GetInputGain() const { return mInputGain; }

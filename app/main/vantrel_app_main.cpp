@@ -607,10 +607,7 @@ int Program::Run()
   }
   auto* menuBar = new MainMenuBar([this](int c) { OnCommand(c); });
   // The VIEW panel opens over the top bar's left end, where the titles sit.
-  menuBar->SetCoveredTest([this](const Rect& r) {
-    const ControlGroup* view = mMeter->GetGroups().viewWindow;
-    return view && !view->IsHiddenInTree() && view->GetBounds().Intersects(r);
-  });
+  menuBar->SetCoveredTest([this](const Rect& r) { return mMeter->ViewPanelCovers(r); });
   mWindow->AttachControl(menuBar);
   mDeviceNotice = static_cast<DeviceNotice*>(mWindow->AttachControl(new DeviceNotice()));
   mSettingsModel = std::make_unique<AppSettingsModel>(mState, *mAudio, [this]() { WriteSettings(); });

@@ -2,7 +2,8 @@
 // row of the file-analysis window (the chooser answered by the stand-in), CONTINUE; then the
 // export panel: EXPORT lands beside the analysed file, COPY SUMMARY holds the file lines (and no
 // longer after the reset button), USE INPUT FILE NAME and EXPORT AFTER FILE ANALYSIS name and
-// write the report, a typed name comes back from a saved project. The window also greys AUTO in
+// write the report, a typed name comes back from a saved project. The rows of FILES show a chosen
+// file with the pointer left where it was. The window also greys AUTO in
 // CONTINUOUS and the sync switch outside TIME CODE, and draws the resize corner light over the
 // tooltip bar.
 //
@@ -27,8 +28,6 @@ class StandaloneExportLinks : public StandaloneFixture
 {
 protected:
   static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool", "xclip", "import"}); }
-
-  std::string Start(pid_t& app) { return StartWithoutAudio(app); }
 
   // Chooses path in the first row of the file-analysis window and presses CONTINUE.
   void AnalyseThroughFiles(const std::string& window, const std::string& path)
@@ -62,22 +61,7 @@ protected:
     std::this_thread::sleep_for(500ms);
   }
 
-  // The window's picture (kept in the test's home for a look).
-  std::string Shot(const std::string& window, const std::string& name)
-  {
-    const std::string png = mHome + "/" + name + ".png";
-    Capture("import -window " + window + " '" + png + "' 2>/dev/null");
-    return png;
-  }
 
-  // Mean brightness 0..1 of a box of a picture.
-  static double Mean(const std::string& png, int x, int y, int w, int h)
-  {
-    const std::string out = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" +
-                                    std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                                    " -format '%[fx:mean]' info: 2>/dev/null");
-    return out.empty() ? -1.0 : std::stod(out);
-  }
 
   // The export file name a project file holds (state field 20).
   static std::string ExportNameOf(const std::string& project)
@@ -100,7 +84,7 @@ protected:
 TEST_F(StandaloneExportLinks, FilesContinueAnalysesAndEveryExportFollowsTheAnalysedFile)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
   const std::string input = mHome + "/input";
   fs::create_directories(input);
@@ -185,10 +169,63 @@ TEST_F(StandaloneExportLinks, FilesContinueAnalysesAndEveryExportFollowsTheAnaly
   EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log") << CrashReports();
 }
 
+// The rows of the FILES window show a chosen file at once, the pointer left where the click
+// was: the second row's chooser, CLEAR ALL and then the second row, a stereo file in the first
+// row filling both. Each row's path field is probed for the path's white text.
+TEST_F(StandaloneExportLinks, AChosenFileShowsInItsRowWithThePointerLeftOnTheButton)
+{
+  pid_t app = -1;
+  const std::string window = StartWithoutAudio(app);
+  ASSERT_FALSE(window.empty());
+  const std::string left = mHome + "/take.L.wav", right = mHome + "/take.R.wav", stereo = mHome + "/take.wav";
+  WriteToneWav(left, 48000, 1.0, 0.0, 1);
+  WriteToneWav(right, 48000, 1.0, 0.0, 1);
+  WriteToneWav(stereo, 48000, 1.0);
+  Click(window, 917, 25);  // FILES
+  std::this_thread::sleep_for(1s);
+
+  // Whether row (0 or 1) shows a path: its field at 120 + 30 row .. + 20, from x 285 on.
+  int shot = 0;
+  const auto shows = [&](int row) {
+    const std::string png = Shot(window, "files-" + std::to_string(shot++));
+    return BrightestIn(png, 290, 124 + 30 * row, 300, 12) > 0.8;
+  };
+  // Answers the next chooser with path and clicks the row's "..." button; the pointer stays.
+  const std::string args = mHome + "/choice.args";
+  const auto choose = [&](int row, const std::string& path) {
+    std::ofstream(mHome + "/choice") << path << "\n";
+    fs::remove(args);
+    Click(window, 814, 130 + 30 * row);
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(args); }, 10000ms)) << "the chooser did not open";
+  };
+  // The chooser has returned once its stand-in ran; a row that is drawn shows its path a frame
+  // or two later, a row that is not stays blank however long the pointer rests.
+  const auto showsSoon = [&](int row) { return WaitUntil([&] { return shows(row); }, 3000ms, 100ms); };
+
+  choose(0, left);
+  EXPECT_TRUE(showsSoon(0)) << "row 1 after its chooser";
+  choose(1, right);
+  EXPECT_TRUE(showsSoon(1)) << "row 2 after its chooser";
+  EXPECT_TRUE(shows(0));
+
+  Click(window, 270, 520);  // CLEAR ALL
+  EXPECT_TRUE(WaitUntil([&] { return !shows(0) && !shows(1); }, 3000ms, 100ms)) << "CLEAR ALL left a path";
+  choose(1, right);
+  EXPECT_TRUE(showsSoon(1)) << "row 2 after CLEAR ALL";
+  EXPECT_FALSE(shows(0));
+
+  choose(0, stereo);
+  EXPECT_TRUE(showsSoon(1)) << "row 2 filled by the stereo file of row 1";
+  EXPECT_TRUE(shows(0));
+
+  FileMenu(window, 6);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log") << CrashReports();
+}
+
 TEST_F(StandaloneExportLinks, AutoAndTheSyncSwitchGreyByModeAndTheCornerIsLightOverTheTooltipBar)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
 
   // CONTINUOUS (the program's default) greys AUTO and the sync switch; SYSTEM TIME keeps AUTO

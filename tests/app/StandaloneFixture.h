@@ -282,14 +282,17 @@ inline double IntegratedLoudnessOf(const std::string& project)
   return ReadoutOf(project, kReadoutIntegrated);
 }
 
-// A stereo 1 kHz tone at kToneAmplitude in steps of (seconds, gain in dB), as a 32-bit float
-// WAV file: each step's loudness is -23 LUFS + its gain.
-inline void WriteToneStepsWav(const std::string& path, int rate, const std::vector<std::pair<double, double>>& steps)
+// A 1 kHz tone at kToneAmplitude in steps of (seconds, gain in dB), in every one of channels
+// (stereo by default), as a 32-bit float WAV file: in stereo each step's loudness is
+// -23 LUFS + its gain.
+inline void WriteToneStepsWav(const std::string& path, int rate, const std::vector<std::pair<double, double>>& steps,
+                              int channels = 2)
 {
   uint32_t frames = 0;
   for (const auto& step : steps)
     frames += static_cast<uint32_t>(rate * step.first);
-  const uint32_t dataBytes = frames * 2 * 4;
+  const uint32_t frameBytes = static_cast<uint32_t>(channels) * 4;
+  const uint32_t dataBytes = frames * frameBytes;
   std::ofstream f(path, std::ios::binary);
   const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   const auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
@@ -298,10 +301,10 @@ inline void WriteToneStepsWav(const std::string& path, int rate, const std::vect
   f.write("WAVEfmt ", 8);
   u32(16);
   u16(3);  // IEEE float
-  u16(2);
+  u16(static_cast<uint16_t>(channels));
   u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate) * 8);
-  u16(8);
+  u32(static_cast<uint32_t>(rate) * frameBytes);
+  u16(static_cast<uint16_t>(frameBytes));
   u16(32);
   f.write("data", 4);
   u32(dataBytes);
@@ -310,16 +313,16 @@ inline void WriteToneStepsWav(const std::string& path, int rate, const std::vect
     for (const uint32_t end = i + static_cast<uint32_t>(rate * seconds); i < end; ++i)
     {
       const float v = static_cast<float>(kToneAmplitude * std::pow(10.0, gainDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * i / rate));
-      f.write(reinterpret_cast<const char*>(&v), 4);
-      f.write(reinterpret_cast<const char*>(&v), 4);
+      for (int c = 0; c < channels; ++c)
+        f.write(reinterpret_cast<const char*>(&v), 4);
     }
 }
 
-// A stereo 1 kHz tone at kToneAmplitude, moved by gainDb, as a 32-bit float WAV file: its
-// loudness is -23 LUFS + gainDb.
-inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0)
+// A 1 kHz tone at kToneAmplitude, moved by gainDb, in every one of channels (stereo by
+// default), as a 32-bit float WAV file: in stereo its loudness is -23 LUFS + gainDb.
+inline void WriteToneWav(const std::string& path, int rate, double seconds, double gainDb = 0.0, int channels = 2)
 {
-  WriteToneStepsWav(path, rate, {{seconds, gainDb}});
+  WriteToneStepsWav(path, rate, {{seconds, gainDb}}, channels);
 }
 
 // A window's place and size on the screen.
@@ -613,6 +616,23 @@ protected:
   }
 
   pid_t StartProgram(const std::string& log) { return Spawn({kProgram}, mHome + "/" + log); }
+
+  // The window's picture (kept in the test's home for a look).
+  std::string Shot(const std::string& window, const std::string& name)
+  {
+    const std::string png = mHome + "/" + name + ".png";
+    Capture("import -window " + window + " '" + png + "' 2>/dev/null");
+    return png;
+  }
+
+  // Mean brightness 0..1 of a box of a picture.
+  static double Mean(const std::string& png, int x, int y, int w, int h)
+  {
+    const std::string out = Capture("/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" +
+                                    std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                    " -format '%[fx:mean]' info: 2>/dev/null");
+    return out.empty() ? -1.0 : std::stod(out);
+  }
 
   // The main window's id, waiting for it to be mapped (up to 60 s of wall time: a machine busy
   // with a parallel test run starts the program slowly, and every look costs an xdotool run).

@@ -65,7 +65,8 @@ TEST(MeterPanelAnimations, EachChangeStartsItsSlidesInTheirDirections)
     {"first settings page to the last", {{SettingsPage, 0, gui}}, {SettingsPage, 7, gui}, {0, -1, 0, 0, 0, 0, 0}, false},
     {"next view page", {{ViewPage, 0, gui}}, {ViewPage, 1, gui}, {0, 0, 0, 0, 0, 1, 0}, false},
     {"previous view page", {{ViewPage, 0, gui}}, {ViewPage, 2, gui}, {0, 0, 0, 0, 0, -1, 0}, false},
-    {"next export page", {{ExportPage, 1, gui}}, {ExportPage, 2, gui}, {0, 0, 0, 1, 0, 0, 1}, false},
+    {"next export page (the DOLBY CSV tabs stay)", {{ExportPage, 1, gui}}, {ExportPage, 2, gui}, {0, 0, 0, 1, 0, 0, 0}, false},
+    {"the DOLBY CSV page arrives (its tabs stay)", {{ExportPage, 2, gui}}, {ExportPage, 3, gui}, {0, 0, 0, 1, 0, 0, 0}, false},
     {"view page re-notified", {{ViewPage, 0, gui}}, {ViewPage, 1, refresh}, {0, 0, 0, 0, 0, 0, 0}, false},
   };
   for (const Row& row : rows)

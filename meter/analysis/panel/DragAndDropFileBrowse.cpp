@@ -339,9 +339,10 @@ bool DragAndDropFileBrowse::IsDirty()
 {
   if (IControl::IsDirty() || mDropOverlay.GetValue() > 0.001 || mErrorOverlay.GetValue() > 0.001)
     return true;
-  // The rows are drawn by the panel: a row that fades needs the panel redrawn.
+  // The rows are drawn by the panel and attached to no window: a row marked dirty (a new path,
+  // its hover or ripple) or fading needs the panel redrawn.
   for (const auto& row : mRows)
-    if (row && row->VisibilityNode().IsRunning())
+    if (row && (row->IsDirty() || row->VisibilityNode().IsRunning()))
       return true;
   return mRowAnimation.IsRunning();
 }
@@ -390,6 +391,7 @@ void DragAndDropFileBrowse::Draw(IGraphics* graphics)
     ctx.Save();
     row.BindContext();
     row.Draw(graphics);
+    row.ClearDirty();
     ctx.Restore();
   }
   if (graphics && std::max(mDropOverlay.GetValue(), mErrorOverlay.GetValue()) >= 0.001)

@@ -55,7 +55,13 @@ public:
   virtual void OnFileChosen() {}
 
   const std::string& GetPath() const { return mPath; }
-  void SetPath(const std::string& path) { mPath = path; mTextRefresh = true; }
+  // A new path marks the row dirty: its owner redraws it at the next frame.
+  void SetPath(const std::string& path)
+  {
+    mPath = path;
+    mTextRefresh = true;
+    SetDirty(false);
+  }
   WDL_String& DialogFolder() { return mDialogFolder; }
   void SetLabel(const std::string& label, float width) { mLabel = label; mLabelWidth = width; }
   const std::string& GetLabel() const { return mLabel; }

@@ -7,6 +7,7 @@
 #include <cairo/cairo.h>
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +326,122 @@ TEST_F(MeterLayoutFixture, PanelsOpenAndCloseAndPagesAndTabsSlideThroughTheirAni
   gui->OnMouseDown(r.L + r.W() / 6, (r.T + r.B) / 2, MouseMod());  // ALGO
   gui->OnMouseUp(r.L + r.W() / 6, (r.T + r.B) / 2, MouseMod());
   EXPECT_EQ(tabsStart->GetDirection(), -1);
+}
+
+// Arriving on the DOLBY CSV page its content slides and fades in once, with the page: the
+// DIAL / EBU strip (outside the page's own tab bracket) and the warning blocks (inside it) stand
+// at one offset and one opacity in every frame of the page change. The nested bracket slides
+// only when its own tabs change.
+TEST_F(MeterLayoutFixture, ThePageChangeSlidesTheDolbyPageContentOnceAndItsTabsSlideItAlone)
+{
+  gui->SetGUIScale(1.0f);
+  gui->Resize(1390, 630);
+  gui->OpenWindow(nullptr);
+  layouttest::PinDesignWindow(*meter, 1.0f);
+  const MeterLayoutControls& c = meter->GetLayoutControls();
+  ASSERT_TRUE(c.exportPagesStart && c.dolbyWarningTabsStart);
+  // The green channel of the whole window after a full repaint.
+  const auto repaint = [&] {
+    gui->SetAllControlsDirty(true);
+    gui->Tick();
+    cairo_surface_t* surface = gui->GetSurface();
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    std::vector<std::vector<double>> green(static_cast<size_t>(h), std::vector<double>(static_cast<size_t>(w)));
+    for (int y = 0; y < h; ++y)
+    {
+      const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                          y * cairo_image_surface_get_stride(surface));
+      for (int x = 0; x < w; ++x)
+        green[static_cast<size_t>(y)][static_cast<size_t>(x)] = (row[x] >> 8) & 0xFF;
+    }
+    return green;
+  };
+  using Picture = std::vector<std::vector<double>>;
+  // Where a region of the page at rest stands in a frame of the slide: the whole-pixel shift dx
+  // and the opacity a that best give frame - ground = a (rest moved by dx - ground), the ground
+  // being the panel's flat colour right of everything.
+  struct Fit
+  {
+    int dx = 0;
+    double a = 0.0;
+  };
+  const auto fit = [](const Picture& rest, const Picture& frame, int x0, int x1, int y0, int y1) {
+    const double ground = rest[static_cast<size_t>(y0)][1389];
+    Fit best;
+    double bestResidual = 1e300;
+    for (int dx = -40; dx <= 8; ++dx)
+    {
+      double fr = 0.0, rr = 0.0, ff = 0.0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+          const double f = frame[static_cast<size_t>(y)][static_cast<size_t>(x)] - ground;
+          const double r = rest[static_cast<size_t>(y)][static_cast<size_t>(x - dx)] - ground;
+          fr += f * r;
+          rr += r * r;
+          ff += f * f;
+        }
+      const double a = rr > 0.0 ? fr / rr : 0.0;
+      const double residual = ff - a * fr;
+      if (residual < bestResidual)
+      {
+        bestResidual = residual;
+        best = {dx, a};
+      }
+    }
+    return best;
+  };
+  // The DIAL / EBU strip (1090..1370, 125..155) and the first warning block (1075..1385,
+  // 175..285) with its caption, switch and knobs; columns 1100..1340, so that every shift
+  // tried reads the picture at rest inside the window.
+  const auto strip = [&](const Picture& rest, const Picture& frame) { return fit(rest, frame, 1100, 1340, 127, 153); };
+  const auto block = [&](const Picture& rest, const Picture& frame) { return fit(rest, frame, 1100, 1340, 177, 283); };
+
+  Set(ExportPanelOpen, 1);
+  Set(ExportPage, 3);
+  Settle();
+  const Picture rest = repaint();
+  EXPECT_EQ(strip(rest, rest).dx, 0);
+  EXPECT_NEAR(block(rest, rest).a, 1.0, 1e-9);
+
+  Set(ExportPage, 2);
+  Settle();
+  const size_t nestedSlides = c.dolbyWarningTabsStart->SlideCount();
+  Set(ExportPage, 3);
+  EXPECT_LT(c.exportPagesStart->SlideValue(), 1.0) << "the page slides in";
+  EXPECT_EQ(c.dolbyWarningTabsStart->SlideCount(), nestedSlides) << "the page change slid the DIAL / EBU bracket too";
+  int framesMoved = 0;
+  for (int t = 12; t <= 300; t += 12)
+  {
+    clock.AdvanceMs(12);
+    const Picture frame = repaint();
+    const Fit s = strip(rest, frame), b = block(rest, frame);
+    if (s.a < 0.2)
+      continue;  // too faint to place
+    if (s.dx != 0)
+      ++framesMoved;
+    EXPECT_LE(std::abs(b.dx - s.dx), 1) << "at " << t << " ms the strip stands " << s.dx << " px off, the block " << b.dx;
+    EXPECT_NEAR(b.a, s.a, 0.08) << "at " << t << " ms the strip shows at " << s.a << ", the block at " << b.a;
+    if (t == 48)
+      cairo_surface_write_to_png(gui->GetSurface(), (std::filesystem::path(VTR_BINARY_DIR) / "dolby-page-arriving-48ms.png").c_str());
+  }
+  EXPECT_GT(framesMoved, 3) << "the page did not slide";
+  Settle();
+
+  // A click on EBU slides the warning blocks alone: the strip stays in place at full strength.
+  const size_t before = c.dolbyWarningTabsStart->SlideCount();
+  gui->OnMouseDown(1300, 140, MouseMod());
+  gui->OnMouseUp(1300, 140, MouseMod());
+  EXPECT_EQ(meter->GetParam(DolbyCsvWarningTab)->Value(), 1.0);
+  EXPECT_GT(c.dolbyWarningTabsStart->SlideCount(), before);
+  EXPECT_LT(c.dolbyWarningTabsStart->SlideValue(), 1.0);
+  EXPECT_DOUBLE_EQ(c.exportPagesStart->SlideValue(), 1.0);
+  clock.AdvanceMs(48);
+  const Fit s = strip(rest, repaint());
+  EXPECT_NE(c.dolbyWarningTabsStart->Offset(), 0.0);
+  EXPECT_EQ(s.dx, 0);
+  EXPECT_GT(s.a, 0.9) << "the strip faded with the tabs' content";
 }
 
 TEST_F(MeterLayoutFixture, AGreyedDialGateIgnoresAPressThatWouldOpenIt)

@@ -3,6 +3,9 @@
 // channel configuration, and renders of the panel with its error overlay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +237,88 @@ TEST_F(BrowsePanel, RowsFollowTheConfigurationOneByOne)
   w->RunMs(100);
   w->RepaintAll();
   w->WritePng("browse-panel-error");
+}
+
+// A window that repaints only what changed, as the program's does (it presents only the
+// rectangles each frame painted): a chosen file shows in its row at the next frame, whichever
+// row it is and however it came (a row's chooser, CLEAR ALL, a stereo file filling both rows),
+// with the pointer left where it was.
+TEST_F(BrowsePanel, AChosenFileShowsInItsRowAtTheNextFrame)
+{
+  const std::string left = Wav("take.L.wav", 1), right = Wav("take.R.wav", 1), stereo = Wav("take.wav", 2);
+  // What the window shows: a copy of the painted surface that takes only the painted rects.
+  cairo_surface_t* painted = w->gui->GetSurface();
+  cairo_surface_flush(painted);
+  cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(painted),
+                                                      cairo_image_surface_get_height(painted));
+  const auto present = [&](bool all) {
+    cairo_surface_t* now = w->gui->GetSurface();
+    cairo_surface_flush(now);
+    cairo_t* cr = cairo_create(screen);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, now, 0, 0);
+    if (!all)
+    {
+      for (int k = 0; k < w->gui->GetLastPaintRectCount(); ++k)
+      {
+        const Rect& r = w->gui->GetLastPaintRects()[k];
+        cairo_rectangle(cr, r.L, r.T, r.W(), r.H());
+      }
+      cairo_clip(cr);
+    }
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(screen);
+  };
+  present(true);
+  w->gui->SetPaintsDirtyRects(true);
+  const auto frame = [&](int ms) {
+    const int before = w->gui->GetPaintCount();
+    w->Frame(ms);
+    if (w->gui->GetPaintCount() != before)
+      present(false);
+  };
+  // The brightest green in the path field of a row as the window shows it: the path's white
+  // text against the field's dark grey.
+  const auto ink = [&](int row) {
+    const unsigned char* data = cairo_image_surface_get_data(screen);
+    const int stride = cairo_image_surface_get_stride(screen);
+    int brightest = 0;
+    const int top = 115 + 30 * row + 5;
+    for (int y = top + 4; y < top + 16; ++y)
+      for (int x = 460; x < 700; ++x)
+        brightest = std::max(brightest, static_cast<int>((reinterpret_cast<const uint32_t*>(data + y * stride)[x] >> 8) & 0xFF));
+    return brightest;
+  };
+  struct Step
+  {
+    const char* how;
+    std::function<void()> act;
+    bool row1, row2;
+  };
+  const std::vector<Step> steps = {
+    {"row 1 chosen", [&] { Choose(0, left); }, true, false},
+    {"row 2 chosen", [&] { Choose(1, right); }, true, true},
+    {"CLEAR ALL", [&] { w->gui->OnMouseDown(440, 520, MouseMod(true)); w->gui->OnMouseUp(440, 520, MouseMod(true)); },
+     false, false},
+    {"row 2 chosen after CLEAR ALL", [&] { Choose(1, right); }, false, true},
+    {"a stereo file in row 1", [&] { Choose(0, stereo); }, true, true},
+    {"a mono file in row 1 after the stereo one", [&] { Choose(0, left); }, true, false},
+  };
+  for (const Step& step : steps)
+  {
+    // Every animation has ended: only the choice can make the rows change.
+    for (int t = 0; t < 1500; t += 24)
+      frame(24);
+    step.act();
+    frame(16);
+    EXPECT_EQ(ink(0) > 200, step.row1) << step.how << ": row 1 (brightest " << ink(0) << ")";
+    EXPECT_EQ(ink(1) > 200, step.row2) << step.how << ": row 2 (brightest " << ink(1) << ")";
+    if (&step == &steps[1])
+      cairo_surface_write_to_png(
+        screen, (std::filesystem::path(VTR_BINARY_DIR) / "analysis-renders" / "browse-panel-row-2-next-frame@1x.png").c_str());
+  }
+  cairo_surface_destroy(screen);
 }
 
 TEST(BrowsePanelRender, PanelAtGuiScaleTwo)
