@@ -34,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using clitest::Contains;
+using clitest::LinesAfter;
 
 std::string ReadText(const std::string& path)
 {
@@ -52,23 +53,6 @@ std::vector<std::string> Names(const std::string& dir)
 }
 
 bool IsPartialName(const std::string& name) { return name.rfind(".vtr2-partial-", 0) == 0; }
-
-// The paths listed after "label\n\n" up to the next empty line.
-std::vector<std::string> LinesAfter(const std::string& text, const std::string& label)
-{
-  std::vector<std::string> lines;
-  std::size_t at = text.find(label + "\n\n");
-  if (at == std::string::npos)
-    return lines;
-  at += label.size() + 2;
-  while (at < text.size() && text[at] != '\n')
-  {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
 
 // What a run makes in the output folder: a PNG report or a normalised file.
 struct Output

@@ -155,9 +155,10 @@ TEST(Files, FailedWritesAreReportedAndKeepTheTarget) {
   EXPECT_FALSE(fs::exists(dir + "/a"));
 }
 
-TEST(Files, AtomicWriteNeverReplacesAFifoOrADevice) {
+TEST(Files, AFifoOrADeviceIsNeverReplaced) {
   // Every file the deliverables rewrite in place (the settings stores, GuiScale.ini, presets,
-  // the global settings, projects, the CSV tables) goes through this write.
+  // the global settings, projects, the CSV tables) goes through the atomic write; exports and
+  // downloads publish with replace.
   for (const auto& c : vtrtest::SpecialFileCases()) {
     SCOPED_TRACE(c.name);
     const std::string dir = vtrtest::MakeTempDir("atomic-special");
@@ -172,6 +173,19 @@ TEST(Files, AtomicWriteNeverReplacesAFifoOrADevice) {
     EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, target));
     // No temporary file is left beside it.
     for (const std::string& name : Listing(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+
+    const std::string temp = dir + "/.partial.ini";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(PublishWrittenFile(fd, temp, target, true));
+    EXPECT_EQ(errno, kFailureNotRegularFile);
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, target));
+    EXPECT_TRUE(fs::exists(temp));  // left to its writer
+    // Without replace the name is simply taken.
+    EXPECT_FALSE(PublishWrittenFile(fd, temp, target, false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, target));
+    ::close(fd);
   }
 }
 
@@ -231,28 +245,6 @@ TEST(Files, PublishingGivesTheNameOnlyToTheFileWritten) {
     EXPECT_TRUE(PublishWrittenFile(fd, temp, final, c.replace));
     EXPECT_EQ(Slurp(final), "report");
     EXPECT_FALSE(fs::exists(temp));
-    ::close(fd);
-  }
-}
-
-TEST(Files, PublishingWithReplaceLeavesAFifoOrADevice) {
-  for (const auto& c : vtrtest::SpecialFileCases()) {
-    SCOPED_TRACE(c.name);
-    const std::string dir = vtrtest::MakeTempDir("publish-special");
-    const std::string final = dir + "/report.png";
-    const std::string why = vtrtest::MakeSpecialFile(c.kind, final);
-    if (!why.empty()) GTEST_SKIP() << why;
-    const std::string temp = dir + "/.partial.png";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0);
-    EXPECT_FALSE(PublishWrittenFile(fd, temp, final, true));
-    EXPECT_EQ(errno, kFailureNotRegularFile);
-    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, final));
-    EXPECT_TRUE(fs::exists(temp));  // left to its writer
-    // Without replace the name is simply taken.
-    EXPECT_FALSE(PublishWrittenFile(fd, temp, final, false));
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, final));
     ::close(fd);
   }
 }
