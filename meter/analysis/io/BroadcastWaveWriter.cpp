@@ -465,17 +465,19 @@ bool WavFileWriter::PublishSet(const std::vector<WavFileWriter*>& set)
     }
     const int error = errno;
     set[done]->mError = error;
+    bool allBack = true;
     for (size_t k = 0; k < done; ++k)
       if (!PublishWrittenFile(set[k]->mFd, names[k], set[k]->mPartialPath, false))
       {
-        // It cannot go back: it keeps the name it has, and the set fails.
+        // It cannot go back: it keeps the name it has (so that a discard finds it), and the
+        // set fails.
         set[k]->mPath = names[k];
         set[k]->mPublished = true;
         set[k]->mPartialPath.clear();
-        return Outcome::kFailed;
+        allBack = false;
       }
     errno = error;
-    return error == EEXIST ? Outcome::kTaken : Outcome::kFailed;
+    return error == EEXIST && allBack ? Outcome::kTaken : Outcome::kFailed;
   };
 
   std::vector<std::string> names;
