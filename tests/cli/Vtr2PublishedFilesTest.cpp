@@ -1,7 +1,7 @@
 // The built vtr2 publishing its reports and normalised files where others share the folder: a
 // temporary file swapped for a link is never published, a FIFO or device node at an output's
 // name is never replaced, the files of a multi-mono set normalised by several runs at once keep
-// one number per set, and a normalisation onto a full disk names the full disk.
+// one number per set, and a normalisation or an image export onto a full disk names the full disk.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -206,43 +206,69 @@ TEST_F(Vtr2PublishedFiles, ParallelNormalisationsOfAMultiMonoSetKeepOneNumberPer
   }
 }
 
-// A normalisation onto a full disk (a small file system of the test's own, mounted in a mount
-// namespace of its own so that no one else sees it) says that the disk is full.
-TEST_F(Vtr2PublishedFiles, ANormalisationOntoAFullDiskNamesTheFullDisk)
+// A normalisation and an image export onto a full disk (a small file system of the test's own,
+// mounted in a mount namespace of its own so that no one else sees it) say that the disk is full,
+// and leave nothing behind.
+TEST_F(Vtr2PublishedFiles, WritesOntoAFullDiskNameTheFullDisk)
 {
-  const std::string mountPoint = dir + "/small";
-  fs::create_directory(mountPoint);
-  const std::string outFile = dir + "/run.txt";
-  const int rc = vtrtest::RunForkedChild(
-      [&] {
-        if (::unshare(CLONE_NEWNS) != 0)
-          return 77;
-        // Nothing mounted here reaches the machine's own mount table.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-          return 77;
-        // Room for the input, not for its normalised copy.
-        const std::uintmax_t size = fs::file_size(input) + 256 * 1024;
-        const std::string options = "size=" + std::to_string(size);
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0)
-          return 77;
-        fs::copy_file(input, mountPoint + "/long.wav");
-        const ChildResult r = RunChild(Vtr2BinaryPath(), {"--input-file-path", mountPoint + "/long.wav", "--normalize",
-                                                          "--preset-name", "EBU R128"});
-        std::ofstream(outFile, std::ios::binary) << r.out << r.err;
-        std::vector<std::string> left;
-        for (const std::string& name : Names(mountPoint))
-          if (name != "long.wav")
-            left.push_back(name);
-        std::ofstream(outFile, std::ios::binary | std::ios::app) << "\nleft: " << left.size() << "\n";
-        return r.exitCode;
-      },
-      std::chrono::seconds(120));
-  if (rc == 77)
-    GTEST_SKIP() << "no mount namespace of the test's own (needs root)";
-  const std::string text = ReadText(outFile);
-  EXPECT_EQ(rc, 1) << text;
-  EXPECT_TRUE(Contains(text, "\nNormalize error: An error occurred while writing the file!\n"
-                             "The normalized file could not be written: No space left on device\n"))
-    << text;
-  EXPECT_TRUE(Contains(text, "\nleft: 0\n")) << text;
+  struct Run
+  {
+    const char* name;
+    bool fill;  // the disk full from the start; else 64 KiB are left, the output fills them
+    std::vector<std::string> options;
+    const char* says;
+  };
+  const char* normalised = "\nNormalize error: An error occurred while writing the file!\n"
+                           "The normalized file could not be written: No space left on device\n";
+  const std::vector<Run> runs = {
+      {"normalisation, full while writing", false, {"--normalize", "--preset-name", "EBU R128"}, normalised},
+      {"normalisation, full from the start", true, {"--normalize", "--preset-name", "EBU R128"}, normalised},
+      {"PNG export", true, {"--export", "--export-type", "PNG"},
+       "Error: An error occurred while creating the image file.\n\nINFO: No space left on device\n"},
+  };
+  for (const Run& run : runs)
+  {
+    SCOPED_TRACE(run.name);
+    const std::string mountPoint = dir + "/small-" + std::to_string(&run - runs.data());
+    fs::create_directory(mountPoint);
+    const std::string outFile = dir + "/run.txt";
+    const int rc = vtrtest::RunForkedChild(
+        [&] {
+          if (::unshare(CLONE_NEWNS) != 0)
+            return 77;
+          // Nothing mounted here reaches the machine's own mount table.
+          if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 77;
+          const std::string options = "size=" + std::to_string(fs::file_size(input) + 64 * 1024);
+          if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return 77;
+          const std::string source = mountPoint + "/long.wav";
+          fs::copy_file(input, source);
+          if (run.fill)
+          {
+            // Whatever room is left is taken.
+            std::ofstream filler(mountPoint + "/filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush())
+            {
+            }
+          }
+          std::vector<std::string> args = {"--input-file-path", source};
+          args.insert(args.end(), run.options.begin(), run.options.end());
+          const ChildResult r = RunChild(Vtr2BinaryPath(), args);
+          std::ofstream(outFile, std::ios::binary) << r.out << r.err;
+          size_t left = 0;
+          for (const std::string& name : Names(mountPoint))
+            left += name != "long.wav" && name != "filler" ? 1 : 0;
+          std::ofstream(outFile, std::ios::binary | std::ios::app) << "\nleft: " << left << "\n";
+          return r.exitCode;
+        },
+        std::chrono::seconds(120));
+    if (rc == 77)
+      GTEST_SKIP() << "no mount namespace of the test's own (needs root)";
+    const std::string text = ReadText(outFile);
+    EXPECT_EQ(rc, 1) << text;
+    EXPECT_TRUE(Contains(text, run.says)) << text;
+    EXPECT_TRUE(Contains(text, "\nleft: 0\n")) << text;
+  }
 }

@@ -603,6 +603,7 @@ bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths
 {
   Finish();
   files.clear();
+  mOpenError = 0;
   if (paths.empty() || source.channels < 1) return false;
 
   onePerChannel = false;
@@ -651,6 +652,7 @@ bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths
                   OutputNumberPosition(p, onePerChannel && i < labels.size() ? labels[i] : std::string())))
     {
       // Take back what this call created: those files hold no audio yet.
+      mOpenError = file->Error();
       Discard();
       return false;
     }
@@ -733,6 +735,7 @@ bool BroadcastWaveWriter::Finish()
 
 int BroadcastWaveWriter::Error() const
 {
+  if (mOpenError != 0) return mOpenError;
   for (const auto& f : files)
     if (f && f->Error() != 0) return f->Error();
   return 0;

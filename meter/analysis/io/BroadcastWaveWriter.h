@@ -189,7 +189,8 @@ public:
   // Finalises and closes every file, each taking its name (the files of a set all under one
   // number, WavFileWriter::PublishSet); true when all of them were completed.
   bool Finish();
-  // The errno value of the first failure of a file (WavFileWriter::Error); 0 when none failed.
+  // The errno value of the first failure of a file (WavFileWriter::Error), also of one the last
+  // Open could not create; 0 when none failed.
   int Error() const;
   // Removes every file of the job: unfinished ones and those already named. Nothing remains.
   void Discard();
@@ -208,6 +209,7 @@ private:
                 const OutputSource& source, bool dial, bool bext, size_t numberAt);
 
   std::vector<float> mMono;
+  int mOpenError = 0;  // of the file the last Open could not create
 };
 
 // Fills the writer's bext record for its next output file from the measured loudness (the
