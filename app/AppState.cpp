@@ -317,13 +317,24 @@ bool AppSettingsFile::Store(const IniText& ini)
   }
   const std::string target = FinalTarget(mPath);
   struct stat st {};
-  if (stat(target.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
   {
     mProblem = std::string("The settings cannot be saved: \"") + kAppSettingsFileName + "\" is read-only.";
     return false;
   }
   if (WriteFileAtomically(FileRetryPolicy(), target, ini.KnownKeys().Format(), true))
     return true;
+  if (errno == kFailureNotRegularFile)
+  {
+    // A FIFO or a device in the file's place (or at the end of its link) is left as it is; the
+    // user hears of it once, not at every write of the run.
+    if (!mToldNotRegular)
+      mProblem = std::string("The settings cannot be saved: \"") + kAppSettingsFileName +
+                 "\" is not a regular file. It is left as it is.";
+    mToldNotRegular = true;
+    return false;
+  }
   mProblem = std::string("The settings cannot be saved to \"") + kAppSettingsFileName + "\".";
   return false;
 }

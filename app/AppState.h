@@ -128,7 +128,8 @@ private:
 // Reads and writes the record. Every write replaces the whole file through a temporary file
 // and a rename, so a crash in the middle never leaves a truncated file. A symbolic link in the
 // file's place stays: the write goes to the file it points to, renamed in that file's folder.
-// A file without write permission is left as it is and the write fails.
+// A file without write permission is left as it is and the write fails; so is a FIFO, device or
+// socket at the name or at the end of its link (told once per run through Problem()).
 class AppSettingsFile
 {
 public:
@@ -155,6 +156,9 @@ private:
   std::string mProblem;
   // An oversized file that could not be moved aside: it is neither read nor replaced.
   bool mLeaveAlone = false;
+  // The user was told that the file is no regular file (a FIFO, a device): later writes that
+  // find it so again fail without a new problem text.
+  bool mToldNotRegular = false;
 };
 
 // The channel a stored map entry names: a value beyond the 16-bit entries (or negative) is no

@@ -169,6 +169,9 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   if (outcome.errorDetail == kAnalysisDetailPathTooLong)
     return "The normalized file's path would be longer than " + std::to_string(kMaxOutputPathBytes) +
            " bytes (PATH_MAX): shorten the folder path: " + (paths.empty() ? std::string() : paths.front());
+  if (outcome.errorDetail.rfind(kAnalysisDetailWriteFailed, 0) == 0)
+    return "The normalized file could not be written: " +
+           outcome.errorDetail.substr(std::strlen(kAnalysisDetailWriteFailed));
   if (outcome.errorDetail == kAnalysisDetailNoFrames)
     return "The file holds no audio frames: " + (paths.empty() ? std::string() : paths.front());
   if (code != kAnalysisErrorFormatNotSupported && code != kAnalysisErrorDecoding && code != kAnalysisErrorNone &&

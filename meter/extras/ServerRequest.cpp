@@ -12,6 +12,7 @@
 
 #include "VantrelNewsEndpoints.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/util/SettingsStore.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 
@@ -352,20 +353,19 @@ bool DownloadNewsReply(const std::string& url, const std::string& path, const Ne
     ok = curl_easy_perform(curl) == CURLE_OK;
     curl_easy_cleanup(curl);
   }
-  if (std::fclose(sink.file) != 0)
+  if (std::fflush(sink.file) != 0)
     ok = false;
   std::string text;
   if (ok)
     ok = ReadFile(temp, settings.maxBytes, text) && CheckNewsReply(text, settings.maxBytes).ok;
+  // The reply takes the news file's place only where that is a regular file (or nothing): a
+  // FIFO or a device there stays.
+  const bool published = ok && PublishWrittenFile(fileno(sink.file), temp, path, true);
+  std::fclose(sink.file);
   std::error_code ec;
-  if (ok)
-  {
-    std::filesystem::rename(temp, path, ec);
-    ok = !ec;
-  }
-  if (!ok)
+  if (!published)
     std::filesystem::remove(temp, ec);
-  return ok;
+  return published;
 }
 
 AsyncServerRequest::AsyncServerRequest() : mRecord(std::make_shared<ServerRequestRecord>()) {}

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/AppState.h"
+#include "kit/SpecialFiles.h"
 #include "kit/TemporaryHome.h"
 
 namespace {
@@ -171,4 +172,28 @@ TEST(AppSettingsFile, AWriteWithoutAWindowKeepsTheStoredPositionAndDropsUnknownK
   EXPECT_EQ(text.find("mine"), std::string::npos) << text;
   EXPECT_EQ(text.find("[other]"), std::string::npos) << text;
   EXPECT_TRUE(file.Problem().empty());
+}
+
+// A FIFO or a device node in the file's place, or at the end of its link, belongs to someone
+// else: no write replaces it, and the problem is told once (at the first write), not at every
+// later one.
+TEST(AppSettingsFile, AFifoOrADeviceIsNeverReplacedAndToldOnce)
+{
+  for (const auto& c : vtrtest::SpecialFileCases())
+  {
+    SCOPED_TRACE(c.name);
+    const std::string dir = vtrtest::MakeTempDir("appstate-special");
+    AppSettingsFile file(dir);
+    const std::string why = vtrtest::MakeSpecialFile(c.kind, file.Path());
+    if (!why.empty())
+      GTEST_SKIP() << why;
+    AppState s;
+    ASSERT_TRUE(file.Read(s));
+    EXPECT_EQ(s.driver, kDriverNone);
+    EXPECT_EQ(file.Problem(), "The settings cannot be saved: \"App Settings.ini\" is not a regular file. It is left "
+                              "as it is.");
+    EXPECT_FALSE(file.Write(s, 2503, false));
+    EXPECT_EQ(file.Problem(), "");
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, file.Path()));
+  }
 }

@@ -18,6 +18,7 @@
 
 #include "app/ProjectFiles.h"
 #include "kit/CreationWatch.h"
+#include "kit/SpecialFiles.h"
 #include "kit/TemporaryHome.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
@@ -82,6 +83,26 @@ TEST(ProjectFiles, AMeasurementSavedWithGraphSavingOffLoadsBackAndTheParameterIs
     ASSERT_EQ(b->Length(), a->Length());
     for (int64_t i = 0; i < a->Length(); ++i)
       ASSERT_EQ(b->At(i), a->At(i)) << "entry " << i;
+  }
+}
+
+// A FIFO or a device node at the project's name (or a link to one) is never replaced: the save
+// fails and says so.
+TEST(ProjectFiles, AFifoOrADeviceAtTheNameIsKeptAndTheSaveReported)
+{
+  Vantrel_Loudness_Meter meter;
+  for (const auto& c : vtrtest::SpecialFileCases())
+  {
+    SCOPED_TRACE(c.name);
+    const std::string dir = vtrtest::MakeTempDir("project-special");
+    const std::string path = dir + "/a.vtrp";
+    const std::string why = vtrtest::MakeSpecialFile(c.kind, path);
+    if (!why.empty())
+      GTEST_SKIP() << why;
+    Messages m;
+    EXPECT_FALSE(SaveProject(meter, path, m.sink()));
+    EXPECT_EQ(m.texts, std::vector<std::string>{"Error: Error saving the project."});
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, path));
   }
 }
 

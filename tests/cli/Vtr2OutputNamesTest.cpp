@@ -22,24 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using clitest::Contains;
+using clitest::LinesAfter;
 using clitest::PrintedIntegrated;
-
-// The paths listed after "label\n\n" up to the next empty line.
-std::vector<std::string> LinesAfter(const std::string& text, const std::string& label)
-{
-  std::vector<std::string> lines;
-  std::size_t at = text.find(label + "\n\n");
-  if (at == std::string::npos)
-    return lines;
-  at += label.size() + 2;
-  while (at < text.size() && text[at] != '\n')
-  {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
 
 sf_count_t FramesOf(const std::string& path)
 {

@@ -17,6 +17,23 @@ inline bool Contains(const std::string& text, const std::string& part)
   return text.find(part) != std::string::npos;
 }
 
+// The lines printed after "label\n\n" up to the next empty line (the paths of a list).
+inline std::vector<std::string> LinesAfter(const std::string& text, const std::string& label)
+{
+  std::vector<std::string> lines;
+  std::size_t at = text.find(label + "\n\n");
+  if (at == std::string::npos)
+    return lines;
+  at += label.size() + 2;
+  while (at < text.size() && text[at] != '\n')
+  {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 // The value of "Integrated = X LUFS" in a printed summary; NaN when there is none.
 inline double PrintedIntegrated(const std::string& text)
 {

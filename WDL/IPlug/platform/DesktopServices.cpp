@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "WDL/IPlug/platform/ChildProcess.h"
+#include "WDL/IPlug/util/FilePaths.h"
 
 namespace {
 
@@ -221,12 +222,11 @@ bool DownloadUrlToFile(const std::string& url, const std::string& path, long con
     ok = curl_easy_perform(curl) == CURLE_OK;
     curl_easy_cleanup(curl);
   }
-  if (std::fclose(sink.file) != 0) ok = false;
+  if (std::fflush(sink.file) != 0) ok = false;
+  // A FIFO or a device at the path stays: the download replaces only a regular file.
+  const bool published = ok && PublishWrittenFile(fileno(sink.file), temp, path, true);
+  std::fclose(sink.file);
   std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(temp, path, ec);
-    ok = !ec;
-  }
-  if (!ok) std::filesystem::remove(temp, ec);
-  return ok;
+  if (!published) std::filesystem::remove(temp, ec);
+  return published;
 }

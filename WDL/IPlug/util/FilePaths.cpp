@@ -419,9 +419,98 @@ int RemoveStaleAtomicWriteTemps(const std::string& path) {
   return removed;
 }
 
+bool IsReplaceableFile(const std::string& path) {
+  if (!UsablePath(path)) return false;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode)) return true;
+  if (!S_ISLNK(st.st_mode)) return false;
+  // A link: what it ends at decides; a link that ends nowhere names no one's file.
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
+std::string FileFailureText(int error) {
+  switch (error) {
+    case kFailureNotRegularFile:
+      return "not a regular file";
+    case kFailureTemporaryReplaced:
+      return "the temporary file was replaced by another program";
+    default:
+      return std::strerror(error);
+  }
+}
+
+namespace {
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when name is, without following a link, the regular file open at fd.
+bool NamesWrittenFile(int fd, const std::string& name) {
+  struct stat written, named;
+  return fstat(fd, &written) == 0 && lstat(name.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         SameFile(written, named);
+}
+
+}  // namespace
+
+bool PublishWrittenFile(int fd, const std::string& tempPath, const std::string& finalPath,
+                        bool replace) {
+  if (!UsablePath(tempPath) || !UsablePath(finalPath)) {
+    errno = EINVAL;
+    return false;
+  }
+  // Someone sharing the folder may have put something else (a link to a file of theirs) in the
+  // temporary file's place since it was written: that is never published as the result.
+  if (!NamesWrittenFile(fd, tempPath)) {
+    errno = kFailureTemporaryReplaced;
+    return false;
+  }
+  if (replace && !IsReplaceableFile(finalPath)) {
+    errno = kFailureNotRegularFile;
+    return false;
+  }
+  if (!replace) {
+    // The descriptor's own file gets the name, whatever its temporary name holds by now; an
+    // existing name is never replaced.
+    char self[64];
+    std::snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (NamesWrittenFile(fd, tempPath)) ::unlink(tempPath.c_str());
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    // No /proc, or a file system without hard links: the no-replace rename of the name.
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+      // Nor the no-replace rename: a hard link refuses an existing name too.
+      if (::link(tempPath.c_str(), finalPath.c_str()) != 0) return false;
+      ::unlink(tempPath.c_str());
+    }
+  } else if (::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+    return false;
+  }
+  // A rename goes by name: a swap in the moment since the look above would have moved someone
+  // else's link under the result's name. No writer of ours ever publishes a link, so one found
+  // there is taken out again. (Another writer's regular file may by now legitimately stand there.)
+  struct stat named;
+  if (lstat(finalPath.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    ::unlink(finalPath.c_str());
+    errno = kFailureTemporaryReplaced;
+    return false;
+  }
+  return true;
+}
+
 bool WriteFileAtomically(const FileRetryPolicy& policy, const std::string& path,
                          const std::string& text, bool retry) {
   if (!UsablePath(path)) return false;
+  // A FIFO, a device or a socket in the file's place belongs to someone else: it stays.
+  if (!IsReplaceableFile(path)) {
+    errno = kFailureNotRegularFile;
+    return false;
+  }
   // Another user of a shared folder must not be able to guess the temporary name and put a
   // link there that would make this write land in some other file: the name is random, the
   // create exclusive and no link is followed. Only its owner can read it until it is complete.
@@ -443,15 +532,28 @@ bool WriteFileAtomically(const FileRetryPolicy& policy, const std::string& path,
   const bool written = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
   const mode_t mode = FinalMode(path);
   bool moved = false;
+  int failure = written ? 0 : errno;
   if (written) {
-    moved = WithRetry(policy, retry, [&] { return ::rename(temp.c_str(), path.c_str()) == 0; });
+    // A file in the way that is not a regular one, or a replaced temporary, stays so however
+    // long one waits: only other failures are retried.
+    moved = PublishWrittenFile(fd, temp, path, true);
+    failure = moved ? 0 : errno;
+    if (!moved && failure != kFailureNotRegularFile && failure != kFailureTemporaryReplaced) {
+      moved = WithRetry(policy, retry, [&] {
+        if (PublishWrittenFile(fd, temp, path, true)) return true;
+        failure = errno;
+        return false;
+      });
+    }
   }
   if (moved) {
     ::fchmod(fd, mode);
-  } else {
+  } else if (failure != kFailureTemporaryReplaced) {
+    // A replaced temporary name holds someone else's file now: only the own file is removed.
     ::unlink(temp.c_str());
   }
   ::close(fd);
+  if (!moved) errno = failure;
   return moved;
 }
 

@@ -7,6 +7,7 @@
 // Paths are UTF-8 byte strings and are handed to the system as they are; "/" is the separator.
 // None of these functions throws for a missing or unreadable file and none takes a lock; any
 // thread except the audio thread may call them.
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -107,14 +108,49 @@ int OpenRegularFileForReading(const std::string& path, std::string* error = null
 bool ReadWholeFile(const FileRetryPolicy& policy, const std::string& path, std::string& out,
                    bool retry);
 
+// Two failures of this layer's writes that the system has no error number of its own for; they
+// arrive in errno like the system's.
+// A FIFO, device, socket or folder stands at the name (or at the end of its links): it is never
+// replaced by a file.
+inline constexpr int kFailureNotRegularFile = ENOTSUP;
+// The temporary file written is no longer under its temporary name (another user of the folder
+// put something else there): nothing is published.
+inline constexpr int kFailureTemporaryReplaced = ESTALE;
+
+// The text to show a user for errno value error after a call of this layer: the system's text,
+// or "not a regular file" and "the temporary file was replaced by another program" for the two
+// failures above.
+std::string FileFailureText(int error);
+
+// True when a write may put a new regular file in path's place: nothing is there, a regular
+// file is, or a symbolic link that ends at a regular file or at nothing. A FIFO, a device, a
+// socket or a folder, at the name or at the end of its links, is someone else's and is never
+// replaced (false).
+bool IsReplaceableFile(const std::string& path);
+
+// Gives the file written through the open descriptor fd, created under tempPath, the name
+// finalPath; fd stays open. Only the file that fd wrote is published: when tempPath no longer
+// names it (another user of a shared folder put a link or another file there), nothing is
+// published and errno is kFailureTemporaryReplaced. Without replace an existing finalPath is
+// never replaced (errno EEXIST): the descriptor's file itself is linked under the name (through
+// /proc/self/fd), else the name is renamed without replacing; the temporary name is removed.
+// With replace finalPath is renamed over when IsReplaceableFile allows it, else errno is
+// kFailureNotRegularFile. A link that a swap during a rename still put under finalPath is
+// removed again (kFailureTemporaryReplaced). False also when the folder refuses (errno says
+// why); the temporary file then stays where it is.
+bool PublishWrittenFile(int fd, const std::string& tempPath, const std::string& finalPath,
+                        bool replace);
+
 // Replaces the file's contents with text: writes a new temporary file beside it, flushes it to
 // disk and renames it over the target in one step, so readers see the old or the new complete
 // file. The temporary file gets an unpredictable name (see AtomicWriteTempName) and is created
 // exclusively, never through a symbolic link, readable by its owner only until it has replaced
 // the target; the target then keeps its old permission bits (a new target gets 0666 less the
-// umask). With retry the open and the rename are retried as in ReadWholeFile. Returns true when
-// the target now holds the text; false when anything failed (the target is then unchanged). No
-// temporary file is left behind either way.
+// umask). With retry the open and the rename are retried as in ReadWholeFile. A target that
+// IsReplaceableFile refuses (a FIFO or a device, or a link to one) stays as it is: false with
+// errno kFailureNotRegularFile. The rename publishes only the file written (PublishWrittenFile).
+// Returns true when the target now holds the text; false when anything failed (the target is
+// then unchanged, errno says why). No temporary file of its own is left behind either way.
 bool WriteFileAtomically(const FileRetryPolicy& policy, const std::string& path,
                          const std::string& text, bool retry);
 

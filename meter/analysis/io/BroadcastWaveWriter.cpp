@@ -11,6 +11,7 @@
 #include <set>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "WDL/IPlug/util/FilePaths.h"
 #include "meter/analysis/io/PartialOutputs.h"
 #include "meter/analysis/normalization/NormalizedOutputNaming.h"
 
@@ -196,6 +197,7 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
   mFormat = format;
   mDataBytes = 0;
   mFailed = false;
+  mError = 0;
   mPublished = false;
   mHeader.clear();
   if (path.empty() || format.channels < 1 || format.bitsPerSample < 8 || format.sampleRate < 1) return false;
@@ -256,10 +258,15 @@ bool WavFileWriter::Open(const std::string& path, const WavDataFormat& format, c
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
   RemoveStalePartialFiles(folder);
   mFd = CreatePartialFile(folder, mPartialPath, &mSlot);
-  if (mFd < 0) return false;
+  if (mFd < 0)
+  {
+    mError = errno;
+    return false;
+  }
   // Audio follows the header (pwrite leaves the file position alone).
   if (!WriteAt(0, h) || ::lseek(mFd, static_cast<off_t>(h.size()), SEEK_SET) < 0)
   {
+    mError = errno;
     Abandon();
     return false;
   }
@@ -292,6 +299,7 @@ bool WavFileWriter::Write(const uint8_t* bytes, size_t count)
     if (mHeader.size() - 8 + after + (after & 1) > kMaxRiffSize)
     {
       mFailed = true;  // a plain RIFF file cannot describe more
+      mError = EFBIG;
       return false;
     }
   }
@@ -303,6 +311,7 @@ bool WavFileWriter::Write(const uint8_t* bytes, size_t count)
     if (n <= 0)
     {
       mFailed = true;
+      mError = n < 0 ? errno : ENOSPC;  // a write that takes nothing has found no room
       return false;
     }
     done += static_cast<size_t>(n);
@@ -311,7 +320,7 @@ bool WavFileWriter::Write(const uint8_t* bytes, size_t count)
   return true;
 }
 
-bool WavFileWriter::Finish()
+bool WavFileWriter::Complete()
 {
   if (mFd < 0) return false;
   bool ok = !mFailed;
@@ -353,50 +362,142 @@ bool WavFileWriter::Finish()
   }
   ok = WriteAt(0, h) && ok;
   if (::fsync(mFd) != 0) ok = false;
-  if (::close(mFd) != 0) ok = false;
-  mFd = -1;
+  if (!ok && mError == 0) mError = errno != 0 ? errno : EIO;
+  return ok;
+}
+
+bool WavFileWriter::Finish()
+{
+  if (mFd < 0) return false;
   // Only a complete file takes its name; an incomplete one is removed.
-  if (ok) ok = Publish();
-  if (ok)
+  bool ok = Complete();
+  if (ok) ok = PublishSet({this});
+  Close(ok);
+  return ok;
+}
+
+void WavFileWriter::Close(bool published)
+{
+  // The data reached the disk (Complete's fsync) before the name was given.
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+  if (published)
   {
     mPublished = true;
     mPartialPath.clear();
   }
+  else if (mError == kFailureTemporaryReplaced)
+  {
+    // Another program's file stands under the temporary name now: it is not this writer's to remove.
+    mPartialPath.clear();
+  }
   Abandon();
-  return ok;
 }
 
-bool WavFileWriter::Publish()
+namespace
 {
-  if (PublishPartialFile(mPartialPath, mPath)) return true;
-  if (errno != EEXIST) return false;
-  // The name was free when it was chosen; another run (a second normalisation of the same
-  // source into the same folder) took it since. The file takes the next free numbered name,
-  // counting on from the " (N)" the chosen name may already carry at its number position.
-  std::string base = mPath;
-  size_t at = std::min(mNumberAt, base.size());
+// The name a file of a set is numbered from: its chosen path without the " (N)" it may carry at
+// its number position, where the numbering goes on, and the first number to try.
+struct NumberedBase
+{
+  std::string base;
+  size_t at = 0;
   int first = 1;
-  if (at >= 4 && base[at - 1] == ')')
+};
+
+NumberedBase NumberedBaseOf(const std::string& path, size_t numberAt)
+{
+  NumberedBase b{path, std::min(numberAt, path.size()), 1};
+  const size_t at = b.at;
+  if (at >= 4 && path[at - 1] == ')')
   {
     size_t open = at - 2;
-    while (open > 0 && base[open] >= '0' && base[open] <= '9') --open;
-    if (open >= 1 && open < at - 2 && base[open] == '(' && base[open - 1] == ' ' && at - open - 2 <= 5)
+    while (open > 0 && path[open] >= '0' && path[open] <= '9') --open;
+    if (open >= 1 && open < at - 2 && path[open] == '(' && path[open - 1] == ' ' && at - open - 2 <= 5)
     {
-      first = std::stoi(base.substr(open + 1, at - open - 2)) + 1;
-      base.erase(open - 1, at - open + 1);
-      at = open - 1;
+      b.first = std::stoi(path.substr(open + 1, at - open - 2)) + 1;
+      b.base.erase(open - 1, at - open + 1);
+      b.at = open - 1;
     }
   }
+  return b;
+}
+}  // namespace
+
+bool WavFileWriter::PublishSet(const std::vector<WavFileWriter*>& set)
+{
+  if (set.empty()) return true;
+  // A set whose names could never differ by number alone (two outputs of one name) is named
+  // file by file, as each would be alone.
+  std::vector<NumberedBase> bases;
+  std::set<std::string> distinct;
+  int first = 1;
+  for (const WavFileWriter* f : set)
+  {
+    bases.push_back(NumberedBaseOf(f->mPath, f->mNumberAt));
+    distinct.insert(NumberedOutputPath(bases.back().base, bases.back().at, 1));
+    first = std::max(first, bases.back().first);
+  }
+  if (set.size() > 1 && distinct.size() != set.size())
+  {
+    for (WavFileWriter* f : set)
+      if (!PublishSet({f})) return false;
+    return true;
+  }
+
+  // Every file of the set under one number, or none of them: a file already named is taken back
+  // to its temporary name when a later one's name is taken, and the next number is tried.
+  // Writers of other sets try their files in the same order, so the first file's name decides
+  // which of them gets a number.
+  enum class Outcome { kNamed, kTaken, kFailed };
+  auto publishAll = [&](const std::vector<std::string>& names) {
+    size_t done = 0;
+    for (; done < set.size(); ++done)
+      if (!PublishPartialFile(set[done]->mFd, set[done]->mPartialPath, names[done])) break;
+    if (done == set.size())
+    {
+      for (size_t i = 0; i < set.size(); ++i)
+      {
+        set[i]->mPath = names[i];
+        set[i]->mError = 0;
+      }
+      return Outcome::kNamed;
+    }
+    const int error = errno;
+    set[done]->mError = error;
+    bool allBack = true;
+    for (size_t k = 0; k < done; ++k)
+      if (!PublishWrittenFile(set[k]->mFd, names[k], set[k]->mPartialPath, false))
+      {
+        // It cannot go back: it keeps the name it has (so that a discard finds it), and the
+        // set fails.
+        set[k]->mPath = names[k];
+        set[k]->mPublished = true;
+        set[k]->mPartialPath.clear();
+        allBack = false;
+      }
+    errno = error;
+    return error == EEXIST && allBack ? Outcome::kTaken : Outcome::kFailed;
+  };
+
+  std::vector<std::string> names;
+  for (const WavFileWriter* f : set) names.push_back(f->mPath);
+  Outcome outcome = publishAll(names);
+  if (outcome != Outcome::kTaken) return outcome == Outcome::kNamed;
+  // The names were free when they were chosen; another run (a second normalisation of the same
+  // source into the same folder) took one since. The set takes the next free number, counting
+  // on from the " (N)" the chosen names may already carry at their number position.
   for (int n = first; n <= 65535; ++n)
   {
-    const std::string candidate = NumberedOutputPath(base, at, n);
-    if (OutputPathTaken(candidate)) continue;
-    if (PublishPartialFile(mPartialPath, candidate))
+    bool free = true;
+    for (size_t i = 0; i < set.size() && free; ++i)
     {
-      mPath = candidate;
-      return true;
+      names[i] = NumberedOutputPath(bases[i].base, bases[i].at, n);
+      free = !OutputPathTaken(names[i]);
     }
-    if (errno != EEXIST) return false;
+    if (!free) continue;
+    outcome = publishAll(names);
+    if (outcome != Outcome::kTaken) return outcome == Outcome::kNamed;
   }
   return false;
 }
@@ -502,6 +603,7 @@ bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths
 {
   Finish();
   files.clear();
+  mOpenError = 0;
   if (paths.empty() || source.channels < 1) return false;
 
   onePerChannel = false;
@@ -550,6 +652,7 @@ bool BroadcastWaveWriter::Open(IPlugBase& meter, std::vector<std::string>& paths
                   OutputNumberPosition(p, onePerChannel && i < labels.size() ? labels[i] : std::string())))
     {
       // Take back what this call created: those files hold no audio yet.
+      mOpenError = file->Error();
       Discard();
       return false;
     }
@@ -609,8 +712,31 @@ void BroadcastWaveWriter::Discard()
 
 bool BroadcastWaveWriter::Finish()
 {
+  if (!onePerChannel)
+  {
+    bool ok = true;
+    for (auto& f : files)
+      if (f->IsOpen()) ok = f->Finish() && ok;
+    return ok;
+  }
+  // The files of one set are named together, under one number.
+  std::vector<WavFileWriter*> open;
   bool ok = true;
   for (auto& f : files)
-    if (f->IsOpen()) ok = f->Finish() && ok;
+    if (f->IsOpen())
+    {
+      ok = f->Complete() && ok;
+      open.push_back(f.get());
+    }
+  if (ok) ok = WavFileWriter::PublishSet(open);
+  for (WavFileWriter* f : open) f->Close(ok);
   return ok;
+}
+
+int BroadcastWaveWriter::Error() const
+{
+  if (mOpenError != 0) return mOpenError;
+  for (const auto& f : files)
+    if (f && f->Error() != 0) return f->Error();
+  return 0;
 }

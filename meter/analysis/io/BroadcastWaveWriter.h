@@ -90,8 +90,22 @@ public:
   // is taken, and Path() says which. True when everything reached the file and it has its name;
   // otherwise the temporary file is removed.
   bool Finish();
+  // The first two steps of Finish, for a set named together: writes the final sizes and pads,
+  // and flushes the file to disk; the file stays open under its temporary name. True when
+  // everything reached the file.
+  bool Complete();
+  // Gives every completed file of the set its name, all under one number (the names as chosen,
+  // else the first " (N)" free for every one of them, counting on from the N they may carry):
+  // none of them has a name when any of them could not get one. The files stay open. True when
+  // all are named; Path() of each says which name.
+  static bool PublishSet(const std::vector<WavFileWriter*>& set);
+  // The last step of Finish: closes the file; one not published is removed.
+  void Close(bool published);
   // Closes and removes the unfinished file (also what destruction does to one).
   void Abandon();
+  // The errno value of the first failure (a full disk is ENOSPC; a replaced temporary file
+  // kFailureTemporaryReplaced); 0 when nothing failed.
+  int Error() const { return mError; }
 
   bool IsOpen() const { return mFd >= 0; }
   uint64_t DataBytes() const { return mDataBytes; }
@@ -106,8 +120,6 @@ public:
 
 private:
   bool WriteAt(uint64_t offset, const std::vector<uint8_t>& bytes);
-  // Gives the finished temporary file its name, or the next free numbered one (see Finish).
-  bool Publish();
 
   int mFd = -1;
   std::string mPath;
@@ -120,6 +132,7 @@ private:
   bool mReserveRf64 = false;  // a JUNK chunk that can become ds64
   uint64_t mDataBytes = 0;
   bool mFailed = false;
+  int mError = 0;
 };
 
 // The facts about the source that the output format depends on.
@@ -173,9 +186,12 @@ public:
   // channel to each file. False when a file refused data.
   bool WriteBlock(const float* interleaved, int64_t frames);
 
-  // Finalises and closes every file, each taking its name; true when all of them were
-  // completed.
+  // Finalises and closes every file, each taking its name (the files of a set all under one
+  // number, WavFileWriter::PublishSet); true when all of them were completed.
   bool Finish();
+  // The errno value of the first failure of a file (WavFileWriter::Error), also of one the last
+  // Open could not create; 0 when none failed.
+  int Error() const;
   // Removes every file of the job: unfinished ones and those already named. Nothing remains.
   void Discard();
 
@@ -193,6 +209,7 @@ private:
                 const OutputSource& source, bool dial, bool bext, size_t numberAt);
 
   std::vector<float> mMono;
+  int mOpenError = 0;  // of the file the last Open could not create
 };
 
 // Fills the writer's bext record for its next output file from the measured loudness (the

@@ -103,14 +103,9 @@ int CreatePartialFile(const std::string& folder, std::string& path, int* slot, c
   return -1;
 }
 
-bool PublishPartialFile(const std::string& partialPath, const std::string& finalPath)
+bool PublishPartialFile(int fd, const std::string& partialPath, const std::string& finalPath)
 {
-  if (::renameat2(AT_FDCWD, partialPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  // A file system without the no-replace rename: a hard link refuses an existing name too.
-  if (::link(partialPath.c_str(), finalPath.c_str()) != 0) return false;
-  ::unlink(partialPath.c_str());
-  return true;
+  return PublishWrittenFile(fd, partialPath, finalPath, false);
 }
 
 int RemoveStalePartialFiles(const std::string& folder)

@@ -21,10 +21,12 @@
 int CreatePartialFile(const std::string& folder, std::string& path, int* slot = nullptr,
                       const char* extension = "wav");
 
-// Gives the temporary file its final name without ever replacing an existing file (a rename
-// that refuses to replace, else a hard link and an unlink). False, the temporary file left in
-// place, when the final name is taken (errno EEXIST) or the folder refuses it (errno says why).
-bool PublishPartialFile(const std::string& partialPath, const std::string& finalPath);
+// Gives the temporary file written through fd its final name without ever replacing an
+// existing file (PublishWrittenFile without replace); fd stays open. False, the temporary file
+// left in place, when the final name is taken (errno EEXIST) or the folder refuses it (errno
+// says why); false with errno kFailureTemporaryReplaced, nothing published, when another user
+// of the folder put something else under the temporary name.
+bool PublishPartialFile(int fd, const std::string& partialPath, const std::string& finalPath);
 
 // Removes the temporary files in folder that a process which no longer runs left behind
 // (this pattern only; files of running processes stay). Returns how many were removed.

@@ -54,6 +54,9 @@ inline constexpr const char* kAnalysisDetailPathTooLong = "output path too long"
 inline constexpr const char* kAnalysisDetailOutOfRange = "samples out of range";
 // The largest sample magnitude a file may hold (full scale is 1): 120 dB above full scale.
 inline constexpr double kMaxMeasurableSample = 1e6;
+// The start of the detail of a normalised file that could not be written (with error code 2),
+// followed by the reason (FileFailureText): "output not written: No space left on device".
+inline constexpr const char* kAnalysisDetailWriteFailed = "output not written: ";
 // The job's detail of a file measured over fewer frames than its header declares.
 inline constexpr const char* kAnalysisDetailTruncated = "truncated";
 

@@ -212,6 +212,9 @@ private:
   void RunAnalysis(const AnalysisJobSettings& settings);
   bool Normalize(double& gain);
   bool WriteOutput(double gain);
+  // Ends the job with the writing error; error (an errno value, 0: none known) becomes the
+  // detail kAnalysisDetailWriteFailed + its text.
+  void FailWriting(int error);
   bool MeasureFile(double gain);
   // The end of a measuring pass: true when the file held no sample beyond
   // kMaxMeasurableSample; otherwise the job fails with error 3 and kAnalysisDetailOutOfRange.

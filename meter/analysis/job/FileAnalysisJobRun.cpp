@@ -359,7 +359,7 @@ bool FileAnalysisJob::WriteOutput(double gain)
                     ParamOn(AlwaysExportMultiMono), mLayout))
   {
     // Open removes whatever it had created.
-    FailJob(kAnalysisFailed, kAnalysisErrorWriting);
+    FailWriting(writer->Error());
     return false;
   }
   mWriter = std::move(writer);
@@ -388,7 +388,7 @@ bool FileAnalysisJob::WriteOutput(double gain)
       block[k] = std::isfinite(block[k]) ? static_cast<float>(static_cast<double>(block[k]) * gain) : 0.0f;
     if (!mWriter->WriteBlock(block, n))
     {
-      FailJob(kAnalysisFailed, kAnalysisErrorWriting);
+      FailWriting(mWriter->Error());
       return false;
     }
     written += static_cast<uint64_t>(n);
@@ -401,7 +401,7 @@ bool FileAnalysisJob::WriteOutput(double gain)
 
   if (!mWriter->Finish())
   {
-    FailJob(kAnalysisFailed, kAnalysisErrorWriting);
+    FailWriting(mWriter->Error());
     return false;
   }
   std::vector<std::string> done;
@@ -411,6 +411,18 @@ bool FileAnalysisJob::WriteOutput(double gain)
   std::lock_guard<std::mutex> lock(mResultsMutex);
   mOutputPaths = done;
   return true;
+}
+
+void FileAnalysisJob::FailWriting(int error)
+{
+  // What the system said about the write (a full disk, a replaced temporary file) goes with the
+  // error, so that the message can name it.
+  if (error != 0)
+  {
+    std::lock_guard<std::mutex> lock(mResultsMutex);
+    mErrorDetail = std::string(kAnalysisDetailWriteFailed) + FileFailureText(error);
+  }
+  FailJob(kAnalysisFailed, kAnalysisErrorWriting);
 }
 
 void FileAnalysisJob::DiscardOutput() noexcept

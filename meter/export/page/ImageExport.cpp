@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
@@ -43,12 +44,26 @@ struct CairoTarget
   }
 };
 
+// The system's error of the last refused write on this thread: cairo reports only that the
+// stream failed, the user should hear why (a full disk).
+thread_local int tStreamError = 0;
+
 // cairo's output stream onto the export's temporary file (closure: the descriptor's address).
 cairo_status_t WriteToDescriptor(void* closure, const unsigned char* data, unsigned int length)
 {
   const int fd = *static_cast<const int*>(closure);
-  return fd >= 0 && WriteAll(fd, reinterpret_cast<const char*>(data), length) ? CAIRO_STATUS_SUCCESS
-                                                                               : CAIRO_STATUS_WRITE_ERROR;
+  if (fd >= 0 && WriteAll(fd, reinterpret_cast<const char*>(data), length))
+    return CAIRO_STATUS_SUCCESS;
+  tStreamError = fd >= 0 ? errno : EBADF;
+  return CAIRO_STATUS_WRITE_ERROR;
+}
+
+// What the user is told of a failed cairo step: the system's reason for a refused write.
+std::string StatusText(cairo_status_t status)
+{
+  if (status == CAIRO_STATUS_WRITE_ERROR && tStreamError != 0)
+    return FileFailureText(tStreamError);
+  return cairo_status_to_string(status);
 }
 }  // namespace
 
@@ -95,6 +110,7 @@ bool ReportExporter::ExportImage()
   page.Take(mMeter, ReportGraphPoints(settings), &mLastImageLockSeconds);
 
   // 3. The surface of the kind.
+  tStreamError = 0;
   CairoTarget target;
   switch (kind)
   {
@@ -112,7 +128,7 @@ bool ReportExporter::ExportImage()
   cairo_surface_set_device_scale(target.surface, 1.0, 1.0);
   if (target.Status() != CAIRO_STATUS_SUCCESS)
   {
-    ReportImageError(cairo_status_to_string(target.Status()));
+    ReportImageError(StatusText(target.Status()));
     return false;
   }
 
@@ -149,7 +165,7 @@ bool ReportExporter::ExportImage()
   }
   if (status != CAIRO_STATUS_SUCCESS)
   {
-    ReportImageError(cairo_status_to_string(status));
+    ReportImageError(StatusText(status));
     return false;
   }
   return true;

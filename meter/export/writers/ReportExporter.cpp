@@ -239,11 +239,16 @@ void ReportExporter::ReportWriteFailure(int kind, int error)
   case kExportPdf:
   case kExportPng:
   case kExportSvg:
-    ReportImageError(std::strerror(error));
+    ReportImageError(FileFailureText(error));
     break;
   case kExportGraphMemory:
   case kExportTextSummary:
-    ShowError(kMsgCannotSave);
+    // A file in the way or a replaced temporary is no ordinary write error: the box says which.
+    if (error == kFailureNotRegularFile || error == kFailureTemporaryReplaced)
+      mMeter.ShowMessage((std::string(kMsgCannotSave) + "\n\nINFO: " + FileFailureText(error)).c_str(), kCaptionError,
+                         kMBOk);
+    else
+      ShowError(kMsgCannotSave);
     break;
   default:
     break;  // the CSV logs fail without a box, as when their own write fails
@@ -286,6 +291,7 @@ bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter
     written = false;
   }
   bool published = false;
+  int failure = 0;
   for (int attempt = 0; written && attempt < 64; ++attempt)
   {
     if (replace)
@@ -294,15 +300,16 @@ bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter
       struct stat st;
       if (::stat(mExportPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
-      published = ::rename(partial.c_str(), mExportPath.c_str()) == 0;
+      published = PublishWrittenFile(fd, partial, mExportPath, true);
     }
     else
-      published = PublishPartialFile(partial, mExportPath);
+      published = PublishPartialFile(fd, partial, mExportPath);
     if (published)
       break;
-    if (replace || errno != EEXIST)
+    failure = errno;
+    if (replace || failure != EEXIST)
     {
-      ReportWriteFailure(kind, errno);
+      ReportWriteFailure(kind, failure);
       break;
     }
     // Another program took the name while the report was written: the next free one.
@@ -316,9 +323,11 @@ bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter
     if (kind == kExportDolbyCsv)
       written = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteReport(kind) && ::fsync(fd) == 0;
   }
+  // A temporary name that another program took over holds its file now, not this one's.
+  const bool partialReplaced = !published && failure == kFailureTemporaryReplaced;
   mOutputFd = -1;
   ::close(fd);
-  if (!published)
+  if (!published && !partialReplaced)
     ::unlink(partial.c_str());
   UnregisterPartialFile(slot);
   return published;

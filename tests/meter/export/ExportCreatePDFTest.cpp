@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "meter/core/ExportTextHelpers.h"
+#include "kit/SpecialFiles.h"
 
 namespace {
 
@@ -144,6 +145,40 @@ TEST_F(ExportSequence, AClickOverAnExistingFileAsksAndTheAnswerDecides)
   RecordedBoxes().clear();
   EXPECT_TRUE(button->StartExport(true, false));
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// YES to replacing a name where a FIFO or a device node stands (or a link to one): it stays what
+// it is, nothing is written in its place, and the box says why.
+TEST_F(ExportSequence, ReplacingAFifoOrADeviceIsRefusedAndSaysWhy)
+{
+  struct Kind
+  {
+    int kind;
+    const char* box;
+  };
+  const Kind kinds[] = {
+      {kExportTextSummary, "Error: The file cannot be saved.\n\nINFO: not a regular file"},
+      {kExportPng, "Error: An error occurred while creating the image file.\n\nINFO: not a regular file"},
+  };
+  SetParam(ExportResolutionIndex, 0);
+  for (const Kind& k : kinds)
+    for (const auto& c : vtrtest::SpecialFileCases())
+    {
+      SCOPED_TRACE(std::string(ExportKindExtension(k.kind)) + ", " + c.name);
+      SetParam(ExportFileType, k.kind);
+      const std::string path = folder + "/special." + ExportKindExtension(k.kind);
+      fs::remove(path);
+      fs::remove(path + ".target");
+      const std::string why = vtrtest::MakeSpecialFile(c.kind, path);
+      if (!why.empty())
+        GTEST_SKIP() << why;
+      RecordedBoxes().clear();
+      EXPECT_FALSE(exporter->AnswerReplaceQuestion(path, kMBResultYes));
+      EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, path));
+      EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{k.box});
+      for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_NE(e.path().filename().string().rfind(".vtr2-partial-", 0), 0u) << e.path();
+    }
 }
 
 TEST_F(ExportSequence, AFailedTextSummaryWriteSaysSo)

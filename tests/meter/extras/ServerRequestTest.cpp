@@ -13,6 +13,7 @@
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "meter/extras/support/NewsTestServer.h"
+#include "kit/SpecialFiles.h"
 
 namespace {
 
@@ -144,6 +145,25 @@ TEST_F(NewsServerTest, GoodReplyReplacesTheFileAndCompletes) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1);
+}
+
+// A FIFO or a device node in the news file's place (or a link to one) stays: the good reply is
+// not stored, the request ends as failed, and no temporary file is left.
+TEST_F(NewsServerTest, AFifoOrADeviceInTheNewsFilesPlaceStays) {
+  for (const auto& c : vtrtest::SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    std::filesystem::remove(target + ".target");
+    const std::string why = vtrtest::MakeSpecialFile(c.kind, target);
+    if (!why.empty()) GTEST_SKIP() << why;
+    AsyncServerRequest request;
+    request.Start(BuildServerRequestUrl(server->Url("/good"), kAPIStandalone, 24), target, settings);
+    EXPECT_EQ(WaitForEnd(request.Record()), 3);
+    EXPECT_FALSE(request.Record().completed.load());
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, target));
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename().string().find(".download-"), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(NewsServerTest, RefusedRepliesChangeNothing) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "WDL/IPlug/util/FilePaths.h"
+#include "kit/SpecialFiles.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -152,6 +153,100 @@ TEST(Files, FailedWritesAreReportedAndKeepTheTarget) {
   // A path with an embedded NUL names some other file: refused.
   EXPECT_FALSE(WriteFileAtomically(policy, dir + std::string("/a\0b", 4), "x", false));
   EXPECT_FALSE(fs::exists(dir + "/a"));
+}
+
+TEST(Files, AFifoOrADeviceIsNeverReplaced) {
+  // Every file the deliverables rewrite in place (the settings stores, GuiScale.ini, presets,
+  // the global settings, projects, the CSV tables) goes through the atomic write; exports and
+  // downloads publish with replace.
+  for (const auto& c : vtrtest::SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = vtrtest::MakeTempDir("atomic-special");
+    const std::string target = dir + "/App Settings.ini";
+    const std::string why = vtrtest::MakeSpecialFile(c.kind, target);
+    if (!why.empty()) GTEST_SKIP() << why;
+    EXPECT_FALSE(IsReplaceableFile(target));
+    errno = 0;
+    EXPECT_FALSE(WriteFileAtomically(FileRetryPolicy{30, 10}, target, "[audio]\n", true));
+    EXPECT_EQ(errno, kFailureNotRegularFile);
+    EXPECT_EQ(FileFailureText(errno), "not a regular file");
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, target));
+    // No temporary file is left beside it.
+    for (const std::string& name : Listing(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+
+    const std::string temp = dir + "/.partial.ini";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(PublishWrittenFile(fd, temp, target, true));
+    EXPECT_EQ(errno, kFailureNotRegularFile);
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, target));
+    EXPECT_TRUE(fs::exists(temp));  // left to its writer
+    // Without replace the name is simply taken.
+    EXPECT_FALSE(PublishWrittenFile(fd, temp, target, false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, target));
+    ::close(fd);
+  }
+}
+
+TEST(Files, AtomicWriteThroughALinkToAFileReplacesTheLinkAsBefore) {
+  // A link that ends at a regular file or nowhere is replaced by the new file; what it pointed
+  // to stays as it was.
+  const std::string dir = vtrtest::MakeTempDir("atomic-links");
+  Touch(dir + "/real", "old");
+  ASSERT_EQ(symlink((dir + "/real").c_str(), (dir + "/Settings").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/News").c_str()), 0);
+  EXPECT_TRUE(IsReplaceableFile(dir + "/Settings"));
+  EXPECT_TRUE(IsReplaceableFile(dir + "/News"));
+  EXPECT_TRUE(IsReplaceableFile(dir + "/missing"));
+  EXPECT_TRUE(WriteFileAtomically(FileRetryPolicy{}, dir + "/Settings", "new", false));
+  EXPECT_TRUE(WriteFileAtomically(FileRetryPolicy{}, dir + "/News", "news", false));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/Settings")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/News")));
+  EXPECT_EQ(Slurp(dir + "/Settings"), "new");
+  EXPECT_EQ(Slurp(dir + "/real"), "old");
+  EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+}
+
+TEST(Files, PublishingGivesTheNameOnlyToTheFileWritten) {
+  // Another user of a shared folder swaps the temporary file for a link to a file of theirs
+  // between the write and the rename: the link must not become the result.
+  struct Case {
+    const char* name;
+    bool replace;
+    bool finalExists;
+  };
+  for (const Case& c : {Case{"new name", false, false}, Case{"replaced file", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = vtrtest::MakeTempDir("publish-swap");
+    const std::string temp = dir + "/.partial.png";
+    const std::string final = dir + "/report.png";
+    const std::string victim = dir + "/victim";
+    Touch(victim, "the victim's bytes");
+    if (c.finalExists) Touch(final, "old report");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAll(fd, "report", 6));
+    ASSERT_EQ(::rename(temp.c_str(), (dir + "/moved-away").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), temp.c_str()), 0);
+    errno = 0;
+    EXPECT_FALSE(PublishWrittenFile(fd, temp, final, c.replace));
+    EXPECT_EQ(errno, kFailureTemporaryReplaced);
+    EXPECT_EQ(FileFailureText(errno), "the temporary file was replaced by another program");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(final)));
+    EXPECT_EQ(fs::exists(final), c.finalExists);
+    if (c.finalExists) {
+      EXPECT_EQ(Slurp(final), "old report");
+    }
+    EXPECT_EQ(Slurp(victim), "the victim's bytes");
+    // Unswapped, the same file is published.
+    ASSERT_EQ(::unlink(temp.c_str()), 0);
+    ASSERT_EQ(::rename((dir + "/moved-away").c_str(), temp.c_str()), 0);
+    EXPECT_TRUE(PublishWrittenFile(fd, temp, final, c.replace));
+    EXPECT_EQ(Slurp(final), "report");
+    EXPECT_FALSE(fs::exists(temp));
+    ::close(fd);
+  }
 }
 
 TEST(Files, ConcurrentAtomicWritersNeverShowAPartialFile) {

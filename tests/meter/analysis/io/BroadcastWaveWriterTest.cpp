@@ -477,6 +477,33 @@ TEST_F(WriterJob, MultiMonoSourceWritesOneFilePerChannel)
   EXPECT_FALSE(std::filesystem::exists(dir + "/b.L.wav"));
 }
 
+TEST_F(WriterJob, ASetWhoseNamesAreTakenMeanwhileTakesOneNumberForAllItsFiles)
+{
+  // Other runs take "Mix.R.wav" and "Mix (1).L.wav" while this set is written: the set must
+  // not come out as "Mix.L.wav" with "Mix (1).R.wav", but whole under the first number free
+  // for both of its files.
+  OutputSource source = Source(2, kDecoderMultiMonoWav);
+  source.labels = {"L", "R"};
+  std::vector<std::string> paths = {dir + "/Mix.L.wav", dir + "/Mix.R.wav"};
+  BroadcastWaveWriter w;
+  ASSERT_TRUE(w.Open(plug, paths, MeasuredLoudness{}, source, 0, false, false, false, 1));
+  const std::vector<float> all = Ramp(2, 1000);
+  ASSERT_TRUE(w.WriteBlock(all.data(), 1000));
+  antest::WriteBytes(dir + "/Mix.R.wav", {'o', 't', 'h', 'e', 'r'});
+  antest::WriteBytes(dir + "/Mix (1).L.wav", {'o', 't', 'h', 'e', 'r'});
+  ASSERT_TRUE(w.Finish());
+  ASSERT_EQ(w.files.size(), 2u);
+  EXPECT_EQ(w.files[0]->Path(), dir + "/Mix (2).L.wav");
+  EXPECT_EQ(w.files[1]->Path(), dir + "/Mix (2).R.wav");
+  EXPECT_EQ(ReadBack(dir + "/Mix (2).L.wav").info.frames, 1000);
+  EXPECT_EQ(ReadBack(dir + "/Mix (2).R.wav").info.frames, 1000);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/Mix.L.wav"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/Mix (1).R.wav"));
+  EXPECT_EQ(antest::ReadBytes(dir + "/Mix.R.wav"), (std::vector<uint8_t>{'o', 't', 'h', 'e', 'r'}));
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string().rfind(".vtr2-partial-", 0), 0u) << e.path();
+}
+
 TEST_F(WriterJob, FailedOpenLeavesNothingBehind)
 {
   std::vector<std::string> paths = {dir + "/c.L.wav", dir + "/missing-folder/c.R.wav"};

@@ -91,17 +91,18 @@ TEST(PartialOutputs, PublishingNeverReplacesAFile)
 {
   const std::string dir = vtrtest::MakeTempDir("partial-publish");
   std::string partial;
-  ::close(CreatePartialFile(dir, partial));
+  const int fd = CreatePartialFile(dir, partial);
   antest::WriteBytes(dir + "/taken.wav", {'k', 'e', 'e', 'p'});
-  EXPECT_FALSE(PublishPartialFile(partial, dir + "/taken.wav"));
+  EXPECT_FALSE(PublishPartialFile(fd, partial, dir + "/taken.wav"));
   EXPECT_EQ(antest::ReadBytes(dir + "/taken.wav"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
   EXPECT_TRUE(fs::exists(partial));
   fs::create_symlink(dir + "/elsewhere.wav", dir + "/link.wav");  // a dangling link is taken too
-  EXPECT_FALSE(PublishPartialFile(partial, dir + "/link.wav"));
+  EXPECT_FALSE(PublishPartialFile(fd, partial, dir + "/link.wav"));
   EXPECT_FALSE(fs::exists(dir + "/elsewhere.wav"));
-  EXPECT_TRUE(PublishPartialFile(partial, dir + "/new.wav"));
+  EXPECT_TRUE(PublishPartialFile(fd, partial, dir + "/new.wav"));
   EXPECT_FALSE(fs::exists(partial));
   EXPECT_TRUE(fs::exists(dir + "/new.wav"));
+  ::close(fd);
 }
 
 TEST(PartialOutputs, OnlyStaleFilesOfThePatternAreCleanedUp)
