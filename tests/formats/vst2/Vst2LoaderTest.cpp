@@ -156,7 +156,7 @@ TEST_F(Vst2Loader, DispatcherAnswersEveryHandledOpcode)
   EXPECT_LE(plug.Text(effGetParamName, 0).size(), 7u);
   EXPECT_LE(plug.Text(effGetParamDisplay, 0).size(), 7u);
   EXPECT_LE(plug.Text(effGetParamLabel, 0).size(), 7u);
-  EXPECT_EQ(plug.Text(effGetParamName, 221), std::string(255, 'x'));  // untouched
+  EXPECT_EQ(plug.Text(effGetParamName, kPlugParamCount), std::string(255, 'x'));  // untouched
 
   // Capabilities.
   struct CanDo { const char* text; intptr_t answer; };
@@ -272,7 +272,7 @@ TEST_F(Vst2Loader, ParametersAreReachableThoughNoneIsDeclared)
   EXPECT_FLOAT_EQ(e->getParameter(e, kShowMomentaryGraph), 0.0f);
 
   // Typed-in values: a number, and texts of a parameter with display texts ("off"/"on").
-  EXPECT_EQ(plug.Call(effString2Parameter, 221, 0, const_cast<char*>("1")), 0);
+  EXPECT_EQ(plug.Call(effString2Parameter, kPlugParamCount, 0, const_cast<char*>("1")), 0);
   EXPECT_EQ(plug.Call(effString2Parameter, 0, 0, nullptr), 1);
   EXPECT_EQ(plug.Call(effString2Parameter, kShowMomentaryGraph, 0, const_cast<char*>("on")), 1);
   EXPECT_FLOAT_EQ(e->getParameter(e, kShowMomentaryGraph), 1.0f);
