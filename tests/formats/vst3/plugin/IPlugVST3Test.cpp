@@ -2,7 +2,7 @@
 // host's arrangement, the window's controls fed on the GUI thread only, the plug-in's link to a
 // view the host released, the host-handler fallbacks, program changes and the detection of
 // audio while the host's transport is stopped, and calls that bring no input buffers in either
-// sample size.
+// sample size. The program links the counting allocator (kit/CountingAllocator.h).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +17,7 @@
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/gui/controls/PausedMeasurementsDraw.h"
+#include "kit/CountingAllocator.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -141,9 +142,13 @@ struct Plugin {
     d.inputs = how == Input::kNoBus ? nullptr : &ib;
     d.outputs = &ob;
     d.processContext = context;
-    ASSERT_EQ(meter->process(&d), kResultOk);
+    tresult result = kResultFalse;
+    processAllocations += vtrtest::CountAllocations([&] { result = meter->process(&d); });
+    ASSERT_EQ(result, kResultOk);
   }
   Vantrel_Loudness_Meter* meter;
+  // The heap allocations the calls of Call made on the audio thread.
+  int64_t processAllocations = 0;
 };
 
 TEST(IPlugVST3Test, AutomaticLayoutFollowsTheRequestedInputArrangement) {
@@ -278,6 +283,7 @@ std::array<double, 3> ReadoutsAfterSilence(Plugin::Input silence) {
   for (int b = 0; b < 190; ++b) p.Call<Sample>(Plugin::Input::kTone, -40.0, &playing);
   p.Call<Sample>(Plugin::Input::kTone, -10.0, &playing);
   for (int b = 0; b < 280; ++b) p.Call<Sample>(silence, 0.0, &playing);
+  EXPECT_EQ(p.processAllocations, 0) << "the audio thread allocates nothing";
   const LoudnessEngine& engine = p.meter->GetEngine();
   return {engine.GetReadout(kReadoutMomentary), engine.GetReadout(kReadoutMomentaryMax),
           engine.GetReadout(kReadoutIntegrated)};
