@@ -38,9 +38,10 @@ public:
   // Period of the framework timer in milliseconds.
   static constexpr int32_t kTimerPeriodMs = 20;
 
-  // Builds the plug-in base (221 parameters, API id 5), marks every channel record connected,
-  // prepares the channel buffers for 1024 frames, identifies the host ("cmd": 0, host version
-  // 0x0002050F) and creates a 20 ms framework timer that calls OnIdle. Constructing thread.
+  // Builds the plug-in base (kPlugParamCount parameters, API id 5), marks every channel record
+  // connected, prepares the channel buffers for 1024 frames, identifies the host ("cmd": 0, host
+  // version 0x0002050F) and creates a 20 ms framework timer that calls OnIdle. Constructing
+  // thread.
   explicit IPlugCMD(const InstanceInfo& = InstanceInfo()) : IPlugBase(kAPIStandalone)
   {
     for (int i = 0; i < NInChannels(); ++i)

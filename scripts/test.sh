@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: first the Release build,
+# Installs what is missing, builds everything and runs every test: first the Release build
+# (under ctest, then each suite program whole with its tests shuffled),
 # then (unless VTR_SKIP_SANITIZERS=1) a Debug build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then (unless VTR_SKIP_FUZZ=1) every fuzz target for
 # VTR_FUZZ_SECONDS (20) seconds, then (unless VTR_SKIP_TSAN=1) the threaded suites under
@@ -12,6 +13,8 @@ stage_done() { echo "== stage $1: $((SECONDS - stage_start)) s"; stage_start=$SE
 bash "$top/scripts/build.sh"
 build="${VTR_BUILD_DIR:-$top/build}"
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 </dev/null)
+# Each suite program once more as one process with its tests shuffled.
+bash "$top/scripts/run_suites_whole.sh" "$build"
 stage_done "Release build and tests"
 
 if [ "${VTR_SKIP_SANITIZERS:-0}" != 1 ]; then

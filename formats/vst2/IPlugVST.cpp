@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "WDL/IPlug/gui/IGraphics.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
@@ -466,27 +467,34 @@ void IPlugVST::DrainControlQueue()
 
 // ---- Audio and parameter callbacks ----
 
-void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate)
+template <typename Sample>
+void IPlugVST::ProcessHostBuffers(Sample** inputs, Sample** outputs, int frames, bool accumulate)
 {
+  // 32-bit samples are widened into the channel buffers and narrowed (or added) back after
+  // processing; 64-bit ones are read and written where the host keeps them.
+  constexpr bool converted = std::is_same_v<Sample, float>;
   FollowFedInputs(inputs);
   const int slice = std::max(1, GetBlockSize());
   for (int done = 0; done < frames; done += slice)
   {
     const int n = std::min(slice, frames - done);
+    // Inputs: a channel the host feeds reads its buffer; every other channel reads silence.
     int host = 0;
     WidenedInputs widened;
     for (int i = 0; i < NInChannels(); ++i)
     {
       InputChannel* ch = GetInChannel(i);
-      *ch->slot = ch->scratch.data();
-      if (!ch->connected)
-        continue;
-      const float* src = (inputs && host < mAEffect.numInputs) ? inputs[host] : nullptr;
-      ++host;
+      Sample* src = nullptr;
+      if (ch->connected)
+        src = (inputs && host < mAEffect.numInputs) ? inputs[host++] : nullptr;
+      double* scratch = ch->scratch.data();
       if (src)
-        *ch->slot = widened.Widen(src, done, ch->scratch.data(), n);
+        *ch->slot = HostInput(widened, src, done, scratch, n);
       else
-        std::fill(ch->scratch.begin(), ch->scratch.begin() + n, 0.0);
+      {
+        std::fill(scratch, scratch + n, 0.0);
+        *ch->slot = scratch;
+      }
     }
     host = 0;
     for (int i = 0; i < NOutChannels(); ++i)
@@ -496,63 +504,33 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int frames, bool ac
       ch->singleDestination = nullptr;
       if (!ch->connected)
         continue;
-      *ch->slot = InPlaceOutput(i);
-      float* dst = (outputs && host < mAEffect.numOutputs) ? outputs[host] : nullptr;
+      Sample* dst = (outputs && host < mAEffect.numOutputs) ? outputs[host] : nullptr;
       ++host;
-      ch->singleDestination = dst ? dst + done : nullptr;
-    }
-    ProcessAudioBlock(GetInputPointers(), GetOutputPointers(), n);
-    for (int i = 0; i < NOutChannels(); ++i)
-    {
-      OutputChannel* ch = GetOutChannel(i);
-      if (!ch->connected || !ch->singleDestination)
-        continue;
-      float* dst = ch->singleDestination;
-      const double* src = *ch->slot;
-      if (accumulate)
-        for (int s = 0; s < n; ++s)
-          dst[s] += static_cast<float>(src[s]);
-      else
-        NarrowSamples(src, dst, n);
-    }
-  }
-}
-
-void IPlugVST::ProcessDouble(double** inputs, double** outputs, int frames)
-{
-  FollowFedInputs(inputs);
-  const int slice = std::max(1, GetBlockSize());
-  for (int done = 0; done < frames; done += slice)
-  {
-    const int n = std::min(slice, frames - done);
-    int host = 0;
-    for (int i = 0; i < NInChannels(); ++i)
-    {
-      InputChannel* ch = GetInChannel(i);
-      *ch->slot = ch->scratch.data();
-      if (!ch->connected)
-        continue;
-      double* src = (inputs && host < mAEffect.numInputs) ? inputs[host] : nullptr;
-      ++host;
-      if (src)
-        *ch->slot = src + done;
-      else
-        std::fill(ch->scratch.begin(), ch->scratch.begin() + n, 0.0);
-    }
-    host = 0;
-    for (int i = 0; i < NOutChannels(); ++i)
-    {
-      OutputChannel* ch = GetOutChannel(i);
-      *ch->slot = ch->scratch.data();
-      ch->singleDestination = nullptr;
-      if (!ch->connected)
-        continue;
-      double* dst = (outputs && host < mAEffect.numOutputs) ? outputs[host] : nullptr;
-      ++host;
-      if (dst)
+      if constexpr (converted)
+      {
+        *ch->slot = InPlaceOutput(i);
+        ch->singleDestination = dst ? dst + done : nullptr;
+      }
+      else if (dst)
         *ch->slot = dst + done;
     }
     ProcessAudioBlock(GetInputPointers(), GetOutputPointers(), n);
+    if constexpr (converted)
+    {
+      for (int i = 0; i < NOutChannels(); ++i)
+      {
+        OutputChannel* ch = GetOutChannel(i);
+        if (!ch->connected || !ch->singleDestination)
+          continue;
+        float* dst = ch->singleDestination;
+        const double* src = *ch->slot;
+        if (accumulate)
+          for (int s = 0; s < n; ++s)
+            dst[s] += static_cast<float>(src[s]);
+        else
+          NarrowSamples(src, dst, n);
+      }
+    }
   }
 }
 
@@ -562,7 +540,7 @@ void IPlugVST::VSTProcess(AEffect* effect, float** inputs, float** outputs, int3
   if (!plug || frames <= 0)
     return;
   PlugMutexLock lock(plug->GetMutex());
-  plug->ProcessFloat(inputs, outputs, frames, true);
+  plug->ProcessHostBuffers(inputs, outputs, frames, true);
 }
 
 void IPlugVST::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames)
@@ -571,7 +549,7 @@ void IPlugVST::VSTProcessReplacing(AEffect* effect, float** inputs, float** outp
   if (!plug || frames <= 0)
     return;
   PlugMutexLock lock(plug->GetMutex());
-  plug->ProcessFloat(inputs, outputs, frames, false);
+  plug->ProcessHostBuffers(inputs, outputs, frames, false);
 }
 
 void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs,
@@ -581,7 +559,7 @@ void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, doubl
   if (!plug || frames <= 0)
     return;
   PlugMutexLock lock(plug->GetMutex());
-  plug->ProcessDouble(inputs, outputs, frames);
+  plug->ProcessHostBuffers(inputs, outputs, frames, false);
 }
 
 float IPlugVST::VSTGetParameter(AEffect* effect, int32_t index)

@@ -146,9 +146,10 @@ protected:
   void UpdateControlsOf(int index);
   bool OnGuiThread() const;
 
-  // The process callbacks, in slices no longer than the channel buffers.
-  void ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate);
-  void ProcessDouble(double** inputs, double** outputs, int frames);
+  // The process callbacks in the host's sample type (float or double), in slices no longer than
+  // the channel buffers; accumulate (float only) adds the outputs to what the host buffers hold.
+  template <typename Sample>
+  void ProcessHostBuffers(Sample** inputs, Sample** outputs, int frames, bool accumulate);
 
   vst2::HostCallback mHostCallback = nullptr;
   vst2::AEffect mAEffect{};

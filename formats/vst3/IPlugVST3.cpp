@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/SampleConversion.h"
@@ -505,125 +506,101 @@ bool BusConnected(bool active, T** buffers, int32_t channels)
       return false;
   return true;
 }
+
+// A host bus's channel array of the sample type.
+template <typename Sample>
+Sample** ChannelBuffers(const AudioBusBuffers& bus)
+{
+  if constexpr (std::is_same_v<Sample, float>)
+    return bus.channelBuffers32;
+  else
+    return bus.channelBuffers64;
+}
 }  // namespace
 
-void IPlugVST3::ProcessSamples32(ProcessData& data, int offset, int frames)
+template <typename Sample>
+void IPlugVST3::ProcessSamples(ProcessData& data, int offset, int frames)
 {
-  // Inputs: widen the host's floats into the scratch buffers.
+  // 32-bit samples are widened into the channel buffers and narrowed back after processing;
+  // 64-bit ones are read and written where the host keeps them.
+  constexpr bool converted = std::is_same_v<Sample, float>;
+
+  // Inputs: a channel the host feeds reads its buffer; every other channel reads silence from
+  // its scratch buffer, never the samples of an earlier block.
   const bool inputsGiven = data.numInputs >= 1 && data.inputs;
+  int fed = 0;
+  Sample** sources = nullptr;
   if (inputsGiven)
   {
     const AudioBusBuffers& bus = data.inputs[0];
+    sources = ChannelBuffers<Sample>(bus);
     const bool active = !mInputBusses.empty() && mInputBusses[0].active;
-    const bool connected = BusConnected(active, bus.channelBuffers32, bus.numChannels);
+    const bool connected = BusConnected(active, sources, bus.numChannels);
     SetInputChannelConnections(0, bus.numChannels, connected);
     SetInputChannelConnections(bus.numChannels, NInChannels(), false);
-    int next = 0;
-    WidenedInputs widened;
-    for (int i = 0; i < NInChannels(); ++i)
+    fed = connected ? bus.numChannels : 0;
+  }
+  int next = 0;
+  WidenedInputs widened;
+  for (int i = 0; i < NInChannels(); ++i)
+  {
+    InputChannel* ch = GetInChannel(i);
+    Sample* src = nullptr;
+    if (fed > 0 && ch->connected)
+      src = next < fed ? sources[next++] : nullptr;
+    double* scratch = ch->scratch.data();
+    if (src)
+      *ch->slot = HostInput(widened, src, offset, scratch, frames);
+    else
     {
-      InputChannel* ch = GetInChannel(i);
-      if (!ch->connected)
-        continue;
-      const float* src = next < bus.numChannels ? bus.channelBuffers32[next] : nullptr;
-      ++next;
-      double* dst = ch->scratch.data();
-      if (src)
-        dst = widened.Widen(src, offset, dst, frames);
-      else
-        std::fill(dst, dst + frames, 0.0);
-      *ch->slot = dst;
+      std::fill(scratch, scratch + frames, 0.0);
+      *ch->slot = scratch;
     }
   }
+
   // Outputs: each bus's channels after the previous bus's.
   int channel = 0;
   for (int32_t k = 0; data.outputs && k < data.numOutputs; ++k)
   {
     const AudioBusBuffers& bus = data.outputs[k];
+    Sample** destinations = ChannelBuffers<Sample>(bus);
     const int n = std::max(bus.numChannels, 0);
     const bool active = k < static_cast<int32_t>(mOutputBusses.size()) && mOutputBusses[static_cast<size_t>(k)].active;
-    const bool connected = BusConnected(active, bus.channelBuffers32, bus.numChannels);
+    const bool connected = BusConnected(active, destinations, bus.numChannels);
     SetOutputChannelConnections(channel, n, connected);
     SetOutputChannelConnections(channel + n, NOutChannels(), false);
     for (int c = channel; connected && c < std::min(channel + n, NOutChannels()); ++c)
     {
       OutputChannel* ch = GetOutChannel(c);
-      *ch->slot = inputsGiven ? InPlaceOutput(c) : ch->scratch.data();
-      float* dst = bus.channelBuffers32[c - channel];
-      ch->singleDestination = dst ? dst + offset : nullptr;
-    }
-    channel += n;
-  }
-
-  if (IsBypassed())
-    PassThroughBuffers(frames);
-  else
-    ProcessAudioBlock(GetInputPointers(), GetOutputPointers(), frames);
-
-  for (int c = 0; c < NOutChannels(); ++c)
-  {
-    OutputChannel* ch = GetOutChannel(c);
-    if (!ch->connected || !ch->singleDestination)
-      continue;
-    NarrowSamples(*ch->slot, ch->singleDestination, frames);
-  }
-}
-
-void IPlugVST3::ProcessSamples64(ProcessData& data, int offset, int frames)
-{
-  if (data.numInputs >= 1 && data.inputs)
-  {
-    const AudioBusBuffers& bus = data.inputs[0];
-    const bool active = !mInputBusses.empty() && mInputBusses[0].active;
-    const bool connected = BusConnected(active, bus.channelBuffers64, bus.numChannels);
-    SetInputChannelConnections(0, bus.numChannels, connected);
-    SetInputChannelConnections(bus.numChannels, NInChannels(), false);
-    int next = 0;
-    for (int i = 0; i < NInChannels(); ++i)
-    {
-      InputChannel* ch = GetInChannel(i);
-      if (!ch->connected)
-        continue;
-      double* src = next < bus.numChannels ? bus.channelBuffers64[next] : nullptr;
-      ++next;
-      if (!src)
+      Sample* dst = destinations[c - channel];
+      if constexpr (converted)
       {
-        std::fill(ch->scratch.begin(), ch->scratch.end(), 0.0);
-        src = ch->scratch.data();
+        *ch->slot = inputsGiven ? InPlaceOutput(c) : ch->scratch.data();
+        ch->singleDestination = dst ? dst + offset : nullptr;
       }
       else
-        src += offset;
-      *ch->slot = src;
-    }
-  }
-  else
-  {
-    // No input bus this block: a slot must not keep a host buffer of an earlier block.
-    for (int i = 0; i < NInChannels(); ++i)
-      *GetInChannel(i)->slot = GetInChannel(i)->scratch.data();
-  }
-  int channel = 0;
-  for (int32_t k = 0; data.outputs && k < data.numOutputs; ++k)
-  {
-    const AudioBusBuffers& bus = data.outputs[k];
-    const int n = std::max(bus.numChannels, 0);
-    const bool active = k < static_cast<int32_t>(mOutputBusses.size()) && mOutputBusses[static_cast<size_t>(k)].active;
-    const bool connected = BusConnected(active, bus.channelBuffers64, bus.numChannels);
-    SetOutputChannelConnections(channel, n, connected);
-    SetOutputChannelConnections(channel + n, NOutChannels(), false);
-    for (int c = channel; connected && c < std::min(channel + n, NOutChannels()); ++c)
-    {
-      OutputChannel* ch = GetOutChannel(c);
-      double* dst = bus.channelBuffers64[c - channel];
-      *ch->slot = dst ? dst + offset : ch->scratch.data();
-      ch->singleDestination = nullptr;
+      {
+        *ch->slot = dst ? dst + offset : ch->scratch.data();
+        ch->singleDestination = nullptr;
+      }
     }
     channel += n;
   }
+
   if (IsBypassed())
     PassThroughBuffers(frames);
   else
     ProcessAudioBlock(GetInputPointers(), GetOutputPointers(), frames);
+
+  if constexpr (converted)
+  {
+    for (int c = 0; c < NOutChannels(); ++c)
+    {
+      OutputChannel* ch = GetOutChannel(c);
+      if (ch->connected && ch->singleDestination)
+        NarrowSamples(*ch->slot, ch->singleDestination, frames);
+    }
+  }
 }
 
 void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes)
@@ -687,9 +664,9 @@ tresult IPlugVST3::process(ProcessData* data)
   for (int done = 0; block > 0 && done < frames; done += block)
   {
     if (mSetup.symbolicSampleSize == kSample32)
-      ProcessSamples32(*data, done, std::min(block, frames - done));
+      ProcessSamples<float>(*data, done, std::min(block, frames - done));
     else if (mSetup.symbolicSampleSize == kSample64)
-      ProcessSamples64(*data, done, std::min(block, frames - done));
+      ProcessSamples<double>(*data, done, std::min(block, frames - done));
   }
   return kResultOk;
 }

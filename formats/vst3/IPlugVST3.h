@@ -194,8 +194,9 @@ protected:
   void SetInputChannelConnections(int first, int count, bool connected);
   void SetOutputChannelConnections(int first, int count, bool connected);
   void PassThroughBuffers(int frames);
-  void ProcessSamples32(vst3::ProcessData& data, int offset, int frames);
-  void ProcessSamples64(vst3::ProcessData& data, int offset, int frames);
+  // One block of frames from offset on, in the host's sample type (float or double).
+  template <typename Sample>
+  void ProcessSamples(vst3::ProcessData& data, int offset, int frames);
   void ApplyParameterChanges(vst3::IParameterChanges* changes);
 
   std::atomic<uint32_t> mRefCount{1};

@@ -1,12 +1,14 @@
 #include "meter/core/ParameterTable.h"
 
+#include <iterator>
+
 #include "WDL/IPlug/plugin/IPlugBase.h"
 
 using namespace ParameterIndex;
 
 namespace {
 
-constexpr ParameterDefinition kTable[kCount] = {
+constexpr ParameterDefinition kTable[] = {
     {LoudnessGraphOffset, "LoudnessGraphOffset", ParameterKind::kInt, -60, 30, 1, 0},
     {LoudnessGraphRange, "LoudnessGraphRange", ParameterKind::kInt, 10, 70, 1, 60},
     {DynamicsGraphRange, "DynamicsGraphRange", ParameterKind::kDouble, 10, 70, 0.1, 24},
@@ -229,6 +231,8 @@ constexpr ParameterDefinition kTable[kCount] = {
     {MiscParam219, "MiscParam219", ParameterKind::kBool, 0, 1, 1, 0},
     {ResetOnTransportLoop, "ResetOnTransportLoop", ParameterKind::kBool, 0, 1, 1, 1},
 };
+
+static_assert(std::size(kTable) == kCount, "one row per parameter of the plug-in base");
 
 // Each row sits at its own index.
 constexpr bool RowsInIndexOrder()

@@ -1,5 +1,5 @@
 #pragma once
-// The meter's table of 221 parameters: the index and meaning of each, and its type, range, step
+// The meter's table of parameters: the index and meaning of each, and its type, range, step
 // and default. Controls, presets, the global settings, the saved state, the App-Session file,
 // the command-line tool and the parameter-change handler all address parameters by these
 // indices; an index never changes meaning.
@@ -7,6 +7,8 @@
 // Every parameter's name, label and group are empty; a parameter counts as on at 0.5 or more;
 // integer parameters are read by truncating the value.
 #include <cstdint>
+
+#include "WDL/IPlug/plugin/PlugParamCount.h"
 
 class IPlugBase;
 
@@ -297,8 +299,8 @@ enum Index : int32_t
   ResetOnTransportLoop = 220,  // ELAPSED mode: also reset when the host transport loops back
 };
 
-// Number of parameters.
-inline constexpr int kCount = 221;
+// Number of parameters: the plug-in base's.
+inline constexpr int kCount = kPlugParamCount;
 
 }  // namespace ParameterIndex
 

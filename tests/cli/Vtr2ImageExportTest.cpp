@@ -45,19 +45,14 @@ protected:
   {
     sDir = vtrtest::MakeTempDir("vtr2-images");
     ASSERT_FALSE(sDir.empty());
-    // The presets these runs import live in a home of their own, so that tests counting the
-    // presets of the shared home never see them.
+    // The presets these runs import live in a home of the suite, which every test of it takes
+    // (SetUp) in place of a fresh one.
     for (const char* name : kHomeVariables)
     {
       const char* value = std::getenv(name);
       sKeptHome.push_back(value ? std::optional<std::string>(value) : std::nullopt);
     }
-    const std::string home = sDir + "/home";
-    fs::create_directories(home + "/.local/share");
-    fs::create_directories(home + "/.config");
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ASSERT_TRUE(vtrtest::UseHome(sDir + "/home"));
     sInput = sDir + "/programme.wav";
     ASSERT_TRUE(clitest::WriteWave(sInput, vtrtest::ProgrammeNoise(48000.0, 2, 40.0, 7)));
     // Two presets for the child runs: FULL HD pages in the dark and in the light theme.
@@ -89,6 +84,9 @@ protected:
     }
     sKeptHome.clear();
   }
+
+  // Every test runs in the suite's home, where the presets were imported.
+  void SetUp() override { ASSERT_TRUE(vtrtest::UseHome(sDir + "/home")); }
 
   static ChildResult Export(const std::string& preset, const std::string& folder, const std::vector<std::string>& types)
   {

@@ -358,7 +358,7 @@ TEST(MeterParamChanged, IndicesWithoutEntryOnlyRequestARedraw)
   Meter meter;
   Measure(meter);
   meter.GetGraphView().redrawRequested = false;
-  for (int index : {7, 44, 221, 500, -1})
+  for (int index : {7, 44, kPlugParamCount, 500, -1})
     meter.ParamChanged(index, kParamChangeFromHost);
   EXPECT_TRUE(Measured(meter));
   EXPECT_TRUE(meter.GetGraphView().redrawRequested.load());

@@ -155,13 +155,13 @@ TEST(MeterStateChunkTest, FreshMeterStateHasTheDocumentedLayout) {
   // The A/B tail: A active, slot B empty.
   EXPECT_EQ(r.Get<int32_t>(), 0);
   EXPECT_EQ(r.Get<int32_t>(), 0);
-  // The parameter block: 0 + 221 values after the resize control's values.
+  // The parameter block: 0 + kPlugParamCount values after the resize control's values.
   EXPECT_EQ(r.Get<int32_t>(), 0);
-  EXPECT_EQ(r.Get<int32_t>(), 221);
+  EXPECT_EQ(r.Get<int32_t>(), kPlugParamCount);
   const int32_t resize = r.Get<int32_t>();
   EXPECT_EQ(resize, 7);  // the resize corner the constructor attaches
   for (int i = 0; i < resize; ++i) r.Get<double>();
-  for (int i = 0; i < 221; ++i) EXPECT_EQ(r.Get<double>(), m->GetParam(i)->Value()) << "parameter " << i;
+  for (int i = 0; i < kPlugParamCount; ++i) EXPECT_EQ(r.Get<double>(), m->GetParam(i)->Value()) << "parameter " << i;
   EXPECT_EQ(r.p, chunk.Size());
 
   // The state size the constructor measured equals a fresh record.

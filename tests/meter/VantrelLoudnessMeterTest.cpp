@@ -46,7 +46,7 @@ TEST(VantrelLoudnessMeter, ConstructsAndDestroysHeadlessTwiceInOneProcess)
   {
     auto meter = std::make_unique<Vantrel_Loudness_Meter>();
     ASSERT_NE(meter->GetGUI(), nullptr);
-    EXPECT_EQ(meter->NParams(), 221);
+    EXPECT_EQ(meter->NParams(), kPlugParamCount);
     EXPECT_FALSE(meter->IsWindowOpen());
     // The engine is linked with the recalculation and set for the base's rate.
     EXPECT_EQ(meter->GetEngine().recalculation, &meter->GetRecalculate());

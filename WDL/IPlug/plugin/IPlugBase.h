@@ -1,5 +1,5 @@
 #pragma once
-// The plug-in base: what every deliverable's plug-in object shares. It owns the 221 parameters,
+// The plug-in base: what every deliverable's plug-in object shares. It owns the parameters,
 // the legal channel configurations and the channel records, the preset slots, the plug lock, the
 // plug-in's identity, the attached graphics object and resize control, the framework timer, and
 // the serialisation of every parameter value into a StateChunk.
@@ -22,6 +22,7 @@
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/plugin/IPlugEditor.h"
 #include "WDL/IPlug/plugin/PlugMutex.h"
+#include "WDL/IPlug/plugin/PlugParamCount.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "VantrelVersion.h"
 
@@ -42,9 +43,6 @@ inline constexpr int32_t StateVersion =
 // K, m, w, a and K, m, s, d.
 inline constexpr int32_t kPlugUniqueId = 'K' | ('m' << 8) | ('w' << 16) | ('a' << 24);
 inline constexpr int32_t kPlugSecondId = 'K' | ('m' << 8) | ('s' << 16) | ('d' << 24);
-
-// Number of parameters of the plug-in object.
-inline constexpr int kPlugParamCount = 221;
 
 // Channel I/O lists: "inputs-outputs" tokens separated by single spaces.
 inline constexpr const char* kPlugChannelIOList =
@@ -140,9 +138,9 @@ class IPlugBase
 {
 public:
   // Builds the plug-in object (construction thread): the members at their initial values, the
-  // plug lock free, 221 uninitialised parameters, one unused preset slot named "empty", the
-  // legal channel configurations of channelIOList (null = kPlugChannelIOList) and one input and
-  // one output record per channel of the largest configuration, none connected.
+  // plug lock free, kPlugParamCount uninitialised parameters, one unused preset slot named
+  // "empty", the legal channel configurations of channelIOList (null = kPlugChannelIOList) and
+  // one input and one output record per channel of the largest configuration, none connected.
   explicit IPlugBase(int32_t apiId = kAPIStandalone, const char* channelIOList = nullptr);
 
   IPlugBase(const IPlugBase&) = delete;
@@ -258,7 +256,7 @@ public:
 
   // Returns the parameter of index (0..220); null for any other index.
   IParam* GetParam(int index) const;
-  // Returns the number of parameters (221).
+  // Returns the number of parameters (kPlugParamCount).
   int NParams() const { return static_cast<int>(mParams.size()); }
   // Returns the leading parameter count (0): the first block of the serialised parameters.
   int NLeadingParams() const { return mLeadingParamCount; }

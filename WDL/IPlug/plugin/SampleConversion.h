@@ -47,6 +47,14 @@ class WidenedInputs {
   int mCount = 0;
 };
 
+// The n samples of a host's input buffer from `offset` on, as the plug-in reads them: 32-bit
+// samples widened into the channel's own buffer `scratch` (or the copy of the same buffer another
+// channel made this call), 64-bit samples where the host keeps them.
+inline double* HostInput(WidenedInputs& widened, const float* src, int offset, double* scratch, int n) {
+  return widened.Widen(src, offset, scratch, n);
+}
+inline double* HostInput(WidenedInputs&, double* src, int offset, double*, int) { return src + offset; }
+
 // dst[i] = src[i] rounded to float for i below n.
 inline void NarrowSamples(const double* src, float* dst, int n) {
   int i = 0;

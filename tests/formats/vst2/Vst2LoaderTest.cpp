@@ -1,6 +1,6 @@
 // The VST2 module as a host loads it: entry points, the AEffect, every dispatcher opcode, the
-// audio callbacks through 1 to 24 channels, the measurement of a tone, and state and bank
-// chunks, including damaged ones, between two instances.
+// audio callbacks through 1 to 24 channels and calls without input buffers, the measurement of a
+// tone, and state and bank chunks, including damaged ones, between two instances.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "formats/vst2/VstControlQueue.h"
@@ -154,7 +156,7 @@ TEST_F(Vst2Loader, DispatcherAnswersEveryHandledOpcode)
   EXPECT_LE(plug.Text(effGetParamName, 0).size(), 7u);
   EXPECT_LE(plug.Text(effGetParamDisplay, 0).size(), 7u);
   EXPECT_LE(plug.Text(effGetParamLabel, 0).size(), 7u);
-  EXPECT_EQ(plug.Text(effGetParamName, 221), std::string(255, 'x'));  // untouched
+  EXPECT_EQ(plug.Text(effGetParamName, kPlugParamCount), std::string(255, 'x'));  // untouched
 
   // Capabilities.
   struct CanDo { const char* text; intptr_t answer; };
@@ -270,7 +272,7 @@ TEST_F(Vst2Loader, ParametersAreReachableThoughNoneIsDeclared)
   EXPECT_FLOAT_EQ(e->getParameter(e, kShowMomentaryGraph), 0.0f);
 
   // Typed-in values: a number, and texts of a parameter with display texts ("off"/"on").
-  EXPECT_EQ(plug.Call(effString2Parameter, 221, 0, const_cast<char*>("1")), 0);
+  EXPECT_EQ(plug.Call(effString2Parameter, kPlugParamCount, 0, const_cast<char*>("1")), 0);
   EXPECT_EQ(plug.Call(effString2Parameter, 0, 0, nullptr), 1);
   EXPECT_EQ(plug.Call(effString2Parameter, kShowMomentaryGraph, 0, const_cast<char*>("on")), 1);
   EXPECT_FLOAT_EQ(e->getParameter(e, kShowMomentaryGraph), 1.0f);
@@ -384,6 +386,70 @@ TEST_F(Vst2Loader, AudioPassesThroughEveryChannelCountInBothPrecisions)
   e->processReplacing(e, ip, op, 600);
   EXPECT_EQ(ol[599], l[599]);
   e->processReplacing(e, nullptr, nullptr, 64);  // a host without buffers
+}
+
+namespace {
+
+// How a call brings its input: a tone at dbfs, or silence as zeros, as no channel array at all,
+// or as an array of null channel pointers.
+enum class Input { kTone, kZeros, kNoArray, kNullChannels };
+
+// One 512-frame block on two channels through processReplacing (float) or
+// processDoubleReplacing (double).
+template <typename Sample>
+void Call(Instance& plug, Input how, double dbfs)
+{
+  std::vector<Sample> l(512, Sample(0)), r(512, Sample(0)), ol(512), orr(512);
+  if (how == Input::kTone)
+    for (int i = 0; i < 512; ++i)
+      l[static_cast<size_t>(i)] = r[static_cast<size_t>(i)] = static_cast<Sample>(std::pow(10.0, dbfs / 20.0) * std::sin(i * 0.13));
+  Sample* in[2] = {how == Input::kNullChannels ? nullptr : l.data(), how == Input::kNullChannels ? nullptr : r.data()};
+  Sample* out[2] = {ol.data(), orr.data()};
+  AEffect* e = plug.Effect();
+  if constexpr (std::is_same_v<Sample, float>)
+    e->processReplacing(e, how == Input::kNoArray ? nullptr : in, out, 512);
+  else
+    e->processDoubleReplacing(e, how == Input::kNoArray ? nullptr : in, out, 512);
+}
+
+// The momentary maximum and integrated readouts of the program chunk after 2 s of a quiet tone,
+// one loud block and 3 s of silence brought as `silence` says.
+template <typename Sample>
+std::pair<double, double> ReadoutsAfterSilence(HostState& host, Input silence)
+{
+  Instance plug(host);
+  EXPECT_EQ(plug.SetChannels(kSpeakerArrStereo, 2), 1);
+  for (int b = 0; b < 190; ++b)
+    Call<Sample>(plug, Input::kTone, -40.0);
+  Call<Sample>(plug, Input::kTone, -10.0);
+  for (int b = 0; b < 280; ++b)
+    Call<Sample>(plug, silence, 0.0);
+  const std::vector<uint8_t> chunk = plug.GetChunk(1);
+  EXPECT_GT(chunk.size(), 60u);
+  return chunk.size() > 60 ? std::make_pair(MomentaryMaxOf(chunk), IntegratedOf(chunk)) : std::make_pair(0.0, 0.0);
+}
+
+template <typename Sample>
+void ExpectCallsWithoutInputMeasureSilence(HostState& host, const char* size)
+{
+  const std::pair<double, double> zeros = ReadoutsAfterSilence<Sample>(host, Input::kZeros);
+  EXPECT_GT(zeros.first, -30.0) << size << ": the loud block was measured";
+  for (Input how : {Input::kNoArray, Input::kNullChannels})
+  {
+    const std::pair<double, double> got = ReadoutsAfterSilence<Sample>(host, how);
+    const char* name = how == Input::kNoArray ? "no channel array" : "null channel pointers";
+    EXPECT_EQ(got.first, zeros.first) << size << ", " << name << ": momentary maximum";
+    EXPECT_EQ(got.second, zeros.second) << size << ", " << name << ": integrated";
+  }
+}
+
+}  // namespace
+
+// A call without input buffers measures silence, never the samples of the block before it.
+TEST_F(Vst2Loader, CallsWithoutInputBuffersMeasureSilenceInBothPrecisions)
+{
+  ExpectCallsWithoutInputMeasureSilence<float>(host, "processReplacing");
+  ExpectCallsWithoutInputMeasureSilence<double>(host, "processDoubleReplacing");
 }
 
 TEST_F(Vst2Loader, MeasuresTheReferenceToneAndMovesItsStateToASecondInstance)

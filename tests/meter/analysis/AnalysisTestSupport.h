@@ -23,7 +23,7 @@
 
 namespace antest {
 
-// A plug-in base with the meter's 221 parameters at their defaults.
+// A plug-in base with the meter's parameters at their defaults.
 class ParamPlug : public vtrtest::QuietPlug
 {
 public:

@@ -98,7 +98,7 @@ TEST(ParameterTable, CountsAndUninitialisedParameters)
 {
   EXPECT_EQ(kCount, 221);
   EXPECT_EQ(ResetOnTransportLoop, 220);
-  EXPECT_EQ(GetParameterDefinition(221), nullptr);
+  EXPECT_EQ(GetParameterDefinition(kCount), nullptr);
   EXPECT_EQ(GetParameterDefinition(-1), nullptr);
 
   TablePlug plug;

@@ -93,7 +93,7 @@ TEST_F(GlobalSettingsTest, ExcludedParametersAreNeverKept) {
   // is kept.
   for (int index : std::initializer_list<int>{PI::LoudnessTarget, PI::FileAnalysisChannelLayout, PI::GraphTimeRangeIndex,
                     PI::ChannelLayout, PI::GpuRendering, PI::ResetMeasurementsCommand,
-                    PI::ResetAllSettings, -1, 221}) {
+                    PI::ResetAllSettings, -1, kPlugParamCount}) {
     SCOPED_TRACE(index);
     EXPECT_FALSE(Save(plug, index));
   }
@@ -109,7 +109,7 @@ TEST_F(GlobalSettingsTest, ExcludedParametersAreNeverKept) {
 
   EXPECT_EQ(ExcludedFromGlobalSettings.size(), 66u);
   int excluded = 0;
-  for (int i = 0; i < 221; ++i) excluded += IsExcludedFromGlobalSettings(i);
+  for (int i = 0; i < kPlugParamCount; ++i) excluded += IsExcludedFromGlobalSettings(i);
   EXPECT_EQ(excluded, 66);
 }
 
@@ -271,7 +271,7 @@ TEST_F(GlobalSettingsTest, UpdateAllPresetsRewritesEveryPresetFile) {
     StoredFileParts parts;
     ASSERT_TRUE(SplitStoredFileText(GetFile(folder + "/" + f), parts));
     EXPECT_EQ(parts.version, 20515);
-    EXPECT_EQ(parts.payload.size(), size_t(12 + 8 * 221));
+    EXPECT_EQ(parts.payload.size(), size_t(12 + 8 * kPlugParamCount));
   }
   EXPECT_EQ(GetFile(folder + "/notes"), "not a preset");
   for (const auto& r : SettingsRecords(plug)) EXPECT_EQ(r.state, 1);

@@ -151,7 +151,7 @@ TEST_F(PresetStoreTest, UpdateValueRewritesInTheCurrentLayout) {
   ASSERT_TRUE(store.UpdateValueInPresetFile(folder + "/0", PI::EnableTooltips, 0.0));
   int32_t version = 0;
   const std::vector<double> values = StoredValues(folder + "/0", &version);
-  ASSERT_EQ(values.size(), 221u);
+  ASSERT_EQ(values.size(), size_t(kPlugParamCount));
   EXPECT_EQ(version, 20515);
   EXPECT_EQ(values[PI::LoudnessTarget], -14);   // kept from the file
   EXPECT_EQ(values[PI::EnableTooltips], 0);     // the new value
@@ -230,7 +230,7 @@ TEST_F(PresetStoreTest, LegacyCustomPresetRefusesDamagedFiles) {
   PresetTestPlug plug;
   PresetStore store(plug);
   const std::string product = store.GetProductFolder(true);
-  const std::string payload = Block(plug, 221, PI::LoudnessTarget, -5);
+  const std::string payload = Block(plug, kPlugParamCount, PI::LoudnessTarget, -5);
   const std::string cases[] = {
       // A CRC-32 check: legacy custom presets only ever carried FNV-1a.
       "20515\nunused\nName\n" + StoredFileCheckLine(20515, payload) + "\n" + payload,
@@ -260,8 +260,8 @@ TEST_F(PresetStoreTest, LegacyConversionFillsTheFirstFreeNumberOnce) {
   PresetStore plain(plug);
   const std::string folder = plain.GetPresetsFolder();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(plain.SaveParamsFile("P" + std::to_string(i), folder + "/" + std::to_string(i)));
-  const std::string payload1 = Block(plug, 221, PI::LoudnessTarget, -9);
-  const std::string payload4 = Block(plug, 221, PI::LoudnessTarget, -10);
+  const std::string payload1 = Block(plug, kPlugParamCount, PI::LoudnessTarget, -9);
+  const std::string payload4 = Block(plug, kPlugParamCount, PI::LoudnessTarget, -10);
   PutFile(product + "/Custom Preset 1", LegacyPreset("Legacy One", payload1));
   PutFile(product + "/Custom Preset 2", "damaged");
   PutFile(product + "/Custom Preset 4", LegacyPreset("Legacy Four", payload4));
@@ -295,7 +295,7 @@ TEST_F(PresetStoreTest, LegacyConversionStopsAtAFullFolder) {
   const std::string folder = store.GetPresetsFolder();
   for (int k = 0; k < kMaxPresetFileNumber; ++k) PutFile(folder + "/" + std::to_string(k), "x");
   PutFile(store.GetProductFolder(true) + "/Custom Preset 1",
-          LegacyPreset("Full", Block(plug, 221)));
+          LegacyPreset("Full", Block(plug, kPlugParamCount)));
   EXPECT_FALSE(store.MigrateLegacyPresets(1));
   EXPECT_FALSE(fs::exists(folder + "/500"));
   EXPECT_FALSE(fs::exists(folder + " - Backup Legacy"));

@@ -175,7 +175,7 @@ TEST_F(StoredFileContainerTest, SaveAndLoadEveryParameter) {
   StoredFileParts parts;
   ASSERT_TRUE(SplitStoredFileText(bytes, parts));
   EXPECT_EQ(parts.name, "Streaming");
-  EXPECT_EQ(parts.payload.size(), size_t(12 + 8 * 221));
+  EXPECT_EQ(parts.payload.size(), size_t(12 + 8 * kPlugParamCount));
 
   PresetTestPlug target(true);
   auto* knob = target.AddControl(PI::LoudnessTarget);
@@ -217,8 +217,8 @@ TEST_F(StoredFileContainerTest, BadFilesChangeNothing) {
   const std::string folder = store.GetPresetsFolder();
   plug.SetValue(PI::LoudnessTarget, -31);
   plug.SetValue(PI::MeterBarType, 2);
-  // A block that passes its check but announces 221 values and holds 10.
-  const std::string shortBlock = ParamBlock(221, [](int) { return 0.0; }).substr(0, 12 + 80);
+  // A block that passes its check but announces kPlugParamCount values and holds 10.
+  const std::string shortBlock = ParamBlock(kPlugParamCount, [](int) { return 0.0; }).substr(0, 12 + 80);
   ASSERT_TRUE(store.WriteStoredFile("Short", folder + "/short", shortBlock));
   PutFile(folder + "/damaged", "20515\nX\n00000000\n0123456789");
   PutFile(folder + "/foreign", "<html>not a preset</html>");

@@ -37,7 +37,7 @@ TEST(StoredParamValues, StoresRunsTheHandlerAndRefreshesControlsButNotTheHost) {
 
   // Out-of-range indices are ignored.
   plug.GetGUI()->SetParamFromNormalized(-1, 0.5, 2);
-  plug.GetGUI()->SetParamFromNormalized(221, 0.5, 2);
+  plug.GetGUI()->SetParamFromNormalized(kPlugParamCount, 0.5, 2);
   EXPECT_EQ(plug.changes.size(), 2u);
 }
 

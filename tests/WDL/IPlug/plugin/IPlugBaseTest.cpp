@@ -44,7 +44,7 @@ public:
 };
 
 // Size of a parameter state without a resize control.
-constexpr int kStateBytes = 12 + 8 * 221;
+constexpr int kStateBytes = 12 + 8 * kPlugParamCount;
 
 // Gives a few parameters ranges and non-default values.
 void InitSome(IPlugBase& plug)
@@ -73,11 +73,11 @@ StateChunk MakeState(int a, int b, const std::vector<double>& resize,
 TEST(IPlugBase, ConstructionState)
 {
   RecordingPlug plug;
-  EXPECT_EQ(plug.NParams(), 221);
+  EXPECT_EQ(plug.NParams(), kPlugParamCount);
   EXPECT_EQ(plug.NLeadingParams(), 0);
   for (int i = 0; i < plug.NParams(); ++i)
     ASSERT_EQ(plug.GetParam(i)->Type(), kTypeNone);
-  EXPECT_EQ(plug.GetParam(221), nullptr);
+  EXPECT_EQ(plug.GetParam(kPlugParamCount), nullptr);
   EXPECT_EQ(plug.GetParam(-1), nullptr);
   ASSERT_EQ(plug.NPresets(), 1);
   EXPECT_EQ(plug.GetPresetSlot(0)->name, "empty");
@@ -188,7 +188,7 @@ TEST(IPlugBase, GuiAndHostNotificationOrder)
 
   plug.changed.clear();
   plug.NotifyAllParamsChanged();
-  ASSERT_EQ(plug.changed.size(), 221u);
+  ASSERT_EQ(plug.changed.size(), size_t(kPlugParamCount));
   EXPECT_EQ(plug.changed[220], std::make_pair(220, 1));
 }
 
@@ -213,10 +213,10 @@ TEST(IPlugBase, SerializeRoundTripRestoresEveryValue)
   RecordingPlug b;
   InitSome(b);
   EXPECT_EQ(b.UnserializeParams(chunk, 4), 4 + kStateBytes);
-  for (int i = 0; i < 221; ++i)
+  for (int i = 0; i < kPlugParamCount; ++i)
     ASSERT_EQ(b.GetParam(i)->Value(), a.GetParam(i)->Value()) << i;
-  ASSERT_EQ(b.changed.size(), 221u);
-  for (int i = 0; i < 221; ++i)
+  ASSERT_EQ(b.changed.size(), size_t(kPlugParamCount));
+  for (int i = 0; i < kPlugParamCount; ++i)
     ASSERT_EQ(b.changed[i], std::make_pair(i, 1));
 
   StateChunk defaults;
@@ -234,21 +234,21 @@ TEST(IPlugBase, ShortStateFailsButNotifiesEveryParameter)
   InitSome(plug);
   StateChunk eight;
   eight.Put(static_cast<int32_t>(0));
-  eight.Put(static_cast<int32_t>(221));
+  eight.Put(static_cast<int32_t>(kPlugParamCount));
   EXPECT_EQ(plug.UnserializeParams(eight, 0), -1);
-  EXPECT_EQ(plug.changed.size(), 221u);
+  EXPECT_EQ(plug.changed.size(), size_t(kPlugParamCount));
 
   // Cut inside the values: those before the cut are applied, the rest keep their values.
-  std::vector<double> values(221, 0.0);
+  std::vector<double> values(kPlugParamCount, 0.0);
   values[0] = -7;
-  StateChunk cut = MakeState(0, 221, {}, values);
+  StateChunk cut = MakeState(0, kPlugParamCount, {}, values);
   cut.Resize(12 + 8 * 10 + 3);
   plug.GetParam(13)->Set(4.0);
   plug.changed.clear();
   EXPECT_EQ(plug.UnserializeParams(cut, 0), -1);
   EXPECT_EQ(plug.GetParam(0)->Value(), -7.0);
   EXPECT_EQ(plug.GetParam(13)->Value(), 4.0);
-  EXPECT_EQ(plug.changed.size(), 221u);
+  EXPECT_EQ(plug.changed.size(), size_t(kPlugParamCount));
 }
 
 TEST(IPlugBase, ShorterStoredBlockRestoresOnlyItsValues)
@@ -268,15 +268,17 @@ TEST(IPlugBase, LongerStoredBlocksSkipTheirSurplus)
 {
   RecordingPlug plug;
   InitSome(plug);
-  // Seven resize values although this object has no resize control, then 230 values.
-  std::vector<double> values(230, 0.0);
+  // Seven resize values although this object has no resize control, then nine values more than
+  // it has parameters.
+  const int stored = kPlugParamCount + 9;
+  std::vector<double> values(stored, 0.0);
   values[0] = -5;
   values[220] = 1;
-  values[221] = 0.75;  // surplus
-  StateChunk c = MakeState(0, 230, std::vector<double>(7, 1234.0), values);
+  values[kPlugParamCount] = 0.75;  // surplus
+  StateChunk c = MakeState(0, stored, std::vector<double>(7, 1234.0), values);
   c.Put(static_cast<int32_t>(0x5EED));  // what follows the state
   const int end = plug.UnserializeParams(c, 0);
-  ASSERT_EQ(end, 12 + 8 * 7 + 8 * 230);
+  ASSERT_EQ(end, 12 + 8 * 7 + 8 * stored);
   EXPECT_EQ(plug.GetParam(0)->Value(), -5.0);  // not shifted by the resize values
   EXPECT_EQ(plug.GetParam(220)->Value(), 1.0);
   int32_t marker = 0;
@@ -286,17 +288,17 @@ TEST(IPlugBase, LongerStoredBlocksSkipTheirSurplus)
   // A leading block although this build has none: skipped, not taken as the main block.
   std::vector<double> lead(3, 0.5);
   std::vector<double> both = lead;
-  std::vector<double> main(221, 0.0);
+  std::vector<double> main(kPlugParamCount, 0.0);
   main[0] = -9;
   both.insert(both.end(), main.begin(), main.end());
-  StateChunk d = MakeState(3, 221, {}, both);
+  StateChunk d = MakeState(3, kPlugParamCount, {}, both);
   EXPECT_EQ(plug.UnserializeParams(d, 0), d.Size());
   EXPECT_EQ(plug.GetParam(0)->Value(), -9.0);
 
   // Counts that claim more than the chunk holds fail without reading values past it.
   StateChunk e = MakeState(0, 0x7FFFFFF0, {}, {1, 2, 3});
   EXPECT_EQ(plug.UnserializeParams(e, 0), -1);
-  StateChunk f = MakeState(-1, 221, {}, main);
+  StateChunk f = MakeState(-1, kPlugParamCount, {}, main);
   EXPECT_EQ(plug.UnserializeParams(f, 0), -1);
 }
 
@@ -330,9 +332,9 @@ TEST(IPlugBase, CompareParamsUsesSinglePrecisionTolerance)
 {
   RecordingPlug plug;
   plug.GetParam(5)->InitDouble("", 0.1, 0, 1, 1e-9);
-  std::vector<double> values(221 + 3, 0.0);
+  std::vector<double> values(kPlugParamCount + 3, 0.0);
   auto load = [&](double v5) {
-    for (int i = 0; i < 221; ++i)
+    for (int i = 0; i < kPlugParamCount; ++i)
       values[3 + i] = plug.GetParam(i)->Value();
     values[3 + 5] = v5;
   };
@@ -369,12 +371,12 @@ TEST(IPlugBase, SetParamInStateChunk)
 
   StateChunk before;
   before.CopyFrom(c);
-  EXPECT_FALSE(plug.SetParamInStateChunk(c, 221, 1));
+  EXPECT_FALSE(plug.SetParamInStateChunk(c, kPlugParamCount, 1));
   EXPECT_FALSE(plug.SetParamInStateChunk(c, -1, 1));
   ASSERT_EQ(c.Size(), before.Size());
   EXPECT_EQ(std::memcmp(c.GetData(), before.GetData(), static_cast<size_t>(c.Size())), 0);
 
-  StateChunk broken = MakeState(0, 221, {}, {1, 2});
+  StateChunk broken = MakeState(0, kPlugParamCount, {}, {1, 2});
   const int size = broken.Size();
   EXPECT_FALSE(plug.SetParamInStateChunk(broken, 3, 1));
   EXPECT_EQ(broken.Size(), size);
@@ -463,7 +465,7 @@ TEST(IPlugBase, StateWithResizeControlHasSevenLeadingValues)
   a.GetParam(13)->Set(-4.5);
   StateChunk chunk;
   ASSERT_TRUE(a.SerializeParams(chunk));
-  EXPECT_EQ(chunk.Size(), 12 + 8 * 7 + 8 * 221);  // 1836
+  EXPECT_EQ(chunk.Size(), 12 + 8 * 7 + 8 * kPlugParamCount);
   int32_t c = 0;
   chunk.Get(c, 8);
   EXPECT_EQ(c, 7);

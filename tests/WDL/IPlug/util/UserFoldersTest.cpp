@@ -81,3 +81,20 @@ TEST(UserFolders, DesktopAndDocumentsFollowTheUserDirs) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a test stores in its product folder never reaches another test of the program, in
+// whichever order they run: each test finds the folder without the file and leaves it there.
+void ExpectNoFileOfAnEarlierTestAndLeaveOne() {
+  EXPECT_EQ(vtrtest::TempHome(), std::getenv("HOME"));
+  const std::string left = GetProductFolder(true) + "/left by a test";
+  EXPECT_FALSE(fs::exists(left)) << "an earlier test's file is in this test's home";
+  std::ofstream(left) << "1";
+  EXPECT_TRUE(fs::exists(left));
+}
+
+}  // namespace
+
+TEST(UserFolders, EveryTestHasAHomeOfItsOwnA) { ExpectNoFileOfAnEarlierTestAndLeaveOne(); }
+TEST(UserFolders, EveryTestHasAHomeOfItsOwnB) { ExpectNoFileOfAnEarlierTestAndLeaveOne(); }

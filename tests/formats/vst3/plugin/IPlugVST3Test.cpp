@@ -1,18 +1,23 @@
 // The meter on the VST3 format class, driven directly: the automatic channel layout from the
 // host's arrangement, the window's controls fed on the GUI thread only, the plug-in's link to a
 // view the host released, the host-handler fallbacks, program changes and the detection of
-// audio while the host's transport is stopped.
+// audio while the host's transport is stopped, and calls that bring no input buffers in either
+// sample size. The program links the counting allocator (kit/CountingAllocator.h).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "formats/vst3/IPlugVST3View.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/engine/LoudnessEngine.h"
 #include "meter/gui/controls/PausedMeasurementsDraw.h"
+#include "kit/CountingAllocator.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -109,7 +114,41 @@ struct Plugin {
     d.inputParameterChanges = changes;
     ASSERT_EQ(meter->process(&d), kResultOk);
   }
+  // How a call brings its input: a tone at dbfs, or silence as zeros, as no input bus at all, or
+  // as a bus without its buffer array.
+  enum class Input { kTone, kZeros, kNoBus, kNoBuffers };
+  // One 512-frame block on two channels of Sample (float: 32-bit, double: 64-bit samples).
+  template <typename Sample>
+  void Call(Input how, double dbfs, ProcessContext* context) {
+    std::vector<Sample> l(512, Sample(0)), r(512, Sample(0)), ol(512), orr(512);
+    if (how == Input::kTone)
+      for (int i = 0; i < 512; ++i) l[i] = r[i] = static_cast<Sample>(std::pow(10.0, dbfs / 20.0) * std::sin(i * 0.13));
+    Sample* in[2] = {l.data(), r.data()};
+    Sample* out[2] = {ol.data(), orr.data()};
+    AudioBusBuffers ib{}, ob{};
+    ib.numChannels = ob.numChannels = 2;
+    if constexpr (std::is_same_v<Sample, float>) {
+      ib.channelBuffers32 = how == Input::kNoBuffers ? nullptr : in;
+      ob.channelBuffers32 = out;
+    } else {
+      ib.channelBuffers64 = how == Input::kNoBuffers ? nullptr : in;
+      ob.channelBuffers64 = out;
+    }
+    ProcessData d{};
+    d.symbolicSampleSize = std::is_same_v<Sample, float> ? kSample32 : kSample64;
+    d.numSamples = 512;
+    d.numInputs = how == Input::kNoBus ? 0 : 1;
+    d.numOutputs = 1;
+    d.inputs = how == Input::kNoBus ? nullptr : &ib;
+    d.outputs = &ob;
+    d.processContext = context;
+    tresult result = kResultFalse;
+    processAllocations += vtrtest::CountAllocations([&] { result = meter->process(&d); });
+    ASSERT_EQ(result, kResultOk);
+  }
   Vantrel_Loudness_Meter* meter;
+  // The heap allocations the calls of Call made on the audio thread.
+  int64_t processAllocations = 0;
 };
 
 TEST(IPlugVST3Test, AutomaticLayoutFollowsTheRequestedInputArrangement) {
@@ -231,6 +270,43 @@ TEST(IPlugVST3Test, AudioWhileTheTransportIsStoppedIsNoticed) {
   p.meter->SetParamAndNotify(ParameterIndex::HistogramMode, 3, kParamChangeFromGui);
   p.Block(-50.0, &stopped);
   EXPECT_EQ(Incoming(p), 0) << "CONTINUOUS never notices";
+}
+
+// The momentary, momentary-maximum and integrated readouts after 2 s of a quiet tone, one loud
+// block and 3 s of silence brought as `silence` says.
+template <typename Sample>
+std::array<double, 3> ReadoutsAfterSilence(Plugin::Input silence) {
+  Plugin p;
+  p.Prepare(0x3, std::is_same_v<Sample, float> ? kSample32 : kSample64);
+  ProcessContext playing{};
+  playing.state = kPlaying;
+  for (int b = 0; b < 190; ++b) p.Call<Sample>(Plugin::Input::kTone, -40.0, &playing);
+  p.Call<Sample>(Plugin::Input::kTone, -10.0, &playing);
+  for (int b = 0; b < 280; ++b) p.Call<Sample>(silence, 0.0, &playing);
+  EXPECT_EQ(p.processAllocations, 0) << "the audio thread allocates nothing";
+  const LoudnessEngine& engine = p.meter->GetEngine();
+  return {engine.GetReadout(kReadoutMomentary), engine.GetReadout(kReadoutMomentaryMax),
+          engine.GetReadout(kReadoutIntegrated)};
+}
+
+template <typename Sample>
+void ExpectCallsWithoutInputMeasureSilence(const char* size) {
+  const std::array<double, 3> zeros = ReadoutsAfterSilence<Sample>(Plugin::Input::kZeros);
+  EXPECT_LT(zeros[0], -70.0) << size << ": the zeros measure silence";
+  EXPECT_GT(zeros[1], -30.0) << size << ": the loud block was measured";
+  for (Plugin::Input how : {Plugin::Input::kNoBus, Plugin::Input::kNoBuffers}) {
+    const std::array<double, 3> got = ReadoutsAfterSilence<Sample>(how);
+    const char* name = how == Plugin::Input::kNoBus ? "no input bus" : "no buffer array";
+    EXPECT_EQ(got[0], zeros[0]) << size << ", " << name << ": momentary";
+    EXPECT_EQ(got[1], zeros[1]) << size << ", " << name << ": momentary maximum";
+    EXPECT_EQ(got[2], zeros[2]) << size << ", " << name << ": integrated";
+  }
+}
+
+// A call without input buffers measures silence, never the samples of the block before it.
+TEST(IPlugVST3Test, CallsWithoutInputBuffersMeasureSilenceInBothSampleSizes) {
+  ExpectCallsWithoutInputMeasureSilence<float>("32-bit");
+  ExpectCallsWithoutInputMeasureSilence<double>("64-bit");
 }
 
 }  // namespace
