@@ -1,6 +1,7 @@
 // Every text of the window fits the rectangle it is drawn in: the whole meter GUI is built
 // headless at GUI scale 1 and 2, each view (the window with every overlay closed, every settings
-// page and tab, every export page and tab, the FILES window and the changelog) is drawn, and
+// page and tab, every export page and tab, the FILES window, also with long paths in its rows,
+// and the changelog) is drawn, and
 // then the pointer rests on every control that has a tooltip, so that the tooltip bar draws each
 // tooltip. The text layer reports every line it draws with its measured width and its
 // rectangle; none may be wider than its rectangle.
@@ -19,6 +20,7 @@
 #include "kit/DrawnTextRecorder.h"
 #include "kit/GuiTestFixtures.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/analysis/panel/DragAndDropFileBrowse.h"
 #include "tests/meter/layout/LayoutTestWindow.h"
 
 namespace {
@@ -41,16 +43,9 @@ class TextFitScan : public ::testing::TestWithParam<int>
 TEST_P(TextFitScan, NoTextIsWiderThanItsRectangleInAnyViewOrTooltip)
 {
   const float scale = static_cast<float>(GetParam());
-  layouttest::HomeVariables homeVariables;
-  vtrtest::TemporaryHome home{"vtr-text-fit"};
-  vtrtest::SimulatedClock clock;
-  auto meter = std::make_unique<Vantrel_Loudness_Meter>();
-  auto* gui = dynamic_cast<IGraphicsHeadless*>(meter->GetGUI());
-  ASSERT_NE(gui, nullptr);
-  gui->SetGUIScale(scale);
-  gui->Resize(static_cast<int>(1390 * scale), static_cast<int>(630 * scale));
-  gui->OpenWindow(nullptr);
-  layouttest::PinDesignWindow(*meter, scale);
+  layouttest::MeterWindow w(scale);
+  layouttest::PinDesignWindow(*w.meter, scale);
+  IGraphicsHeadless* gui = w.gui;
 
   vtrtest::DrawnTextRecorder recorder;
   // Each text that does not fit, once, with the first view it was seen in.
@@ -69,11 +64,33 @@ TEST_P(TextFitScan, NoTextIsWiderThanItsRectangleInAnyViewOrTooltip)
   for (const layouttest::View& view : layouttest::Views())
   {
     SCOPED_TRACE(view.name);
-    layouttest::ShowView(*meter, *gui, clock, view);
+    layouttest::ShowView(*w.meter, *gui, w.clock, view);
     recorder.lines.clear();
     gui->SetAllControlsDirty(false);
     gui->Paint(whole);
     check(view.name);
+    if (view.name == "window_file_analysis")
+    {
+      // The rows with paths far longer than they are.
+      std::string path = "/home/user/Music/Sessions";
+      for (int i = 0; i < 12; ++i)
+        path += "/a folder with a rather long name " + std::to_string(i);
+      int rows = 0;
+      DragAndDropFileBrowse* panel = w.meter->GetLayoutControls().fileBrowsePanel.get();
+      ASSERT_NE(panel, nullptr);
+      for (int32_t k = 0; k < panel->RowCount(); ++k, ++rows)
+        panel->Row(k)->SetPath(path + "/take " + std::to_string(k + 1) + ".wav");
+      EXPECT_GE(rows, 2);
+      gui->SetAllControlsDirty(false);
+      gui->Paint(whole);
+      bool shown = false;
+      for (const DrawnTextLine& line : recorder.lines)
+        shown = shown || line.text.find("take") != std::string::npos;
+      EXPECT_TRUE(shown) << "the rows show their paths";
+      if (scale > 1)
+        cairo_surface_write_to_png(gui->GetSurface(), (std::string(VTR_BINARY_DIR) + "/layout_renders/text_fit_long_paths.png").c_str());
+      check(view.name + " with long paths");
+    }
 
     // The pointer on each control with a tooltip: the bar draws that tooltip.
     for (int i = 1; i < gui->GetControlCount(); ++i)
