@@ -54,33 +54,6 @@ bool OnPath(const std::string& program)
 
 using Rgb = std::array<int, 3>;
 
-struct Png
-{
-  cairo_surface_t* s = nullptr;
-  explicit Png(const std::string& path) : s(cairo_image_surface_create_from_png(path.c_str())) {}
-  ~Png() { cairo_surface_destroy(s); }
-  bool Ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-  int W() const { return cairo_image_surface_get_width(s); }
-  // The mean colour of the 3 x 3 pixels around (x, y), composed over white where transparent.
-  Rgb At(int x, int y) const
-  {
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
-    Rgb sum{0, 0, 0};
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-      {
-        const uint32_t p = reinterpret_cast<const uint32_t*>(data + (y + dy) * stride)[x + dx];
-        const int a = alpha ? static_cast<int>(p >> 24) : 255;
-        for (int c = 0; c < 3; ++c)
-          sum[c] += static_cast<int>((p >> (16 - 8 * c)) & 255) + (255 - a);  // premultiplied over white
-      }
-    return {sum[0] / 9, sum[1] / 9, sum[2] / 9};
-  }
-};
-
 int Distance(const Rgb& a, const Rgb& b)
 {
   return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
@@ -148,7 +121,7 @@ TEST_F(ReportSvgRenderers, EveryZoneColourOfTheDynamicsGraphAtThreeSizesInTwoRen
   fs::copy_file(png, std::string(VTR_BINARY_DIR) + "/report_dynamics.png", fs::copy_options::overwrite_existing);
   fs::copy_file(svg, std::string(VTR_BINARY_DIR) + "/report_dynamics.svg", fs::copy_options::overwrite_existing);
 
-  Png page(png);
+  Pixels page(png);
   ASSERT_TRUE(page.Ok());
   ASSERT_EQ(page.W(), 3840);
   const ReportPageLayout layout = MakeReportPageLayout(3840, 2160, 3840, 2);
@@ -166,8 +139,8 @@ TEST_F(ReportSvgRenderers, EveryZoneColourOfTheDynamicsGraphAtThreeSizesInTwoRen
   // renderers have to match.
   std::vector<Rgb> expected;
   for (double x : xs)
-    expected.push_back(page.At(static_cast<int>(x * unit), static_cast<int>(y * unit)));
-  const Rgb background = page.At(static_cast<int>((area.L + 3) * unit), static_cast<int>((area.T + 3) * unit));
+    expected.push_back(page.MeanAround(static_cast<int>(x * unit), static_cast<int>(y * unit)));
+  const Rgb background = page.MeanAround(static_cast<int>((area.L + 3) * unit), static_cast<int>((area.T + 3) * unit));
   for (size_t i = 0; i < expected.size(); ++i)
   {
     EXPECT_GT(Distance(expected[i], background), 30) << "PNG section " << i << " shows no band";
@@ -185,13 +158,13 @@ TEST_F(ReportSvgRenderers, EveryZoneColourOfTheDynamicsGraphAtThreeSizesInTwoRen
       ASSERT_TRUE(RunProgram(r.command(svg, out, width)));
       fs::copy_file(out, std::string(VTR_BINARY_DIR) + "/report_dynamics_" + r.name + "_" + std::to_string(width) + ".png",
                     fs::copy_options::overwrite_existing);
-      Png drawn(out);
+      Pixels drawn(out);
       ASSERT_TRUE(drawn.Ok());
       ASSERT_EQ(drawn.W(), width);
       const double k = width / 3840.0 * unit;
       for (size_t i = 0; i < xs.size(); ++i)
       {
-        const Rgb c = drawn.At(static_cast<int>(xs[i] * k), static_cast<int>(y * k));
+        const Rgb c = drawn.MeanAround(static_cast<int>(xs[i] * k), static_cast<int>(y * k));
         EXPECT_LE(Distance(c, expected[i]), 24)
             << "section " << i << ": " << c[0] << "," << c[1] << "," << c[2] << " where the PNG has "
             << expected[i][0] << "," << expected[i][1] << "," << expected[i][2];
