@@ -127,7 +127,15 @@ uint32_t DecodeCodePoint(const char* text, size_t len) {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+DrawnTextObserver gDrawnTextObserver = nullptr;
+void* gDrawnTextUser = nullptr;
+
 }  // namespace
+
+void SetDrawnTextObserver(DrawnTextObserver observer, void* user) {
+  gDrawnTextObserver = observer;
+  gDrawnTextUser = user;
+}
 
 bool IsValidUtf8(const char* text, size_t length) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
@@ -432,6 +440,15 @@ void vgraphics_text::ShowText(DrawContext* ctx, vgraphics_text& source) {
     return;
   }
   cairo_t* cr = ctx->cairo;
+  if (gDrawnTextObserver) {
+    DrawnTextLine line;
+    line.text = text;
+    ::TextExtents te;
+    TextExtents(ctx, text, te);
+    line.width = te.width;
+    line.rect = mLayoutRect;
+    gDrawnTextObserver(gDrawnTextUser, line);
+  }
   bool snap = mSnap;
   mSnap = false;
   if (snap) {
@@ -487,10 +504,23 @@ void vgraphics_text::DrawText(DrawContext* ctx, const std::string& text, double 
 }
 
 std::string vgraphics_text::FitWithEllipsis(DrawContext* ctx, const std::string& text,
-                                            double width) {
+                                            double width, bool atWord) {
   ::TextExtents te;
   TextExtents(ctx, text, te);
   if (width > te.width) return text;
+  if (atWord) {
+    // The longest run of whole words that fits with "...": candidates end where a space begins.
+    std::string best;
+    for (size_t end = text.find(' '); end != std::string::npos; end = text.find(' ', end + 1)) {
+      const size_t last = text.find_last_not_of(' ', end);
+      if (last == std::string::npos) continue;  // only spaces so far
+      std::string candidate = text.substr(0, last + 1) + kEllipsis;
+      TextExtents(ctx, candidate, te);
+      if (!(width > te.width)) break;
+      best = std::move(candidate);
+    }
+    if (!best.empty()) return best;
+  }
   std::string best;
   bool tried = false;
   // Candidates end at character boundaries only, so no character is ever cut.

@@ -40,6 +40,18 @@ inline bool IsValidUtf8(const std::string& text) { return IsValidUtf8(text.data(
 // never more than the bytes that remain. Any thread.
 size_t Utf8CharLength(const std::string& text, size_t pos);
 
+// One line of text as ShowText draws it: the text, its measured (ink) width and the rectangle
+// it was laid out in, both in the user units of the drawing.
+struct DrawnTextLine {
+  std::string text;
+  double width = 0;
+  Rect rect;
+};
+// Installs the function told of every line of text drawn from now on (none: nullptr), for tests
+// that hold each drawn text against its rectangle. GUI thread; costs nothing while unset.
+using DrawnTextObserver = void (*)(void* user, const DrawnTextLine& line);
+void SetDrawnTextObserver(DrawnTextObserver observer, void* user);
+
 class vgraphics_text {
  public:
   // Defaults: line spacing 1.2, aligns centre, no font, size 10. owner may be none.
@@ -86,7 +98,10 @@ class vgraphics_text {
                 const Rect& rect, int hAlign, int vAlign);
   // Returns text when it fits width, else the longest prefix (cut at a character boundary)
   // followed by "..." that fits, an empty text when not even one character with "..." fits.
-  std::string FitWithEllipsis(DrawContext* context, const std::string& text, double width);
+  // atWord: the prefix ends at the end of a word (the spaces before the cut are left out), or,
+  // when not even the first word fits with "...", at a character boundary as above.
+  std::string FitWithEllipsis(DrawContext* context, const std::string& text, double width,
+                              bool atWord = false);
 
   // ---- Wrapped blocks ----
 

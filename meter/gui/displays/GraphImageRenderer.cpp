@@ -214,6 +214,41 @@ DrawSurface* GraphImageRenderer::BuildColumnStrip(DrawContext& ctx, const float*
   return Refresh(ctx, stripWidth, 1, stride, scale);
 }
 
+DrawPattern GraphImageRenderer::ColumnStripGradient(double left, double y) const
+{
+  DrawPattern gradient;
+  const int32_t n = std::min<int32_t>(stripColumns, static_cast<int32_t>(pixels.size()));
+  if (n <= 0)
+  {
+    gradient.a = 0.0;
+    return gradient;
+  }
+  const double width = n * stripScale;
+  gradient.kind = kDrawPatternLinear;
+  gradient.lx0 = left;
+  gradient.ly0 = y;
+  gradient.lx1 = left + width;
+  gradient.ly1 = y;
+  const auto same = [&](int32_t a, int32_t b) { return a >= 0 && b < n && pixels[static_cast<size_t>(a)] == pixels[static_cast<size_t>(b)]; };
+  for (int32_t u = 0; u < n; ++u)
+  {
+    if (same(u - 1, u) && same(u, u + 1))
+      continue;
+    // Cairo's pixels are premultiplied A R G B; stops take straight colour.
+    const uint32_t p = pixels[static_cast<size_t>(u)];
+    const double a = (p >> 24) / 255.0;
+    const auto channel = [&](int shift) { return a > 0 ? std::min(1.0, ((p >> shift) & 0xff) / 255.0 / a) : 0.0; };
+    ColorStop stop;
+    stop.offset = (u + 0.5) / n;
+    stop.r = channel(16);
+    stop.g = channel(8);
+    stop.b = channel(0);
+    stop.a = a;
+    gradient.stops.push_back(stop);  // in ascending order already
+  }
+  return gradient;
+}
+
 DrawSurface* GraphImageRenderer::BuildRowStrip(DrawContext& ctx, double rangeMaximum, double left, double top,
                                                double right, double bottom)
 {

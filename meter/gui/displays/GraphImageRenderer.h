@@ -66,6 +66,13 @@ public:
   // compositor can copy row by row instead of resampling every pixel. Built again only when the
   // strip changed. nullptr when there is no strip or it is scaled (wider than the maximum).
   DrawSurface* BuildColumnTile(DrawContext& ctx, int32_t rows, int32_t margin);
+  // The last column strip as the paint of a horizontal linear gradient from `left` over the
+  // strip's width (at height y): a stop at the centre of each pixel, where the strip's bilinear
+  // filtering puts the pixel's own colour, leaving out the inner pixels of a run of one colour.
+  // It paints what the strip placed at `left` paints, for targets on which an image one pixel
+  // high does not survive scaling (an SVG page drawn smaller by its reader). Cairo back end; a
+  // solid transparent paint when there is no strip.
+  DrawPattern ColumnStripGradient(double left, double y) const;
   // Destroys the strip and tile surfaces (the pixels stay).
   void ReleaseSurface();
 

@@ -239,7 +239,15 @@ void GraphsDraw::PaintMirroredBand(DrawContext& ctx, const S& series, int64_t a,
   ctx.ClosePath();
   if (strip)
   {
-    ctx.SetSourceSurface(strip, r.x0, r.y0);
+    // An SVG page keeps the strip as an image one pixel high, which some of its readers leave
+    // blank when they draw the page smaller; its colours as gradient stops survive any size.
+    if (ctx.target && ctx.target->kind == kDrawSurfaceSvg)
+    {
+      DrawPattern gradient = renderer.ColumnStripGradient(r.x0, r.y0);
+      ctx.SetSource(gradient);
+    }
+    else
+      ctx.SetSourceSurface(strip, r.x0, r.y0);
     FillWithOpacity(ctx, fillOpacity);
     if (strokeEnabled)
       StrokeWithSettings(ctx, lineWidth, true);

@@ -2,10 +2,15 @@
 // Shared by the exporter tests: a measured meter, an exporter writing into a fresh folder, a
 // stand-in for the drag-and-drop panel, a message-box recorder, and readers that split an
 // exported text file into lines (checking the CR LF line ends) and mask the export's date and
-// time.
+// time, and a reader of the pixels of a PNG page.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -170,6 +175,51 @@ inline void ExpectLines(const std::vector<std::string>& actual, const std::vecto
     EXPECT_EQ(actual[i], expected[i]) << "line " << i;
   EXPECT_EQ(actual.size(), expected.size());
 }
+
+// The pixel at (x, y) of a PNG as {r, g, b} (un-premultiplied, opaque pages only).
+struct Pixels
+{
+  cairo_surface_t* s = nullptr;
+  explicit Pixels(const std::string& path) : s(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Pixels() { cairo_surface_destroy(s); }
+  bool Ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+  int W() const { return cairo_image_surface_get_width(s); }
+  int H() const { return cairo_image_surface_get_height(s); }
+  std::array<int, 3> At(int x, int y) const
+  {
+    const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+    return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+  }
+  // The mean colour of the 3 x 3 pixels around (x, y).
+  std::array<int, 3> MeanAround(int x, int y) const
+  {
+    std::array<int, 3> sum{0, 0, 0};
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+      {
+        const auto p = At(x + dx, y + dy);
+        for (int c = 0; c < 3; ++c)
+          sum[c] += p[c];
+      }
+    return {sum[0] / 9, sum[1] / 9, sum[2] / 9};
+  }
+  // The darkest and the brightest pixel of a region, by the sum of the components.
+  std::pair<std::array<int, 3>, std::array<int, 3>> Extremes(int x0, int y0, int x1, int y1) const
+  {
+    std::array<int, 3> lo{255, 255, 255}, hi{0, 0, 0};
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+      {
+        const auto p = At(x, y);
+        if (p[0] + p[1] + p[2] < lo[0] + lo[1] + lo[2])
+          lo = p;
+        if (p[0] + p[1] + p[2] > hi[0] + hi[1] + hi[2])
+          hi = p;
+      }
+    return {lo, hi};
+  }
+};
 
 // A meter with an exporter (and its button) writing "report.<ext>" into a fresh folder, and a fake panel.
 class ExportFixture : public ::testing::Test

@@ -218,38 +218,6 @@ TEST_F(ReportPageMeasured, ACustomRangeCoversOnlyItsPointsAndLeavesNoSelection)
   EXPECT_EQ(recalc.selectionEnd.load(), -1);
 }
 
-// The pixel at (x, y) of a PNG as {r, g, b} (un-premultiplied, opaque pages only).
-struct Pixels
-{
-  cairo_surface_t* s = nullptr;
-  explicit Pixels(const std::string& path) : s(cairo_image_surface_create_from_png(path.c_str())) {}
-  ~Pixels() { cairo_surface_destroy(s); }
-  bool Ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-  int W() const { return cairo_image_surface_get_width(s); }
-  int H() const { return cairo_image_surface_get_height(s); }
-  std::array<int, 3> At(int x, int y) const
-  {
-    const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
-    return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
-  }
-  // The darkest and the brightest pixel of a region, by the sum of the components.
-  std::pair<std::array<int, 3>, std::array<int, 3>> Extremes(int x0, int y0, int x1, int y1) const
-  {
-    std::array<int, 3> lo{255, 255, 255}, hi{0, 0, 0};
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x)
-      {
-        const auto p = At(x, y);
-        if (p[0] + p[1] + p[2] < lo[0] + lo[1] + lo[2])
-          lo = p;
-        if (p[0] + p[1] + p[2] > hi[0] + hi[1] + hi[2])
-          hi = p;
-      }
-    return {lo, hi};
-  }
-};
-
 void ExpectColour(const std::array<int, 3>& actual, const std::array<int, 3>& expected, const char* what)
 {
   for (int i = 0; i < 3; ++i)

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "meter/Vantrel_Loudness_Meter.h"
+#include "meter/core/ParameterTable.h"
 #include "kit/GuiTestFixtures.h"
 #include "kit/TemporaryHome.h"
 
@@ -48,6 +51,78 @@ inline void PinDesignWindow(Vantrel_Loudness_Meter& meter, float scale)
     corner->SetGuiScale(scale);
     corner->ApplyWindowSize();
   }
+}
+
+// The views the window tests open one after the other: the window with every overlay closed,
+// each settings page and tab, each export page and tab, and the floating windows, each by the
+// parameters that open it.
+struct View
+{
+  std::string name;
+  std::vector<std::pair<int, double>> params;
+  bool reference = false;  // held against a kept reference image (scale 1)
+};
+
+inline std::vector<View> Views()
+{
+  std::vector<View> v;
+  v.push_back({"closed", {}, false});
+  const char* pages[] = {"loudness", "dynamics", "peak", "targets", "analyze", "normalize", "advanced", "help"};
+  for (int p = 0; p < 8; ++p)
+  {
+    if (p == 0)
+    {
+      const char* tabs[] = {"algo", "colors", "options"};
+      for (int t = 0; t < 3; ++t)
+        v.push_back({std::string("settings_loudness_") + tabs[t],
+                     {{ParameterIndex::SettingsPanelOpen, 1}, {ParameterIndex::SettingsPage, 0}, {ParameterIndex::LoudnessSettingsTab, t}}, t == 1});
+    }
+    else if (p == 2)
+    {
+      const char* tabs[] = {"algo", "options"};
+      for (int t = 0; t < 2; ++t)
+        v.push_back({std::string("settings_peak_") + tabs[t],
+                     {{ParameterIndex::SettingsPanelOpen, 1}, {ParameterIndex::SettingsPage, 2}, {ParameterIndex::TruePeakSettingsTab, t}}, false});
+    }
+    else
+      v.push_back({std::string("settings_") + pages[p], {{ParameterIndex::SettingsPanelOpen, 1}, {ParameterIndex::SettingsPage, p}}, p == 7});
+  }
+  const char* exportPages[] = {"export", "range", "content", "dolby"};
+  for (int p = 0; p < 4; ++p)
+    v.push_back({std::string("export_") + exportPages[p], {{ParameterIndex::ExportPanelOpen, 1}, {ParameterIndex::ExportPage, p}}, p == 3});
+  v.push_back({"export_dolby_ebu", {{ParameterIndex::ExportPanelOpen, 1}, {ParameterIndex::ExportPage, 3}, {ParameterIndex::DolbyCsvWarningTab, 1}}, false});
+  v.push_back({"window_file_analysis", {{ParameterIndex::FileAnalysisPanelOpen, 1}}, false});
+  v.push_back({"window_changelog", {{ParameterIndex::ShowChangelog, 1}}, true});
+  return v;
+}
+
+// Closes every overlay and window, then opens the view through its parameters, letting every
+// animation run to its end after each step: 0.9 s, longer than every panel, page and window
+// animation. Every tick runs the timers and animations; every tenth also paints, which starts
+// the fades that begin in a draw.
+inline void ShowView(Vantrel_Loudness_Meter& meter, IGraphicsHeadless& gui, vtrtest::SimulatedClock& clock,
+                     const View& view)
+{
+  const auto settle = [&] {
+    for (int i = 0; i < 150; ++i)
+    {
+      clock.AdvanceMs(6);
+      if (i % 10 == 9)
+        gui.Tick();
+      else
+      {
+        Rect dirty;
+        gui.CollectDirtyRect(dirty);
+      }
+    }
+  };
+  for (int index : {ParameterIndex::SettingsPanelOpen, ParameterIndex::ExportPanelOpen,
+                    ParameterIndex::FileAnalysisPanelOpen, ParameterIndex::ShowChangelog})
+    meter.SetParamAndNotify(index, 0, kParamChangeFromGui);
+  settle();
+  for (auto [index, value] : view.params)
+    meter.SetParamAndNotify(index, value, kParamChangeFromGui);
+  settle();
 }
 
 struct MeterWindow

@@ -26,45 +26,8 @@ using namespace ParameterIndex;
 
 namespace {
 
-struct View
-{
-  std::string name;
-  std::vector<std::pair<int, double>> params;
-  bool reference = false;  // held against a kept reference image (scale 1)
-};
-
-std::vector<View> Views()
-{
-  std::vector<View> v;
-  v.push_back({"closed", {}, false});
-  const char* pages[] = {"loudness", "dynamics", "peak", "targets", "analyze", "normalize", "advanced", "help"};
-  for (int p = 0; p < 8; ++p)
-  {
-    if (p == 0)
-    {
-      const char* tabs[] = {"algo", "colors", "options"};
-      for (int t = 0; t < 3; ++t)
-        v.push_back({std::string("settings_loudness_") + tabs[t],
-                     {{SettingsPanelOpen, 1}, {SettingsPage, 0}, {LoudnessSettingsTab, t}}, t == 1});
-    }
-    else if (p == 2)
-    {
-      const char* tabs[] = {"algo", "options"};
-      for (int t = 0; t < 2; ++t)
-        v.push_back({std::string("settings_peak_") + tabs[t],
-                     {{SettingsPanelOpen, 1}, {SettingsPage, 2}, {TruePeakSettingsTab, t}}, false});
-    }
-    else
-      v.push_back({std::string("settings_") + pages[p], {{SettingsPanelOpen, 1}, {SettingsPage, p}}, p == 7});
-  }
-  const char* exportPages[] = {"export", "range", "content", "dolby"};
-  for (int p = 0; p < 4; ++p)
-    v.push_back({std::string("export_") + exportPages[p], {{ExportPanelOpen, 1}, {ExportPage, p}}, p == 3});
-  v.push_back({"export_dolby_ebu", {{ExportPanelOpen, 1}, {ExportPage, 3}, {DolbyCsvWarningTab, 1}}, false});
-  v.push_back({"window_file_analysis", {{FileAnalysisPanelOpen, 1}}, false});
-  v.push_back({"window_changelog", {{ShowChangelog, 1}}, true});
-  return v;
-}
+using layouttest::View;
+using layouttest::Views;
 
 std::string OutDir()
 {
@@ -147,31 +110,10 @@ TEST_P(PanelRender, EveryPageTabAndWindowRendersAtScaleOneAndTwo)
   gui->Resize(static_cast<int>(1390 * scale), static_cast<int>(630 * scale));
   gui->OpenWindow(nullptr);
   layouttest::PinDesignWindow(*meter, scale);
-  // 0.9 s: longer than every panel, page and window animation. Every tick runs the timers and
-  // animations; every tenth also paints, which starts the fades that begin in a draw.
-  const auto settle = [&] {
-    for (int i = 0; i < 150; ++i)
-    {
-      clock.AdvanceMs(6);
-      if (i % 10 == 9)
-        gui->Tick();
-      else
-      {
-        Rect dirty;
-        gui->CollectDirtyRect(dirty);
-      }
-    }
-  };
   for (const View& view : Views())
   {
     SCOPED_TRACE(view.name);
-    // Every overlay and window closed, then the view opened through its parameters.
-    for (int index : {SettingsPanelOpen, ExportPanelOpen, FileAnalysisPanelOpen, ShowChangelog})
-      meter->SetParamAndNotify(index, 0, kParamChangeFromGui);
-    settle();
-    for (auto [index, value] : view.params)
-      meter->SetParamAndNotify(index, value, kParamChangeFromGui);
-    settle();
+    layouttest::ShowView(*meter, *gui, clock, view);
     gui->SetAllControlsDirty(false);
     gui->Paint(Rect(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height())));
     cairo_surface_t* surface = gui->GetSurface();

@@ -679,7 +679,9 @@ void LoggerDisplay::DrawBoxRow(IGraphics* graphics, double x0, double x1, double
 {
   const TextStyle left = displays::Style("OpenSans-SemiBold", 13, c, kHAlignLeft, kVAlignMiddle);
   const TextStyle right = displays::Style("OpenSans-SemiBold", 13, c, kHAlignRight, kVAlignMiddle);
-  graphics->DrawText(left, label, Rect(static_cast<float>(x0 + 5), static_cast<float>(row), static_cast<float>(x0 + 25),
+  // The label is left aligned from box left + 5; its rectangle reaches to where the value's
+  // begins, so that "POS" (24 units at size 13) lies inside it where it is drawn.
+  graphics->DrawText(left, label, Rect(static_cast<float>(x0 + 5), static_cast<float>(row), static_cast<float>(x0 + 35),
                                        static_cast<float>(row + 20)));
   graphics->DrawText(right, value.c_str(), Rect(static_cast<float>(x0 + 35), static_cast<float>(row),
                                                 static_cast<float>(x1 - 5), static_cast<float>(row + 20)));

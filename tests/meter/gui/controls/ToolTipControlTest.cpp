@@ -2,6 +2,7 @@
 // its pause and speed, what does not restart it, and renders of the bar at both scales.
 #include <gtest/gtest.h>
 
+#include "kit/DrawnTextRecorder.h"
 #include "meter/gui/controls/ToolTipControl.h"
 #include "tests/meter/gui/controls/ControlsTestSupport.h"
 
@@ -110,6 +111,39 @@ TEST(ToolTipControl, ALongTextScrollsAfterAPauseAndAShortOneNever) {
   s.Over(420, 30);
   s.Frame();
   EXPECT_FALSE(s.bar->Scroll().IsStarted() && s.bar->Scroll().GetDirection() == 0);
+}
+
+// Before it scrolls, a tooltip longer than the bar ends at a word with "...", inside the bar's
+// text space; once it scrolls the whole text moves in a rectangle of its own length.
+TEST(ToolTipControl, ALongTextEndsAtAWordUntilItScrolls) {
+  for (const float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    TipWindow w(scale, 600);
+    vtrtest::DrawnTextRecorder recorder;
+    w.Over(650, 50);
+    w.RunMs(312);
+    w.RepaintAll();
+    ASSERT_FALSE(recorder.lines.empty());
+    const DrawnTextLine resting = recorder.lines.back();
+    const std::string kept = resting.text.substr(0, resting.text.size() - 3);
+    EXPECT_EQ(resting.text.substr(resting.text.size() - 3), "...");
+    EXPECT_EQ(std::string(kLong).rfind(kept, 0), 0u) << resting.text;
+    EXPECT_EQ(kLong[kept.size()], ' ') << "cut where a word ends: " << resting.text;
+    EXPECT_GT(kept.size(), 40u);
+    EXPECT_FLOAT_EQ(resting.rect.L, 10.0f);
+    EXPECT_FLOAT_EQ(resting.rect.R, 580.0f);
+    EXPECT_LE(resting.width, resting.rect.W());
+    w.WritePng(scale > 1 ? "tooltip-shortened-scale2" : "tooltip-shortened");
+
+    w.RunMs(2000);
+    recorder.lines.clear();
+    w.RepaintAll();
+    ASSERT_FALSE(recorder.lines.empty());
+    const DrawnTextLine moving = recorder.lines.back();
+    EXPECT_EQ(moving.text, kLong);
+    EXPECT_LT(moving.rect.L, 10.0f);
+    EXPECT_LE(moving.width, moving.rect.W());
+  }
 }
 
 TEST(ToolTipControl, RendersTheTextAtScaleTwo) {
