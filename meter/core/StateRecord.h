@@ -7,9 +7,11 @@
 // histories and bins the caller names.
 //
 // Saved states come from hosts, dropped files and project files: a check refuses (-1) whatever
-// a real measurement cannot hold, before anything is allocated for it, and clamps what the
-// record lets it (negative sample counts, history starts below 1, sample rates outside
-// (0, 768000], a speech statistics block longer than 56 bytes).
+// a real measurement cannot hold, before anything is allocated for it (among it readouts outside
+// their ReadoutRange, and gating sums, speech counts and a speech share that are not finite or
+// out of bounds), and clamps what the record lets it (negative sample counts, history starts
+// below 1, sample rates outside (0, 768000], a speech statistics block longer than 56 bytes, a
+// PLR outside +-1000000 not applied).
 //
 // Threads: any; a record, its chunk and its serializer belong to one caller at a time.
 #include <array>
