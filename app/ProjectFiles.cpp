@@ -1,6 +1,7 @@
 // Project files.
 #include "app/ProjectFiles.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "WDL/IPlug/util/FilePaths.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/core/StateRecord.h"
 
 namespace {
 
@@ -54,39 +56,39 @@ bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage
 {
   if (path.empty())
     return false;
-  const auto fail = [&]() {
+  const auto fail = [&](const char* text) {
     if (message)
-      message(kProjectLoadError, "Error");
+      message(text, "Error");
     return false;
   };
   const int fd = OpenRegularFileForReading(path);
   if (fd < 0)
-    return fail();
+    return fail(kProjectLoadError);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size > kMaxProjectFileSize)
+  if (fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > kMaxProjectFileSize)
   {
     close(fd);
-    return fail();
+    return fail(kProjectLoadError);
   }
-  StateChunk chunk(4096);
-  if (!chunk.Resize(static_cast<int>(st.st_size)))
-  {
-    close(fd);
-    return fail();
-  }
-  int64_t got = 0;
-  while (got < st.st_size)
-  {
-    const ssize_t n = read(fd, chunk.GetData() + got, static_cast<size_t>(st.st_size - got));
-    if (n <= 0)
-      break;
-    got += n;
-  }
+  // The file is mapped rather than read: the state's reader touches only the bytes it reaches,
+  // so whatever follows the state's last field costs nothing to find.
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
-  if (got != st.st_size)
-    return fail();
-  // A file the meter refuses leaves the measurement on screen as it was.
-  if (meter.LoadOutsideState(chunk, 0) < 0)
-    return fail();
+  if (mapped == MAP_FAILED)
+    return fail(kProjectLoadError);
+  StateChunk chunk;
+  chunk.View(mapped, static_cast<int>(size));
+  // The program writes nothing after the state: a file with more is refused like a damaged
+  // one, and a file the meter refuses leaves the measurement on screen as it was.
+  const int end = meter.LoadOutsideStateWith([&]() {
+    const int next = meter.LoadState(chunk, 0);
+    return next == chunk.Size() ? next : -1;
+  });
+  const bool newer = end < 0 && IsNewerStateRecord(chunk, 0);
+  chunk.Clear();
+  munmap(mapped, size);
+  if (end < 0)
+    return fail(newer ? kProjectNewerVersionError : kProjectLoadError);
   return true;
 }

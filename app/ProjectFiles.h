@@ -11,6 +11,8 @@ class IPlugBase;
 inline constexpr const char* kProjectExtension = "vtrp";
 inline constexpr const char* kProjectSaveError = "Error saving the project.";
 inline constexpr const char* kProjectLoadError = "The file cannot be loaded.";
+inline constexpr const char* kProjectNewerVersionError =
+    "The file was saved by a newer version of Vantrel Loudness Meter 2 and cannot be loaded.";
 // The largest file a state chunk can hold.
 inline constexpr int64_t kMaxProjectFileSize = 0x7FFFFFFF;
 
@@ -20,6 +22,8 @@ using ProjectMessage = std::function<void(const char* text, const char* caption)
 // into path, through a temporary file and a rename: a failed save reports kProjectSaveError and
 // leaves any old file as it was. An empty path does nothing. True when the file was written.
 bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message);
-// Reads path into the meter. A file that cannot be opened, is larger than a state chunk can
-// hold, or that the meter refuses reports kProjectLoadError. An empty path does nothing.
+// Reads path into the meter. A file that cannot be opened, is empty, is larger than a state
+// chunk can hold, holds bytes after the state's last field or that the meter refuses reports
+// kProjectLoadError (kProjectNewerVersionError when it holds the state of a newer version) and
+// leaves the meter as it was. An empty path does nothing.
 bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message);

@@ -419,6 +419,23 @@ int ReadStateRecord(const StateChunk& chunk, int position, StateReadContext& con
   return p;
 }
 
+bool IsNewerStateRecord(const StateChunk& chunk, int position)
+{
+  StateRecord r;
+  int p = chunk.Get(r.version, position);
+  if (p < 0 || r.version <= StateVersion || r.version >= 1000000)
+    return false;
+  StateReadContext context;
+  for (int field = 2; field <= 6; ++field)
+  {
+    const StateFieldRow& row = kRows[field - 1];
+    p = row.read(chunk, p, r, context);
+    if (p < 0 || !row.check(r, context))
+      return false;
+  }
+  return true;
+}
+
 int ReadStateGraphBlock(const StateChunk&, int position, StateReadContext& context, StateRecord& record)
 {
   if (record.graphsPresent != 1)

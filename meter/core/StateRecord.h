@@ -134,6 +134,12 @@ struct StateReadContext
 int ReadStateRecord(const StateChunk& chunk, int position, StateReadContext& context, StateRecord& record,
                     int lastField = kStateRecordFields);
 
+// True when the chunk at position begins a record of a version newer than this program's: its
+// version lies above StateVersion and below 1000000 (a two-digit major version), and the
+// readouts that every version opens with (fields 2-6) are ones a measurement gives. Such a
+// record is refused like any other; this only names the cause.
+bool IsNewerStateRecord(const StateChunk& chunk, int position);
+
 // Field 19 alone: reads the graph block at position into the context's targets as the record's
 // flags (fields 15-18) and version say; returns the position after it or -1.
 int ReadStateGraphBlock(const StateChunk& chunk, int position, StateReadContext& context, StateRecord& record);
