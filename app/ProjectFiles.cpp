@@ -70,15 +70,40 @@ bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage
     close(fd);
     return fail(kProjectLoadError);
   }
-  // The file is mapped rather than read: the state's reader touches only the bytes it reaches,
-  // so whatever follows the state's last field costs nothing to find.
+  // A file of the size real projects have is read whole. A larger one is mapped instead: the
+  // state's reader touches only the bytes it reaches, so whatever follows the state's last
+  // field costs nothing to find. (Read, a file cut short meanwhile is refused; mapped, it would
+  // end the program, so only the rare large file takes that way.)
   const size_t size = static_cast<size_t>(st.st_size);
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);
-  if (mapped == MAP_FAILED)
-    return fail(kProjectLoadError);
-  StateChunk chunk;
-  chunk.View(mapped, static_cast<int>(size));
+  StateChunk chunk(4096);
+  void* mapped = MAP_FAILED;
+  if (size <= kReadWholeProjectBytes)
+  {
+    if (!chunk.Resize(static_cast<int>(size)))
+    {
+      close(fd);
+      return fail(kProjectLoadError);
+    }
+    size_t got = 0;
+    while (got < size)
+    {
+      const ssize_t n = read(fd, chunk.GetData() + got, size - got);
+      if (n <= 0)
+        break;
+      got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (got != size)
+      return fail(kProjectLoadError);
+  }
+  else
+  {
+    mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+      return fail(kProjectLoadError);
+    chunk.View(mapped, static_cast<int>(size));
+  }
   // The program writes nothing after the state: a file with more is refused like a damaged
   // one, and a file the meter refuses leaves the measurement on screen as it was.
   const int end = meter.LoadOutsideStateWith([&]() {
@@ -87,7 +112,8 @@ bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage
   });
   const bool newer = end < 0 && IsNewerStateRecord(chunk, 0);
   chunk.Clear();
-  munmap(mapped, size);
+  if (mapped != MAP_FAILED)
+    munmap(mapped, size);
   if (end < 0)
     return fail(newer ? kProjectNewerVersionError : kProjectLoadError);
   return true;

@@ -2,6 +2,7 @@
 // Project files ("vtrp"): the meter's complete saved state, graph history included, as raw
 // bytes with no header of their own. GUI thread; the plug lock is held while the meter's state
 // is read or replaced.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@ inline constexpr const char* kProjectNewerVersionError =
     "The file was saved by a newer version of Vantrel Loudness Meter 2 and cannot be loaded.";
 // The largest file a state chunk can hold.
 inline constexpr int64_t kMaxProjectFileSize = 0x7FFFFFFF;
+// Project files up to this size are read whole; larger ones are mapped into memory.
+inline constexpr size_t kReadWholeProjectBytes = size_t(64) << 20;
 
 using ProjectMessage = std::function<void(const char* text, const char* caption)>;
 

@@ -354,3 +354,39 @@ TEST(ProjectFiles, EveryStoredStateLoadsAsAProject)
   }
   EXPECT_GE(loaded, 35);
 }
+
+// A project larger than the files that are read whole (here through a long stored A/B slot) is
+// read through its mapping: it loads, slot and all, and with a byte more it is refused.
+TEST(ProjectFiles, AProjectTooLargeToBeReadWholeLoadsThroughItsMapping)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-large");
+  std::string slot(kReadWholeProjectBytes + (size_t(1) << 20), '\0');
+  for (size_t i = 0; i < slot.size(); i += 4096)
+    slot[i] = static_cast<char>(i / 4096);
+  {
+    Vantrel_Loudness_Meter source;
+    FeedTone(source);
+    source.GetSlotState(1).Assign(slot.data(), static_cast<int>(slot.size()));
+    Messages m;
+    ASSERT_TRUE(SaveProject(source, dir + "/large.vtrp", m.sink()));
+  }
+  ASSERT_GT(std::filesystem::file_size(dir + "/large.vtrp"), kReadWholeProjectBytes);
+  {
+    Vantrel_Loudness_Meter meter;
+    Messages m;
+    ASSERT_TRUE(LoadProject(meter, dir + "/large.vtrp", m.sink()));
+    EXPECT_TRUE(m.texts.empty());
+    EXPECT_NEAR(meter.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+    const StateChunk& b = meter.GetSlotState(1);
+    ASSERT_EQ(b.Size(), static_cast<int>(slot.size()));
+    EXPECT_EQ(std::memcmp(b.GetData(), slot.data(), slot.size()), 0);
+  }
+  std::ofstream(dir + "/large.vtrp", std::ios::binary | std::ios::app) << 'x';
+  Vantrel_Loudness_Meter meter;
+  FeedTone(meter);
+  Messages m;
+  EXPECT_FALSE(LoadProject(meter, dir + "/large.vtrp", m.sink()));
+  EXPECT_EQ(m.texts, std::vector<std::string>{"Error: The file cannot be loaded."});
+  EXPECT_NEAR(meter.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+  EXPECT_EQ(meter.GetSlotState(1).Size(), 0);
+}
