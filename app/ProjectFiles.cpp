@@ -1,6 +1,7 @@
 // Project files.
 #include "app/ProjectFiles.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "WDL/IPlug/plugin/StateChunk.h"
 #include "WDL/IPlug/util/FilePaths.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/core/StateRecord.h"
 
 namespace {
 
@@ -113,39 +115,65 @@ bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage
 {
   if (path.empty())
     return false;
-  const auto fail = [&]() {
+  const auto fail = [&](const char* text) {
     if (message)
-      message(kProjectLoadError, "Error");
+      message(text, "Error");
     return false;
   };
   const int fd = OpenRegularFileForReading(path);
   if (fd < 0)
-    return fail();
+    return fail(kProjectLoadError);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size > kMaxProjectFileSize)
+  if (fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > kMaxProjectFileSize)
   {
     close(fd);
-    return fail();
+    return fail(kProjectLoadError);
   }
+  // A file of the size real projects have is read whole. A larger one is mapped instead: the
+  // state's reader touches only the bytes it reaches, so whatever follows the state's last
+  // field costs nothing to find. (Read, a file cut short meanwhile is refused; mapped, it would
+  // end the program, so only the rare large file takes that way.)
+  const size_t size = static_cast<size_t>(st.st_size);
   StateChunk chunk(4096);
-  if (!chunk.Resize(static_cast<int>(st.st_size)))
+  void* mapped = MAP_FAILED;
+  if (size <= kReadWholeProjectBytes)
   {
+    if (!chunk.Resize(static_cast<int>(size)))
+    {
+      close(fd);
+      return fail(kProjectLoadError);
+    }
+    size_t got = 0;
+    while (got < size)
+    {
+      const ssize_t n = read(fd, chunk.GetData() + got, size - got);
+      if (n <= 0)
+        break;
+      got += static_cast<size_t>(n);
+    }
     close(fd);
-    return fail();
+    if (got != size)
+      return fail(kProjectLoadError);
   }
-  int64_t got = 0;
-  while (got < st.st_size)
+  else
   {
-    const ssize_t n = read(fd, chunk.GetData() + got, static_cast<size_t>(st.st_size - got));
-    if (n <= 0)
-      break;
-    got += n;
+    mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+      return fail(kProjectLoadError);
+    chunk.View(mapped, static_cast<int>(size));
   }
-  close(fd);
-  if (got != st.st_size)
-    return fail();
-  // A file the meter refuses leaves the measurement on screen as it was.
-  if (meter.LoadOutsideState(chunk, 0) < 0)
-    return fail();
+  // The program writes nothing after the state: a file with more is refused like a damaged
+  // one, and a file the meter refuses leaves the measurement on screen as it was.
+  const int end = meter.LoadOutsideStateWith([&]() {
+    const int next = meter.LoadState(chunk, 0);
+    return next == chunk.Size() ? next : -1;
+  });
+  const bool newer = end < 0 && IsNewerStateRecord(chunk, 0);
+  chunk.Clear();
+  if (mapped != MAP_FAILED)
+    munmap(mapped, size);
+  if (end < 0)
+    return fail(newer ? kProjectNewerVersionError : kProjectLoadError);
   return true;
 }

@@ -2,6 +2,7 @@
 // Project files ("vtrp"): the meter's complete saved state, graph history included, as raw
 // bytes with no header of their own. GUI thread; the plug lock is held while the meter's state
 // is read or replaced.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,8 +12,12 @@ class IPlugBase;
 inline constexpr const char* kProjectExtension = "vtrp";
 inline constexpr const char* kProjectSaveError = "Error saving the project.";
 inline constexpr const char* kProjectLoadError = "The file cannot be loaded.";
+inline constexpr const char* kProjectNewerVersionError =
+    "The file was saved by a newer version of Vantrel Loudness Meter 2 and cannot be loaded.";
 // The largest file a state chunk can hold.
 inline constexpr int64_t kMaxProjectFileSize = 0x7FFFFFFF;
+// Project files up to this size are read whole; larger ones are mapped into memory.
+inline constexpr size_t kReadWholeProjectBytes = size_t(64) << 20;
 
 using ProjectMessage = std::function<void(const char* text, const char* caption)>;
 
@@ -35,6 +40,8 @@ std::string NotAProjectMessage(const std::string& path);
 // replaced: the save reports NotAProjectMessage and writes nothing. An empty path does nothing.
 // True when the file was written.
 bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message);
-// Reads path into the meter. A file that cannot be opened, is larger than a state chunk can
-// hold, or that the meter refuses reports kProjectLoadError. An empty path does nothing.
+// Reads path into the meter. A file that cannot be opened, is empty, is larger than a state
+// chunk can hold, holds bytes after the state's last field or that the meter refuses reports
+// kProjectLoadError (kProjectNewerVersionError when it holds the state of a newer version) and
+// leaves the meter as it was. An empty path does nothing.
 bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message);

@@ -3,8 +3,9 @@
 // writes a result needs of it: the caption under it in the readout column, the label of the
 // text summary and the CSV log, the label of the report page's box, the unit, the floor at or
 // below which "-" is shown, the focus choice that frames it, its two alert-threshold
-// parameters, the held maximum a click clears and the range result that
-// LoudnessEngine::GetReadout returns while a time range is selected.
+// parameters, the held maximum a click clears, the range result that
+// LoudnessEngine::GetReadout returns while a time range is selected, and (by its unit) the
+// values a measurement can give it.
 //
 // The readout configuration, the text summary, the CSV log and the report page loop over the
 // rows; within each summary group (ReadoutSummary) they print in table order.
@@ -36,6 +37,21 @@ enum class ReadoutSummary : int32_t
   kAlways = 3,
 };
 
+// The values a measurement can give a readout, bounds included. Levels start at the engine's
+// floor (-120, unmeasured) and end far above what samples 120 dB over full scale (the largest a
+// file may hold) give with every channel weighted up; differences of levels (ranges, ratios)
+// are never negative and never wider than that span. A saved state that holds another value
+// for a readout did not come from a measurement and is refused.
+struct ReadoutRange
+{
+  double lowest;
+  double highest;
+  // False for values outside the bounds and for values that are not finite.
+  constexpr bool Holds(double value) const { return value >= lowest && value <= highest; }
+};
+inline constexpr ReadoutRange kLevelReadoutRange{-120.0, 200.0};
+inline constexpr ReadoutRange kDifferenceReadoutRange{0.0, 320.0};
+
 // One row of the table.
 struct ReadoutDefinition
 {
@@ -58,6 +74,12 @@ struct ReadoutDefinition
   // a main result, or for the dialogue-gated readouts a dialogue-gated one (the other is null).
   std::atomic<double> RangeResults::*rangeResult;
   std::atomic<double> DialRangeResults::*dialRangeResult;
+
+  // What a measurement can give this readout, by its unit.
+  constexpr ReadoutRange Range() const
+  {
+    return unit == ReadoutUnit::kDifference ? kDifferenceReadoutRange : kLevelReadoutRange;
+  }
 };
 
 // One more than the highest ReadoutId.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
+#include "meter/core/ReadoutTable.h"
 #include "meter/engine/LoudnessEngine.h"
 
 namespace
@@ -101,6 +102,21 @@ int GetText(const StateChunk& c, int p, StateRecord& r, StateReadContext&)
 
 // ---- the fields that need more than an encoding ----
 
+// A value a measurement cannot give its readout (not a number, infinite, beyond the readout's
+// range) did not come from one: the state is refused rather than shown and saved again.
+template <auto M, ReadoutId Id>
+bool CheckReadout(StateRecord& r, const StateReadContext&)
+{
+  return GetReadoutDefinition(Id)->Range().Holds(r.*M);
+}
+
+// The gating sums and counts only ever grow from 0 by finite powers.
+template <auto M>
+bool CheckAccumulator(StateRecord& r, const StateReadContext&)
+{
+  return std::isfinite(r.*M) && r.*M >= 0.0;
+}
+
 bool CheckVersion(StateRecord& r, const StateReadContext&)
 {
   return r.version >= kStateVersionFirst && r.version <= StateVersion;
@@ -153,17 +169,21 @@ int GetGraphBlock(const StateChunk& c, int p, StateRecord& r, StateReadContext& 
   return ReadStateGraphBlock(c, p, ctx, r);
 }
 
-bool PlrInRange(StateRecord& r, const StateReadContext&)
+// A PLR outside +-1000000 (or not a number) is not applied; one inside that a measurement cannot
+// give is refused.
+bool CheckPlr(StateRecord& r, const StateReadContext&)
 {
   r.plrInRange = r.plr > -1000000.0 && r.plr < 1000000.0;
-  return true;
+  return !r.plrInRange || GetReadoutDefinition(kReadoutPlr)->Range().Holds(r.plr);
 }
 
 // Slots beyond the stored count get -120; stored values beyond the engine's slots are ignored.
+// Each slot is a true-peak maximum.
 bool FitChannelMaxima(StateRecord& r, const StateReadContext&)
 {
   r.channelMaxima.resize(LoudnessEngine::kMaxChannels, -120.0);
-  return true;
+  const ReadoutRange range = GetReadoutDefinition(kReadoutTruePeakMax)->Range();
+  return std::all_of(r.channelMaxima.begin(), r.channelMaxima.end(), [&](double v) { return range.Holds(v); });
 }
 
 // A folder that no longer exists (or never did) is not taken over.
@@ -233,6 +253,14 @@ int GetSpeech(const StateChunk& c, int p, StateRecord& r, StateReadContext&)
   return p + used;
 }
 
+// The speech share is a percentage of counted blocks.
+bool CheckSpeech(StateRecord& r, const StateReadContext&)
+{
+  const SpeechFractionCounts& s = r.speech;
+  return s.percent >= 0.0 && s.percent <= 100.0 && std::isfinite(s.speechCount) && s.speechCount >= 0.0 &&
+         std::isfinite(s.blockCount) && s.blockCount >= 0.0;
+}
+
 // A history cannot start beyond what a measurement can hold; the next audio block would
 // otherwise grow every series to that index.
 bool CheckHistoryStart10(StateRecord& r, const StateReadContext& ctx)
@@ -252,15 +280,15 @@ using R = StateRecord;
 constexpr StateFieldRow kRows[kStateRecordFields] = {
     // field, since, write, read, check
     {1, kV20000, PutValue<&R::version>, GetValue<&R::version>, CheckVersion},
-    {2, kV20000, PutValue<&R::momentaryMax>, GetValue<&R::momentaryMax>, nullptr},
-    {3, kV20000, PutValue<&R::shortTermMax>, GetValue<&R::shortTermMax>, nullptr},
-    {4, kV20000, PutValue<&R::truePeakMax>, GetValue<&R::truePeakMax>, nullptr},
-    {5, kV20000, PutValue<&R::integrated>, GetValue<&R::integrated>, nullptr},
-    {6, kV20000, PutValue<&R::loudnessRange>, GetValue<&R::loudnessRange>, nullptr},
-    {7, kV20000, PutValue<&R::integratedSum>, GetValue<&R::integratedSum>, nullptr},
-    {8, kV20000, PutValue<&R::integratedCount>, GetValue<&R::integratedCount>, nullptr},
-    {9, kV20000, PutValue<&R::rangeSum>, GetValue<&R::rangeSum>, nullptr},
-    {10, kV20000, PutValue<&R::rangeCount>, GetValue<&R::rangeCount>, nullptr},
+    {2, kV20000, PutValue<&R::momentaryMax>, GetValue<&R::momentaryMax>, CheckReadout<&R::momentaryMax, kReadoutMomentaryMax>},
+    {3, kV20000, PutValue<&R::shortTermMax>, GetValue<&R::shortTermMax>, CheckReadout<&R::shortTermMax, kReadoutShortTermMax>},
+    {4, kV20000, PutValue<&R::truePeakMax>, GetValue<&R::truePeakMax>, CheckReadout<&R::truePeakMax, kReadoutTruePeakMax>},
+    {5, kV20000, PutValue<&R::integrated>, GetValue<&R::integrated>, CheckReadout<&R::integrated, kReadoutIntegrated>},
+    {6, kV20000, PutValue<&R::loudnessRange>, GetValue<&R::loudnessRange>, CheckReadout<&R::loudnessRange, kReadoutLoudnessRange>},
+    {7, kV20000, PutValue<&R::integratedSum>, GetValue<&R::integratedSum>, CheckAccumulator<&R::integratedSum>},
+    {8, kV20000, PutValue<&R::integratedCount>, GetValue<&R::integratedCount>, CheckAccumulator<&R::integratedCount>},
+    {9, kV20000, PutValue<&R::rangeSum>, GetValue<&R::rangeSum>, CheckAccumulator<&R::rangeSum>},
+    {10, kV20000, PutValue<&R::rangeCount>, GetValue<&R::rangeCount>, CheckAccumulator<&R::rangeCount>},
     {11, kV20000, PutValue<&R::samples>, GetSamples, ClampSamples},
     {12, kV20000, PutValue<&R::startTimeOfDay>, GetValue<&R::startTimeOfDay>, nullptr},
     {13, kV20000, PutValue<&R::scrollPosition>, GetValue<&R::scrollPosition>, nullptr},
@@ -271,7 +299,7 @@ constexpr StateFieldRow kRows[kStateRecordFields] = {
     {18, kV20000, PutValue<&R::graphsPresent>, GetValue<&R::graphsPresent>, nullptr},
     {19, kV20000, PutGraphBlock, GetGraphBlock, nullptr},
     {20, kV20000, PutArray<&R::exportFileName>, GetArray<&R::exportFileName, kMaxStateText>, nullptr},
-    {21, kV20000, PutValue<&R::plr>, GetValue<&R::plr>, PlrInRange},
+    {21, kV20000, PutValue<&R::plr>, GetValue<&R::plr>, CheckPlr},
     {22, kV20200, PutValue<&R::liveEdge>, GetValue<&R::liveEdge>, nullptr},
     {23, kV20201, PutText<&R::infoLine>, GetText<&R::infoLine>, nullptr},
     {24, kV20201, PutText<&R::secondLine>, GetText<&R::secondLine>, nullptr},
@@ -282,10 +310,11 @@ constexpr StateFieldRow kRows[kStateRecordFields] = {
     {29, kV20400, PutValue<&R::speechPercent>, GetValue<&R::speechPercent>, nullptr},
     {30, kV20400, PutValue<&R::zero30>, GetValue<&R::zero30>, nullptr},
     {31, kV20400, PutValue<&R::zero31>, GetValue<&R::zero31>, nullptr},
-    {32, kV20400, PutValue<&R::dialIntegrated>, GetValue<&R::dialIntegrated>, nullptr},
-    {33, kV20400, PutValue<&R::dialRange>, GetValue<&R::dialRange>, nullptr},
+    {32, kV20400, PutValue<&R::dialIntegrated>, GetValue<&R::dialIntegrated>,
+     CheckReadout<&R::dialIntegrated, kReadoutDialIntegrated>},
+    {33, kV20400, PutValue<&R::dialRange>, GetValue<&R::dialRange>, CheckReadout<&R::dialRange, kReadoutDialLoudnessRange>},
     {34, kV20503, PutChannelTexts, GetChannelTexts, nullptr},
-    {35, kV20503, PutSpeech, GetSpeech, nullptr},
+    {35, kV20503, PutSpeech, GetSpeech, CheckSpeech},
     {36, kV20503, PutValue<&R::historyStart10>, GetValue<&R::historyStart10>, CheckHistoryStart10},
     {37, kV20503, PutValue<&R::historyStart100>, GetValue<&R::historyStart100>, CheckHistoryStart100},
     {38, kV20503, PutArray<&R::truePeakBins>, GetArray<&R::truePeakBins, kDistributionBinCount>, nullptr},
@@ -388,6 +417,23 @@ int ReadStateRecord(const StateChunk& chunk, int position, StateReadContext& con
     return -1;
   record.complete = true;
   return p;
+}
+
+bool IsNewerStateRecord(const StateChunk& chunk, int position)
+{
+  StateRecord r;
+  int p = chunk.Get(r.version, position);
+  if (p < 0 || r.version <= StateVersion || r.version >= 1000000)
+    return false;
+  StateReadContext context;
+  for (int field = 2; field <= 6; ++field)
+  {
+    const StateFieldRow& row = kRows[field - 1];
+    p = row.read(chunk, p, r, context);
+    if (p < 0 || !row.check(r, context))
+      return false;
+  }
+  return true;
 }
 
 int ReadStateGraphBlock(const StateChunk&, int position, StateReadContext& context, StateRecord& record)

@@ -7,9 +7,11 @@
 // histories and bins the caller names.
 //
 // Saved states come from hosts, dropped files and project files: a check refuses (-1) whatever
-// a real measurement cannot hold, before anything is allocated for it, and clamps what the
-// record lets it (negative sample counts, history starts below 1, sample rates outside
-// (0, 768000], a speech statistics block longer than 56 bytes).
+// a real measurement cannot hold, before anything is allocated for it (among it readouts outside
+// their ReadoutRange, and gating sums, speech counts and a speech share that are not finite or
+// out of bounds), and clamps what the record lets it (negative sample counts, history starts
+// below 1, sample rates outside (0, 768000], a speech statistics block longer than 56 bytes, a
+// PLR outside +-1000000 not applied).
 //
 // Threads: any; a record, its chunk and its serializer belong to one caller at a time.
 #include <array>
@@ -131,6 +133,12 @@ struct StateReadContext
 // the chunk's legacy flag (arrays without a start field) for versions up to 20502.
 int ReadStateRecord(const StateChunk& chunk, int position, StateReadContext& context, StateRecord& record,
                     int lastField = kStateRecordFields);
+
+// True when the chunk at position begins a record of a version newer than this program's: its
+// version lies above StateVersion and below 1000000 (a two-digit major version), and the
+// readouts that every version opens with (fields 2-6) are ones a measurement gives. Such a
+// record is refused like any other; this only names the cause.
+bool IsNewerStateRecord(const StateChunk& chunk, int position);
 
 // Field 19 alone: reads the graph block at position into the context's targets as the record's
 // flags (fields 15-18) and version say; returns the position after it or -1.

@@ -106,7 +106,10 @@ bool PresetStore::SaveParamsFile(const std::string& name, const std::string& pat
 
 bool PresetStore::LoadParamsFile(const std::string& path, int source) const {
   StateChunk chunk(HeapBuffer::kPageGrowthStep);
-  if (!ReadStoredFile(path, chunk)) return false;
+  return ReadStoredFile(path, chunk) && LoadParamsChunk(chunk, source);
+}
+
+bool PresetStore::LoadParamsChunk(const StateChunk& chunk, int source) const {
   if (!IsCompleteParamBlock(chunk)) return false;
   const int n = mPlug->NParams();
   for (int i = 0; i < n; ++i) {

@@ -78,6 +78,8 @@ public:
   // block was applied. A missing, damaged or foreign file, and a block shorter than its counts
   // announce, return false with no parameter touched.
   bool LoadParamsFile(const std::string& path, int source) const;
+  // The same for a parameter block already read from a container (ReadStoredFile).
+  bool LoadParamsChunk(const StateChunk& chunk, int source) const;
 
   // ---- Folders ----
 

@@ -123,6 +123,10 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 bool ReadStoredFile(const std::string& path, StateChunk& chunk, std::string* name) {
   std::string bytes;
   if (!ReadStoredFileBytes(path, bytes)) return false;
+  return ReadStoredFileText(bytes, chunk, name);
+}
+
+bool ReadStoredFileText(const std::string& bytes, StateChunk& chunk, std::string* name) {
   StoredFileParts parts;
   if (!SplitStoredFileText(bytes, parts)) return false;
   if (name) *name += parts.name;
@@ -147,9 +151,14 @@ bool ReadStoredFileName(const std::string& path, std::string& name) {
   }
   ::close(fd);
   bytes.resize(got);
-  if (bytes.size() <= 1) return false;
-  const size_t nameStart = NextLineStart(bytes, 0);
+  return StoredFileNameOf(bytes, name);
+}
+
+bool StoredFileNameOf(const std::string& prefix, std::string& name) {
+  name.clear();
+  if (prefix.size() <= 1) return false;
+  const size_t nameStart = NextLineStart(prefix, 0);
   if (nameStart == std::string::npos) return false;
-  name = bytes.substr(nameStart, LineEnd(bytes, nameStart) - nameStart);
+  name = prefix.substr(nameStart, LineEnd(prefix, nameStart) - nameStart);
   return true;
 }

@@ -75,7 +75,12 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes);
 // given; appended to what it holds) and returns true. On failure returns false with chunk
 // unchanged; *name may already hold the name line, so callers use it only on success.
 bool ReadStoredFile(const std::string& path, StateChunk& chunk, std::string* name = nullptr);
+// The same for the bytes of a container file already in memory.
+bool ReadStoredFileText(const std::string& bytes, StateChunk& chunk, std::string* name = nullptr);
 
 // Reads only the name line into name (cleared first); the check is not verified. False when the
 // file cannot be read or is too short to hold a name line.
 bool ReadStoredFileName(const std::string& path, std::string& name);
+// The same for the first bytes of a container file (ReadStoredFileName reads up to
+// kStoredFileNamePrefixBytes of it).
+bool StoredFileNameOf(const std::string& prefix, std::string& name);

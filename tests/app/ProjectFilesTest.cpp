@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,35 @@ void FeedTone(Vantrel_Loudness_Meter& meter)
 }
 
 const int kGraphSaving = static_cast<int>(ParameterIndex::GraphSaving);
+
+std::string ReadAll(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The saved state starts with the int32 version, then the readouts as doubles: momentary,
+// short-term and true-peak maximum, integrated, loudness range.
+constexpr size_t kIntegratedAt = 4 + 3 * 8;
+
+template <typename T>
+void Poke(std::string& bytes, size_t at, T value)
+{
+  std::memcpy(&bytes[at], &value, sizeof(T));
+}
+
+// Peak memory of this process so far, in bytes.
+int64_t PeakMemory()
+{
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
 
 }  // namespace
 
@@ -286,4 +316,170 @@ TEST(ProjectFiles, AFileThatIsNoProjectIsNeverReplacedByOne)
       EXPECT_TRUE(bytesOf(path) == c.bytes);
     }
   }
+}
+// Projects that no measurement and no version of this program writes: readouts that are no
+// number, infinite or beyond their range, and bytes after the state's last field (the writer
+// writes none). Each is refused and the measurement on screen stays.
+TEST(ProjectFiles, ImpossibleReadoutsAndBytesAfterTheStateAreRefusedAndTheMeasurementStays)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-impossible");
+  const std::string whole = dir + "/whole.vtrp";
+  {
+    Vantrel_Loudness_Meter source;
+    FeedTone(source);
+    Messages m;
+    ASSERT_TRUE(SaveProject(source, whole, m.sink()));
+  }
+  const std::string bytes = ReadAll(whole);
+  double stored = 0.0;
+  std::memcpy(&stored, &bytes[kIntegratedAt], sizeof stored);
+  ASSERT_NEAR(stored, -23.0, 0.1) << "the integrated readout lies where the test pokes it";
+  {
+    // What the program writes loads, to its last byte.
+    Vantrel_Loudness_Meter meter;
+    Messages m;
+    ASSERT_TRUE(LoadProject(meter, whole, m.sink()));
+    EXPECT_TRUE(m.texts.empty());
+  }
+  struct Case { const char* name; std::string bytes; };
+  std::vector<Case> cases;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, double>>{
+           {"nan", std::nan("")}, {"inf", HUGE_VAL}, {"minus-inf", -HUGE_VAL}, {"huge", 1e308},
+           {"minus-huge", -1e308}, {"plus-500", 500.0}})
+  {
+    Case c{name, bytes};
+    Poke(c.bytes, kIntegratedAt, value);
+    cases.push_back(c);
+  }
+  cases.push_back({"one-byte-more", bytes + std::string(1, '\0')});
+  cases.push_back({"text-after", bytes + "trailing"});
+  for (const Case& c : cases)
+    WriteAll(dir + "/" + c.name + ".vtrp", c.bytes);
+  {
+    // A whole GiB of zeros after the state, as a sparse file.
+    WriteAll(dir + "/gib-after.vtrp", bytes);
+    ASSERT_EQ(truncate((dir + "/gib-after.vtrp").c_str(), static_cast<off_t>(bytes.size()) + (off_t{1} << 30)), 0);
+    cases.push_back({"gib-after", ""});
+  }
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Vantrel_Loudness_Meter meter;
+    FeedTone(meter);
+    const double before = meter.GetEngine().GetReadout(kReadoutIntegrated);
+    ASSERT_NEAR(before, -23.0, 0.1);
+    const int64_t peak = PeakMemory();
+    Messages m;
+    EXPECT_FALSE(LoadProject(meter, dir + "/" + c.name + ".vtrp", m.sink()));
+    EXPECT_EQ(m.texts, std::vector<std::string>{"Error: The file cannot be loaded."});
+    EXPECT_EQ(meter.GetEngine().GetReadout(kReadoutIntegrated), before);
+    // Finding the bytes after the state does not read them.
+    EXPECT_LT(PeakMemory() - peak, int64_t{256} << 20);
+    // The next save writes the kept measurement.
+    ASSERT_TRUE(SaveProject(meter, dir + "/again.vtrp", m.sink()));
+    Vantrel_Loudness_Meter reloaded;
+    ASSERT_TRUE(LoadProject(reloaded, dir + "/again.vtrp", m.sink()));
+    EXPECT_NEAR(reloaded.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+  }
+}
+
+// A project of a newer version is refused with a message that says so; foreign bytes whose
+// first four happen to read as a larger number are still just not loadable.
+TEST(ProjectFiles, AProjectOfANewerVersionIsRefusedNamingTheCause)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-newer");
+  {
+    Vantrel_Loudness_Meter source;
+    FeedTone(source);
+    Messages m;
+    ASSERT_TRUE(SaveProject(source, dir + "/whole.vtrp", m.sink()));
+  }
+  const std::string bytes = ReadAll(dir + "/whole.vtrp");
+  const std::string newer = "Error: " + std::string(kProjectNewerVersionError);
+  const std::string plain = "Error: " + std::string(kProjectLoadError);
+  struct Case { int32_t version; bool readoutsKept; std::string expected; };
+  const Case cases[] = {
+      {StateVersion + 1, true, newer},
+      {30000, true, newer},
+      {999999, true, newer},
+      {1000000, true, plain},          // no version of ours
+      {StateVersion + 1, false, plain},  // its readouts are no measurement's
+      {0x73696874, true, plain},       // "this..."
+      {19999, true, plain},            // older than every layout
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.version << (c.readoutsKept ? "" : " with a NaN readout"));
+    std::string changed = bytes;
+    Poke(changed, 0, c.version);
+    if (!c.readoutsKept)
+      Poke(changed, kIntegratedAt, std::nan(""));
+    WriteAll(dir + "/changed.vtrp", changed);
+    Vantrel_Loudness_Meter meter;
+    FeedTone(meter);
+    const double before = meter.GetEngine().GetReadout(kReadoutIntegrated);
+    Messages m;
+    EXPECT_FALSE(LoadProject(meter, dir + "/changed.vtrp", m.sink()));
+    EXPECT_EQ(m.texts, std::vector<std::string>{c.expected});
+    EXPECT_EQ(meter.GetEngine().GetReadout(kReadoutIntegrated), before);
+  }
+}
+
+// Every whole state kept among the test data (this program's and older layouts) loads as a
+// project: none carries a byte after its last field.
+TEST(ProjectFiles, EveryStoredStateLoadsAsAProject)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-stored");
+  int loaded = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(VTR_SOURCE_DIR) + "/tests/meter/data/state"))
+  {
+    const std::string name = e.path().stem().string();
+    if (name.rfind("record-", 0) == 0)
+      continue;  // a record alone, as the A/B switch keeps it, is no whole state
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/" + name + ".vtrp";
+    std::filesystem::copy_file(e.path(), path);
+    Vantrel_Loudness_Meter meter;
+    Messages m;
+    EXPECT_TRUE(LoadProject(meter, path, m.sink()));
+    EXPECT_TRUE(m.texts.empty());
+    ++loaded;
+  }
+  EXPECT_GE(loaded, 35);
+}
+
+// A project larger than the files that are read whole (here through a long stored A/B slot) is
+// read through its mapping: it loads, slot and all, and with a byte more it is refused.
+TEST(ProjectFiles, AProjectTooLargeToBeReadWholeLoadsThroughItsMapping)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-large");
+  std::string slot(kReadWholeProjectBytes + (size_t(1) << 20), '\0');
+  for (size_t i = 0; i < slot.size(); i += 4096)
+    slot[i] = static_cast<char>(i / 4096);
+  {
+    Vantrel_Loudness_Meter source;
+    FeedTone(source);
+    source.GetSlotState(1).Assign(slot.data(), static_cast<int>(slot.size()));
+    Messages m;
+    ASSERT_TRUE(SaveProject(source, dir + "/large.vtrp", m.sink()));
+  }
+  ASSERT_GT(std::filesystem::file_size(dir + "/large.vtrp"), kReadWholeProjectBytes);
+  {
+    Vantrel_Loudness_Meter meter;
+    Messages m;
+    ASSERT_TRUE(LoadProject(meter, dir + "/large.vtrp", m.sink()));
+    EXPECT_TRUE(m.texts.empty());
+    EXPECT_NEAR(meter.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+    const StateChunk& b = meter.GetSlotState(1);
+    ASSERT_EQ(b.Size(), static_cast<int>(slot.size()));
+    EXPECT_EQ(std::memcmp(b.GetData(), slot.data(), slot.size()), 0);
+  }
+  std::ofstream(dir + "/large.vtrp", std::ios::binary | std::ios::app) << 'x';
+  Vantrel_Loudness_Meter meter;
+  FeedTone(meter);
+  Messages m;
+  EXPECT_FALSE(LoadProject(meter, dir + "/large.vtrp", m.sink()));
+  EXPECT_EQ(m.texts, std::vector<std::string>{"Error: The file cannot be loaded."});
+  EXPECT_NEAR(meter.GetEngine().GetReadout(kReadoutIntegrated), -23.0, 0.1);
+  EXPECT_EQ(meter.GetSlotState(1).Size(), 0);
 }

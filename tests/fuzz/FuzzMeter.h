@@ -3,6 +3,7 @@
 // made in the fuzz home, at 48 kHz, ready to measure.
 #include <memory>
 
+#include "WDL/IPlug/headless/IGraphicsHeadless.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "FuzzSupport.h"
 
@@ -17,6 +18,16 @@ inline Vantrel_Loudness_Meter& MeasuringMeter() {
     return m;
   }();
   return *meter;
+}
+
+// A window's timer ticks between a host's state loads and ends what they started. Without it
+// the meter's GUI keeps every slide and animation the inputs start, and each later input walks
+// all of them: the run slows down the longer it goes. One timer tick (no window is open:
+// nothing is painted) every `inputs` inputs; call after each input.
+inline void TickGuiEvery(Vantrel_Loudness_Meter& meter, unsigned inputs) {
+  static unsigned count = 0;
+  if (++count % inputs != 0) return;
+  if (auto* gui = dynamic_cast<IGraphicsHeadless*>(meter.GetGUI())) gui->Tick();
 }
 
 }  // namespace fuzzsupport

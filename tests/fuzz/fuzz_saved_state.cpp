@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Vantrel_Loudness_Meter& meter = fuzzsupport::MeasuringMeter();
   if (size > size_t(StateChunk::kMaxSize)) return 0;
+  // The input is read where it lies, as the project loader reads a mapped file.
   StateChunk chunk;
-  if (size > 0 && chunk.PutBytes(data, static_cast<int>(size)) < 0) return 0;
+  chunk.View(data, static_cast<int>(size));
   meter.LoadState(chunk, 0);
+  fuzzsupport::TickGuiEvery(meter, 256);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/PresetStore.h"
 #include "meter/presets/StoredFileContainer.h"
-#include "FuzzSupport.h"
+#include "FuzzMeter.h"
 
 namespace {
 Vantrel_Loudness_Meter& Meter() {
@@ -19,6 +19,11 @@ Vantrel_Loudness_Meter& Meter() {
   return *meter;
 }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::LeakCheckAtExitOnly(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Vantrel_Loudness_Meter& meter = Meter();
@@ -29,13 +34,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<GlobalSettingRecord> records;
     GlobalSettings::DecodeRecords(parts.payload, records);
   }
-  // The same bytes as a file: read, verified and applied as a preset.
-  static const std::string path = fuzzsupport::FuzzHome() + "/input.vtrpreset";
-  if (!fuzzsupport::PutBytes(path, data, size)) return 0;
+  // The same bytes as a file's content: read, verified and applied as a preset. The readers
+  // take them from memory; the file around them is written and read for one input in 64 (what
+  // reading a file adds does not depend on the bytes).
   StateChunk chunk;
   std::string name;
-  ReadStoredFile(path, chunk, &name);
-  ReadStoredFileName(path, name);
-  PresetStore(meter).LoadParamsFile(path, kParamChangeFromGui);
+  ReadStoredFileText(bytes, chunk, &name);
+  StoredFileNameOf(bytes.substr(0, kStoredFileNamePrefixBytes), name);
+  StateChunk params;
+  if (ReadStoredFileText(bytes, params)) PresetStore(meter).LoadParamsChunk(params, kParamChangeFromGui);
+  static unsigned inputs = 0;
+  if (++inputs % 64 == 1) {
+    static const std::string path = fuzzsupport::FuzzHome() + "/input.vtrpreset";
+    if (fuzzsupport::PutBytes(path, data, size)) {
+      StateChunk fromFile;
+      ReadStoredFile(path, fromFile, &name);
+      ReadStoredFileName(path, name);
+      PresetStore(meter).LoadParamsFile(path, kParamChangeFromGui);
+    }
+  }
+  fuzzsupport::TickGuiEvery(meter, 256);
   return 0;
 }

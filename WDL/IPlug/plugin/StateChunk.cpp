@@ -45,9 +45,10 @@ T FromBits(U bits)
 StateChunk::StateChunk(int growthStep, bool sizeOnly) : mBuffer(growthStep), mSizeOnly(sizeOnly) {}
 
 StateChunk::StateChunk(StateChunk&& other) noexcept
-    : mBuffer(std::move(other.mBuffer)), mSize(other.mSize), mSizeOnly(other.mSizeOnly),
+    : mBuffer(std::move(other.mBuffer)), mView(other.mView), mSize(other.mSize), mSizeOnly(other.mSizeOnly),
       mLegacy(other.mLegacy)
 {
+  other.mView = nullptr;
   other.mSize = 0;
 }
 
@@ -56,9 +57,11 @@ StateChunk& StateChunk::operator=(StateChunk&& other) noexcept
   if (this != &other)
   {
     mBuffer = std::move(other.mBuffer);
+    mView = other.mView;
     mSize = other.mSize;
     mSizeOnly = other.mSizeOnly;
     mLegacy = other.mLegacy;
+    other.mView = nullptr;
     other.mSize = 0;
   }
   return *this;
@@ -67,7 +70,7 @@ StateChunk& StateChunk::operator=(StateChunk&& other) noexcept
 uint8_t* StateChunk::Grow(int n, bool* ok)
 {
   *ok = false;
-  if (n < 0 || n > kMaxSize - mSize)
+  if (n < 0 || n > kMaxSize - mSize || !OwnBytes())
     return nullptr;
   const int newSize = mSize + n;
   if (mSizeOnly)
@@ -275,18 +278,21 @@ const uint8_t* StateChunk::GetData() const
 {
   if (mSizeOnly || mSize <= 0)
     return nullptr;
+  if (mView)
+    return mView;
   return static_cast<const uint8_t*>(mBuffer.Get());
 }
 
 uint8_t* StateChunk::GetData()
 {
-  if (mSizeOnly || mSize <= 0)
+  if (mSizeOnly || mSize <= 0 || !OwnBytes())
     return nullptr;
   return static_cast<uint8_t*>(mBuffer.Get());
 }
 
 void StateChunk::Clear()
 {
+  mView = nullptr;
   mSize = 0;
 }
 
@@ -304,6 +310,8 @@ bool StateChunk::Resize(int newSize)
 
 bool StateChunk::Reserve(int bytes)
 {
+  if (!OwnBytes())
+    return false;
   if (mSizeOnly || bytes <= mBuffer.GetSize())
     return true;
   mBuffer.Resize(bytes, false);
@@ -312,6 +320,7 @@ bool StateChunk::Reserve(int bytes)
 
 bool StateChunk::Assign(const void* data, int length)
 {
+  mView = nullptr;
   mSize = 0;
   if (length < 0)
     return false;
@@ -337,6 +346,37 @@ bool StateChunk::CopyFrom(const StateChunk& other)
 
 void StateChunk::SetSizeOnly(bool sizeOnly)
 {
+  mView = nullptr;
   mSizeOnly = sizeOnly;
   mSize = 0;
+}
+
+bool StateChunk::View(const void* data, int length)
+{
+  mView = nullptr;
+  mSize = 0;
+  if (mSizeOnly || length < 0 || (length > 0 && !data))
+    return false;
+  mView = length > 0 ? static_cast<const uint8_t*>(data) : nullptr;
+  mSize = length;
+  return true;
+}
+
+bool StateChunk::OwnBytes()
+{
+  if (!mView)
+    return true;
+  const uint8_t* viewed = mView;
+  const int size = mSize;
+  mView = nullptr;
+  mSize = 0;
+  if (mBuffer.GetSize() < size)
+  {
+    mBuffer.Resize(size, false);
+    if (mBuffer.GetSize() < size)
+      return false;
+  }
+  std::memcpy(mBuffer.Get(), viewed, static_cast<size_t>(size));
+  mSize = size;
+  return true;
 }

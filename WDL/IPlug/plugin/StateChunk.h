@@ -79,6 +79,13 @@ public:
   bool Assign(const void* data, int length);
   // Copies the content of other (size-only chunks copy their size only).
   bool CopyFrom(const StateChunk& other);
+  // Makes the content the length bytes at data without copying them (a file mapped into
+  // memory): only the bytes a reader reaches are touched. The caller keeps them unchanged for as
+  // long as the chunk views them. Whatever writes (a put, the writable GetData, Reserve, a
+  // growing Resize) first copies them into the chunk's own buffer; Clear, Assign and
+  // SetSizeOnly end the view. Returns false (chunk emptied) for a size-only chunk, a negative
+  // length or no data with a positive length.
+  bool View(const void* data, int length);
 
   bool IsSizeOnly() const { return mSizeOnly; }
   // Switching the mode empties the chunk.
@@ -96,8 +103,12 @@ private:
   uint8_t* Grow(int n, bool* ok);
   // True when [position, position + n) lies inside the size of a readable chunk.
   bool CanRead(int position, int n) const;
+  // Ends a view by copying the viewed bytes into the buffer; false (chunk emptied) when memory
+  // cannot be had. True at once without a view.
+  bool OwnBytes();
 
   HeapBuffer mBuffer;
+  const uint8_t* mView = nullptr;  // the viewed bytes, or null
   int mSize = 0;
   bool mSizeOnly = false;
   bool mLegacy = false;

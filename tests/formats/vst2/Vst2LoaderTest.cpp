@@ -629,6 +629,42 @@ TEST_F(Vst2Loader, DamagedChunksAreRefusedAndTheCurrentSlotKeepsItsState)
   EXPECT_NEAR(IntegratedOf(plug.GetChunk(1)), IntegratedOf(program), 1e-9);
 }
 
+// Program chunks holding readouts no measurement gives are refused, and the measurement stays;
+// bytes a host keeps after the state are its own business, as the format allows.
+TEST_F(Vst2Loader, ChunksWithImpossibleReadoutsAreRefusedAndTheMeasurementStays)
+{
+  Instance plug(host);
+  ASSERT_EQ(plug.SetChannels(kSpeakerArrStereo, 2), 1);
+  FeedSine(plug, 2, -23.0, 5.0);
+  const std::vector<uint8_t> program = plug.GetChunk(1);
+  ASSERT_NEAR(IntegratedOf(program), -23.0, 0.1);
+  const size_t integratedAt = kStateStart + 4 + 24;
+  const size_t momentaryMaxAt = kStateStart + 4;
+  struct Case { const char* what; size_t at; double value; };
+  const Case cases[] = {
+      {"integrated NaN", integratedAt, std::nan("")},
+      {"integrated +Inf", integratedAt, HUGE_VAL},
+      {"integrated -Inf", integratedAt, -HUGE_VAL},
+      {"integrated 1e308", integratedAt, 1e308},
+      {"integrated -1e308", integratedAt, -1e308},
+      {"integrated +500", integratedAt, 500.0},
+      {"momentary max NaN", momentaryMaxAt, std::nan("")},
+      {"momentary max 1e308", momentaryMaxAt, 1e308},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = program;
+    std::memcpy(bad.data() + c.at, &c.value, sizeof c.value);
+    EXPECT_EQ(plug.SetChunk(1, bad), 0);
+    EXPECT_NEAR(IntegratedOf(plug.GetChunk(1)), IntegratedOf(program), 1e-9);
+  }
+  std::vector<uint8_t> longer = program;
+  longer.insert(longer.end(), 64, 0);
+  EXPECT_EQ(plug.SetChunk(1, longer), 1);
+  EXPECT_NEAR(IntegratedOf(plug.GetChunk(1)), IntegratedOf(program), 1e-9);
+}
+
 TEST_F(Vst2Loader, HostsAreIdentifiedAndSetUpOnOpen)
 {
   struct HostCase { const char* product; int32_t channels; };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
@@ -219,6 +220,89 @@ TEST(StateRecordTest, CutRecordsAreRefusedAtTheFieldTheyCut) {
     ++checked;
   }
   EXPECT_GT(checked, 4000);
+}
+
+// Readouts, gating sums and speech counts that no measurement gives: a state holding one is
+// refused at that field (so the meter keeps what it shows); the bounds of each range are taken.
+TEST(StateRecordTest, ValuesNoMeasurementGivesAreRefused) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  using Set = std::function<void(StateRecord&, double)>;
+  struct Field {
+    const char* name;
+    int field;
+    Set set;
+    std::vector<double> refused;
+    std::vector<double> taken;
+  };
+  const std::vector<double> kNotFinite = {nan, inf, -inf, 1e308, -1e308};
+  const auto plus = [](std::vector<double> a, std::vector<double> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<double> level = plus(kNotFinite, {500.0, 200.5, -120.5, -1000.0});
+  const std::vector<double> levelTaken = {-120.0, -23.0, 0.0, 200.0};
+  const std::vector<double> difference = plus(kNotFinite, {500.0, 320.5, -0.5});
+  const std::vector<double> differenceTaken = {0.0, 6.0, 320.0};
+  // Sums and counts have no upper bound of their own (a plug-in may run for weeks).
+  const std::vector<double> accumulator = {nan, inf, -inf, -1e308, -1.0};
+  const std::vector<double> accumulatorTaken = {0.0, 1e12, 1e308};
+  const Field fields[] = {
+      {"momentary max", 2, [](StateRecord& r, double v) { r.momentaryMax = v; }, level, levelTaken},
+      {"short-term max", 3, [](StateRecord& r, double v) { r.shortTermMax = v; }, level, levelTaken},
+      {"true-peak max", 4, [](StateRecord& r, double v) { r.truePeakMax = v; }, level, levelTaken},
+      {"integrated", 5, [](StateRecord& r, double v) { r.integrated = v; }, level, levelTaken},
+      {"loudness range", 6, [](StateRecord& r, double v) { r.loudnessRange = v; }, difference, differenceTaken},
+      {"integrated sum", 7, [](StateRecord& r, double v) { r.integratedSum = v; }, accumulator, accumulatorTaken},
+      {"integrated count", 8, [](StateRecord& r, double v) { r.integratedCount = v; }, accumulator, accumulatorTaken},
+      {"range sum", 9, [](StateRecord& r, double v) { r.rangeSum = v; }, accumulator, accumulatorTaken},
+      {"range count", 10, [](StateRecord& r, double v) { r.rangeCount = v; }, accumulator, accumulatorTaken},
+      // Outside +-1000000 a PLR is not applied (below); inside, it must be one a measurement gives.
+      {"PLR", 21, [](StateRecord& r, double v) { r.plr = v; }, {500.0, -0.5, 999999.0}, differenceTaken},
+      {"a channel's true-peak max", 25, [](StateRecord& r, double v) { r.channelMaxima[7] = v; }, level,
+       levelTaken},
+      {"DIAL integrated", 32, [](StateRecord& r, double v) { r.dialIntegrated = v; }, level, levelTaken},
+      {"DIAL loudness range", 33, [](StateRecord& r, double v) { r.dialRange = v; }, difference, differenceTaken},
+      {"speech share", 35, [](StateRecord& r, double v) { r.speech.percent = v; }, plus(kNotFinite, {100.5, -0.5}),
+       {0.0, 100.0}},
+      {"speech blocks counted", 35, [](StateRecord& r, double v) { r.speech.blockCount = v; }, accumulator,
+       accumulatorTaken},
+  };
+  Targets t;
+  for (const Field& f : fields) {
+    for (const bool refuse : {true, false}) {
+      for (double value : refuse ? f.refused : f.taken) {
+        SCOPED_TRACE(testing::Message() << f.name << " = " << value);
+        StateRecord written = Sample();
+        f.set(written, value);
+        StateChunk chunk;
+        WriteStateRecord(chunk, written, StateWriteContext{});
+        StateReadContext context = t.Context();
+        StateRecord read;
+        const int p = ReadStateRecord(chunk, 0, context, read);
+        if (refuse) {
+          EXPECT_EQ(p, -1);
+          EXPECT_EQ(read.readThrough, f.field - 1) << "refused at the field that holds the value";
+          EXPECT_FALSE(read.complete);
+        } else {
+          EXPECT_EQ(p, chunk.Size());
+          EXPECT_TRUE(read.complete);
+        }
+      }
+    }
+  }
+  // A PLR that is no number or lies outside +-1000000 is read and left unapplied, as before.
+  for (double value : kNotFinite) {
+    SCOPED_TRACE(value);
+    StateRecord written = Sample();
+    written.plr = value;
+    StateChunk chunk;
+    WriteStateRecord(chunk, written, StateWriteContext{});
+    StateReadContext context = t.Context();
+    StateRecord read;
+    EXPECT_EQ(ReadStateRecord(chunk, 0, context, read), chunk.Size());
+    EXPECT_FALSE(read.plrInRange);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -176,6 +177,77 @@ TEST(StateChunk, BufferOperations)
   StateChunk moved(std::move(c));
   EXPECT_EQ(moved.Size(), 4);
   EXPECT_EQ(c.Size(), 0);
+}
+
+// A view reads the caller's bytes in place; what writes works on a copy, and the caller's bytes
+// never change.
+TEST(StateChunk, AViewReadsInPlaceAndWritesGoToACopy)
+{
+  StateChunk source;
+  PutOneOfEach(source);
+  const std::vector<uint8_t> bytes(source.GetData(), source.GetData() + source.Size());
+  std::vector<uint8_t> held = bytes;
+
+  StateChunk view;
+  ASSERT_TRUE(view.View(held.data(), static_cast<int>(held.size())));
+  EXPECT_EQ(view.Size(), source.Size());
+  EXPECT_EQ(static_cast<const StateChunk&>(view).GetData(), held.data()) << "no copy for reading";
+  int32_t i32 = 0;
+  int64_t i64 = 0;
+  EXPECT_EQ(view.Get(i64, view.Get(i32, 0)), 12);
+  EXPECT_EQ(i32, -123456789);
+  EXPECT_EQ(i64, -9876543210123LL);
+  EXPECT_EQ(view.Get(i32, view.Size() - 2), -1) << "a view ends where its bytes end";
+  StateChunk copied;
+  ASSERT_TRUE(copied.CopyFrom(view));
+  EXPECT_EQ(std::vector<uint8_t>(copied.GetData(), copied.GetData() + copied.Size()), bytes);
+
+  // Each writing operation leaves the viewed bytes alone and keeps the content.
+  struct Write { const char* what; std::function<void(StateChunk&)> run; int size; };
+  const int n = static_cast<int>(bytes.size());
+  const Write writes[] = {
+      {"put", [](StateChunk& c) { c.Put(static_cast<uint8_t>(7)); }, n + 1},
+      {"writable data", [](StateChunk& c) { c.GetData()[0] = 0x55; }, n},
+      {"reserve", [](StateChunk& c) { c.Reserve(1 << 16); }, n},
+      {"growing resize", [n](StateChunk& c) { c.Resize(n + 8); }, n + 8},
+  };
+  for (const Write& w : writes)
+  {
+    SCOPED_TRACE(w.what);
+    StateChunk c;
+    ASSERT_TRUE(c.View(held.data(), n));
+    w.run(c);
+    EXPECT_EQ(held, bytes);
+    ASSERT_EQ(c.Size(), w.size);
+    EXPECT_NE(static_cast<const StateChunk&>(c).GetData(), held.data());
+    EXPECT_EQ(std::memcmp(c.GetData() + 1, bytes.data() + 1, static_cast<size_t>(n - 1)), 0);
+  }
+  // Clear, Assign and a size-only switch end the view; a shrinking resize keeps it.
+  StateChunk c;
+  ASSERT_TRUE(c.View(held.data(), n));
+  ASSERT_TRUE(c.Resize(4));
+  EXPECT_EQ(c.Get(i32, 0), 4);
+  EXPECT_EQ(static_cast<const StateChunk&>(c).GetData(), held.data());
+  ASSERT_TRUE(c.Assign("abcd", 4));
+  EXPECT_NE(static_cast<const StateChunk&>(c).GetData(), held.data());
+  ASSERT_TRUE(c.View(held.data(), n));
+  c.Clear();
+  EXPECT_EQ(c.Size(), 0);
+  EXPECT_EQ(c.GetData(), nullptr);
+  // Moving hands the view over.
+  ASSERT_TRUE(c.View(held.data(), n));
+  StateChunk moved(std::move(c));
+  EXPECT_EQ(c.Size(), 0);
+  EXPECT_EQ(static_cast<const StateChunk&>(moved).GetData(), held.data());
+  // Refused views leave the chunk empty.
+  EXPECT_FALSE(moved.View(nullptr, 4));
+  EXPECT_EQ(moved.Size(), 0);
+  EXPECT_FALSE(moved.View(held.data(), -1));
+  StateChunk sizeOnly(4096, true);
+  EXPECT_FALSE(sizeOnly.View(held.data(), n));
+  EXPECT_TRUE(moved.View(nullptr, 0));
+  EXPECT_EQ(moved.Size(), 0);
+  EXPECT_EQ(held, bytes);
 }
 
 // Every reader, at every position of truncated, mutated and random chunks, stays inside the
