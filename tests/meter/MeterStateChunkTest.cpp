@@ -411,9 +411,9 @@ TEST(MeterStateChunkTest, ASelectedRangeIsSavedAsTheResults) {
   auto m = MakeMeter();
   Feed(*m, Programme(), 0, static_cast<size_t>(2.0 * kRate));
   VantrelRecalculate& r = m->GetRecalculate();
-  r.results.integrated.store(-31.5);
-  r.results.loudnessRange.store(4.25);
-  r.results.plr.store(9.0);
+  r.readouts[kReadoutIntegrated].store(-31.5);
+  r.readouts[kReadoutLoudnessRange].store(4.25);
+  r.readouts[kReadoutPlr].store(9.0);
   r.selectionStart.store(10);
   r.selectionEnd.store(100);
   StateChunk chunk(4096);
@@ -755,9 +755,9 @@ TEST(MeterStateChunkTest, SavedStatesKeepTheirRecordedBytes) {
          m.SetParamAndNotify(GraphSaving, 1, kParamChangeFromGui);
          fed(m, 14.0);
          VantrelRecalculate& r = m.GetRecalculate();
-         r.results.integrated.store(-31.5);
-         r.results.loudnessRange.store(4.25);
-         r.results.plr.store(9.0);
+         r.readouts[kReadoutIntegrated].store(-31.5);
+         r.readouts[kReadoutLoudnessRange].store(4.25);
+         r.readouts[kReadoutPlr].store(9.0);
          r.selectionStart.store(10);
          r.selectionEnd.store(100);
        }},
