@@ -3,6 +3,7 @@
 #include "cli/CommandLineMeter.h"
 #include "cli/CommandLineOptionTable.h"
 #include "cli/CommandLineOutput.h"
+#include "meter/export/writers/ExportKinds.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ std::string BuildHelpText(CommandLineMeter* meter)
     help += (cut == std::string::npos ? entry.label : entry.label.substr(0, cut)) + "\n";
   }
   help += "\n--export-type \"type\" available options:\n\n";
-  for (const char* type : {"PDF", "PNG", "SVG", "CSV", "DOLBY_CSV", "GRAPH_MEMORY", "TEXT_SUMMARY"})
-    help += std::string(type) + "\n";
+  for (const ExportKindRow& kind : ExportKindTable())
+    help += std::string(kind.typeWord) + "\n";
   return help;
 }
 

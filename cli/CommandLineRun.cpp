@@ -18,6 +18,7 @@
 #include "meter/analysis/job/FileAnalysisJob.h"
 #include "meter/analysis/normalization/NormalizedOutputNaming.h"
 #include "meter/engine/ChannelLayouts.h"
+#include "meter/export/writers/ExportKinds.h"
 #include "meter/export/writers/ReportExporter.h"
 
 namespace {
@@ -333,11 +334,8 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
 
 int ExportKindOfTypeWord(const std::string& word)
 {
-  static const char* const kWords[] = {"PDF", "PNG", "SVG", "CSV", "GRAPH_MEMORY", "DOLBY_CSV", "TEXT_SUMMARY"};
-  for (int kind = 0; kind < 7; ++kind)
-    if (word == kWords[kind])
-      return kind;
-  return -1;
+  const ExportKindRow* row = FindExportKindByTypeWord(word);
+  return row ? row->id : -1;
 }
 
 std::string ExportFailureCause(int /*kind*/, const std::string& folder)

@@ -67,5 +67,5 @@ std::string TruncationWarning(const AnalysisOutcome& outcome);
 // Returns the text of the job's error code (with the fitter's status and details for code 10).
 std::string AnalysisErrorText(const AnalysisOutcome& outcome);
 
-// Returns the report kind of an export type word (exact, case-sensitive), -1 for none.
+// Returns the report kind of an export type word (exact, case-sensitive; the export kinds' words), -1 for none.
 int ExportKindOfTypeWord(const std::string& word);

@@ -383,7 +383,7 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   // 9.-10.
   SetParameterValue(ParameterIndex::ElapsedSeconds, rate > 0.0 ? static_cast<double>(mTransport.position) / rate : 0.0);
   mEngine.dialogue.programmeIntegrated =
-      mRecalculate.HasSelection() ? mRecalculate.results.integrated.load() : mEngine.integrated.Get();
+      mRecalculate.HasSelection() ? mRecalculate.readouts[kReadoutIntegrated].load() : mEngine.integrated.Get();
 }
 
 void Vantrel_Loudness_Meter::UpdateDistributions()

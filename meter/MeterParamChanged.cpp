@@ -14,6 +14,7 @@
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/util/TextHelpers.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/export/writers/ReportExporter.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/analysis/panel/DragAndDrop.h"
 #include "meter/engine/ChannelLayouts.h"
@@ -710,8 +711,9 @@ Vantrel_Loudness_Meter::GuiReaction Vantrel_Loudness_Meter::GuiReactionOf(int in
     });
     on({ExportFileType}, [](M& m, int, int) {
       const int type = IntOf(m, ExportFileType);
-      SetGroupGreyed(m.mGroups.imageExportOptions, type >= 3);
-      SetGroupGreyed(m.mGroups.csvExportOptions, type != 3);
+      const ExportKindRow* kind = FindExportKind(type);
+      SetGroupGreyed(m.mGroups.imageExportOptions, type != kExportNone && !(kind && kind->pageRenderer));
+      SetGroupGreyed(m.mGroups.csvExportOptions, type != kExportCsv);
     });
     on({NormalizationRequireHittingTarget}, [](M& m, int, int) {
       SetGroupGreyed(m.mGroups.normalizationHitRange, !On(m, NormalizationRequireHittingTarget));

@@ -109,7 +109,7 @@ enum Index : int32_t
   DarkTheme = 68,  // dark interface theme
   ExportDarkTheme = 69,  // dark theme for exported images and documents
   TextScalingIndex = 70,  // text scaling: 0 100%, 1 105%, 2 110%, 3 115%, 4 120%, 5 125%
-  // export format: 0 PDF, 1 PNG, 2 SVG, 3 CSV, 4 GRAPH MEMORY, 5 DOLBY CSV, 6 TEXT SUMMARY
+  // export format: an ExportKind, one row of the export kinds (meter/export/writers/ExportKinds.h)
   ExportFileType = 71,
   ExportResolutionIndex = 72,  // exported image resolution, 0..12 (720p up to 8640p)
   GraphRefreshRateIndex = 73,  // graph refresh rate: 0 EXTREMELY LOW up to 3 NORMAL up to 6 MAX

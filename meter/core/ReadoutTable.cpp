@@ -11,47 +11,40 @@ constexpr ReadoutUnit kDb = ReadoutUnit::kDecibel;
 constexpr ReadoutUnit kLu = ReadoutUnit::kDifference;
 constexpr int32_t kNoFocus = -2;
 constexpr int32_t kNoParam = -1;
-constexpr std::atomic<double> DialRangeResults::*kNoDial = nullptr;
 
 // In the order the summaries print them; the rows without a summary last.
 constexpr ReadoutDefinition kTable[] = {
     {kReadoutIntegrated, "kReadoutIntegrated", "INTEGRATED", "Integrated", "INTEGRATED", kLufs, -70, 2,
-     IntegratedAlertMin, IntegratedAlertMax, ReadoutSummary::kUngated, nullptr, false, &RangeResults::integrated,
-     kNoDial},
+     IntegratedAlertMin, IntegratedAlertMax, ReadoutSummary::kUngated, nullptr, false},
     {kReadoutLoudnessRange, "kReadoutLoudnessRange", "LOUDNESS RANGE", "Loudness Range", "LOUDNESS RANGE", kLu, 0, 3,
-     LoudnessRangeAlertMin, LoudnessRangeAlertMax, ReadoutSummary::kUngated, nullptr, false,
-     &RangeResults::loudnessRange, kNoDial},
+     LoudnessRangeAlertMin, LoudnessRangeAlertMax, ReadoutSummary::kUngated, nullptr, false},
     // The column's caption of the dialogue-gated integrated loudness carries the speech share.
     {kReadoutDialIntegrated, "kReadoutDialIntegrated", nullptr, "Integrated Dial", "INTEGRATED DIAL", kLufs, -70, 2,
-     IntegratedDialAlertMin, IntegratedDialAlertMax, ReadoutSummary::kDialogue, nullptr, false, nullptr,
-     &DialRangeResults::dialIntegrated},
+     IntegratedDialAlertMin, IntegratedDialAlertMax, ReadoutSummary::kDialogue, nullptr, false},
     {kReadoutDialLoudnessRange, "kReadoutDialLoudnessRange", "LOUDNESS RANGE DIAL", "Loudness Range Dial",
      "LOUDNESS RANGE DIAL", kLu, 0, 3, LoudnessRangeDialAlertMin, LoudnessRangeDialAlertMax, ReadoutSummary::kDialogue,
-     nullptr, false, nullptr, &DialRangeResults::dialRange},
+     nullptr, false},
     {kReadoutPlr, "kReadoutPlr", "AVG. DYNAMICS (PLR)", "Average Dynamics (PLR)", "AVERAGE DYNAMICS (PLR)", kLu, 0, 5,
-     PlrAlertMin, PlrAlertMax, ReadoutSummary::kAlways, nullptr, false, &RangeResults::plr, kNoDial},
+     PlrAlertMin, PlrAlertMax, ReadoutSummary::kAlways, nullptr, false},
     {kReadoutMomentaryMax, "kReadoutMomentaryMax", "MOMENTARY MAX", "Momentary Max", "MOMENTARY MAX", kLufs, -70,
-     kNoFocus, MomentaryMaxAlertMin, MomentaryMaxAlertMax, ReadoutSummary::kAlways, &LoudnessEngine::momentaryMax, false,
-     &RangeResults::momentaryMax, kNoDial},
+     kNoFocus, MomentaryMaxAlertMin, MomentaryMaxAlertMax, ReadoutSummary::kAlways, &LoudnessEngine::momentaryMax, false},
     {kReadoutShortTermMax, "kReadoutShortTermMax", "SHORT TERM MAX", "Short Term Max", "SHORT TERM MAX", kLufs, -70,
-     kNoFocus, ShortTermMaxAlertMin, ShortTermMaxAlertMax, ReadoutSummary::kAlways, &LoudnessEngine::shortTermMax, false,
-     &RangeResults::shortTermMax, kNoDial},
+     kNoFocus, ShortTermMaxAlertMin, ShortTermMaxAlertMax, ReadoutSummary::kAlways, &LoudnessEngine::shortTermMax, false},
     // The column shows the clipping channels under the true-peak maximum in place of a caption;
     // its upper alert is the true-peak target.
     {kReadoutTruePeakMax, "kReadoutTruePeakMax", nullptr, "True Peak Max", "TRUE PEAK MAX", kDb, -70, kNoFocus,
-     TruePeakMaxAlertMin, TruePeakMaxTarget, ReadoutSummary::kAlways, &LoudnessEngine::truePeakMax, true,
-     &RangeResults::truePeakMax, kNoDial},
+     TruePeakMaxAlertMin, TruePeakMaxTarget, ReadoutSummary::kAlways, &LoudnessEngine::truePeakMax, true},
     {kReadoutShortTerm, "kReadoutShortTerm", "SHORT TERM", nullptr, nullptr, kLufs, -70, 1, ShortTermAlertMin,
-     ShortTermAlertMax, ReadoutSummary::kNone, nullptr, false, &RangeResults::shortTermAtEnd, kNoDial},
+     ShortTermAlertMax, ReadoutSummary::kNone, nullptr, false},
     {kReadoutMomentary, "kReadoutMomentary", nullptr, nullptr, nullptr, kLufs, -70, 1, kNoParam, kNoParam,
-     ReadoutSummary::kNone, nullptr, false, &RangeResults::momentaryAtEnd, kNoDial},
+     ReadoutSummary::kNone, nullptr, false},
     {kReadoutPsr, "kReadoutPsr", "DYNAMICS (PSR)", nullptr, nullptr, kLu, 0, 4, PsrAlertMin, PsrAlertMax,
-     ReadoutSummary::kNone, nullptr, false, &RangeResults::psrAtEnd, kNoDial},
+     ReadoutSummary::kNone, nullptr, false},
     // The ends of the loudness range are drawn by the range brackets, not by a readout.
     {kReadoutRangeLow, "kReadoutRangeLow", nullptr, nullptr, nullptr, kLufs, -70, kNoFocus, kNoParam, kNoParam,
-     ReadoutSummary::kNone, nullptr, false, &RangeResults::rangeLow, kNoDial},
+     ReadoutSummary::kNone, nullptr, false},
     {kReadoutRangeHigh, "kReadoutRangeHigh", nullptr, nullptr, nullptr, kLufs, -70, kNoFocus, kNoParam, kNoParam,
-     ReadoutSummary::kNone, nullptr, false, &RangeResults::rangeHigh, kNoDial},
+     ReadoutSummary::kNone, nullptr, false},
 };
 
 // Every id has at most one row, inside the value array.
@@ -69,15 +62,15 @@ constexpr bool IdsUniqueAndInRange()
 }
 static_assert(IdsUniqueAndInRange(), "each readout id has one row below kReadoutIdLimit");
 
-// Each row names one range result.
-constexpr bool OneRangeResultPerRow()
+// The rows are the engine's readouts: each of its readouts has a row (the ids are unique above).
+constexpr bool RowsAreTheEngineReadouts()
 {
   for (const ReadoutDefinition& row : kTable)
-    if ((row.rangeResult == nullptr) == (row.dialRangeResult == nullptr))
+    if (!FindEngineReadout(row.id))
       return false;
-  return true;
+  return std::size(kTable) == std::size(kEngineReadouts);
 }
-static_assert(OneRangeResultPerRow(), "each readout row names a main or a dialogue-gated range result");
+static_assert(RowsAreTheEngineReadouts(), "each readout of the engine has one row, and no row another id");
 
 }  // namespace
 
@@ -93,7 +86,7 @@ const ReadoutDefinition* GetReadoutDefinition(int32_t id)
 
 const std::atomic<double>& RangeResultOf(const ReadoutDefinition& row, const VantrelRecalculate& recalculation)
 {
-  return row.rangeResult ? recalculation.results.*row.rangeResult : recalculation.dialResults.*row.dialRangeResult;
+  return recalculation.readouts[row.id];
 }
 
 ReadoutValues ReadReadoutValues(const LoudnessEngine& engine)

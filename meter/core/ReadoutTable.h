@@ -3,9 +3,9 @@
 // writes a result needs of it: the caption under it in the readout column, the label of the
 // text summary and the CSV log, the label of the report page's box, the unit, the floor at or
 // below which "-" is shown, the focus choice that frames it, its two alert-threshold
-// parameters, the held maximum a click clears, the range result that
-// LoudnessEngine::GetReadout returns while a time range is selected, and (by its unit) the
-// values a measurement can give it.
+// parameters, the held maximum a click clears and (by its unit) the values a measurement can
+// give it. Its ids are the engine's readouts (kEngineReadouts), one row each; their live values
+// and range results are the engine's.
 //
 // The readout configuration, the text summary, the CSV log and the report page loop over the
 // rows; within each summary group (ReadoutSummary) they print in table order.
@@ -70,10 +70,6 @@ struct ReadoutDefinition
   RelaxedValue<double> LoudnessEngine::*heldMaximum;
   // A click also clears the per-channel true-peak maxima.
   bool clearsChannelPeaks;
-  // The range result of the recalculation that stands for the value while a range is selected:
-  // a main result, or for the dialogue-gated readouts a dialogue-gated one (the other is null).
-  std::atomic<double> RangeResults::*rangeResult;
-  std::atomic<double> DialRangeResults::*dialRangeResult;
 
   // What a measurement can give this readout, by its unit.
   constexpr ReadoutRange Range() const
@@ -82,16 +78,13 @@ struct ReadoutDefinition
   }
 };
 
-// One more than the highest ReadoutId.
-inline constexpr int32_t kReadoutIdLimit = 15;
-
 // Every row, in table order. Any thread.
 std::span<const ReadoutDefinition> ReadoutTable();
 
 // Returns the row of id, or null for an id without one (0, 3, out of range). Any thread.
 const ReadoutDefinition* GetReadoutDefinition(int32_t id);
 
-// The range result of row in recalculation (rangeResult or dialRangeResult). Any thread.
+// The range result of row in recalculation (VantrelRecalculate::readouts of its id). Any thread.
 const std::atomic<double>& RangeResultOf(const ReadoutDefinition& row, const VantrelRecalculate& recalculation);
 
 // The readouts' values read at one moment, by ReadoutId: the selected range's while a range

@@ -700,12 +700,12 @@ bool DialogueFrontEnd::HasSelection() const {
 
 double DialogueFrontEnd::GetIntegratedDial() const {
   if (dialRelative.Get() && minimumSpeechPercent.Get() > speechPercent.Get()) return programmeIntegrated.Get();
-  if (HasSelection()) return recalculation->dialResults.dialIntegrated.load(std::memory_order_relaxed);
+  if (HasSelection()) return recalculation->readouts[kReadoutDialIntegrated].load(std::memory_order_relaxed);
   return dialIntegrated.Get();
 }
 
 double DialogueFrontEnd::GetLoudnessRangeDial() const {
-  if (HasSelection()) return recalculation->dialResults.dialRange.load(std::memory_order_relaxed);
+  if (HasSelection()) return recalculation->readouts[kReadoutDialLoudnessRange].load(std::memory_order_relaxed);
   return dialRange.Get();
 }
 

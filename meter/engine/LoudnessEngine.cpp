@@ -528,40 +528,12 @@ void LoudnessEngine::PadHistories(int64_t blocks100, int64_t blocks10) {
 // ---- readouts and control -----------------------------------------------------------------
 
 double LoudnessEngine::GetReadout(int32_t id) const {
+  const EngineReadout* readout = FindEngineReadout(id);
+  if (!readout) return 0.0;
   const VantrelRecalculate* r = recalculation;
-  const bool selected = r && r->HasSelection();
-  switch (id) {
-    case kReadoutMomentary:
-      return selected ? r->results.momentaryAtEnd.load() : momentary.Get();
-    case kReadoutShortTerm:
-      return selected ? r->results.shortTermAtEnd.load() : shortTerm.Get();
-    case kReadoutMomentaryMax:
-      return selected ? r->results.momentaryMax.load() : momentaryMax.Get();
-    case kReadoutShortTermMax:
-      return selected ? r->results.shortTermMax.load() : shortTermMax.Get();
-    case kReadoutTruePeakMax:
-      return selected ? r->results.truePeakMax.load() : truePeakMax.Get();
-    case kReadoutLoudnessRange:
-      return selected ? r->results.loudnessRange.load() : loudnessRange.Get();
-    case kReadoutDialLoudnessRange:
-      return selected ? r->dialResults.dialRange.load() : dialogue.dialRange.Get();
-    case kReadoutIntegrated:
-      return selected ? r->results.integrated.load() : integrated.Get();
-    case kReadoutDialIntegrated:
-      if (dialogue.dialRelative.Get() && dialogue.minimumSpeechPercent.Get() > dialogue.speechPercent.Get())
-        return dialogue.programmeIntegrated.Get();
-      return selected ? r->dialResults.dialIntegrated.load() : dialogue.dialIntegrated.Get();
-    case kReadoutPsr:
-      return selected ? r->results.psrAtEnd.load() : psr.Get();
-    case kReadoutPlr:
-      return selected ? r->results.plr.load() : plr.Get();
-    case kReadoutRangeLow:
-      return selected ? r->results.rangeLow.load() : rangeLow.Get();
-    case kReadoutRangeHigh:
-      return selected ? r->results.rangeHigh.load() : rangeHigh.Get();
-    default:
-      return 0.0;
-  }
+  if (r && r->HasSelection() && !(readout->liveWhileSelected && readout->liveWhileSelected(*this)))
+    return r->readouts[id].load();
+  return readout->live(*this);
 }
 
 void LoudnessEngine::RestartRunningState() {

@@ -41,7 +41,8 @@ struct EngineDetectorEvent {
   int32_t decisions[DialogueFrontEnd::kSlots] = {-1, -1, -1};
 };
 
-// Selects one result for LoudnessEngine::GetReadout. Every other id reads 0.
+// Selects one result for LoudnessEngine::GetReadout (one entry each of kEngineReadouts). Every
+// other id reads 0.
 enum ReadoutId : int32_t {
   kReadoutMomentary = 1,
   kReadoutShortTerm = 2,
@@ -56,6 +57,7 @@ enum ReadoutId : int32_t {
   kReadoutPlr = 12,
   kReadoutRangeLow = 13,
   kReadoutRangeHigh = 14,
+  kReadoutIdLimit  // one more than the highest id: the length of arrays indexed by ReadoutId
 };
 
 // 0.8529037030705663 = 10^(-0.691 / 10): loudness powers are held as this times the mean
@@ -148,8 +150,9 @@ class LoudnessEngine {
 
   // ---- readouts and control ---------------------------------------------------------------
 
-  // Returns the result of `id` (see ReadoutId): the live value, or the selected range's while
-  // the recalculation has a selection; 0 for ids without a result. Any thread, no lock.
+  // Returns the result of `id` by its entry of kEngineReadouts: the live value, or the selected
+  // range's (VantrelRecalculate::readouts) while the recalculation has a selection; 0 for ids
+  // without an entry. Any thread, no lock.
   double GetReadout(int32_t id) const;
 
   // Clears every measurement at the current position: histories, results, maxima, gating
@@ -401,3 +404,49 @@ class LoudnessEngine {
   int64_t appliedFirst10 = -1;
   int64_t appliedFirst100 = -1;
 };
+
+// One readout of the engine: its id, its live value, and the value its range result has until a
+// range is computed. While liveWhileSelected (when set) returns true, the live value stands even
+// with a range selected.
+struct EngineReadout {
+  ReadoutId id;
+  double (*live)(const LoudnessEngine&);
+  double rangeFloor;
+  bool (*liveWhileSelected)(const LoudnessEngine&) = nullptr;
+};
+
+// The dialogue-gated integrated loudness is the programme's while relative DIAL gating finds too
+// little speech.
+inline bool DialIntegratedIsTheProgrammes(const LoudnessEngine& e) {
+  return e.dialogue.dialRelative.Get() && e.dialogue.minimumSpeechPercent.Get() > e.dialogue.speechPercent.Get();
+}
+
+// The engine's readouts, in id order: what GetReadout reads and the recalculation computes over a
+// range, and the ids the meter's readout table has one row each for.
+inline constexpr EngineReadout kEngineReadouts[] = {
+    {kReadoutMomentary, [](const LoudnessEngine& e) { return e.momentary.Get(); }, -120.0},
+    {kReadoutShortTerm, [](const LoudnessEngine& e) { return e.shortTerm.Get(); }, -120.0},
+    {kReadoutMomentaryMax, [](const LoudnessEngine& e) { return e.momentaryMax.Get(); }, -120.0},
+    {kReadoutShortTermMax, [](const LoudnessEngine& e) { return e.shortTermMax.Get(); }, -120.0},
+    {kReadoutTruePeakMax, [](const LoudnessEngine& e) { return e.truePeakMax.Get(); }, -120.0},
+    {kReadoutLoudnessRange, [](const LoudnessEngine& e) { return e.loudnessRange.Get(); }, 0.0},
+    {kReadoutDialLoudnessRange, [](const LoudnessEngine& e) { return e.dialogue.dialRange.Get(); }, 0.0},
+    {kReadoutIntegrated, [](const LoudnessEngine& e) { return e.integrated.Get(); }, -120.0},
+    {kReadoutDialIntegrated,
+     [](const LoudnessEngine& e) {
+       return DialIntegratedIsTheProgrammes(e) ? e.dialogue.programmeIntegrated.Get() : e.dialogue.dialIntegrated.Get();
+     },
+     -120.0, DialIntegratedIsTheProgrammes},
+    {kReadoutPsr, [](const LoudnessEngine& e) { return e.psr.Get(); }, 0.0},
+    {kReadoutPlr, [](const LoudnessEngine& e) { return e.plr.Get(); }, 0.0},
+    {kReadoutRangeLow, [](const LoudnessEngine& e) { return e.rangeLow.Get(); }, 0.0},
+    {kReadoutRangeHigh, [](const LoudnessEngine& e) { return e.rangeHigh.Get(); }, 0.0},
+};
+
+// The entry of id in kEngineReadouts, or null. Any thread.
+constexpr const EngineReadout* FindEngineReadout(int32_t id) {
+  for (const EngineReadout& readout : kEngineReadouts)
+    if (readout.id == id) return &readout;
+  return nullptr;
+}
+

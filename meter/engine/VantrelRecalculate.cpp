@@ -159,33 +159,22 @@ bool RangeResults::Evaluate(int32_t start, int32_t end, double gateFactor, const
   if (stop.Cancelled()) return false;
 
   out.coversAll = all;
-  out.momentaryAtEnd = mEnd;
-  out.shortTermAtEnd = sEnd;
-  out.integrated = integratedValue;
-  out.loudnessRange = lra;
-  out.rangeHigh = high;
-  out.rangeLow = low;
-  out.truePeakMax = tpMax;
-  out.psrAtEnd = psrEnd;
-  out.plr = plrValue;
-  out.momentaryMax = mMax;
-  out.shortTermMax = sMax;
+  out.readouts.Set(kReadoutMomentary, mEnd);
+  out.readouts.Set(kReadoutShortTerm, sEnd);
+  out.readouts.Set(kReadoutIntegrated, integratedValue);
+  out.readouts.Set(kReadoutLoudnessRange, lra);
+  out.readouts.Set(kReadoutRangeHigh, high);
+  out.readouts.Set(kReadoutRangeLow, low);
+  out.readouts.Set(kReadoutTruePeakMax, tpMax);
+  out.readouts.Set(kReadoutPsr, psrEnd);
+  out.readouts.Set(kReadoutPlr, plrValue);
+  out.readouts.Set(kReadoutMomentaryMax, mMax);
+  out.readouts.Set(kReadoutShortTermMax, sMax);
   return true;
 }
 
 void RangeResults::Store(const Values& v) {
   coversAll.exchange(v.coversAll);
-  momentaryAtEnd.exchange(v.momentaryAtEnd);
-  shortTermAtEnd.exchange(v.shortTermAtEnd);
-  integrated.exchange(v.integrated);
-  loudnessRange.exchange(v.loudnessRange);
-  rangeHigh.exchange(v.rangeHigh);
-  rangeLow.exchange(v.rangeLow);
-  truePeakMax.exchange(v.truePeakMax);
-  psrAtEnd.exchange(v.psrAtEnd);
-  plr.exchange(v.plr);
-  momentaryMax.exchange(v.momentaryMax);
-  shortTermMax.exchange(v.shortTermMax);
   for (int i = 0; i < ChannelPeakHistory::kChannels; ++i) channelTruePeakMax[i].exchange(v.channelTruePeakMax[i]);
 }
 
@@ -233,8 +222,8 @@ bool DialRangeResults::Evaluate(int32_t start, int32_t end, const RecalculateCan
   const double percent = counted > 0.0 ? flagged / counted * 100.0 : 0.0;
 
   out.speechPercentage = percent;
-  out.dialIntegrated = integratedValue;
-  out.dialRange = range;
+  out.readouts.Set(kReadoutDialIntegrated, integratedValue);
+  out.readouts.Set(kReadoutDialLoudnessRange, range);
   out.dialRangeLow = low;
   out.dialRangeHigh = high;
   return true;
@@ -242,13 +231,19 @@ bool DialRangeResults::Evaluate(int32_t start, int32_t end, const RecalculateCan
 
 void DialRangeResults::Store(const Values& v) {
   speechPercentage.exchange(v.speechPercentage);
-  dialIntegrated.exchange(v.dialIntegrated);
-  dialRange.exchange(v.dialRange);
   dialRangeLow.exchange(v.dialRangeLow);
   dialRangeHigh.exchange(v.dialRangeHigh);
 }
 
-VantrelRecalculate::VantrelRecalculate() = default;
+VantrelRecalculate::VantrelRecalculate() {
+  for (std::atomic<double>& result : readouts) result.store(0.0);
+  for (const EngineReadout& readout : kEngineReadouts) readouts[readout.id].store(readout.rangeFloor);
+}
+
+void VantrelRecalculate::StoreReadouts(const RangeReadoutValues& values) {
+  for (int32_t id = 0; id < kReadoutIdLimit; ++id)
+    if (values.set[id]) readouts[id].exchange(values.value[id]);
+}
 
 VantrelRecalculate::~VantrelRecalculate() {
   // The running computation sees the new generation and ends without storing; queued ones end
@@ -348,8 +343,14 @@ void VantrelRecalculate::Run(uint64_t g, int32_t start, int32_t end, double gate
       // A cancel after this check (a reset on the audio thread does not lock) orders after the
       // stores: the next computation can only start once `mutex` is free again.
       if (!stop.Cancelled()) {
-        if (haveMain) results.Store(main);
-        if (haveDial) dialResults.Store(dial);
+        if (haveMain) {
+          results.Store(main);
+          StoreReadouts(main.readouts);
+        }
+        if (haveDial) {
+          dialResults.Store(dial);
+          StoreReadouts(dial.readouts);
+        }
         complete = true;
       }
     }

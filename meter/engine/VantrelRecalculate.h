@@ -30,6 +30,7 @@
 #include "WDL/IPlug/util/VantrelThreadPool.h"
 #include "meter/engine/ChannelPeakHistory.h"
 #include "meter/engine/HistorySeries.h"
+#include "meter/engine/LoudnessEngine.h"
 
 // What stops a computation early: a set flag, or a generation counter that moved away from the
 // generation the computation belongs to. Either may be absent. Any thread, no lock.
@@ -55,20 +56,20 @@ float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, flo
 float MeanAboveThreshold(int64_t minIndex, const FloatHistorySeries& series, float threshold, int32_t from,
                          int32_t to, const RecalculateCancel& cancel);
 
-// The main results of a range.
+// The readouts' results of a range as one computation found them, by ReadoutId: the ids it
+// set, with their values.
+struct RangeReadoutValues {
+  double value[kReadoutIdLimit] = {};
+  bool set[kReadoutIdLimit] = {};
+  void Set(ReadoutId id, double v) {
+    value[id] = v;
+    set[id] = true;
+  }
+};
+
+// The main results of a range besides the readouts'.
 struct RangeResults {
   std::atomic<bool> coversAll{true};  // the range runs from the first to the last 10 ms block
-  std::atomic<double> momentaryAtEnd{-120.0};
-  std::atomic<double> shortTermAtEnd{-120.0};
-  std::atomic<double> integrated{-120.0};
-  std::atomic<double> loudnessRange{0.0};
-  std::atomic<double> rangeHigh{0.0};
-  std::atomic<double> rangeLow{0.0};
-  std::atomic<double> truePeakMax{-120.0};
-  std::atomic<double> psrAtEnd{0.0};
-  std::atomic<double> plr{0.0};
-  std::atomic<double> momentaryMax{-120.0};
-  std::atomic<double> shortTermMax{-120.0};
   // The true-peak maximum of each channel slot over the range (-120 at construction).
   std::atomic<double> channelTruePeakMax[ChannelPeakHistory::kChannels];
 
@@ -86,12 +87,11 @@ struct RangeResults {
   const FloatHistorySeries* shortTermPowerHistory = nullptr;
   const ChannelPeakHistory* channelPeaks = nullptr;
 
-  // One computed result set, before it is stored.
+  // One computed result set, before it is stored: the readouts' (momentary, short-term and PSR
+  // at the range's end, integrated, loudness range and its ends, the maxima, PLR) and the rest.
   struct Values {
+    RangeReadoutValues readouts;
     bool coversAll = true;
-    double momentaryAtEnd = -120.0, shortTermAtEnd = -120.0, integrated = -120.0;
-    double loudnessRange = 0.0, rangeHigh = 0.0, rangeLow = 0.0;
-    double truePeakMax = -120.0, psrAtEnd = 0.0, plr = 0.0, momentaryMax = -120.0, shortTermMax = -120.0;
     double channelTruePeakMax[ChannelPeakHistory::kChannels];
     Values() { std::fill(std::begin(channelTruePeakMax), std::end(channelTruePeakMax), -120.0); }
   };
@@ -101,15 +101,14 @@ struct RangeResults {
   // blocks, the series are not linked, or `stop` was found cancelled. Worker or caller's
   // thread; one computation at a time (it uses `work`).
   bool Evaluate(int32_t start, int32_t end, double gateFactor, const RecalculateCancel& stop, Values& out);
-  // Stores all twelve values and the per-channel maxima, each with an atomic exchange.
+  // Stores coversAll and the per-channel maxima, each with an atomic exchange (the readouts'
+  // results go to VantrelRecalculate::readouts).
   void Store(const Values& v);
 };
 
-// The dialogue-gated results of a range.
+// The dialogue-gated results of a range besides the readouts'.
 struct DialRangeResults {
   std::atomic<double> speechPercentage{0.0};
-  std::atomic<double> dialIntegrated{-120.0};
-  std::atomic<double> dialRange{0.0};
   std::atomic<double> dialRangeLow{0.0};
   std::atomic<double> dialRangeHigh{0.0};
 
@@ -122,12 +121,14 @@ struct DialRangeResults {
   const ByteHistorySeries* dialValidity100 = nullptr;
   const ByteHistorySeries* speechHistory = nullptr;
 
+  // The readouts' (DIAL integrated and loudness range) and the rest.
   struct Values {
-    double speechPercentage = 0.0, dialIntegrated = -120.0, dialRange = 0.0, dialRangeLow = 0.0, dialRangeHigh = 0.0;
+    RangeReadoutValues readouts;
+    double speechPercentage = 0.0, dialRangeLow = 0.0, dialRangeHigh = 0.0;
   };
 
-  // As RangeResults::Evaluate / Store for the five DIAL values (no relative gate) and the
-  // speech percentage.
+  // As RangeResults::Evaluate / Store for the DIAL values (no relative gate) and the speech
+  // percentage.
   bool Evaluate(int32_t start, int32_t end, const RecalculateCancel& stop, Values& out);
   void Store(const Values& v);
 };
@@ -189,6 +190,10 @@ class VantrelRecalculate {
 
   RangeResults results;
   DialRangeResults dialResults;
+  // The range result of each readout, by ReadoutId (LoudnessEngine::GetReadout reads it while a
+  // range is selected); each at its rangeFloor (kEngineReadouts) until a range is computed,
+  // ids without a readout 0. Written with exchanges by the computation that stores.
+  std::atomic<double> readouts[kReadoutIdLimit];
   std::atomic<bool> pending{false};
   // A computation has been requested and has not finished: newest requested generation above
   // the newest finished one. Written under `stateMutex` only.
@@ -208,6 +213,8 @@ class VantrelRecalculate {
   std::function<void()> beforeStore;
 
  private:
+  // Stores the readouts' results one computation set.
+  void StoreReadouts(const RangeReadoutValues& values);
   // Draws the generation of a new request and marks it outstanding.
   uint64_t BeginRequest();
   // Marks the generation finished (complete: it ran to its end without being cancelled).

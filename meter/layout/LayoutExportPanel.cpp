@@ -8,6 +8,7 @@
 #include "meter/analysis/panel/LoadPluginState.h"
 #include "meter/export/ExportCreatePDF.h"
 #include "meter/export/controls/ExportCopyToClipboardIcon.h"
+#include "meter/export/controls/ExportFileTypeMenu.h"
 #include "meter/export/controls/ExportPathSelection.h"
 #include "meter/export/controls/ExportSelectors.h"
 #include "meter/gui/controls/PanelAnimations.h"

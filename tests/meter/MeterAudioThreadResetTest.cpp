@@ -95,7 +95,7 @@ TEST(MeterAudioThreadReset, APendingResetDoesNotWaitForARunningRecalculation)
   r.Request(100, 500, e.gateFactor, false);
   EXPECT_TRUE(r.HasSelection());
   EXPECT_NEAR(e.GetReadout(kReadoutIntegrated), -20.0, 0.05);
-  EXPECT_NEAR(r.results.integrated.load(), -20.0, 0.05);
+  EXPECT_NEAR(r.readouts[kReadoutIntegrated].load(), -20.0, 0.05);
 }
 
 TEST(MeterAudioThreadReset, AQueuedRecalculationIsDroppedByTheReset)
@@ -106,7 +106,7 @@ TEST(MeterAudioThreadReset, AQueuedRecalculationIsDroppedByTheReset)
   rig.Block(300 * kBlock, false);
 
   VantrelRecalculate& r = rig.meter.GetRecalculate();
-  const double before = r.results.integrated.load();
+  const double before = r.readouts[kReadoutIntegrated].load();
   {
     // Queued while the worker is busy: it starts only after the reset.
     std::unique_lock<std::mutex> computing(r.mutex);
@@ -120,7 +120,7 @@ TEST(MeterAudioThreadReset, AQueuedRecalculationIsDroppedByTheReset)
   }
   // The queued computation finds a newer generation and stores nothing.
   r.pool.PushTask([] {}).wait();
-  EXPECT_DOUBLE_EQ(r.results.integrated.load(), before);
+  EXPECT_DOUBLE_EQ(r.readouts[kReadoutIntegrated].load(), before);
   EXPECT_FALSE(r.HasSelection());
 }
 
@@ -141,8 +141,8 @@ TEST(MeterAudioThreadReset, AComputationOvertakenByTheResetNeverStores)
   rig.Block(500 * kBlock, false);
 
   VantrelRecalculate& r = rig.meter.GetRecalculate();
-  r.results.integrated.store(7.0);
-  r.dialResults.dialIntegrated.store(7.0);
+  r.readouts[kReadoutIntegrated].store(7.0);
+  r.readouts[kReadoutDialIntegrated].store(7.0);
   r.beforeStore = [&hold] {
     std::unique_lock<std::mutex> l(hold.m);
     hold.entered = true;
@@ -166,14 +166,14 @@ TEST(MeterAudioThreadReset, AComputationOvertakenByTheResetNeverStores)
   EXPECT_TRUE(finished) << "the audio thread waited for the recalculation worker";
   EXPECT_FALSE(r.HasSelection());
   EXPECT_FALSE(r.IsBusy());
-  EXPECT_EQ(r.results.integrated.load(), 7.0);
-  EXPECT_EQ(r.dialResults.dialIntegrated.load(), 7.0);
+  EXPECT_EQ(r.readouts[kReadoutIntegrated].load(), 7.0);
+  EXPECT_EQ(r.readouts[kReadoutDialIntegrated].load(), 7.0);
 
   // The same range, requested again over the new measurement, is computed afresh.
   for (int b = 1; b < 600; ++b)
     rig.Block(b * kBlock, true);
   r.Request(10, 300, rig.meter.GetEngine().gateFactor, false);
-  EXPECT_NEAR(r.results.integrated.load(), -20.0, 0.05);
+  EXPECT_NEAR(r.readouts[kReadoutIntegrated].load(), -20.0, 0.05);
 }
 
 }  // namespace

@@ -788,9 +788,9 @@ TEST(MeterStateChunkTest, SavedStatesKeepTheirRecordedBytes) {
          m.SetParamAndNotify(GraphSaving, 1, kParamChangeFromGui);
          fed(m, 14.0);
          VantrelRecalculate& r = m.GetRecalculate();
-         r.results.integrated.store(-31.5);
-         r.results.loudnessRange.store(4.25);
-         r.results.plr.store(9.0);
+         r.readouts[kReadoutIntegrated].store(-31.5);
+         r.readouts[kReadoutLoudnessRange].store(4.25);
+         r.readouts[kReadoutPlr].store(9.0);
          r.selectionStart.store(10);
          r.selectionEnd.store(100);
        }},

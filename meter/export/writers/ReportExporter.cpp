@@ -23,28 +23,6 @@
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/engine/VantrelRecalculate.h"
 
-const char* ExportKindExtension(int kind)
-{
-  switch (kind)
-  {
-  case kExportNone:
-    return "";
-  case kExportPdf:
-    return "pdf";
-  case kExportPng:
-    return "png";
-  case kExportSvg:
-    return "svg";
-  case kExportCsv:
-  case kExportDolbyCsv:
-    return "csv";
-  case kExportGraphMemory:
-    return "vtrs";
-  default:
-    return "txt";
-  }
-}
-
 void ExportResolutionSize(int index, int32_t& width, int32_t& height)
 {
   static constexpr int32_t kSizes[13][2] = {
@@ -234,15 +212,13 @@ std::string FolderOf(const std::string& path)
 
 void ReportExporter::ReportWriteFailure(int kind, int error)
 {
-  switch (kind)
+  const ExportKindRow* row = FindExportKind(kind);
+  switch (row ? row->failureNotice : ExportFailureNotice::kNone)
   {
-  case kExportPdf:
-  case kExportPng:
-  case kExportSvg:
+  case ExportFailureNotice::kImageError:
     ReportImageError(FileFailureText(error));
     break;
-  case kExportGraphMemory:
-  case kExportTextSummary:
+  case ExportFailureNotice::kCannotSave:
     // A file in the way or a replaced temporary is no ordinary write error: the box says which.
     if (error == kFailureNotRegularFile || error == kFailureTemporaryReplaced)
       mMeter.ShowMessage((std::string(kMsgCannotSave) + "\n\nINFO: " + FileFailureText(error)).c_str(), kCaptionError,
@@ -250,7 +226,7 @@ void ReportExporter::ReportWriteFailure(int kind, int error)
     else
       ShowError(kMsgCannotSave);
     break;
-  default:
+  case ExportFailureNotice::kNone:
     break;  // the CSV logs fail without a box, as when their own write fails
   }
 }
@@ -263,7 +239,8 @@ bool ReportExporter::WriteOutput(const std::string& bytes)
 bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter)
 {
   const int kind = ParamInt(ParameterIndex::ExportFileType);
-  if (kind < kExportPdf || kind > kExportTextSummary || mExportPath.empty())
+  const ExportKindRow* row = FindExportKind(kind);
+  if (!row || mExportPath.empty())
     return false;
   if (mExportPath.find('\0') != std::string::npos)
   {
@@ -320,7 +297,7 @@ bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter
       break;
     }
     // The loudness log names its own file in a row: it is written again for the new name.
-    if (kind == kExportDolbyCsv)
+    if (row->rewrittenWhenRenamed)
       written = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteReport(kind) && ::fsync(fd) == 0;
   }
   // A temporary name that another program took over holds its file now, not this one's.
@@ -335,26 +312,16 @@ bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter
 
 bool ReportExporter::WriteReport(int kind)
 {
-  switch (kind)
-  {
-  case kExportPdf:
-  case kExportPng:
-  case kExportSvg:
-    return ExportImage();
-  case kExportCsv:
-    return ExportCSV();
-  case kExportGraphMemory:
-    return ExportGraphMemory();
-  case kExportDolbyCsv:
-    return ExportDolbyCSV();
-  case kExportTextSummary:
-    if (WriteOutput(WithCrLf(CreateTextSummary())))
-      return true;
-    ShowError(kMsgCannotSave);
-    return false;
-  default:
-    return false;
-  }
+  const ExportKindRow* row = FindExportKind(kind);
+  return row && (this->*row->write)();
+}
+
+bool ReportExporter::ExportTextSummary()
+{
+  if (WriteOutput(WithCrLf(CreateTextSummary())))
+    return true;
+  ShowError(kMsgCannotSave);
+  return false;
 }
 
 // ---- Text helpers ---------------------------------------------------------------------------

@@ -1,14 +1,11 @@
 #pragma once
 // The report exporter: the one object that writes every report (the EXPORT button of the export
 // page, ExportCreatePDF, is its view). It holds the export name, folder and path, the image size
-// and the links to the engine and to the analysis job's results, and dispatches on the export
-// kind (parameter ExportFileType):
-//
-//   0 PDF, 1 PNG, 2 SVG   report page images               (page/ImageExport.cpp)
-//   3 CSV                 time series                       (CsvTimeSeriesExport.cpp)
-//   4 graph memory        the whole measurement, reloadable  (GraphMemoryExport.cpp)
-//   5 Dolby-style CSV     one-second loudness log            (DolbyCsvExport.cpp)
-//   6 text summary                                           (TextSummary.cpp)
+// and the links to the engine and to the analysis job's results, and writes the export kind of
+// parameter ExportFileType by its row of the export kinds (ExportKinds.h): the page images
+// (page/ImageExport.cpp), the CSV time series, graph memory (the whole measurement,
+// reloadable), the Dolby-style one-second loudness log and the text summary, each in its
+// writer's file.
 //
 // A click, the end of an analysis with automatic export (parameter AnalyzeAutoExport) and the command-line
 // tool all go through StartExport. An existing report is never replaced: the exporter writes the
@@ -38,6 +35,7 @@
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "meter/analysis/job/ExportAnalysisSource.h"
 #include "meter/core/ReadoutTable.h"
+#include "meter/export/writers/ExportKinds.h"
 #include "meter/export/writers/TextTable.h"
 
 class DisplayProperties;
@@ -45,7 +43,8 @@ class FontFallbackList;
 class LoudnessEngine;
 class MeterAccess;
 
-// The report format of parameter ExportFileType (ExportFileType), as an integer.
+// The report format of parameter ExportFileType, as an integer: the ids of the rows of the export
+// kinds (ExportKinds.cpp).
 enum ExportKind : int32_t
 {
   kExportNone = -1,
@@ -56,11 +55,8 @@ enum ExportKind : int32_t
   kExportGraphMemory = 4,
   kExportDolbyCsv = 5,
   kExportTextSummary = 6,
+  kExportKindCount  // one more than the highest kind
 };
-
-// The file extension of a kind: "pdf", "png", "svg", "csv", "vtrs", "csv", "txt"; "" for -1 and
-// "txt" for any other value.
-const char* ExportKindExtension(int kind);
 
 // Image size of an EXPORT FILE RESOLUTION index (0..12; any other index 1920 x 1080).
 void ExportResolutionSize(int index, int32_t& width, int32_t& height);
@@ -136,6 +132,8 @@ public:
   bool ExportCSV();
   bool ExportDolbyCSV();
   bool ExportGraphMemory();
+  // The text summary with CR LF line ends; "The file cannot be saved." when it cannot be written.
+  bool ExportTextSummary();
   // The page image of kind PDF, PNG or SVG: true only when the whole file was written; every
   // cairo failure shows "An error occurred while creating the image file." with cairo's reason.
   bool ExportImage();
@@ -229,8 +227,8 @@ protected:
   // Appends bytes to the open temporary file; false without one or on a write error.
   bool WriteOutput(const std::string& bytes);
   // What the user is told when the report's file cannot be created or named (system error
-  // number error): the image box with the system's reason for images, "The file cannot be
-  // saved." for graph memory and the text summary, nothing for the CSV logs.
+  // number error), by the kind's failure notice: the image box with the system's reason,
+  // "The file cannot be saved.", or nothing.
   void ReportWriteFailure(int kind, int error);
 
   LoudnessEngine& mEngine;

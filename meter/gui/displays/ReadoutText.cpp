@@ -27,7 +27,7 @@ const ReadoutDefinition& ReadoutConfigFor(int32_t id)
 {
   static constexpr ReadoutDefinition kNoRow{static_cast<ReadoutId>(0), "", nullptr, nullptr, nullptr,
                                             ReadoutUnit::kLoudness, -70, -2, -1, -1, ReadoutSummary::kNone,
-                                            nullptr, false, nullptr, nullptr};
+                                            nullptr, false};
   const ReadoutDefinition* row = GetReadoutDefinition(id);
   return row ? *row : kNoRow;
 }

@@ -171,12 +171,6 @@ ExportFileResolutionDropDownMenu::ExportFileResolutionDropDownMenu(IPlugBase* pl
                             {12, "8640p - 16K"}},
                            "RESOLUTION") {}
 
-ExportFileTypeDropDownMenu::ExportFileTypeDropDownMenu(IPlugBase* plug, const Rect& rect, int)
-    : SettingsDropDownMenu(plug, rect, ExportFileType, "EXPORT FILE FORMAT",
-                           {{0, "PDF"}, {1, "PNG"}, {2, "SVG"}, {3, "CSV"}, {5, "DOLBY CSV"},
-                            {4, "GRAPH MEMORY"}, {6, "TEXT SUMMARY"}},
-                           "FILE FORMAT") {}
-
 ExcelTimeIntervalDropDownMenu::ExcelTimeIntervalDropDownMenu(IPlugBase* plug, const Rect& rect, int)
     : SettingsDropDownMenu(plug, rect, CsvTimeIntervalIndex, "CSV TIME INTERVAL",
                            {{0, "100 MS"}, {1, "400 MS"}, {2, "1 SEC"}, {3, "3 SEC"}, {4, "5 SEC"},

@@ -112,13 +112,6 @@ public:
   ExportFileResolutionDropDownMenu(IPlugBase* plug, const Rect& rect, int paramIdx = -1);
 };
 
-// ExportFileType (71). Showing or hiding it changes only its hidden flag (no redraw request).
-class ExportFileTypeDropDownMenu : public SettingsDropDownMenu {
-public:
-  ExportFileTypeDropDownMenu(IPlugBase* plug, const Rect& rect, int paramIdx = -1);
-  void SetHidden(bool hidden) override { mHidden = hidden; }
-};
-
 class ExcelTimeIntervalDropDownMenu : public SettingsDropDownMenu {
 public:
   ExcelTimeIntervalDropDownMenu(IPlugBase* plug, const Rect& rect, int paramIdx = -1);

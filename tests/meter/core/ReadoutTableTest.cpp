@@ -26,24 +26,20 @@ TEST(ReadoutTable, RowsAreTheIdsTheEngineReadsWithTheirRangeResults)
 {
   EngineWithRange e;
   // A finished recalculation's results, each one different.
-  RangeResults::Values main;
-  main.momentaryAtEnd = -31.1;
-  main.shortTermAtEnd = -32.2;
-  main.integrated = -23.3;
-  main.loudnessRange = 4.4;
-  main.rangeHigh = -19.5;
-  main.rangeLow = -26.6;
-  main.truePeakMax = -1.7;
-  main.psrAtEnd = 8.8;
-  main.plr = 9.9;
-  main.momentaryMax = -14.1;
-  main.shortTermMax = -15.2;
-  e.recalc.results.Store(main);
-  DialRangeResults::Values dial;
-  dial.speechPercentage = 55.0;
-  dial.dialIntegrated = -24.3;
-  dial.dialRange = 5.4;
-  e.recalc.dialResults.Store(dial);
+  e.recalc.readouts[kReadoutMomentary].store(-31.1);
+  e.recalc.readouts[kReadoutShortTerm].store(-32.2);
+  e.recalc.readouts[kReadoutIntegrated].store(-23.3);
+  e.recalc.readouts[kReadoutLoudnessRange].store(4.4);
+  e.recalc.readouts[kReadoutRangeHigh].store(-19.5);
+  e.recalc.readouts[kReadoutRangeLow].store(-26.6);
+  e.recalc.readouts[kReadoutTruePeakMax].store(-1.7);
+  e.recalc.readouts[kReadoutPsr].store(8.8);
+  e.recalc.readouts[kReadoutPlr].store(9.9);
+  e.recalc.readouts[kReadoutMomentaryMax].store(-14.1);
+  e.recalc.readouts[kReadoutShortTermMax].store(-15.2);
+  e.recalc.dialResults.speechPercentage.store(55.0);
+  e.recalc.readouts[kReadoutDialIntegrated].store(-24.3);
+  e.recalc.readouts[kReadoutDialLoudnessRange].store(5.4);
   e.recalc.selectionStart.store(10);
   e.recalc.selectionEnd.store(500);
 

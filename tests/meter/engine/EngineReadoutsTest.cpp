@@ -75,45 +75,45 @@ TEST(EngineReadouts, RangeEqualsAFreshMeasurementOfIt) {
 
   const int32_t endBlock = static_cast<int32_t>(first.Frames() / 480) - 1;
   rig.engine->RecalculateSelectionNow(0, endBlock);
-  const RangeResults& r = rig.recalc.results;
+  const auto& r = rig.recalc.readouts;
   const LoudnessEngine& f = *fresh.engine;
-  EXPECT_FALSE(r.coversAll.load());
-  EXPECT_EQ(r.momentaryMax.load(), static_cast<double>(static_cast<float>(f.momentaryMax)));
-  EXPECT_EQ(r.shortTermMax.load(), static_cast<double>(static_cast<float>(f.shortTermMax)));
-  EXPECT_EQ(r.truePeakMax.load(), static_cast<double>(static_cast<float>(f.truePeakMax)));
-  EXPECT_EQ(r.momentaryAtEnd.load(), static_cast<double>(static_cast<float>(f.momentary)));
-  EXPECT_EQ(r.shortTermAtEnd.load(), static_cast<double>(static_cast<float>(f.shortTerm)));
-  EXPECT_EQ(r.psrAtEnd.load(), static_cast<double>(static_cast<float>(f.psr)));
-  EXPECT_NEAR(r.integrated.load(), f.integrated, 0.01);
-  EXPECT_NEAR(r.loudnessRange.load(), f.loudnessRange, 0.01);
-  EXPECT_NEAR(r.rangeLow.load(), f.rangeLow, 0.01);
-  EXPECT_NEAR(r.rangeHigh.load(), f.rangeHigh, 0.01);
-  EXPECT_NEAR(r.plr.load(), f.plr, 0.01);
+  EXPECT_FALSE(rig.recalc.results.coversAll.load());
+  EXPECT_EQ(r[kReadoutMomentaryMax].load(), static_cast<double>(static_cast<float>(f.momentaryMax)));
+  EXPECT_EQ(r[kReadoutShortTermMax].load(), static_cast<double>(static_cast<float>(f.shortTermMax)));
+  EXPECT_EQ(r[kReadoutTruePeakMax].load(), static_cast<double>(static_cast<float>(f.truePeakMax)));
+  EXPECT_EQ(r[kReadoutMomentary].load(), static_cast<double>(static_cast<float>(f.momentary)));
+  EXPECT_EQ(r[kReadoutShortTerm].load(), static_cast<double>(static_cast<float>(f.shortTerm)));
+  EXPECT_EQ(r[kReadoutPsr].load(), static_cast<double>(static_cast<float>(f.psr)));
+  EXPECT_NEAR(r[kReadoutIntegrated].load(), f.integrated, 0.01);
+  EXPECT_NEAR(r[kReadoutLoudnessRange].load(), f.loudnessRange, 0.01);
+  EXPECT_NEAR(r[kReadoutRangeLow].load(), f.rangeLow, 0.01);
+  EXPECT_NEAR(r[kReadoutRangeHigh].load(), f.rangeHigh, 0.01);
+  EXPECT_NEAR(r[kReadoutPlr].load(), f.plr, 0.01);
 
   // While selected, the readouts show the range; clearing returns to the live values at once.
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutIntegrated), r.integrated.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutMomentary), r.momentaryAtEnd.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutShortTerm), r.shortTermAtEnd.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutLoudnessRange), r.loudnessRange.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutRangeLow), r.rangeLow.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutRangeHigh), r.rangeHigh.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutPsr), r.psrAtEnd.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutPlr), r.plr.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialLoudnessRange), rig.recalc.dialResults.dialRange.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutMomentaryMax), r.momentaryMax.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutShortTermMax), r.shortTermMax.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutTruePeakMax), r.truePeakMax.load());
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialIntegrated), rig.recalc.dialResults.dialIntegrated.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutIntegrated), r[kReadoutIntegrated].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutMomentary), r[kReadoutMomentary].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutShortTerm), r[kReadoutShortTerm].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutLoudnessRange), r[kReadoutLoudnessRange].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutRangeLow), r[kReadoutRangeLow].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutRangeHigh), r[kReadoutRangeHigh].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutPsr), r[kReadoutPsr].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutPlr), r[kReadoutPlr].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialLoudnessRange), rig.recalc.readouts[kReadoutDialLoudnessRange].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutMomentaryMax), r[kReadoutMomentaryMax].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutShortTermMax), r[kReadoutShortTermMax].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutTruePeakMax), r[kReadoutTruePeakMax].load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialIntegrated), rig.recalc.readouts[kReadoutDialIntegrated].load());
   for (int32_t id : {0, 3, 15, -1}) EXPECT_EQ(rig.engine->GetReadout(id), 0.0) << id;
   // The louder material after the range raised the live maxima above the range's.
   EXPECT_NE(rig.engine->GetReadout(kReadoutShortTermMax), rig.engine->shortTermMax.Get());
   EXPECT_NE(rig.engine->GetReadout(kReadoutIntegrated), rig.engine->integrated.Get());
   // DIAL-RELATIVE with less speech than its threshold: the programme copy the meter stores
   // (which holds the selection's integrated loudness while a range is selected).
-  rig.engine->dialogue.programmeIntegrated = r.integrated.load();
+  rig.engine->dialogue.programmeIntegrated = r[kReadoutIntegrated].load();
   rig.engine->dialogue.dialRelative = true;
   rig.engine->dialogue.minimumSpeechPercent = 101.0;
-  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialIntegrated), r.integrated.load());
+  EXPECT_EQ(rig.engine->GetReadout(kReadoutDialIntegrated), r[kReadoutIntegrated].load());
   rig.engine->dialogue.dialRelative = false;
   rig.recalc.ClearSelection();
   EXPECT_EQ(rig.engine->GetReadout(kReadoutIntegrated), rig.engine->integrated.Get());
@@ -124,10 +124,27 @@ TEST(EngineReadouts, WholeHistoryMatchesTheLiveValues) {
   EngineRig rig(48000.0, kChannelLayoutStereo, 2);
   rig.Feed(ToneSequence(48000.0, 2, 1000.0, {{12.0, -20.0}}));
   rig.engine->RecalculateSelectionNow(0, -1);
-  const RangeResults& r = rig.recalc.results;
-  EXPECT_TRUE(r.coversAll.load());
-  EXPECT_NEAR(r.integrated.load(), rig.engine->integrated, 1e-4);
-  EXPECT_EQ(r.truePeakMax.load(), static_cast<double>(static_cast<float>(rig.engine->truePeakMax)));
+  const auto& r = rig.recalc.readouts;
+  EXPECT_TRUE(rig.recalc.results.coversAll.load());
+  EXPECT_NEAR(r[kReadoutIntegrated].load(), rig.engine->integrated, 1e-4);
+  EXPECT_EQ(r[kReadoutTruePeakMax].load(), static_cast<double>(static_cast<float>(rig.engine->truePeakMax)));
+}
+
+// Before any range is computed each readout's range result is its floor; ids without a
+// readout hold 0.
+TEST(EngineReadouts, RangeResultsStartAtTheirFloors) {
+  VantrelRecalculate r;
+  const std::pair<int32_t, double> floors[] = {{1, -120.0}, {2, -120.0}, {4, -120.0}, {5, -120.0}, {6, -120.0},
+                                               {7, 0.0},    {8, 0.0},    {9, -120.0}, {10, -120.0}, {11, 0.0},
+                                               {12, 0.0},   {13, 0.0},   {14, 0.0}};
+  ASSERT_EQ(std::size(kEngineReadouts), std::size(floors));
+  for (const auto& [id, floor] : floors) {
+    EXPECT_EQ(r.readouts[id].load(), floor) << id;
+    ASSERT_NE(FindEngineReadout(id), nullptr) << id;
+    EXPECT_EQ(FindEngineReadout(id)->rangeFloor, floor) << id;
+  }
+  for (int32_t id : {0, 3}) EXPECT_EQ(r.readouts[id].load(), 0.0) << id;
+  EXPECT_EQ(FindEngineReadout(kReadoutIdLimit), nullptr);
 }
 
 TEST(EngineReadouts, RangeEdgeCases) {
@@ -138,24 +155,24 @@ TEST(EngineReadouts, RangeEdgeCases) {
   VantrelRecalculate& rc = rig.recalc;
   // Shorter than 3 s after the history start: no loudness-range blocks.
   rig.engine->RecalculateSelectionNow(0, 250);
-  EXPECT_EQ(rc.results.loudnessRange.load(), 0.0);
-  EXPECT_EQ(rc.results.rangeLow.load(), 0.0);
-  EXPECT_GT(rc.results.integrated.load(), -21.0);
+  EXPECT_EQ(rc.readouts[kReadoutLoudnessRange].load(), 0.0);
+  EXPECT_EQ(rc.readouts[kReadoutRangeLow].load(), 0.0);
+  EXPECT_GT(rc.readouts[kReadoutIntegrated].load(), -21.0);
   // Pure silence: integrated -120 and PLR = true-peak maximum + 120 (here: no peak at all).
   rig.engine->RecalculateSelectionNow(1100, 1499);
-  EXPECT_EQ(rc.results.integrated.load(), -120.0);
-  EXPECT_EQ(rc.results.truePeakMax.load(), -120.0);
-  EXPECT_EQ(rc.results.plr.load(), 0.0);
+  EXPECT_EQ(rc.readouts[kReadoutIntegrated].load(), -120.0);
+  EXPECT_EQ(rc.readouts[kReadoutTruePeakMax].load(), -120.0);
+  EXPECT_EQ(rc.readouts[kReadoutPlr].load(), 0.0);
   // The same selection again computes nothing new; start == end is stored, not computed.
-  rc.results.integrated.store(5.0);
+  rc.readouts[kReadoutIntegrated].store(5.0);
   rig.engine->RecalculateSelectionNow(1100, 1499);
-  EXPECT_EQ(rc.results.integrated.load(), 5.0);
+  EXPECT_EQ(rc.readouts[kReadoutIntegrated].load(), 5.0);
   rig.engine->RecalculateSelectionNow(300, 300);
   EXPECT_EQ(rc.selectionStart.load(), 300);
-  EXPECT_EQ(rc.results.integrated.load(), 5.0);
+  EXPECT_EQ(rc.readouts[kReadoutIntegrated].load(), 5.0);
   // A range outside the history stores nothing.
   rig.engine->RecalculateSelectionNow(90000, 95000);
-  EXPECT_EQ(rc.results.integrated.load(), 5.0);
+  EXPECT_EQ(rc.readouts[kReadoutIntegrated].load(), 5.0);
 }
 
 TEST(EngineReadouts, WorkerComputesTheSameAsTheCallerAndCancelsOldRequests) {
@@ -164,25 +181,25 @@ TEST(EngineReadouts, WorkerComputesTheSameAsTheCallerAndCancelsOldRequests) {
   VantrelRecalculate& rc = rig.recalc;
   rc.Request(500, 2500, rig.engine->gateFactor, true);
   WaitUntilIdle(rc);
-  const double queued = rc.results.integrated.load(), lra = rc.results.loudnessRange.load();
+  const double queued = rc.readouts[kReadoutIntegrated].load(), lra = rc.readouts[kReadoutLoudnessRange].load();
   rc.ClearSelection();
   rig.engine->RecalculateSelectionNow(500, 2500);
-  EXPECT_EQ(rc.results.integrated.load(), queued);
-  EXPECT_EQ(rc.results.loudnessRange.load(), lra);
+  EXPECT_EQ(rc.readouts[kReadoutIntegrated].load(), queued);
+  EXPECT_EQ(rc.readouts[kReadoutLoudnessRange].load(), lra);
   // Many requests in a row: the last one's results remain.
   for (int i = 0; i < 20; ++i) rc.Request(100 + i * 10, 2900, rig.engine->gateFactor, true);
   rc.Request(500, 2500, rig.engine->gateFactor, true);
   WaitUntilIdle(rc);
   rc.WaitForWorker();
-  EXPECT_EQ(rc.results.integrated.load(), queued);
+  EXPECT_EQ(rc.readouts[kReadoutIntegrated].load(), queued);
   // A computation cancelled while it runs stores nothing, of either result set.
-  rc.results.integrated.store(7.0);
-  rc.dialResults.dialIntegrated.store(7.0);
+  rc.readouts[kReadoutIntegrated].store(7.0);
+  rc.readouts[kReadoutDialIntegrated].store(7.0);
   rc.beforeStore = [&rc] { rc.CancelWithoutWaiting(); };
   rc.Compute(0, -1, rig.engine->gateFactor);
   rc.beforeStore = nullptr;
-  EXPECT_EQ(rc.results.integrated.load(), 7.0);
-  EXPECT_EQ(rc.dialResults.dialIntegrated.load(), 7.0);
+  EXPECT_EQ(rc.readouts[kReadoutIntegrated].load(), 7.0);
+  EXPECT_EQ(rc.readouts[kReadoutDialIntegrated].load(), 7.0);
   EXPECT_FALSE(rc.waiting.load());
   EXPECT_FALSE(rc.running.load());
 }
@@ -208,7 +225,7 @@ TEST(EngineReadouts, RecalculatesWhileMeasuring) {
   rig.recalc.ClearSelection();
   rig.engine->RecalculateSelectionNow(0, -1);
   EXPECT_TRUE(rig.recalc.results.coversAll.load());
-  EXPECT_NEAR(rig.recalc.results.integrated.load(), rig.engine->integrated, 0.05);
+  EXPECT_NEAR(rig.recalc.readouts[kReadoutIntegrated].load(), rig.engine->integrated, 0.05);
   EXPECT_TRUE(std::isfinite(sink));
 }
 

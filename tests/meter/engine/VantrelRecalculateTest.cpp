@@ -61,16 +61,16 @@ Signal SteadyTone(double seconds) { return ToneSequence(48000.0, 2, 997.0, {{sec
 
 // Marks the results so that any store shows.
 void MarkResults(VantrelRecalculate& r) {
-  r.results.integrated.store(7.0);
-  r.results.momentaryMax.store(7.0);
-  r.dialResults.dialIntegrated.store(7.0);
+  r.readouts[kReadoutIntegrated].store(7.0);
+  r.readouts[kReadoutMomentaryMax].store(7.0);
+  r.readouts[kReadoutDialIntegrated].store(7.0);
   r.dialResults.speechPercentage.store(7.0);
 }
 
 void ExpectMarked(VantrelRecalculate& r) {
-  EXPECT_EQ(r.results.integrated.load(), 7.0);
-  EXPECT_EQ(r.results.momentaryMax.load(), 7.0);
-  EXPECT_EQ(r.dialResults.dialIntegrated.load(), 7.0);
+  EXPECT_EQ(r.readouts[kReadoutIntegrated].load(), 7.0);
+  EXPECT_EQ(r.readouts[kReadoutMomentaryMax].load(), 7.0);
+  EXPECT_EQ(r.readouts[kReadoutDialIntegrated].load(), 7.0);
   EXPECT_EQ(r.dialResults.speechPercentage.load(), 7.0);
 }
 
@@ -129,14 +129,14 @@ TEST(RecalculateConcurrency, AResetDuringARunningComputationNeverBlocksAndStores
   r.Request(500, 1500, rig.engine->gateFactor, true);
   DrainWorker(r);
   EXPECT_FALSE(r.IsBusy());
-  EXPECT_NEAR(r.results.integrated.load(), -20.0, 0.05);
-  EXPECT_NEAR(r.results.momentaryMax.load(), -20.0, 0.05);
+  EXPECT_NEAR(r.readouts[kReadoutIntegrated].load(), -20.0, 0.05);
+  EXPECT_NEAR(r.readouts[kReadoutMomentaryMax].load(), -20.0, 0.05);
   EXPECT_NEAR(rig.engine->GetReadout(kReadoutIntegrated), -20.0, 0.05);
   r.ClearSelection();
   MarkResults(r);
   rig.engine->RecalculateSelectionNow(500, 2500);
-  EXPECT_NEAR(r.results.integrated.load(), -20.0, 0.05);
-  EXPECT_NEAR(r.results.integrated.load(), rig.engine->integrated, 0.02);
+  EXPECT_NEAR(r.readouts[kReadoutIntegrated].load(), -20.0, 0.05);
+  EXPECT_NEAR(r.readouts[kReadoutIntegrated].load(), rig.engine->integrated, 0.02);
 }
 
 // A queued request that a reset overtakes before it starts never reads or stores.
@@ -234,14 +234,14 @@ TEST(RecalculateConcurrency, WaitForWorkerWaitsForTheNewestRequest) {
   gate.ReleaseAll();
   waiter.wait();
   EXPECT_FALSE(r.IsBusy());
-  const double afterWait = r.results.integrated.load();
+  const double afterWait = r.readouts[kReadoutIntegrated].load();
   DrainWorker(r);
-  EXPECT_EQ(r.results.integrated.load(), afterWait) << "a computation stored after WaitForWorker returned";
+  EXPECT_EQ(r.readouts[kReadoutIntegrated].load(), afterWait) << "a computation stored after WaitForWorker returned";
   ExpectMarked(r);  // C2 was cancelled by the wait: its results never appear
 
   // The export that follows computes the selection the cancelled C2 left without results.
   rig.engine->RecalculateSelectionNow(200, 800);
-  EXPECT_NEAR(r.results.integrated.load(), -20.0, 0.05);
+  EXPECT_NEAR(r.readouts[kReadoutIntegrated].load(), -20.0, 0.05);
 }
 
 // Without cancels, the newest of many requests is the one whose results remain, and a request
@@ -263,7 +263,7 @@ TEST(RecalculateConcurrency, RequestsFromTwoThreadsLeaveTheNewestResults) {
   r.WaitForWorker();
   DrainWorker(r);
   EXPECT_FALSE(r.IsBusy());
-  EXPECT_NEAR(r.results.integrated.load(), -30.0, 0.05);
+  EXPECT_NEAR(r.readouts[kReadoutIntegrated].load(), -30.0, 0.05);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(LoudnessMeterBars, SilenceAndAnUnmeasuredRangeDrawNoBarsAndASelectionReplac
   EXPECT_EQ(w.Ink(Rect(120, 0, 150, 300)), 0) << "low = high: no brackets";
 
   VantrelRecalculate& r = w.meter->GetRecalculate();
-  r.results.shortTermAtEnd.store(-30.0);
+  r.readouts[kReadoutShortTerm].store(-30.0);
   r.selectionStart.store(0);
   r.selectionEnd.store(100);
   // The window's selection lives in parameters 149 and 150; its indicator keeps the

@@ -64,7 +64,6 @@ TEST_F(SettingsMenusTest, ItemListsAndLooks) {
   auto* fps = Make<TimeCodeFPSDropDownMenu>();
   EXPECT_EQ(Ids(*fps).size(), 19u);
   EXPECT_EQ(Ids(*fps).back(), 18);
-  EXPECT_EQ(Ids(*Make<ExportFileTypeDropDownMenu>()), (std::vector<int>{0, 1, 2, 3, 5, 4, 6}));
   EXPECT_EQ(Ids(*Make<GraphSamplingTypeDropDownMenu>()), (std::vector<int>{0, 1, 3}));
   auto* bars = Make<LoudnessMeterBarTypeDropDownMenu>();
   EXPECT_EQ(bars->FindItem(1)->ShortLabel, "M, D, S");

@@ -119,15 +119,15 @@ TEST(GraphSelection, ADraggedRangeIsRecalculatedByTheIndicatorTick)
   r.WaitForResults();
   EXPECT_EQ(r.rig.recalc.selectionStart.load(), 2500);
   EXPECT_EQ(r.rig.recalc.selectionEnd.load(), 3500);
-  EXPECT_NEAR(r.rig.recalc.results.integrated.load(), -23.0, 0.1);
-  EXPECT_NEAR(r.rig.recalc.results.truePeakMax.load(), -23.0, 0.2);
+  EXPECT_NEAR(r.rig.recalc.readouts[kReadoutIntegrated].load(), -23.0, 0.1);
+  EXPECT_NEAR(r.rig.recalc.readouts[kReadoutTruePeakMax].load(), -23.0, 0.2);
   EXPECT_EQ(RecalculateSelectionIndicator::RangeText(2500, 3500), "00:00:25 - 00:00:35");
 
   // The whole history gives the engine's own live results.
   r.Drag(-10, 700);
   indicator.OnTimerTick();
   r.WaitForResults();
-  EXPECT_NEAR(r.rig.recalc.results.integrated.load(), r.rig.engine->integrated.Get(), 0.05);
+  EXPECT_NEAR(r.rig.recalc.readouts[kReadoutIntegrated].load(), r.rig.engine->integrated.Get(), 0.05);
 
   // A click on the indicator removes the selection and the recalculation's range.
   indicator.OnMouseDown(5, 5, MouseMod{});
