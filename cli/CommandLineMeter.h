@@ -45,6 +45,7 @@ struct AnalysisOutcome
   std::vector<std::string> fitterDetailNames;   // and its two detail lists
   std::vector<std::string> fitterDetailValues;
   std::string errorDetail;                 // the job's detail of the error (kAnalysisDetail...)
+  std::string headerProblem;               // with kAnalysisDetailHeaderRefused: why
   // A file that held less than its header declares: both lengths (declared 0: complete).
   uint64_t declaredFrames = 0;
   uint64_t measuredFrames = 0;

@@ -123,6 +123,7 @@ public:
     AnalysisOutcome outcome;
     outcome.errorCode = mJob->Error();
     outcome.errorDetail = mJob->ErrorDetail();
+    outcome.headerProblem = mJob->reader.HeaderProblem();
     outcome.declaredFrames = mJob->reader.DeclaredFrames();
     outcome.measuredFrames = mJob->reader.TotalFrames();
     outcome.sampleRate = mJob->reader.SampleRate();

@@ -363,3 +363,50 @@ TEST_F(Vtr2InputFaults, NormalizedMultichannelKeepsTheChannelMask)
   EXPECT_EQ(back.info.channels, 6);
   EXPECT_EQ(back.info.frames, static_cast<sf_count_t>(programme.Frames()));
 }
+
+TEST_F(Vtr2InputFaults, HeadersThatMisstateTheirSamplesAreRefusedWithTheReason)
+{
+  // A -20 dBFS 16-bit stereo tone; each case rewrites its format chunk.
+  const std::string good = dir + "/good.wav";
+  ASSERT_TRUE(clitest::WriteWave(good, vtrtest::ToneSequence(48000.0, 2, 1000.0, {{3.0, -20.0}}), 16));
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.substr(12, 4), "fmt ");
+  struct Case
+  {
+    const char* name;
+    uint16_t bits, blockAlign;
+    uint32_t rate;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"seven-bits", 7, 4, 48000,
+       "its format chunk gives a block align of 4 bytes, not 2 channel(s) x 1 byte(s) of 7-bit samples"},
+      {"int64", 64, 16, 48000, "its format chunk states 64-bit integer samples; integer PCM of 1 to 32 bits can be read"},
+      {"one-hertz", 16, 4, 1, "its sample rate of 1 Hz lies outside the 8000 to 384000 Hz the meter measures"},
+  };
+  auto put = [](std::string& b, std::size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i)
+      b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  for (const Case& c : cases)
+  {
+    std::string changed = bytes;
+    put(changed, 24, c.rate, 4);
+    put(changed, 28, c.rate * c.blockAlign, 4);
+    put(changed, 32, c.blockAlign, 2);
+    put(changed, 34, c.bits, 2);
+    const std::string path = dir + "/" + c.name + ".wav";
+    std::ofstream(path, std::ios::binary) << changed;
+    const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", path});
+    EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.out;
+    EXPECT_TRUE(Contains(run.out, "\n\nAnalyze error: An error occurred while decoding the file!\n"
+                                  "The file's header is refused: " + c.reason + ": " + path + "\n"))
+        << run.out;
+    EXPECT_FALSE(Contains(run.out, "Integrated =")) << run.out;
+  }
+  // The file as written still measures.
+  const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", good});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NEAR(PrintedIntegrated(run.out), -20.0, 0.1) << run.out;
+}

@@ -54,6 +54,9 @@ inline constexpr const char* kAnalysisDetailPathTooLong = "output path too long"
 inline constexpr const char* kAnalysisDetailOutOfRange = "samples out of range";
 // The largest sample magnitude a file may hold (full scale is 1): 120 dB above full scale.
 inline constexpr double kMaxMeasurableSample = 1e6;
+// The detail of a file whose header the reader refused (with error code 3): the reader's
+// HeaderProblem says why.
+inline constexpr const char* kAnalysisDetailHeaderRefused = "header refused";
 // The job's detail of a file measured over fewer frames than its header declares.
 inline constexpr const char* kAnalysisDetailTruncated = "truncated";
 
