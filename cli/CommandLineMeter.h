@@ -28,7 +28,7 @@ struct AnalysisProgress
   int32_t passIndex = 0;    // normalisation pass (0-based) and number of passes
   int32_t passCount = 0;
   std::string remaining;       // remaining time of measuring/normalising, as displayed
-  std::string remainingWrite;  // remaining time of writing, as displayed
+  std::string remainingWrite;  // remaining time of writing, as displayed (empty: not known)
   // True once the job's task has returned (or thrown) on the worker, whatever state it left.
   bool taskEnded = false;
 };

@@ -14,6 +14,7 @@
 #include "cli/CommandLineHelp.h"
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineOutput.h"
+#include "meter/core/ExportTextHelpers.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/analysis/job/FileAnalysisCodes.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
@@ -33,6 +34,12 @@ void WritePairedLines(const std::vector<std::string>& first, const std::vector<s
       text += "\n" + first[i] + " : " + second[i];
 }
 
+// ", Remaining: " and the time left; nothing while the time left is not known.
+std::string RemainingField(const std::string& remaining)
+{
+  return remaining.empty() ? std::string() : ", Remaining: " + remaining;
+}
+
 // The progress line of a job state; empty for a state that prints none.
 std::string ProgressLine(const AnalysisProgress& progress)
 {
@@ -41,12 +48,12 @@ std::string ProgressLine(const AnalysisProgress& progress)
   case kAnalysisDecoding:
     return "Decoding: " + std::to_string(progress.percent) + "%";
   case kAnalysisMeasuring:
-    return "Analyzing: " + std::to_string(progress.percent) + "%, Remaining: " + progress.remaining;
+    return "Analyzing: " + std::to_string(progress.percent) + "%" + RemainingField(progress.remaining);
   case kAnalysisNormalizing:
     return "Normalizing (" + std::to_string(progress.passIndex + 1) + "/" + std::to_string(progress.passCount) +
-           "): " + std::to_string(progress.percent) + "%, Remaining: " + progress.remaining;
+           "): " + std::to_string(progress.percent) + "%" + RemainingField(progress.remaining);
   case kAnalysisWriting:
-    return "Exporting: " + std::to_string(progress.percent) + "%, Remaining: " + progress.remainingWrite;
+    return "Exporting: " + std::to_string(progress.percent) + "%" + RemainingField(progress.remainingWrite);
   default:
     return std::string();
   }
@@ -129,8 +136,21 @@ bool SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, Co
   return false;
 }
 
+std::string RemainingTimeText(int32_t seconds)
+{
+  return seconds > 0 ? FormatShortDuration(seconds) : std::string();
+}
+
 std::string AnalysisErrorText(const AnalysisOutcome& outcome)
 {
+  // These refusals share the buffers' and the output name's code 2, whose text speaks of
+  // writing; nothing was written, and the headline says what stopped the run.
+  if (outcome.errorDetail == kAnalysisDetailNoFrames)
+    return "The file holds no audio to measure!";
+  if (outcome.errorDetail == kAnalysisDetailNameTooLong)
+    return "The normalized file's name would be too long!";
+  if (outcome.errorDetail == kAnalysisDetailPathTooLong)
+    return "The normalized file's path would be too long!";
   if (outcome.errorCode != kAnalysisErrorNormalization)
     return FileAnalysisErrorText(outcome.errorCode);
   std::string text = outcome.fitterStatus + "\n";
@@ -183,6 +203,10 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   {
     std::error_code ec;
     const fs::file_status status = fs::status(fs::path(path), ec);
+    // A path that cannot be followed (a loop of links, a folder that may not be searched) is
+    // there but cannot be reached: the system's reason says which.
+    if (ec && status.type() != fs::file_type::not_found)
+      return "The path cannot be followed (" + ec.message() + "): " + EscapeControlBytes(path);
     if (!fs::exists(status))
       return "File not found: " + EscapeControlBytes(path);
     if (fs::is_directory(status))

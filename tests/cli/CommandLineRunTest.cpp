@@ -84,11 +84,25 @@ TEST(SelectPresetTest, FoundRefusedAndMissing)
   }
 }
 
+// The job publishes -1 while it knows no time left (and 0 before it ran): the progress line
+// then has no "Remaining" field rather than a negative time.
+TEST(RunAnalysisTest, RemainingTimeIsPrintedOnlyWhenKnown)
+{
+  struct Case
+  {
+    int32_t seconds;
+    const char* text;
+  };
+  const Case cases[] = {{-1, ""}, {0, ""}, {-90, ""}, {1, "1s"}, {125, "2m 5s"}, {3600, "1h"}, {3630, "1h 0m"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RemainingTimeText(c.seconds), c.text) << c.seconds;
+}
+
 TEST(RunAnalysisTest, ProgressFinishAndChannelBlocks)
 {
   FakeCommandLineMeter meter;
-  meter.states = {State(2), State(4, 0, "-1s"), State(4, 37, "2m 5s"), State(3, 50), State(6, 80, "9s", 0, 0, "3s"),
-                  State(7)};
+  meter.states = {State(2), State(4, 0, ""), State(4, 37, "2m 5s"), State(3, 50), State(6, 10, "9s"),
+                  State(6, 80, "9s", 0, 0, "3s"), State(7)};
   meter.outcome.channelConfigName = "STEREO";
   meter.outcome.channelLabels = {"L", "R", "", "X"};
   meter.outcome.channelFiles = {"/in/a.wav", "/in/a.wav", "/in/a.wav", ""};
@@ -96,9 +110,10 @@ TEST(RunAnalysisTest, ProgressFinishAndChannelBlocks)
   ASSERT_TRUE(RunAnalysis(meter, Input({"/in/a.wav"}), out, kFastPoll));
   EXPECT_EQ(out.Text(), "Started analyzing: /in/a.wav\n"
                         "\n"
-                        "Analyzing: 0%, Remaining: -1s\n"
+                        "Analyzing: 0%\n"
                         "Analyzing: 37%, Remaining: 2m 5s\n"
                         "Decoding: 50%\n"
+                        "Exporting: 10%\n"
                         "Exporting: 80%, Remaining: 3s\n"
                         "\n"
                         "Finished analyzing\n"

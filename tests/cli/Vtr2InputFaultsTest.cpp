@@ -115,6 +115,9 @@ TEST_F(Vtr2InputFaults, EachUnreadableInputNamesItsCause)
   std::ofstream(cutMemory) << "not a measurement";
   const std::string folder = dir + "/folder.wav";
   fs::create_directories(folder);
+  const std::string loop = dir + "/loop.wav";
+  fs::create_symlink(dir + "/loop-back.wav", loop);
+  fs::create_symlink(loop, dir + "/loop-back.wav");
 
   const std::string decoding = "Analyze error: An error occurred while decoding the file!\n";
   struct Case
@@ -126,7 +129,8 @@ TEST_F(Vtr2InputFaults, EachUnreadableInputNamesItsCause)
       {dir + "/none.wav", decoding + "File not found: " + dir + "/none.wav\n"},
       {folder, "The path is a folder, not a file: " + folder + "\n"},
       {empty, decoding + "The file is empty: " + empty + "\n"},
-      {noFrames, "Analyze error: An error occurred while writing the file!\nThe file holds no audio frames: " + noFrames + "\n"},
+      {noFrames, "Analyze error: The file holds no audio to measure!\nThe file holds no audio frames: " + noFrames + "\n"},
+      {loop, decoding + "The path cannot be followed (Too many levels of symbolic links): " + loop + "\n"},
       {text, decoding + "The audio format cannot be read, or the file is damaged: " + text + "\n"},
       {cutMemory, decoding + "The graph-memory file cannot be loaded: " + cutMemory + "\n"},
   };
@@ -266,13 +270,14 @@ TEST_F(Vtr2InputFaults, LongInputNamesAreCheckedBeforeThePasses)
   EXPECT_EQ(fs::path(written).filename().string(),
             std::string(191, 'a') + " (Integrated -23.0 LUFS, True Peak -23.0 dB).wav");
 
-  // A name that leaves no room for any output name fails at once, before measuring.
-  const std::string tooLong = dir + "/" + std::string(247, 'b') + ".wav";
+  // A name that leaves no room for any output name (here the longest the system allows, 255
+  // bytes) fails at once, before measuring, and says so in its headline.
+  const std::string tooLong = dir + "/" + std::string(251, 'b') + ".wav";
   ASSERT_TRUE(clitest::WriteWave(tooLong, vtrtest::ProgrammeNoise(48000.0, 2, 120.0, 3)));
   const ChildResult refused =
       RunChild(Vtr2BinaryPath(), {"--input-file-path", tooLong, "--normalize", "--preset-name", "EBU R128"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_TRUE(Contains(refused.out, "\n\nNormalize error: An error occurred while writing the file!\n"
+  EXPECT_TRUE(Contains(refused.out, "\n\nNormalize error: The normalized file's name would be too long!\n"
                                     "The normalized file's name would be longer than 255 bytes: shorten the input file "
                                     "name: " + tooLong + "\n"))
       << refused.out;
