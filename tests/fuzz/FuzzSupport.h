@@ -62,3 +62,23 @@ inline bool PutBytes(const std::string& path, const uint8_t* data, size_t size) 
 }
 
 }  // namespace fuzzsupport
+
+namespace fuzzsupport {
+
+// For targets whose libraries report bad input on standard error by themselves: passes
+// libFuzzer -close_fd_mask=2 unless the command line names it, so the target's standard error
+// goes nowhere while libFuzzer's output and the sanitizers' reports go to a copy of it. Call
+// from LLVMFuzzerInitialize.
+inline void QuietTargetStderr(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i)
+    if (std::string((*argv)[i]).rfind("-close_fd_mask=", 0) == 0) return;
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + *argc);
+  static char option[] = "-close_fd_mask=2";
+  args.push_back(option);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
+}
+
+}  // namespace fuzzsupport
