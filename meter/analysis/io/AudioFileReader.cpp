@@ -51,6 +51,18 @@ bool IsRegularOrMissing(const std::string& path)
 
 std::unique_ptr<AudioFileReader::SndFileHandle> OpenSndFile(const std::string& path);
 
+// True when the file starts with an Ogg page ("OggS").
+bool StartsWithOggPage(const std::string& path)
+{
+  std::string why;
+  const int fd = OpenRegularFileForReading(path, &why);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  const bool ogg = ::read(fd, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0;
+  ::close(fd);
+  return ogg;
+}
+
 // Frames by which the decoded length of an MP3 may fall short of its packets' span: encoder
 // delay and padding that gapless decoding removes (four MPEG frames).
 constexpr uint64_t kMp3LengthSlack = 4 * 1152;
@@ -278,6 +290,9 @@ bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
 {
   BeginOpen(kind);
 
+  // An Ogg stream is never what these extensions promise (Ogg FLAC is not plain FLAC), and
+  // libsndfile's Ogg reader leaks on a damaged one: such a file goes straight on.
+  if (StartsWithOggPage(mPath)) return FailOpen(kAnalysisErrorDecoding);
   mSndFile = OpenSndFile(mPath);
   if (!mSndFile) return FailOpen(kAnalysisErrorDecoding);
   const int major = mSndFile->info.format & SF_FORMAT_TYPEMASK;

@@ -23,18 +23,20 @@ bool ReadWavDataChunk(const std::string& path, WavDataChunk& out)
   uint64_t ds64Data = 0;
   uint32_t blockAlign = 0;
   bool known = false;
-  const bool stopped = WalkWavChunks(path, [&](const WavChunk& chunk, std::istream& in) {
+  const bool stopped = WalkWavChunks(path, [&](const WavChunk& chunk, WavBytes& bytes) {
     if (chunk.kind != WavKind::kWave64 && chunk.Is("ds64") && chunk.size >= 16)
     {
       unsigned char ds[16];
-      if (in.read(reinterpret_cast<char*>(ds), 16))
-        ds64Data = WavLe64(ds + 8);
+      if (!bytes.Read(chunk.body, ds, 16))
+        return WavVisit::kFail;
+      ds64Data = WavLe64(ds + 8);
     }
     if (chunk.Is("fmt ") && chunk.size >= 14)
     {
       unsigned char fmt[14];
-      if (in.read(reinterpret_cast<char*>(fmt), 14))
-        blockAlign = WavLe16(fmt + 12);
+      if (!bytes.Read(chunk.body, fmt, 14))
+        return WavVisit::kFail;
+      blockAlign = WavLe16(fmt + 12);
     }
     if (!chunk.Is("data"))
       return WavVisit::kNext;

@@ -1,7 +1,11 @@
 #include "meter/analysis/io/WavChunkWalk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -17,6 +21,103 @@ bool IsW64Guid(const unsigned char* guid, const char* name, const unsigned char*
 
 // A bounded walk: a real header has a handful of chunks before the audio.
 constexpr int kMaxChunks = 4096;
+constexpr std::size_t kWindowBytes = 64 * 1024;
+
+// Reads up to n bytes at offset; the count read (short only at the end of the file), -1 on an
+// error.
+long long ReadAt(int fd, uint64_t offset, unsigned char* out, std::size_t n)
+{
+  std::size_t done = 0;
+  while (done < n)
+  {
+    const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return -1;
+    if (got == 0)
+      break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(done);
+}
+
+class FileDescriptor
+{
+public:
+  explicit FileDescriptor(int fd) : mFd(fd) {}
+  ~FileDescriptor()
+  {
+    if (mFd >= 0)
+      ::close(mFd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return mFd; }
+
+private:
+  int mFd;
+};
+
+bool Walk(WavBytes& bytes, uint64_t fileSize, const std::function<WavVisit(const WavChunk&, WavBytes&)>& visit)
+{
+  WavChunk chunk;
+  chunk.fileSize = fileSize;
+  unsigned char head[40];
+  if (fileSize < 12 || !bytes.Read(0, head, 12))
+    return false;
+  if (std::memcmp(head, "riff", 4) == 0)
+  {
+    // 16-byte GUIDs, 64-bit sizes that count the 24-byte chunk header, chunks aligned to 8 bytes.
+    if (fileSize < 40 || !bytes.Read(0, head, 40) || !IsW64Guid(head, "riff", kW64RiffTail) ||
+        !IsW64Guid(head + 24, "wave", kW64ChunkTail))
+      return false;
+    chunk.kind = WavKind::kWave64;
+    uint64_t at = 40;
+    for (int n = 0; n < kMaxChunks && at + 24 <= fileSize; ++n)
+    {
+      unsigned char header[24];
+      if (!bytes.Read(at, header, 24))
+        return false;
+      const uint64_t size = WavLe64(header + 16);
+      if (size < 24)
+        return false;
+      // A GUID outside the family of the chunk names gets no name.
+      static const unsigned char kNoName[4] = {0, 0, 0, 0};
+      std::memcpy(chunk.id, std::memcmp(header + 4, kW64ChunkTail, 12) == 0 ? header : kNoName, 4);
+      chunk.body = at + 24;
+      chunk.size = size - 24;
+      const WavVisit next = visit(chunk, bytes);
+      if (next != WavVisit::kNext)
+        return next == WavVisit::kStop;
+      if (size > fileSize)
+        return false;
+      at += (size + 7) & ~uint64_t(7);
+    }
+    return false;
+  }
+  const bool riff = std::memcmp(head, "RIFF", 4) == 0;
+  const bool rf64 = std::memcmp(head, "RF64", 4) == 0;
+  if ((!riff && !rf64) || std::memcmp(head + 8, "WAVE", 4) != 0)
+    return false;
+  chunk.kind = rf64 ? WavKind::kRf64 : WavKind::kRiff;
+  uint64_t at = 12;
+  for (int n = 0; n < kMaxChunks && at + 8 <= fileSize; ++n)
+  {
+    unsigned char header[8];
+    if (!bytes.Read(at, header, 8))
+      return false;
+    const uint32_t size = WavLe32(header + 4);
+    std::memcpy(chunk.id, header, 4);
+    chunk.body = at + 8;
+    chunk.size = size;
+    const WavVisit next = visit(chunk, bytes);
+    if (next != WavVisit::kNext)
+      return next == WavVisit::kStop;
+    at += 8 + static_cast<uint64_t>(size) + (size & 1u);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -32,72 +133,33 @@ uint64_t WavLe64(const unsigned char* b) { return static_cast<uint64_t>(WavLe32(
 
 bool WavChunk::Is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
 
-bool WalkWavChunks(const std::string& path, const std::function<WavVisit(const WavChunk&, std::istream&)>& visit)
+bool WavBytes::Read(uint64_t offset, void* out, std::size_t n)
 {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in)
+  if (offset > mFileSize || n > mFileSize - offset)
     return false;
-  const std::streamoff end = in.tellg();
-  if (end < 12)
-    return false;
-  WavChunk chunk;
-  chunk.fileSize = static_cast<uint64_t>(end);
-  in.seekg(0);
-  unsigned char head[40];
-  if (!in.read(reinterpret_cast<char*>(head), 12))
-    return false;
-  if (std::memcmp(head, "riff", 4) == 0)
+  const bool inWindow = offset >= mWindowStart && offset + n <= mWindowStart + mWindow.size();
+  if (!inWindow)
   {
-    // 16-byte GUIDs, 64-bit sizes that count the 24-byte chunk header, chunks aligned to 8 bytes.
-    in.seekg(0);
-    if (chunk.fileSize < 40 || !in.read(reinterpret_cast<char*>(head), 40) || !IsW64Guid(head, "riff", kW64RiffTail) ||
-        !IsW64Guid(head + 24, "wave", kW64ChunkTail))
+    if (n > kWindowBytes)
+      return ReadAt(mFd, offset, static_cast<unsigned char*>(out), n) == static_cast<long long>(n);
+    mWindow.resize(kWindowBytes);
+    const long long got = ReadAt(mFd, offset, mWindow.data(), kWindowBytes);
+    mWindow.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    mWindowStart = offset;
+    if (mWindow.size() < n)
       return false;
-    chunk.kind = WavKind::kWave64;
-    uint64_t at = 40;
-    for (int n = 0; n < kMaxChunks && at + 24 <= chunk.fileSize; ++n)
-    {
-      unsigned char header[24];
-      in.seekg(static_cast<std::streamoff>(at));
-      if (!in.read(reinterpret_cast<char*>(header), 24))
-        return false;
-      const uint64_t size = WavLe64(header + 16);
-      if (size < 24)
-        return false;
-      // A GUID outside the family of the chunk names gets no name.
-      static const unsigned char kNoName[4] = {0, 0, 0, 0};
-      std::memcpy(chunk.id, std::memcmp(header + 4, kW64ChunkTail, 12) == 0 ? header : kNoName, 4);
-      chunk.body = at + 24;
-      chunk.size = size - 24;
-      if (visit(chunk, in) == WavVisit::kStop)
-        return !in.fail();
-      if (in.fail() || size > chunk.fileSize)
-        return false;
-      at += (size + 7) & ~uint64_t(7);
-    }
-    return false;
   }
-  const bool riff = std::memcmp(head, "RIFF", 4) == 0;
-  const bool rf64 = std::memcmp(head, "RF64", 4) == 0;
-  if ((!riff && !rf64) || std::memcmp(head + 8, "WAVE", 4) != 0)
+  std::memcpy(out, mWindow.data() + (offset - mWindowStart), n);
+  return true;
+}
+
+bool WalkWavChunks(const std::string& path, const std::function<WavVisit(const WavChunk&, WavBytes&)>& visit)
+{
+  // Not blocking on a FIFO; only a regular file is walked.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st{};
+  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
     return false;
-  chunk.kind = rf64 ? WavKind::kRf64 : WavKind::kRiff;
-  uint64_t at = 12;
-  for (int n = 0; n < kMaxChunks && at + 8 <= chunk.fileSize; ++n)
-  {
-    unsigned char header[8];
-    in.seekg(static_cast<std::streamoff>(at));
-    if (!in.read(reinterpret_cast<char*>(header), 8))
-      return false;
-    const uint32_t size = WavLe32(header + 4);
-    std::memcpy(chunk.id, header, 4);
-    chunk.body = at + 8;
-    chunk.size = size;
-    if (visit(chunk, in) == WavVisit::kStop)
-      return !in.fail();
-    if (in.fail())
-      return false;
-    at += 8 + static_cast<uint64_t>(size) + (size & 1u);
-  }
-  return false;
+  WavBytes bytes(file.Get(), static_cast<uint64_t>(st.st_size));
+  return Walk(bytes, static_cast<uint64_t>(st.st_size), visit);
 }

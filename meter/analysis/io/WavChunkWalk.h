@@ -3,10 +3,11 @@
 // checks and the readers of the length and of the format walk the same way.
 //
 // Pure file inspection; any thread.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <string>
+#include <vector>
 
 enum class WavKind
 {
@@ -29,18 +30,35 @@ struct WavChunk
   bool Is(const char* name) const;
 };
 
+// The bytes of the walked file, read through one window: a header of a thousand tiny chunks
+// costs a handful of reads, not two system calls a chunk.
+class WavBytes
+{
+public:
+  WavBytes(int fd, uint64_t fileSize) : mFd(fd), mFileSize(fileSize) {}
+  // Copies the n bytes at offset into out; false when the file does not hold all of them.
+  bool Read(uint64_t offset, void* out, std::size_t n);
+
+private:
+  int mFd;
+  uint64_t mFileSize;
+  std::vector<unsigned char> mWindow;
+  uint64_t mWindowStart = 0;
+};
+
 enum class WavVisit
 {
   kNext,  // go on to the next chunk
   kStop,  // the walk is done
+  kFail,  // the walk is done: the header is damaged
 };
 
-// Calls visit for each chunk of the RIFF / RF64 / Wave64 WAV at path, in file order, with the
-// stream at the chunk's body, until visit returns kStop (then true) or a visit reads what is not
-// there (then false). False as well for a file that is not such a WAV, for a chunk header that
-// cannot be read, for a Wave64 chunk whose size is below its header or runs past the end of the
-// file, and when the chunks end (or 4096 have been walked) before visit stops.
-bool WalkWavChunks(const std::string& path, const std::function<WavVisit(const WavChunk&, std::istream&)>& visit);
+// Opens the regular file at path and calls visit for each chunk of its RIFF / RF64 / Wave64
+// WAV, in file order, until visit returns kStop (then true) or kFail (then false). False as
+// well for a file that is not such a WAV (or no regular file), for a chunk header that cannot
+// be read, for a Wave64 chunk whose size is below its header or runs past the end of the file,
+// and when the chunks end (or 4096 have been walked) before visit stops.
+bool WalkWavChunks(const std::string& path, const std::function<WavVisit(const WavChunk&, WavBytes&)>& visit);
 
 // Little-endian fields.
 uint16_t WavLe16(const unsigned char* b);

@@ -8,14 +8,14 @@ constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagExtensible = 0xFFFE;
 
-// Reads the chunk body at the stream position (size bytes long) into format.
-bool ReadFormatBody(std::istream& in, uint64_t size, WavFormatChunk& format)
+// Reads the body of the format chunk into format.
+bool ReadFormatBody(const WavChunk& chunk, WavBytes& bytes, WavFormatChunk& format)
 {
   unsigned char fmt[40] = {};
-  if (size < 16)
+  if (chunk.size < 16)
     return false;
-  const std::streamsize wanted = size >= 40 ? 40 : 16;
-  if (!in.read(reinterpret_cast<char*>(fmt), wanted))
+  const std::size_t wanted = chunk.size >= 40 ? 40 : 16;
+  if (!bytes.Read(chunk.body, fmt, wanted))
     return false;
   format.tag = WavLe16(fmt);
   format.channels = WavLe16(fmt + 2);
@@ -39,13 +39,13 @@ bool ReadWavFormatChunk(const std::string& path, WavFormatChunk& format)
 {
   format = WavFormatChunk();
   bool read = false;
-  const bool stopped = WalkWavChunks(path, [&](const WavChunk& chunk, std::istream& in) {
+  const bool stopped = WalkWavChunks(path, [&](const WavChunk& chunk, WavBytes& bytes) {
     if (chunk.Is("data"))
       return WavVisit::kStop;  // no format chunk before the audio
     if (!chunk.Is("fmt "))
       return WavVisit::kNext;
     format.wave64 = chunk.kind == WavKind::kWave64;
-    read = ReadFormatBody(in, chunk.size, format);
+    read = ReadFormatBody(chunk, bytes, format);
     return WavVisit::kStop;
   });
   return stopped && read;

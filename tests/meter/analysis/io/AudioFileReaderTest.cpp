@@ -184,7 +184,8 @@ TEST(AudioFileReader, FileTheBuiltInDecoderRefusesGoesToTheMediaFramework)
   const std::string dir = vtrtest::MakeTempDir("reader-fallback");
   // Compressed audio behind a built-in extension: the media framework still reads it.
   for (const auto& [source, name] : {std::pair{f.m4a, "really-aac.wav"}, std::pair{f.opus, "really-opus.ogg"},
-                                     std::pair{f.m4a, "really-aac.flac"}, std::pair{f.m4a, "really-aac.mp3"}})
+                                     std::pair{f.m4a, "really-aac.flac"}, std::pair{f.m4a, "really-aac.mp3"},
+                                     std::pair{f.ogg, "really-vorbis.wav"}, std::pair{f.ogg, "really-vorbis.flac"}})
   {
     const std::string path = dir + "/" + name;
     std::filesystem::copy_file(source, path);
@@ -793,6 +794,24 @@ TEST(AudioFileReader, FormatChunksTheDecodersWouldMisreadAreRefused)
   ASSERT_TRUE(antest::WriteSndFile(slow, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 4000, 4000));
   EXPECT_FALSE(r.Open(slow));
   EXPECT_NE(r.HeaderProblem().find("4000 Hz"), std::string::npos) << r.HeaderProblem();
+  // A header whose format and data chunks come after a chunk larger than the reading window.
+  std::vector<uint8_t> padded(bytes.begin(), bytes.begin() + 12);
+  const uint32_t junk = 100000;
+  for (const uint8_t b : {uint8_t('J'), uint8_t('U'), uint8_t('N'), uint8_t('K')}) padded.push_back(b);
+  for (int i = 0; i < 4; ++i) padded.push_back(static_cast<uint8_t>(junk >> (8 * i)));
+  padded.resize(padded.size() + junk, 0);
+  padded.insert(padded.end(), bytes.begin() + 12, bytes.end());
+  put32(padded, 4, static_cast<uint32_t>(padded.size() - 8));
+  antest::WriteBytes(dir + "/padded.wav", padded);
+  ASSERT_TRUE(r.Open(dir + "/padded.wav")) << r.HeaderProblem();
+  EXPECT_EQ(r.TotalFrames(), 4800u);
+  EXPECT_EQ(r.DeclaredFrames(), 0u);
+  padded.resize(padded.size() - 2400 * 4);  // the second half of the audio cut off
+  antest::WriteBytes(dir + "/padded-cut.wav", padded);
+  ASSERT_TRUE(r.Open(dir + "/padded-cut.wav"));
+  EXPECT_EQ(r.TotalFrames(), 2400u);
+  EXPECT_EQ(r.DeclaredFrames(), 4800u);
+
   // A refusal is not kept into the next open.
   ASSERT_TRUE(r.Open(good));
   EXPECT_EQ(r.HeaderProblem(), "");
