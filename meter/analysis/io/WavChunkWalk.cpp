@@ -21,7 +21,6 @@ bool IsW64Guid(const unsigned char* guid, const char* name, const unsigned char*
 
 // A bounded walk: a real header has a handful of chunks before the audio.
 constexpr int kMaxChunks = 4096;
-constexpr std::size_t kWindowBytes = 64 * 1024;
 
 // Reads up to n bytes at offset; the count read (short only at the end of the file), -1 on an
 // error.
@@ -137,19 +136,18 @@ bool WavBytes::Read(uint64_t offset, void* out, std::size_t n)
 {
   if (offset > mFileSize || n > mFileSize - offset)
     return false;
-  const bool inWindow = offset >= mWindowStart && offset + n <= mWindowStart + mWindow.size();
+  const bool inWindow = offset >= mWindowStart && offset + n <= mWindowStart + mWindowLength;
   if (!inWindow)
   {
     if (n > kWindowBytes)
       return ReadAt(mFd, offset, static_cast<unsigned char*>(out), n) == static_cast<long long>(n);
-    mWindow.resize(kWindowBytes);
-    const long long got = ReadAt(mFd, offset, mWindow.data(), kWindowBytes);
-    mWindow.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const long long got = ReadAt(mFd, offset, mWindow, kWindowBytes);
+    mWindowLength = got > 0 ? static_cast<std::size_t>(got) : 0;
     mWindowStart = offset;
-    if (mWindow.size() < n)
+    if (mWindowLength < n)
       return false;
   }
-  std::memcpy(out, mWindow.data() + (offset - mWindowStart), n);
+  std::memcpy(out, mWindow + (offset - mWindowStart), n);
   return true;
 }
 

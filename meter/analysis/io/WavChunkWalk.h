@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 enum class WavKind
 {
@@ -40,9 +39,11 @@ public:
   bool Read(uint64_t offset, void* out, std::size_t n);
 
 private:
+  static constexpr std::size_t kWindowBytes = 8192;
   int mFd;
   uint64_t mFileSize;
-  std::vector<unsigned char> mWindow;
+  unsigned char mWindow[kWindowBytes];
+  std::size_t mWindowLength = 0;
   uint64_t mWindowStart = 0;
 };
 
