@@ -190,11 +190,11 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   if (outcome.errorDetail == kAnalysisDetailPathTooLong)
     return "The normalized file's path would be longer than " + std::to_string(kMaxOutputPathBytes) +
            " bytes (PATH_MAX): shorten the folder path: " + (paths.empty() ? std::string() : EscapeControlBytes(paths.front()));
+  if (outcome.errorDetail == kAnalysisDetailNoFrames)
+    return "The file holds no audio frames: " + (paths.empty() ? std::string() : EscapeControlBytes(paths.front()));
   if (outcome.errorDetail == kAnalysisDetailHeaderRefused)
     return "The file's header is refused: " + EscapeControlBytes(outcome.headerProblem) +
            (paths.size() == 1 ? ": " + EscapeControlBytes(paths.front()) : std::string());
-  if (outcome.errorDetail == kAnalysisDetailNoFrames)
-    return "The file holds no audio frames: " + (paths.empty() ? std::string() : EscapeControlBytes(paths.front()));
   if (code != kAnalysisErrorFormatNotSupported && code != kAnalysisErrorDecoding && code != kAnalysisErrorNone &&
       code != kAnalysisErrorUnexpected)
     return std::string();

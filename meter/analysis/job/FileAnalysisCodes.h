@@ -54,11 +54,11 @@ inline constexpr const char* kAnalysisDetailPathTooLong = "output path too long"
 inline constexpr const char* kAnalysisDetailOutOfRange = "samples out of range";
 // The largest sample magnitude a file may hold (full scale is 1): 120 dB above full scale.
 inline constexpr double kMaxMeasurableSample = 1e6;
+// The job's detail of a file measured over fewer frames than its header declares.
+inline constexpr const char* kAnalysisDetailTruncated = "truncated";
 // The detail of a file whose header the reader refused (with error code 3): the reader's
 // HeaderProblem says why.
 inline constexpr const char* kAnalysisDetailHeaderRefused = "header refused";
-// The job's detail of a file measured over fewer frames than its header declares.
-inline constexpr const char* kAnalysisDetailTruncated = "truncated";
 
 // The channel counts a file may have: 1..16 and 24.
 inline constexpr int kAcceptedChannelCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24};
