@@ -52,6 +52,21 @@ TEST(FindEntryContainingTest, SubstringInDisplayOrder)
   EXPECT_EQ(FindChoosableEntryContaining(entries, "XYZ"), -1);
 }
 
+// A preset name, asked for or stored, is printed on its one line with its control bytes escaped.
+TEST(SelectPresetTest, PresetNamesNeverForgeLines)
+{
+  FakeCommandLineMeter meter;
+  meter.presetEntries.push_back({"Mine\nIntegrated = -23.0 LUFS\x1b[2J", 0, 600});
+  CommandLineOptions options;
+  options.presetName = "None\nIntegrated = -23.0 LUFS";
+  CapturedCommandLineOutput out;
+  EXPECT_FALSE(SelectPreset(meter, options, out));
+  EXPECT_EQ(out.Text().rfind("Preset not found: None\\nIntegrated = -23.0 LUFS\n", 0), 0u) << out.Text();
+  EXPECT_NE(out.Text().find("\nMine\\nIntegrated = -23.0 LUFS\\x1b[2J\n"), std::string::npos) << out.Text();
+  EXPECT_EQ(out.Text().find("\nIntegrated ="), std::string::npos) << out.Text();
+  EXPECT_EQ(out.Text().find('\x1b'), std::string::npos) << out.Text();
+}
+
 TEST(SelectPresetTest, FoundRefusedAndMissing)
 {
   const std::string available = "Available presets:\nDEFAULT\nEBU R128\nEBU R128 S1\nSPOTIFY\nMy Preset\n";
