@@ -1,5 +1,6 @@
 #include "cli/CommandLineHelp.h"
 
+#include "WDL/IPlug/util/TextHelpers.h"
 #include "cli/CommandLineMeter.h"
 #include "cli/CommandLineOptionTable.h"
 #include "cli/CommandLineOutput.h"
@@ -74,7 +75,7 @@ std::vector<std::string> ChoosablePresetNames(const std::vector<MenuEntryView>& 
   std::vector<std::string> names;
   for (const MenuEntryView& entry : entries)
     if (entry.kind == 0 || entry.kind == 1)
-      names.push_back(entry.label == kDefaultPresetLabel ? std::string("DEFAULT") : entry.label);
+      names.push_back(entry.label == kDefaultPresetLabel ? std::string("DEFAULT") : EscapeControlBytes(entry.label));
   return names;
 }
 

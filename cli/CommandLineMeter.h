@@ -28,7 +28,7 @@ struct AnalysisProgress
   int32_t passIndex = 0;    // normalisation pass (0-based) and number of passes
   int32_t passCount = 0;
   std::string remaining;       // remaining time of measuring/normalising, as displayed
-  std::string remainingWrite;  // remaining time of writing, as displayed
+  std::string remainingWrite;  // remaining time of writing, as displayed (empty: not known)
   // True once the job's task has returned (or thrown) on the worker, whatever state it left.
   bool taskEnded = false;
 };
@@ -45,6 +45,7 @@ struct AnalysisOutcome
   std::vector<std::string> fitterDetailNames;   // and its two detail lists
   std::vector<std::string> fitterDetailValues;
   std::string errorDetail;                 // the job's detail of the error (kAnalysisDetail...)
+  std::string headerProblem;               // with kAnalysisDetailHeaderRefused: why
   // A file that held less than its header declares: both lengths (declared 0: complete).
   uint64_t declaredFrames = 0;
   uint64_t measuredFrames = 0;

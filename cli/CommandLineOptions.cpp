@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/CommandLineOptionTable.h"
+#include "WDL/IPlug/util/TextHelpers.h"
 #include "cli/CommandLineOutput.h"
 
 // ---- ArgumentMap ------------------------------------------------------------------------------
@@ -39,7 +40,7 @@ bool ArgumentMap::Tokenize(const std::vector<std::string>& arguments, CommandLin
     }
     if (current.empty())
     {
-      out.WriteLine("Error parsing argument: " + argument);
+      out.WriteLine("Error parsing argument: " + EscapeControlBytes(argument));
       return false;
     }
     mOptions[current].push_back(argument);
@@ -126,8 +127,8 @@ std::string NormalizeInputPath(const std::string& path, CommandLineOutput& out)
     return std::string();
   }
   const std::string normal = AbsoluteForm(absolute);
-  out.WriteLine("Relative paths are not allowed: " + path);
-  out.WriteLine("Path will be normalized to: " + normal);
+  out.WriteLine("Relative paths are not allowed: " + EscapeControlBytes(path));
+  out.WriteLine("Path will be normalized to: " + EscapeControlBytes(normal));
   return normal;
 }
 
@@ -166,7 +167,7 @@ bool ParseCommandLine(CommandLineEntry& entry, CommandLineOptions& options, int 
         --cut;  // never half a UTF-8 character
       const std::string start(argument, cut);
       out.WriteLine("Argument too long: " + std::to_string(length) + " bytes (at most " +
-                    std::to_string(entry.maxArgumentLength) + "): " + start + "...");
+                    std::to_string(entry.maxArgumentLength) + "): " + EscapeControlBytes(start) + "...");
       return false;
     }
     arguments.emplace_back(argument);
@@ -188,7 +189,7 @@ bool ReadOptions(CommandLineEntry& entry, CommandLineOptions& options,
     (void)values;
     if (!IsKnownOption(key))
     {
-      out.WriteLine("Unknown option: " + key);
+      out.WriteLine("Unknown option: " + EscapeControlBytes(key));
       return false;
     }
   }
@@ -196,9 +197,9 @@ bool ReadOptions(CommandLineEntry& entry, CommandLineOptions& options,
   // A repeated option keeps only its last values; the user hears of the ones dropped.
   for (const auto& [key, dropped] : map.Discarded())
   {
-    std::string text = "Warning: " + key + " was given more than once; only its last values are used. Ignored:";
+    std::string text = "Warning: " + EscapeControlBytes(key) + " was given more than once; only its last values are used. Ignored:";
     for (const std::string& value : dropped)
-      text += " " + value;
+      text += " " + EscapeControlBytes(value);
     out.WriteWarning(text);
   }
 

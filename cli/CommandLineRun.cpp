@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/util/TextHelpers.h"
 #include "cli/CommandLineHelp.h"
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineOutput.h"
+#include "meter/core/ExportTextHelpers.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/analysis/job/FileAnalysisCodes.h"
 #include "meter/analysis/job/FileAnalysisJob.h"
@@ -33,6 +35,12 @@ void WritePairedLines(const std::vector<std::string>& first, const std::vector<s
       text += "\n" + first[i] + " : " + second[i];
 }
 
+// ", Remaining: " and the time left; nothing while the time left is not known.
+std::string RemainingField(const std::string& remaining)
+{
+  return remaining.empty() ? std::string() : ", Remaining: " + remaining;
+}
+
 // The progress line of a job state; empty for a state that prints none.
 std::string ProgressLine(const AnalysisProgress& progress)
 {
@@ -41,12 +49,12 @@ std::string ProgressLine(const AnalysisProgress& progress)
   case kAnalysisDecoding:
     return "Decoding: " + std::to_string(progress.percent) + "%";
   case kAnalysisMeasuring:
-    return "Analyzing: " + std::to_string(progress.percent) + "%, Remaining: " + progress.remaining;
+    return "Analyzing: " + std::to_string(progress.percent) + "%" + RemainingField(progress.remaining);
   case kAnalysisNormalizing:
     return "Normalizing (" + std::to_string(progress.passIndex + 1) + "/" + std::to_string(progress.passCount) +
-           "): " + std::to_string(progress.percent) + "%, Remaining: " + progress.remaining;
+           "): " + std::to_string(progress.percent) + "%" + RemainingField(progress.remaining);
   case kAnalysisWriting:
-    return "Exporting: " + std::to_string(progress.percent) + "%, Remaining: " + progress.remainingWrite;
+    return "Exporting: " + std::to_string(progress.percent) + "%" + RemainingField(progress.remainingWrite);
   default:
     return std::string();
   }
@@ -115,22 +123,35 @@ bool SelectPreset(CommandLineMeter& meter, const CommandLineOptions& options, Co
   const int i = FindChoosableEntryContaining(entries, options.presetName);
   if (i != -1 && meter.SelectPresetEntry(entries[static_cast<std::size_t>(i)].id))
   {
-    out.WriteLine("Preset selected: " + options.presetName);
+    out.WriteLine("Preset selected: " + EscapeControlBytes(options.presetName));
     out.WriteLine("");
     return true;
   }
   // Measuring with another preset than the one asked for would give results against the wrong
   // targets: the run stops here, and the names the option takes are listed as the help lists
   // them.
-  out.WriteLine("Preset not found: " + options.presetName);
+  out.WriteLine("Preset not found: " + EscapeControlBytes(options.presetName));
   out.WriteLine("Available presets:");
   for (const std::string& name : ChoosablePresetNames(entries))
     out.WriteLine(name);
   return false;
 }
 
+std::string RemainingTimeText(int32_t seconds)
+{
+  return seconds > 0 ? FormatShortDuration(seconds) : std::string();
+}
+
 std::string AnalysisErrorText(const AnalysisOutcome& outcome)
 {
+  // These refusals share the buffers' and the output name's code 2, whose text speaks of
+  // writing; nothing was written, and the headline says what stopped the run.
+  if (outcome.errorDetail == kAnalysisDetailNoFrames)
+    return "The file holds no audio to measure!";
+  if (outcome.errorDetail == kAnalysisDetailNameTooLong)
+    return "The normalized file's name would be too long!";
+  if (outcome.errorDetail == kAnalysisDetailPathTooLong)
+    return "The normalized file's path would be too long!";
   if (outcome.errorCode != kAnalysisErrorNormalization)
     return FileAnalysisErrorText(outcome.errorCode);
   std::string text = outcome.fitterStatus + "\n";
@@ -150,7 +171,7 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   const int32_t code = outcome.errorCode;
   if (outcome.errorDetail == kAnalysisDetailNameTooLong)
     return "The normalized file's name would be longer than " + std::to_string(kMaxOutputNameBytes) +
-           " bytes: shorten the input file name: " + (paths.empty() ? std::string() : paths.front());
+           " bytes: shorten the input file name: " + (paths.empty() ? std::string() : EscapeControlBytes(paths.front()));
   if (outcome.errorDetail == kAnalysisDetailOutOfRange)
   {
     char first[160];
@@ -165,16 +186,19 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
     return "The file holds " + std::to_string(outcome.outOfRangeCount) +
            " sample(s) outside +-1e6 (full scale is 1), from which no loudness follows; the first is " + where +
            ", channel " + std::to_string(outcome.outOfRangeChannel + 1) + ": " +
-           (paths.empty() ? std::string() : paths.front());
+           (paths.empty() ? std::string() : EscapeControlBytes(paths.front()));
   }
   if (outcome.errorDetail == kAnalysisDetailPathTooLong)
     return "The normalized file's path would be longer than " + std::to_string(kMaxOutputPathBytes) +
-           " bytes (PATH_MAX): shorten the folder path: " + (paths.empty() ? std::string() : paths.front());
+           " bytes (PATH_MAX): shorten the folder path: " + (paths.empty() ? std::string() : EscapeControlBytes(paths.front()));
   if (outcome.errorDetail.rfind(kAnalysisDetailWriteFailed, 0) == 0)
     return "The normalized file could not be written: " +
            outcome.errorDetail.substr(std::strlen(kAnalysisDetailWriteFailed));
   if (outcome.errorDetail == kAnalysisDetailNoFrames)
-    return "The file holds no audio frames: " + (paths.empty() ? std::string() : paths.front());
+    return "The file holds no audio frames: " + (paths.empty() ? std::string() : EscapeControlBytes(paths.front()));
+  if (outcome.errorDetail == kAnalysisDetailHeaderRefused)
+    return "The file's header is refused: " + EscapeControlBytes(outcome.headerProblem) +
+           (paths.size() == 1 ? ": " + EscapeControlBytes(paths.front()) : std::string());
   if (code != kAnalysisErrorFormatNotSupported && code != kAnalysisErrorDecoding && code != kAnalysisErrorNone &&
       code != kAnalysisErrorUnexpected)
     return std::string();
@@ -183,17 +207,21 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   {
     std::error_code ec;
     const fs::file_status status = fs::status(fs::path(path), ec);
+    // A path that cannot be followed (a loop of links, a folder that may not be searched) is
+    // there but cannot be reached: the system's reason says which.
+    if (ec && status.type() != fs::file_type::not_found)
+      return "The path cannot be followed (" + ec.message() + "): " + EscapeControlBytes(path);
     if (!fs::exists(status))
-      return "File not found: " + path;
+      return "File not found: " + EscapeControlBytes(path);
     if (fs::is_directory(status))
-      return "The path is a folder, not a file: " + path;
+      return "The path is a folder, not a file: " + EscapeControlBytes(path);
     if (!fs::is_regular_file(status))
-      return "Not a regular file: " + path;
+      return "Not a regular file: " + EscapeControlBytes(path);
     const std::uintmax_t size = fs::file_size(fs::path(path), ec);
     if (!ec && size == 0)
-      return "The file is empty: " + path;
+      return "The file is empty: " + EscapeControlBytes(path);
   }
-  const std::string first = paths.empty() ? std::string() : paths.front();
+  const std::string first = paths.empty() ? std::string() : EscapeControlBytes(paths.front());
   if (outcome.errorDetail == kAnalysisDetailGraphMemoryRefused)
     return "The graph-memory file cannot be loaded: " + first;
   if (outcome.errorDetail == kAnalysisDetailGraphMemoryLoaded)
@@ -222,7 +250,7 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
     const std::vector<MenuEntryView> entries = meter.GetChannelMenuEntries();
     const int i = FindChoosableEntryContaining(entries, options.channelConfigText);
     if (i == -1 || !IsNamedChannelLayout(entries[static_cast<std::size_t>(i)].id))
-      out.WriteLine("Channel config not found: " + options.channelConfigText);
+      out.WriteLine("Channel config not found: " + EscapeControlBytes(options.channelConfigText));
     else
     {
       layoutId = entries[static_cast<std::size_t>(i)].id;
@@ -240,11 +268,11 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
                                                                            : options.normalizeFolderPath);
     meter.SetParamFromUserInterface(ParameterIndex::NormalizedFileNameWithMeasurements,
                                     options.renameNormalizedFile ? 1.0 : 0.0);
-    out.WriteLine("Started normalizing: " + first);
+    out.WriteLine("Started normalizing: " + EscapeControlBytes(first));
   }
   else
   {
-    out.WriteLine("Started analyzing: " + first);
+    out.WriteLine("Started analyzing: " + EscapeControlBytes(first));
   }
   out.WriteLine("");
 
@@ -294,7 +322,7 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
       out.WriteLine(outcome.outputFiles.size() == 1 ? "Normalized file path: " : "Normalized files paths: ");
       out.WriteLine("");
       for (const std::string& path : outcome.outputFiles)
-        out.WriteLine(path);
+        out.WriteLine(EscapeControlBytes(path));
     }
     else
     {
@@ -304,14 +332,14 @@ bool RunAnalysis(CommandLineMeter& meter, const CommandLineOptions& options, Com
     out.WriteLine("Channel preset: " + outcome.channelConfigName);
     const int named = layoutNamed ? ChannelCountForResolvedLayout(layoutId) : 0;
     if (named > 0 && outcome.channels > 0 && named != outcome.channels)
-      out.WriteWarning("Warning: --channel-config " + options.channelConfigText + " has " + std::to_string(named) +
+      out.WriteWarning("Warning: --channel-config " + EscapeControlBytes(options.channelConfigText) + " has " + std::to_string(named) +
                        " channels, the file " + std::to_string(outcome.channels) + ": measured as " +
                        outcome.channelConfigName);
     out.WriteLine("");
     const std::size_t count = std::min(outcome.channelLabels.size(), outcome.channelFiles.size());
     for (std::size_t i = 0; i < count; ++i)
       if (!outcome.channelLabels[i].empty() && !outcome.channelFiles[i].empty())
-        out.WriteLine(outcome.channelLabels[i] + " : " + outcome.channelFiles[i]);
+        out.WriteLine(outcome.channelLabels[i] + " : " + EscapeControlBytes(outcome.channelFiles[i]));
     if (outcome.declaredFrames > outcome.measuredFrames)
     {
       out.WriteLine("");
@@ -342,11 +370,11 @@ std::string ExportFailureCause(int /*kind*/, const std::string& folder)
 {
   std::error_code ec;
   if (folder.empty() || !std::filesystem::exists(std::filesystem::path(folder), ec))
-    return "folder not found: " + folder;
+    return "folder not found: " + EscapeControlBytes(folder);
   if (!std::filesystem::is_directory(std::filesystem::path(folder), ec))
-    return "not a folder: " + folder;
+    return "not a folder: " + EscapeControlBytes(folder);
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return "permission denied: " + folder;
+    return "permission denied: " + EscapeControlBytes(folder);
   return "the file could not be written";
 }
 
@@ -387,11 +415,11 @@ std::string ExportLengthProblem(const CommandLineOptions& options, int presetKin
   const std::size_t nameBytes = name.size() + 1 + extension;
   if (nameBytes > kMaxOutputNameBytes)
     return "Export file name too long: " + std::to_string(name.size()) + " bytes; with its extension it must fit " +
-           std::to_string(kMaxOutputNameBytes) + " bytes (NAME_MAX): " + name;
+           std::to_string(kMaxOutputNameBytes) + " bytes (NAME_MAX): " + EscapeControlBytes(name);
   const std::string folder = ExportFolderOf(options);
   if (folder.size() + 1 + nameBytes > kMaxOutputPathBytes)
     return "Export file path too long: it must fit " + std::to_string(kMaxOutputPathBytes) +
-           " bytes (PATH_MAX): " + folder + "/" + name;
+           " bytes (PATH_MAX): " + EscapeControlBytes(folder + "/" + name);
   return std::string();
 }
 
@@ -423,7 +451,7 @@ bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
       out.WriteLine("");
       out.WriteLine("Finished exporting");
       out.WriteLine("");
-      out.WriteLine("Export file path: " + meter.GetLastExportPath());
+      out.WriteLine("Export file path: " + EscapeControlBytes(meter.GetLastExportPath()));
       return true;
     }
     const int kind = static_cast<int>(meter.GetParamValue(ParameterIndex::ExportFileType));
@@ -439,7 +467,7 @@ bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
     if (kind < 0)
     {
       out.WriteLine("");
-      out.WriteLine("Invalid export file type: " + word);
+      out.WriteLine("Invalid export file type: " + EscapeControlBytes(word));
       return false;
     }
     meter.SetParamValue(ParameterIndex::ExportFileType, kind);
@@ -448,11 +476,11 @@ bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
       out.WriteLine("");
       out.WriteLine("Finished exporting: " + word);
       out.WriteLine("");
-      out.WriteLine("Export file path: " + meter.GetLastExportPath());
+      out.WriteLine("Export file path: " + EscapeControlBytes(meter.GetLastExportPath()));
     }
     else
     {
-      out.WriteLine("Error exporting file: " + word + " (" + ExportFailureCause(kind, folder) + ")");
+      out.WriteLine("Error exporting file: " + EscapeControlBytes(word) + " (" + ExportFailureCause(kind, folder) + ")");
       allWritten = false;
     }
   }

@@ -53,10 +53,12 @@ std::string ExportLengthProblem(const CommandLineOptions& options, int presetKin
 std::string ExportFailureCause(int kind, const std::string& folder);
 
 // The line that follows a failed analysis's error line and names the cause in the input: "File
-// not found: ", "The path is a folder, not a file: ", "Not a regular file: ", "The file is
-// empty: ", "The graph-memory file cannot be loaded: ", "The file holds no audio frames: " or
-// "The audio format cannot be read, or the file is damaged: ", each with the path. "" for errors the code names on its own (channel count,
-// multi-mono sets, normalisation, writing).
+// not found: ", "The path cannot be followed (reason): ", "The path is a folder, not a file: ",
+// "Not a regular file: ", "The file is empty: ", "The graph-memory file cannot be loaded: ",
+// "The file holds no audio frames: ", "The file's header is refused: reason: " or "The audio
+// format cannot be read, or the file is damaged: ", each with the path (names with their
+// control bytes escaped). "" for errors the code names on its own (channel count, multi-mono
+// sets, normalisation, writing).
 std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<std::string>& paths);
 
 // The warning after the finish block of a file that held less than its header declares:
@@ -64,7 +66,13 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
 // M frames (S.SSS s) present; measured over the frames present."
 std::string TruncationWarning(const AnalysisOutcome& outcome);
 
-// Returns the text of the job's error code (with the fitter's status and details for code 10).
+// The remaining time of a progress line for the job's estimate in seconds (FormatShortDuration);
+// "" while the job knows none (it publishes -1 until a first estimate, 0 before it ran).
+std::string RemainingTimeText(int32_t seconds);
+
+// Returns the headline of a failed analysis: the text of the job's error code (with the
+// fitter's status and details for code 10), or for a refusal before anything was measured or
+// written (no audio frames, a normalised name or path too long) a text naming that.
 std::string AnalysisErrorText(const AnalysisOutcome& outcome);
 
 // Returns the report kind of an export type word (exact, case-sensitive; the export kinds' words), -1 for none.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "WDL/IPlug/util/TextHelpers.h"
 #include "cli/CommandLineHelp.h"
 #include "cli/CommandLineMeter.h"
 #include "cli/CommandLineOptions.h"
@@ -61,10 +62,10 @@ int RunWithMeter(int argc, const char* const* argv, CommandLineOutput& out, Comm
   {
     if (meter->ImportPresetFile(options.presetImportPath))
     {
-      out.WriteLine("Preset imported: " + options.presetImportPath);
+      out.WriteLine("Preset imported: " + EscapeControlBytes(options.presetImportPath));
       return 0;
     }
-    out.WriteLine("Error importing preset: " + options.presetImportPath);
+    out.WriteLine("Error importing preset: " + EscapeControlBytes(options.presetImportPath));
     return 1;
   }
 

@@ -1,5 +1,7 @@
 #include "cli/MeterCommandLineHost.h"
 
+#include "cli/CommandLineRun.h"
+
 #include "WDL/IPlug/plugin/IParam.h"
 #include "WDL/IPlug/util/IPlugStructs.h"
 #include "WDL/IPlug/plugin/PlugMutex.h"
@@ -114,8 +116,8 @@ public:
     progress.percent = mJob->Progress();
     progress.passIndex = mJob->Attempt();
     progress.passCount = mJob->AttemptLimit();
-    progress.remaining = FormatShortDuration(mJob->RemainingMeasure());
-    progress.remainingWrite = FormatShortDuration(mJob->RemainingWrite());
+    progress.remaining = RemainingTimeText(mJob->RemainingMeasure());
+    progress.remainingWrite = RemainingTimeText(mJob->RemainingWrite());
     return progress;
   }
   AnalysisOutcome GetAnalysisOutcome() override
@@ -123,6 +125,7 @@ public:
     AnalysisOutcome outcome;
     outcome.errorCode = mJob->Error();
     outcome.errorDetail = mJob->ErrorDetail();
+    outcome.headerProblem = mJob->reader.HeaderProblem();
     outcome.declaredFrames = mJob->reader.DeclaredFrames();
     outcome.measuredFrames = mJob->reader.TotalFrames();
     outcome.sampleRate = mJob->reader.SampleRate();

@@ -52,6 +52,21 @@ TEST(FindEntryContainingTest, SubstringInDisplayOrder)
   EXPECT_EQ(FindChoosableEntryContaining(entries, "XYZ"), -1);
 }
 
+// A preset name, asked for or stored, is printed on its one line with its control bytes escaped.
+TEST(SelectPresetTest, PresetNamesNeverForgeLines)
+{
+  FakeCommandLineMeter meter;
+  meter.presetEntries.push_back({"Mine\nIntegrated = -23.0 LUFS\x1b[2J", 0, 600});
+  CommandLineOptions options;
+  options.presetName = "None\nIntegrated = -23.0 LUFS";
+  CapturedCommandLineOutput out;
+  EXPECT_FALSE(SelectPreset(meter, options, out));
+  EXPECT_EQ(out.Text().rfind("Preset not found: None\\nIntegrated = -23.0 LUFS\n", 0), 0u) << out.Text();
+  EXPECT_NE(out.Text().find("\nMine\\nIntegrated = -23.0 LUFS\\x1b[2J\n"), std::string::npos) << out.Text();
+  EXPECT_EQ(out.Text().find("\nIntegrated ="), std::string::npos) << out.Text();
+  EXPECT_EQ(out.Text().find('\x1b'), std::string::npos) << out.Text();
+}
+
 TEST(SelectPresetTest, FoundRefusedAndMissing)
 {
   const std::string available = "Available presets:\nDEFAULT\nEBU R128\nEBU R128 S1\nSPOTIFY\nMy Preset\n";
@@ -84,11 +99,25 @@ TEST(SelectPresetTest, FoundRefusedAndMissing)
   }
 }
 
+// The job publishes -1 while it knows no time left (and 0 before it ran): the progress line
+// then has no "Remaining" field rather than a negative time.
+TEST(RunAnalysisTest, RemainingTimeIsPrintedOnlyWhenKnown)
+{
+  struct Case
+  {
+    int32_t seconds;
+    const char* text;
+  };
+  const Case cases[] = {{-1, ""}, {0, ""}, {-90, ""}, {1, "1s"}, {125, "2m 5s"}, {3600, "1h"}, {3630, "1h 0m"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RemainingTimeText(c.seconds), c.text) << c.seconds;
+}
+
 TEST(RunAnalysisTest, ProgressFinishAndChannelBlocks)
 {
   FakeCommandLineMeter meter;
-  meter.states = {State(2), State(4, 0, "-1s"), State(4, 37, "2m 5s"), State(3, 50), State(6, 80, "9s", 0, 0, "3s"),
-                  State(7)};
+  meter.states = {State(2), State(4, 0, ""), State(4, 37, "2m 5s"), State(3, 50), State(6, 10, "9s"),
+                  State(6, 80, "9s", 0, 0, "3s"), State(7)};
   meter.outcome.channelConfigName = "STEREO";
   meter.outcome.channelLabels = {"L", "R", "", "X"};
   meter.outcome.channelFiles = {"/in/a.wav", "/in/a.wav", "/in/a.wav", ""};
@@ -96,9 +125,10 @@ TEST(RunAnalysisTest, ProgressFinishAndChannelBlocks)
   ASSERT_TRUE(RunAnalysis(meter, Input({"/in/a.wav"}), out, kFastPoll));
   EXPECT_EQ(out.Text(), "Started analyzing: /in/a.wav\n"
                         "\n"
-                        "Analyzing: 0%, Remaining: -1s\n"
+                        "Analyzing: 0%\n"
                         "Analyzing: 37%, Remaining: 2m 5s\n"
                         "Decoding: 50%\n"
+                        "Exporting: 10%\n"
                         "Exporting: 80%, Remaining: 3s\n"
                         "\n"
                         "Finished analyzing\n"

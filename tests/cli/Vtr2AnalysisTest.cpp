@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,7 +192,8 @@ TEST_F(Vtr2AnalysisTest, ProgressLinesOfALongerFile)
     if (line.rfind("Analyzing: ", 0) == 0)
     {
       ++progress;
-      EXPECT_TRUE(Contains(line, "%, Remaining: ")) << line;
+      // The time left once it is known; never a negative one.
+      EXPECT_TRUE(std::regex_match(line, std::regex(R"(Analyzing: \d+%(, Remaining: \d+[smh]( \d+[ms])?)?)"))) << line;
     }
   EXPECT_GE(progress, 1) << run.text;
   EXPECT_FALSE(Contains(run.text, "Summary"));  // an export alone prints no summary

@@ -115,6 +115,9 @@ TEST_F(Vtr2InputFaults, EachUnreadableInputNamesItsCause)
   std::ofstream(cutMemory) << "not a measurement";
   const std::string folder = dir + "/folder.wav";
   fs::create_directories(folder);
+  const std::string loop = dir + "/loop.wav";
+  fs::create_symlink(dir + "/loop-back.wav", loop);
+  fs::create_symlink(loop, dir + "/loop-back.wav");
 
   const std::string decoding = "Analyze error: An error occurred while decoding the file!\n";
   struct Case
@@ -126,7 +129,8 @@ TEST_F(Vtr2InputFaults, EachUnreadableInputNamesItsCause)
       {dir + "/none.wav", decoding + "File not found: " + dir + "/none.wav\n"},
       {folder, "The path is a folder, not a file: " + folder + "\n"},
       {empty, decoding + "The file is empty: " + empty + "\n"},
-      {noFrames, "Analyze error: An error occurred while writing the file!\nThe file holds no audio frames: " + noFrames + "\n"},
+      {noFrames, "Analyze error: The file holds no audio to measure!\nThe file holds no audio frames: " + noFrames + "\n"},
+      {loop, decoding + "The path cannot be followed (Too many levels of symbolic links): " + loop + "\n"},
       {text, decoding + "The audio format cannot be read, or the file is damaged: " + text + "\n"},
       {cutMemory, decoding + "The graph-memory file cannot be loaded: " + cutMemory + "\n"},
   };
@@ -266,13 +270,14 @@ TEST_F(Vtr2InputFaults, LongInputNamesAreCheckedBeforeThePasses)
   EXPECT_EQ(fs::path(written).filename().string(),
             std::string(191, 'a') + " (Integrated -23.0 LUFS, True Peak -23.0 dB).wav");
 
-  // A name that leaves no room for any output name fails at once, before measuring.
-  const std::string tooLong = dir + "/" + std::string(247, 'b') + ".wav";
+  // A name that leaves no room for any output name (here the longest the system allows, 255
+  // bytes) fails at once, before measuring, and says so in its headline.
+  const std::string tooLong = dir + "/" + std::string(251, 'b') + ".wav";
   ASSERT_TRUE(clitest::WriteWave(tooLong, vtrtest::ProgrammeNoise(48000.0, 2, 120.0, 3)));
   const ChildResult refused =
       RunChild(Vtr2BinaryPath(), {"--input-file-path", tooLong, "--normalize", "--preset-name", "EBU R128"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_TRUE(Contains(refused.out, "\n\nNormalize error: An error occurred while writing the file!\n"
+  EXPECT_TRUE(Contains(refused.out, "\n\nNormalize error: The normalized file's name would be too long!\n"
                                     "The normalized file's name would be longer than 255 bytes: shorten the input file "
                                     "name: " + tooLong + "\n"))
       << refused.out;
@@ -362,4 +367,51 @@ TEST_F(Vtr2InputFaults, NormalizedMultichannelKeepsTheChannelMask)
   const ReadBack back = ReadSound(written);
   EXPECT_EQ(back.info.channels, 6);
   EXPECT_EQ(back.info.frames, static_cast<sf_count_t>(programme.Frames()));
+}
+
+TEST_F(Vtr2InputFaults, HeadersThatMisstateTheirSamplesAreRefusedWithTheReason)
+{
+  // A -20 dBFS 16-bit stereo tone; each case rewrites its format chunk.
+  const std::string good = dir + "/good.wav";
+  ASSERT_TRUE(clitest::WriteWave(good, vtrtest::ToneSequence(48000.0, 2, 1000.0, {{3.0, -20.0}}), 16));
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.substr(12, 4), "fmt ");
+  struct Case
+  {
+    const char* name;
+    uint16_t bits, blockAlign;
+    uint32_t rate;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"seven-bits", 7, 4, 48000,
+       "its format chunk gives a block align of 4 bytes, not 2 channel(s) x 1 byte(s) of 7-bit samples"},
+      {"int64", 64, 16, 48000, "its format chunk states 64-bit integer samples; integer PCM of 1 to 32 bits can be read"},
+      {"one-hertz", 16, 4, 1, "its sample rate of 1 Hz lies outside the 8000 to 384000 Hz the meter measures"},
+  };
+  auto put = [](std::string& b, std::size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i)
+      b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  for (const Case& c : cases)
+  {
+    std::string changed = bytes;
+    put(changed, 24, c.rate, 4);
+    put(changed, 28, c.rate * c.blockAlign, 4);
+    put(changed, 32, c.blockAlign, 2);
+    put(changed, 34, c.bits, 2);
+    const std::string path = dir + "/" + c.name + ".wav";
+    std::ofstream(path, std::ios::binary) << changed;
+    const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", path});
+    EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.out;
+    EXPECT_TRUE(Contains(run.out, "\n\nAnalyze error: An error occurred while decoding the file!\n"
+                                  "The file's header is refused: " + c.reason + ": " + path + "\n"))
+        << run.out;
+    EXPECT_FALSE(Contains(run.out, "Integrated =")) << run.out;
+  }
+  // The file as written still measures.
+  const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", good});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NEAR(PrintedIntegrated(run.out), -20.0, 0.1) << run.out;
 }

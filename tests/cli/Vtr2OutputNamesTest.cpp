@@ -164,7 +164,7 @@ TEST_F(Vtr2OutputNames, NamesAndPathsBeyondTheSystemLimitsAreRefusedBeforeMeasur
       {{"--input-file-path", song, "--export-type", "CSV", "--export-file-name", longName},
        "Export file name too long: 300 bytes; with its extension it must fit 255 bytes (NAME_MAX): " + longName + "\n"},
       {{"--input-file-path", deepSong, "--normalize", "--preset-name", "EBU R128"},
-       "\n\nNormalize error: An error occurred while writing the file!\nThe normalized file's path would be longer than "
+       "\n\nNormalize error: The normalized file's path would be too long!\nThe normalized file's path would be longer than "
        "4095 bytes (PATH_MAX): shorten the folder path: " + deepSong + "\n"},
       {{"--input-file-path", deepSong, "--export-type", "PDF", "--export-file-name", std::string(20, 'r')},
        "Export file path too long: it must fit 4095 bytes (PATH_MAX): " + deep + "/" + std::string(20, 'r') + "\n"},

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,21 @@ inline const std::string& FuzzHome() {
   return home;
 }
 
+// Appends the libFuzzer flag (e.g. "-detect_leaks=0") to the command line unless it already
+// names that flag (the part up to and with "="). The flag must outlive the run.
+inline void AddFlagUnlessNamed(int* argc, char*** argv, char* flag) {
+  const std::string name(flag, std::strchr(flag, '=') + 1);
+  for (int i = 1; i < *argc; ++i)
+    if (std::string((*argv)[i]).rfind(name, 0) == 0) return;
+  // One argument list per flag added; each copies the one before it.
+  static std::list<std::vector<char*>> lists;
+  std::vector<char*>& args = lists.emplace_back(*argv, *argv + *argc);
+  args.push_back(flag);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
+}
+
 // For targets that keep one meter for the whole run: the meter holds what the last input put
 // in it (texts, pending window reactions, animations) until the next input replaces it, which
 // libFuzzer's check after each input takes for a leak and answers with a full leak scan, many
@@ -42,15 +59,17 @@ inline const std::string& FuzzHome() {
 // names it (-detect_leaks=1); the sanitizer's leak check at the end of the run still reports
 // every block that nothing holds any more. Call from LLVMFuzzerInitialize.
 inline void LeakCheckAtExitOnly(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i)
-    if (std::string((*argv)[i]).rfind("-detect_leaks=", 0) == 0) return;
-  static std::vector<char*> args;
-  args.assign(*argv, *argv + *argc);
   static char option[] = "-detect_leaks=0";
-  args.push_back(option);
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
+  AddFlagUnlessNamed(argc, argv, option);
+}
+
+// For targets whose libraries report bad input on standard error by themselves: passes
+// libFuzzer -close_fd_mask=2 unless the command line names it, so the target's standard error
+// goes nowhere while libFuzzer's output and the sanitizers' reports go to a copy of it. Call
+// from LLVMFuzzerInitialize.
+inline void QuietTargetStderr(int* argc, char*** argv) {
+  static char option[] = "-close_fd_mask=2";
+  AddFlagUnlessNamed(argc, argv, option);
 }
 
 // Replaces the file at path with the bytes; false when it could not be written.

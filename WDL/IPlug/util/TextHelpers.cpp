@@ -255,6 +255,30 @@ std::vector<std::string> SplitString(const std::string& text, char delimiter) {
   return out;
 }
 
+std::string EscapeControlBytes(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out.push_back(c);
+      continue;
+    }
+    switch (byte) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0xf]);
+      }
+    }
+  }
+  return out;
+}
+
 std::string GetOSVersionString() {
   struct utsname info {};
   if (uname(&info) != 0) return "Linux-Unknown ";

@@ -70,6 +70,16 @@ std::vector<std::string> SplitLines(const std::string& text);
 // (empty when the text ends with the delimiter).
 std::vector<std::string> SplitString(const std::string& text, char delimiter);
 
+// ---- Names in printed text ----
+
+// Returns the name (a file name, a path, a preset name) in a form fit for a line of printed or
+// reported text: every C0 control byte and DEL becomes a visible escape ("\n", "\r", "\t",
+// otherwise "\x" and two lower-case hex digits, e.g. "\x1b"), so a name can neither start a
+// line of its own nor send a terminal control sequence. Every other byte, UTF-8 included, is
+// kept as it is; a backslash too, so a name without control bytes (nearly all of them) is
+// printed exactly and can be copied and opened from the text.
+std::string EscapeControlBytes(const std::string& name);
+
 // ---- Platform text ----
 
 // Returns "Linux-" followed by the kernel release (uname), or the fixed text "Linux-Unknown "

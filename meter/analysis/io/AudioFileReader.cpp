@@ -18,6 +18,7 @@
 #include "meter/analysis/io/DeclaredLength.h"
 #include "meter/analysis/io/MultiMonoMatch.h"
 #include "meter/analysis/io/WavChannelMask.h"
+#include "meter/analysis/io/WavFormatChunk.h"
 
 // ---- libsndfile handle --------------------------------------------------------------------
 
@@ -49,6 +50,18 @@ bool IsRegularOrMissing(const std::string& path)
 }
 
 std::unique_ptr<AudioFileReader::SndFileHandle> OpenSndFile(const std::string& path);
+
+// True when the file starts with an Ogg page ("OggS").
+bool StartsWithOggPage(const std::string& path)
+{
+  std::string why;
+  const int fd = OpenRegularFileForReading(path, &why);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  const bool ogg = ::read(fd, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0;
+  ::close(fd);
+  return ogg;
+}
 
 // Frames by which the decoded length of an MP3 may fall short of its packets' span: encoder
 // delay and padding that gapless decoding removes (four MPEG frames).
@@ -195,10 +208,21 @@ void AudioFileReader::BeginOpen(AudioDecoderKind kind)
   mBitsPerSample = -1;
 }
 
-// Checks the format an opener found; refuses channel counts outside the accepted table.
+// Refuses the file with error 3 and the problem as the reason when there is one (no other
+// decoder is tried then: it would read the same header). True when problem is empty.
+bool AudioFileReader::RefuseHeader(const std::string& problem)
+{
+  if (problem.empty()) return true;
+  mHeaderProblem = problem;
+  mRefuseFallback = true;
+  return FailOpen(kAnalysisErrorDecoding);
+}
+
+// Checks the format an opener found; refuses rates the meter does not measure and channel
+// counts outside the accepted table.
 bool AudioFileReader::AcceptFormat(int channels, int rate)
 {
-  if (rate < 1) return FailOpen(kAnalysisErrorDecoding);
+  if (!RefuseHeader(SampleRateProblem(rate))) return false;
   if (!IsAcceptedChannelCount(channels)) return FailOpen(kAnalysisErrorChannelCount);
   return true;
 }
@@ -214,10 +238,17 @@ bool AudioFileReader::Open(const std::string& path)
   mTimeReference = 0;
   mOpenedMultiMono = false;
   mRefuseFallback = false;
+  mHeaderProblem.clear();
   mExtension = LowerExtension(path);
 
   if (!IsRegularOrMissing(path)) return FailOpen(kAnalysisErrorNotRegularFile);
   mDeclaredFrames = 0;
+
+  // Whatever its extension, a WAV whose format chunk states what no decoder reads as it is
+  // meant (a block align that does not fit its samples, 64-bit integers, a rate of 1 Hz)
+  // would be measured as something else.
+  WavFormatChunk format;
+  if (ReadWavFormatChunk(path, format) && !RefuseHeader(WavFormatProblem(format))) return false;
 
   // A WAV whose data chunk declares more than the file holds (an interrupted recording, a
   // copy cut short) is measured over the frames present, and says so; one whose header is
@@ -259,6 +290,9 @@ bool AudioFileReader::OpenWithSndFile(AudioDecoderKind kind)
 {
   BeginOpen(kind);
 
+  // An Ogg stream is never what these extensions promise (Ogg FLAC is not plain FLAC), and
+  // libsndfile's Ogg reader leaks on a damaged one: such a file goes straight on.
+  if (StartsWithOggPage(mPath)) return FailOpen(kAnalysisErrorDecoding);
   mSndFile = OpenSndFile(mPath);
   if (!mSndFile) return FailOpen(kAnalysisErrorDecoding);
   const int major = mSndFile->info.format & SF_FORMAT_TYPEMASK;
@@ -397,6 +431,7 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   mOpenedMultiMono = false;
   mDeclaredFrames = 0;
   mSourceChannelMask = 0;
+  mHeaderProblem.clear();
   const int count = static_cast<int>(files.size());
   mChannels = count;
   if (!IsAcceptedChannelCount(count)) return FailOpen(kAnalysisErrorChannelCount);
@@ -423,6 +458,12 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   for (size_t j = 0; j < mPaths.size(); ++j)
   {
     if (WavFileShorterThanDeclared(mPaths[j])) return FailOpen(kAnalysisErrorDecoding);
+    WavFormatChunk format;
+    if (ReadWavFormatChunk(mPaths[j], format))
+    {
+      const std::string problem = WavFormatProblem(format);
+      if (!problem.empty()) return RefuseHeader(mPaths[j] + ": " + problem);
+    }
     auto handle = OpenSndFile(mPaths[j]);
     if (!handle || !IsWavMajor(handle->info.format & SF_FORMAT_TYPEMASK)) return FailOpen(kAnalysisErrorDecoding);
     const uint64_t frames = handle->info.frames > 0 ? static_cast<uint64_t>(handle->info.frames) : 0;
@@ -444,7 +485,8 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
     if (reference != 0) mTimeReference = reference;
     mMonoFiles.push_back(std::move(handle));
   }
-  if (mSampleRate < 1) return FailOpen(kAnalysisErrorDecoding);
+  if (const std::string problem = SampleRateProblem(mSampleRate); !problem.empty())
+    return RefuseHeader(mPaths.front() + ": " + problem);
   // Close() above reset the kind; the set is open now.
   mKind = kDecoderMultiMonoWav;
   mChannels = count;

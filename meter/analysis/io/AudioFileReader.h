@@ -87,7 +87,8 @@ public:
   // "flac", "ogg"; anything else goes to the media framework), falling back to the media framework
   // when the built-in decoder refuses it. Returns true with status 2 (opening) and the file's
   // format known; false with status 8, the reader closed and error 3 (cannot be opened or
-  // decoded, or its header is itself damaged) or 7 (channel count not accepted). A file that
+  // decoded, or its header is itself damaged; HeaderProblem() then says why a header that
+  // reads was refused) or 7 (channel count not accepted). A file that
   // holds less than its header declares (a WAV whose data chunk runs past the end of the file,
   // an MP3 that decodes to less than its frame-count header) opens with TotalFrames() the
   // frames present and DeclaredFrames() the declared length. Closes whatever was open before.
@@ -142,6 +143,10 @@ public:
   WavSampleCoding SourceCoding() const { return mSourceCoding; }
   // The speaker mask of a WAV source's extensible format chunk; 0 when it has none.
   uint32_t SourceChannelMask() const { return mSourceChannelMask; }
+  // Why the last Open or OpenMultiMono refused the file's header (a format chunk the decoders
+  // cannot read as it is meant, a sample rate the meter does not measure; for a multi-mono
+  // set the file's path first); empty when no header was refused.
+  const std::string& HeaderProblem() const { return mHeaderProblem; }
 
   // ---- Block access ----
   int BlockSize() const { return mBlockSize; }
@@ -178,6 +183,7 @@ private:
   void BeginOpen(AudioDecoderKind kind);
   bool OpenWithSndFile(AudioDecoderKind kind);
   bool FailOpen(int32_t code);
+  bool RefuseHeader(const std::string& problem);
   bool AcceptFormat(int channels, int rate);
   bool ReadFailed();
 
@@ -201,6 +207,7 @@ private:
   bool mExactLength = false;
   // Set by an opener that found the file damaged: Open then does not try the media framework.
   bool mRefuseFallback = false;
+  std::string mHeaderProblem;
 
   int mBlockSize = 1024;
   int64_t mFramesRead = 0;

@@ -59,6 +59,9 @@ inline constexpr double kMaxMeasurableSample = 1e6;
 inline constexpr const char* kAnalysisDetailWriteFailed = "output not written: ";
 // The job's detail of a file measured over fewer frames than its header declares.
 inline constexpr const char* kAnalysisDetailTruncated = "truncated";
+// The detail of a file whose header the reader refused (with error code 3): the reader's
+// HeaderProblem says why.
+inline constexpr const char* kAnalysisDetailHeaderRefused = "header refused";
 
 // The channel counts a file may have: 1..16 and 24.
 inline constexpr int kAcceptedChannelCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24};

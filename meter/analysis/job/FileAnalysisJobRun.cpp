@@ -195,6 +195,11 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     opened = reader.OpenMultiMono(s.paths, !s.keepFileOrder, ResolveLayoutThrough(mMeter.Plug(), s.layout));
   if (!opened)
   {
+    if (!reader.HeaderProblem().empty())
+    {
+      std::lock_guard<std::mutex> lock(mResultsMutex);
+      mErrorDetail = kAnalysisDetailHeaderRefused;
+    }
     const int32_t code = reader.error.load();
     return EndEarly(kAnalysisFailed, code > 0 ? code : kAnalysisErrorDecoding);
   }

@@ -53,7 +53,7 @@ std::string ReportExporter::CreateTextSummary()
     {
       for (size_t i = 0; i < facts.channelNames.size(); ++i)
         text += "\n" + std::to_string(i + 1) + ". " + facts.channelNames[i] + ": " +
-                paths[std::min(i, paths.size() - 1)];
+                EscapeControlBytes(paths[std::min(i, paths.size() - 1)]);
     }
   }
   else
@@ -70,7 +70,7 @@ std::string ReportExporter::CreateTextSummary()
   const double offset = Param(TimeCodeOffset);
   text += "Timecode Start: " + SecondsToTimecodeText(offset + start) + "\n";
   text += "Timecode End: " + SecondsToTimecodeText(offset + end) + "\n\n";
-  text += "Preset Name: " + mMeter.GetExportModel().presetName + "\n\n";
+  text += "Preset Name: " + EscapeControlBytes(mMeter.GetExportModel().presetName) + "\n\n";
 
   for (const SummaryLine& line : SummaryLines(ReadResults()))
     text += line.label + " = " + line.value + "\n";

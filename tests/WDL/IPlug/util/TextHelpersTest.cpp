@@ -138,3 +138,20 @@ TEST(TextHelpers, PlatformAndClockTexts) {
   EXPECT_TRUE(std::regex_match(CurrentDateText(), std::regex("[0-9]{2}/[0-9]{2}/[0-9]{4}")));
   EXPECT_TRUE(std::regex_match(CurrentTimeText(), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")));
 }
+
+TEST(TextHelpers, EscapeControlBytesKeepsNamesOnOneLine) {
+  struct Case { std::string name; std::string printed; };
+  const Case cases[] = {
+      {"", ""},
+      {"/music/Song 01.wav", "/music/Song 01.wav"},
+      {"x\nIntegrated = -23.0 LUFS\n.wav", "x\\nIntegrated = -23.0 LUFS\\n.wav"},
+      {"a\rb\tc", "a\\rb\\tc"},
+      {"\x1b]0;title\x07\x1b[2J.wav", "\\x1b]0;title\\x07\\x1b[2J.wav"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+      {"back\\slash\\n", "back\\slash\\n"},                        // a backslash is a name's own byte
+      {"Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5", "Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5"},  // UTF-8 kept
+      {"\xff\xfe", "\xff\xfe"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControlBytes(c.name), c.printed) << c.printed;
+}

@@ -184,7 +184,8 @@ TEST(AudioFileReader, FileTheBuiltInDecoderRefusesGoesToTheMediaFramework)
   const std::string dir = vtrtest::MakeTempDir("reader-fallback");
   // Compressed audio behind a built-in extension: the media framework still reads it.
   for (const auto& [source, name] : {std::pair{f.m4a, "really-aac.wav"}, std::pair{f.opus, "really-opus.ogg"},
-                                     std::pair{f.m4a, "really-aac.flac"}, std::pair{f.m4a, "really-aac.mp3"}})
+                                     std::pair{f.m4a, "really-aac.flac"}, std::pair{f.m4a, "really-aac.mp3"},
+                                     std::pair{f.ogg, "really-vorbis.wav"}, std::pair{f.ogg, "really-vorbis.flac"}})
   {
     const std::string path = dir + "/" + name;
     std::filesystem::copy_file(source, path);
@@ -599,6 +600,15 @@ TEST_F(MultiMonoSet, BadSetsFailWithTheirCodes)
                         return cut;
                       }()},
        1, kAnalysisErrorDecoding},
+      // A member whose format chunk claims 7-bit samples in 2-byte frames.
+      {"lying member", {l, [&] {
+                          const std::string lying = Mono("K.R.wav");
+                          std::vector<uint8_t> b = antest::ReadBytes(lying);
+                          b[34] = 7;
+                          antest::WriteBytes(lying, b);
+                          return lying;
+                        }()},
+       1, kAnalysisErrorDecoding},
   };
   for (const Case& c : cases)
   {
@@ -685,4 +695,124 @@ TEST(AudioFileReaderSpecialFiles, FifosAndDevicesAreRefusedAtOnce)
       },
       std::chrono::seconds(20));
   EXPECT_EQ(rc, 0);
+}
+
+// A format chunk is read as the decoders would follow it only when it describes its samples
+// truthfully: one that does not is refused with the reason, every honest one still reads.
+TEST(AudioFileReader, FormatChunksTheDecodersWouldMisreadAreRefused)
+{
+  const std::string dir = vtrtest::MakeTempDir("reader-format");
+  const std::string good = dir + "/good.wav";
+  ASSERT_TRUE(antest::WriteSndFile(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 4800));
+  const std::vector<uint8_t> bytes = antest::ReadBytes(good);
+  ASSERT_EQ(antest::Tag(bytes, 12), "fmt ");
+  auto put16 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    put16(b, at, v);
+    put16(b, at + 2, v >> 16);
+  };
+  struct Case
+  {
+    const char* name;
+    uint16_t tag, bits, blockAlign;
+    uint32_t rate;
+    const char* reason;  // part of HeaderProblem()
+  };
+  const Case cases[] = {
+      {"7 bits, block align 4", 1, 7, 4, 48000, "block align of 4 bytes, not 2 channel(s) x 1 byte(s) of 7-bit"},
+      {"64-bit integer", 1, 64, 16, 48000, "64-bit integer samples"},
+      {"0-bit integer", 1, 0, 4, 48000, "0-bit integer samples"},
+      {"16-bit float", 3, 16, 4, 48000, "16-bit float samples"},
+      {"1 Hz", 1, 16, 4, 1, "sample rate of 1 Hz lies outside the 8000 to 384000 Hz"},
+      {"768 kHz", 1, 16, 4, 768000, "sample rate of 768000 Hz"},
+  };
+  AudioFileReader r;
+  for (const Case& c : cases)
+  {
+    std::vector<uint8_t> changed = bytes;
+    put16(changed, 20, c.tag);
+    put32(changed, 24, c.rate);
+    put32(changed, 28, c.rate * c.blockAlign);
+    put16(changed, 32, c.blockAlign);
+    put16(changed, 34, c.bits);
+    // Under its own extension and under one that goes to the media framework.
+    for (const char* ext : {".wav", ".bin"})
+    {
+      const std::string path = dir + "/" + c.name + ext;
+      antest::WriteBytes(path, changed);
+      EXPECT_FALSE(r.Open(path)) << path;
+      EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << path;
+      EXPECT_NE(r.HeaderProblem().find(c.reason), std::string::npos) << path << ": " << r.HeaderProblem();
+    }
+  }
+
+  // Every honest format opens with no problem and reads to its end.
+  struct Good
+  {
+    const char* name;
+    int format, channels, rate;
+  };
+  const Good goods[] = {
+      {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 48000},
+      {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000},
+      {"s24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 384000},
+      {"s32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 44100},
+      {"f32.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 96000},
+      {"f64.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 48000},
+      {"ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000},
+      {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 44100},
+      {"rf64.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 48000},
+      {"w64.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 2, 48000},
+      {"w64-16.wav", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2, 48000},
+      {"5.1 extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 6, 48000},
+      {"extensible float.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2, 48000},
+      {"s24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000},
+  };
+  for (const Good& g : goods)
+  {
+    const std::string path = dir + "/" + g.name;
+    ASSERT_TRUE(antest::WriteSndFile(path, g.format, g.channels, g.rate, 4800)) << g.name;
+    ASSERT_TRUE(r.Open(path)) << g.name << ": " << r.HeaderProblem();
+    EXPECT_EQ(r.HeaderProblem(), "") << g.name;
+    EXPECT_EQ(r.Channels(), g.channels) << g.name;
+    EXPECT_EQ(r.SampleRate(), g.rate) << g.name;
+    const Decoded d = ReadAll(r);
+    EXPECT_TRUE(d.ok) << g.name;
+    // Block-coded ADPCM ends on a whole block.
+    EXPECT_GE(d.frames, 4800) << g.name;
+    EXPECT_LE(d.frames, 4800 + 2048) << g.name;
+  }
+  // The 5.1 file keeps its speaker mask.
+  ASSERT_TRUE(r.Open(dir + "/5.1 extensible.wav"));
+  EXPECT_NE(r.SourceChannelMask(), 0u);
+
+  // A rate outside the meter's range is refused from any decoder.
+  const std::string slow = dir + "/slow.flac";
+  ASSERT_TRUE(antest::WriteSndFile(slow, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 4000, 4000));
+  EXPECT_FALSE(r.Open(slow));
+  EXPECT_NE(r.HeaderProblem().find("4000 Hz"), std::string::npos) << r.HeaderProblem();
+  // A header whose format and data chunks come after a chunk larger than the reading window.
+  std::vector<uint8_t> padded(bytes.begin(), bytes.begin() + 12);
+  const uint32_t junk = 100000;
+  for (const uint8_t b : {uint8_t('J'), uint8_t('U'), uint8_t('N'), uint8_t('K')}) padded.push_back(b);
+  for (int i = 0; i < 4; ++i) padded.push_back(static_cast<uint8_t>(junk >> (8 * i)));
+  padded.resize(padded.size() + junk, 0);
+  padded.insert(padded.end(), bytes.begin() + 12, bytes.end());
+  put32(padded, 4, static_cast<uint32_t>(padded.size() - 8));
+  antest::WriteBytes(dir + "/padded.wav", padded);
+  ASSERT_TRUE(r.Open(dir + "/padded.wav")) << r.HeaderProblem();
+  EXPECT_EQ(r.TotalFrames(), 4800u);
+  EXPECT_EQ(r.DeclaredFrames(), 0u);
+  padded.resize(padded.size() - 2400 * 4);  // the second half of the audio cut off
+  antest::WriteBytes(dir + "/padded-cut.wav", padded);
+  ASSERT_TRUE(r.Open(dir + "/padded-cut.wav"));
+  EXPECT_EQ(r.TotalFrames(), 2400u);
+  EXPECT_EQ(r.DeclaredFrames(), 4800u);
+
+  // A refusal is not kept into the next open.
+  ASSERT_TRUE(r.Open(good));
+  EXPECT_EQ(r.HeaderProblem(), "");
 }
