@@ -120,9 +120,11 @@ bool Vantrel_Loudness_Meter::ViewPanelCovers(const Rect& r) const
   const ControlGroup* view = mGroups.viewWindow;
   if (!view || !view->GetBounds().Intersects(r))
     return false;
-  // The group is hidden at the close click; its controls stay drawn while the panel fades.
-  const EndWindowAnimation* end = mControls.viewPanelWindowEnd;
-  return !view->IsHiddenInTree() || (end && !end->IsFullyClosed());
+  // The group is hidden at the close click; its controls stay drawn while the panel fades. The
+  // fade's own value says so from the first frame: a panel never opened is closed before the
+  // animation's first tick has looked at it.
+  EndWindowAnimation* end = mControls.viewPanelWindowEnd;
+  return !view->IsHiddenInTree() || (end && end->Visibility().GetValue() > 0.0);
 }
 
 void Vantrel_Loudness_Meter::StartPageAnimation(int index, bool forward, int)

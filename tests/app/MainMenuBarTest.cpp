@@ -32,6 +32,9 @@ protected:
     bar = new MainMenuBar([](int) {});
     bar->SetCoveredTest([this](const Rect& r) { return meter->ViewPanelCovers(r); });
     gui->AttachControl(bar);
+    // A panel never opened covers nothing, from the first frame on: the program's first clicks
+    // come before the panel's animation has ticked.
+    EXPECT_FALSE(meter->ViewPanelCovers(bar->GetDrawRect()));
     RunMs(500);
   }
   void TearDown() override
