@@ -87,4 +87,7 @@ TEST_F(Vtr2PrintedNames, AForgedResultLineInANameStaysInTheName)
   EXPECT_TRUE(Contains(run.out, "Started analyzing: " + dir + shown + ".wav\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "Export file path: " + out + shown + ".txt\n")) << run.out;
   EXPECT_TRUE(Contains(summary, shown + ".wav\r\n")) << summary;
+  // Each channel's line names the whole file, not a piece of its name.
+  for (const char* channel : {"L", "R"})
+    EXPECT_TRUE(Contains(run.out, std::string(channel) + " : " + dir + shown + ".wav\n")) << run.out;
 }

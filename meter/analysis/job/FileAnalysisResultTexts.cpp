@@ -71,6 +71,12 @@ void FileAnalysisJob::SetAnalysisTexts(ChannelLayoutId layout, bool incomplete)
   else if (mJob.normalize == 1)
     info += " | normalized";
 
+  // One line per channel: a line break (or any control byte) in a file's name would split the
+  // list and give the next channel a piece of the name.
+  std::vector<std::string> fileLines;
+  for (const std::string& file : fileList)
+    fileLines.push_back(EscapeControlBytes(file));
+
   const bool exportName = ParamOn(ExportAutoName);
   {
     PlugMutexLock lock(mMeter.GetMutex());
@@ -78,7 +84,7 @@ void FileAnalysisJob::SetAnalysisTexts(ChannelLayoutId layout, bool incomplete)
     model.infoLine = info;
     model.secondLine = fileName;
     model.channelTexts[0] = JoinLines(names);
-    model.channelTexts[1] = JoinLines(fileList);
+    model.channelTexts[1] = JoinLines(fileLines);
     model.channelTexts[2] = layoutName;
     model.relayout = true;
     model.secondChannelTextLines = static_cast<int32_t>(fileList.size());
