@@ -65,9 +65,16 @@ static_assert(IdsUniqueAndInRange(), "each readout id has one row below kReadout
 // The rows are the engine's readouts: each of its readouts has a row (the ids are unique above).
 constexpr bool RowsAreTheEngineReadouts()
 {
+  // Ids compared, not FindEngineReadout's pointer: a sanitizer build cannot compare an element's
+  // address with null in a constant expression.
   for (const ReadoutDefinition& row : kTable)
-    if (!FindEngineReadout(row.id))
+  {
+    bool found = false;
+    for (const EngineReadout& readout : kEngineReadouts)
+      found = found || readout.id == row.id;
+    if (!found)
       return false;
+  }
   return std::size(kTable) == std::size(kEngineReadouts);
 }
 static_assert(RowsAreTheEngineReadouts(), "each readout of the engine has one row, and no row another id");
