@@ -16,8 +16,13 @@ mkdir -p "$logs"
 run_job() {
   local failed=0
   for suite in "$@"; do
+    # The program suites of test_app start the real program for each test, one after the other
+    # (minutes in one process): what they leave behind is the program's, in a home of the test's
+    # own, and ctest has run them. The program's in-process suites run here as the others do.
+    local filter=()
+    [ "$suite" = test_app ] && filter=(--gtest_filter='-Standalone*')
     if ! (cd "$build/tests" && VTR_TEST_SUITE="$suite" "./$suite" --gtest_shuffle --gtest_random_seed=0 \
-            >"$logs/$suite.log" 2>&1 </dev/null); then
+            "${filter[@]}" >"$logs/$suite.log" 2>&1 </dev/null); then
       echo "== $suite failed run whole and shuffled:"
       cat "$logs/$suite.log"
       failed=1
