@@ -23,7 +23,6 @@ class StandaloneProjectSave : public StandaloneFixture
 protected:
   static void SetUpTestSuite() { StartServers(false, {"Xvfb", "xdotool"}); }
 
-  std::string Start(pid_t& app) { return StartWithoutAudio(app); }
   void Choose(const std::string& answer) { std::ofstream(mHome + "/choice") << answer << "\n"; }
   std::string ChooserArgs() { return ReadText(mHome + "/choice.args"); }
 
@@ -39,7 +38,7 @@ protected:
 TEST_F(StandaloneProjectSave, SaveProjectAfterAnalyzeFileKeepsTheAudioAndWritesTheProjectBesideIt)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
   const std::string folder = mHome + "/input";
   fs::create_directories(folder);
@@ -123,7 +122,7 @@ TEST_F(StandaloneProjectSave, SaveProjectAfterAnalyzeFileKeepsTheAudioAndWritesT
 TEST_F(StandaloneProjectSave, AProjectSavedWithARangeShowsTheWholeMeasurementOnceTheRangeIsCleared)
 {
   pid_t app = -1;
-  const std::string window = Start(app);
+  const std::string window = StartWithoutAudio(app);
   ASSERT_FALSE(window.empty());
   const std::string folder = mHome + "/range";
   fs::create_directories(folder);
