@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "VantrelNewsEndpoints.h"
+#include "VantrelVersion.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/util/SettingsStore.h"
@@ -22,7 +23,6 @@ namespace {
 // last instance for the request threads.
 constexpr long kLongestTimeLimitMs = 30000;
 constexpr long kWaitMarginMs = 2000;
-constexpr const char* kVersionText = "2.5.15";
 
 constexpr size_t kMaxTitleBytes = 256;
 constexpr size_t kMaxButtonBytes = 64;
@@ -207,7 +207,7 @@ NewsRequestSettings NewsRequestSettings::FromBuild()
   return s;
 }
 
-std::string DefaultUpdatePageUrl() { return std::string(VTR_UPDATE_PAGE_URL) + kVersionText; }
+std::string DefaultUpdatePageUrl() { return std::string(VTR_UPDATE_PAGE_URL) + kPlugVersionText; }
 
 const char* RequestFormatWord(int api)
 {
@@ -237,7 +237,7 @@ std::string BuildServerRequestUrl(const std::string& endpoint, int api, int host
   if (endpoint.empty())
     return std::string();
   return endpoint + "?check-for-updates=&type=wx64-" + RequestFormatWord(api) + "-" +
-         std::to_string(hostId < 0 ? 0 : hostId) + "&version=V" + kVersionText + "&os=" + osText;
+         std::to_string(hostId < 0 ? 0 : hostId) + "&version=V" + kPlugVersionText + "&os=" + osText;
 }
 
 bool IsOpenableNewsUrl(const std::string& url)

@@ -35,7 +35,7 @@ struct NewsRequestSettings
   static NewsRequestSettings FromBuild();
 };
 
-// The update page address of the build, followed by the version text ("...2.5.15").
+// The update page address of the build, followed by the build's version text ("...2.5.15").
 std::string DefaultUpdatePageUrl();
 
 // The word of each deliverable in the request ("app", "vst3", "vst", "aax"; unknown APIs "app").
@@ -46,8 +46,9 @@ const char* RequestFormatWord(int api);
 // when the release cannot be read. Any thread.
 std::string RequestOsText();
 
-// endpoint "?check-for-updates=&type=wx64-" format "-" host "&version=V2.5.15&os=" OS text; a
-// negative host id is sent as 0. Empty when the endpoint is empty. Pure apart from the OS text.
+// endpoint "?check-for-updates=&type=wx64-" format "-" host "&version=V" the build's version
+// ("2.5.15") "&os=" OS text; a negative host id is sent as 0. Empty when the endpoint is empty.
+// Pure apart from the OS text.
 std::string BuildServerRequestUrl(const std::string& endpoint, int api, int hostId,
                                   const std::string& osText = RequestOsText());
 

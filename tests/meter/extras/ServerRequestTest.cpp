@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "VantrelNewsEndpoints.h"
+#include "VantrelVersion.h"
 #include "WDL/IPlug/plugin/IPlugBase.h"
 #include "meter/extras/support/NewsTestServer.h"
 #include "kit/SpecialFiles.h"
@@ -59,10 +61,15 @@ newstest::NewsTestServer* NewsServerTest::server = nullptr;
 }  // namespace
 
 TEST(ServerRequestUrl, CarriesBuildTypeVersionAndOsWithoutBlanks) {
+  // The version is the build's own (the project version), as the About box shows it: the request
+  // and the update page follow a version change without a second place to edit.
+  const std::string version = kPlugVersionText;
   EXPECT_EQ(BuildServerRequestUrl("https://u.example/check", kAPIStandalone, 24, "Linux-6.1.0-18-amd64"),
-            "https://u.example/check?check-for-updates=&type=wx64-app-24&version=V2.5.15&os=Linux-6.1.0-18-amd64");
+            "https://u.example/check?check-for-updates=&type=wx64-app-24&version=V" + version +
+                "&os=Linux-6.1.0-18-amd64");
   EXPECT_EQ(BuildServerRequestUrl("https://u.example/c", kAPIVST3, 3, "Linux-6.1"),
-            "https://u.example/c?check-for-updates=&type=wx64-vst3-3&version=V2.5.15&os=Linux-6.1");
+            "https://u.example/c?check-for-updates=&type=wx64-vst3-3&version=V" + version + "&os=Linux-6.1");
+  EXPECT_EQ(DefaultUpdatePageUrl(), std::string(VTR_UPDATE_PAGE_URL) + version);
   EXPECT_NE(BuildServerRequestUrl("https://u.example/c", kAPIVST2, -1, "x").find("type=wx64-vst-0&"), std::string::npos);
   EXPECT_NE(BuildServerRequestUrl("https://u.example/c", kAPIAAX, 7, "x").find("type=wx64-aax-7&"), std::string::npos);
   // No endpoint, no request.
@@ -135,7 +142,7 @@ TEST_F(NewsServerTest, GoodReplyReplacesTheFileAndCompletes) {
   // The server saw the whole query, the OS text included.
   const auto lines = server->Requests();
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find("check-for-updates=&type=wx64-vst3-3&version=V2.5.15&os=Linux-"), std::string::npos);
+  EXPECT_NE(lines.back().find("check-for-updates=&type=wx64-vst3-3&version=V" + std::string(kPlugVersionText) + "&os=Linux-"), std::string::npos);
 
   // A second start before the owner resets the state does nothing.
   request.Start(url, target, settings);

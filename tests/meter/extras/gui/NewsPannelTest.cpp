@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "VantrelVersion.h"
 #include "WDL/IPlug/plugin/HostLookup.h"
 #include "meter/extras/gui/UpdateNotice.h"
 #include "meter/extras/support/ExtrasGuiSupport.h"
@@ -152,7 +153,8 @@ TEST(NewsPannel, RepliesDecideWhetherThePanelShows) {
   NewsPannel* panel = w.Attach(new NewsPannel(w.meter, w.settings.get(), w.news.get(), kPanel));
   panel->ReadNewsReply();
   EXPECT_EQ(panel->Link(), DefaultUpdatePageUrl());
-  EXPECT_EQ(panel->Link().substr(panel->Link().size() - 6), "2.5.15");
+  const std::string version = kPlugVersionText;
+  EXPECT_EQ(panel->Link().substr(panel->Link().size() - version.size()), version);
 }
 
 TEST_F(NewsPanelServerTest, AGoodReplyFadesThePanelInAndItsButtonOpensTheLink) {
