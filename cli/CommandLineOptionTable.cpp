@@ -18,7 +18,11 @@ void ReadPath(const std::string& value, std::string& field, CommandLineOutput& o
 
 constexpr CommandLineOptionRow kRows[] = {
     {"--input-file-path", nullptr, OptionValues::kAll, " \"path\"",
-     "Set the input file path. [can take multiple paths for multi-mono]", HelpGap::kOptionsHeading, 1,
+     // The multi-mono files are matched to the channels by the end of their names
+     // (MultiMonoMatch.h): a set named otherwise fails, and this row is where a user learns why.
+     "Set the input file path. [can take multiple paths for multi-mono: one mono WAV file per channel, each name "
+     "ending in \".\" or \"-\" and the channel's name or number before \".wav\", e.g. mix.L.wav, mix-2.wav]",
+     HelpGap::kOptionsHeading, 1,
      [](CommandLineOptions& o, const Values& values, CommandLineOutput& out) {
        // An input that cannot be resolved never reaches the analysis: its folder and name are
        // derived from the path.

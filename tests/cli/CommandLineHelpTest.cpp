@@ -12,6 +12,7 @@
 #include "cli/CommandLineOptionTable.h"
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineOutput.h"
+#include "meter/analysis/io/MultiMonoMatch.h"
 #include "FakeCommandLineMeter.h"
 
 namespace {
@@ -31,6 +32,21 @@ TEST(CommandLineHelpTest, FixedTextMatchesGolden)
   const std::string golden = ReadGolden("help_fixed.txt");
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(FixedHelpText(), golden);
+}
+
+// The help states how multi-mono files must be named: the names it gives are the ones the
+// matcher takes, and names without the separator or the channel (mix_L.wav, left.wav) are not.
+TEST(CommandLineHelpTest, MultiMonoRuleOfTheHelpIsTheMatchersRule)
+{
+  const std::string help = FixedHelpText();
+  for (const char* text : {"one mono WAV file per channel", "\".\" or \"-\"", "name or number", "mix.L.wav", "mix-2.wav"})
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  const MultiMonoMatch match = MatchMultiMonoFilesResolved({"/a/mix-2.wav", "/a/mix.L.wav"}, kChannelLayoutStereo, true);
+  ASSERT_TRUE(match.IsValid());
+  EXPECT_EQ(match.files, (std::vector<std::string>{"/a/mix.L.wav", "/a/mix-2.wav"}));
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"/a/mix_L.wav", "/a/mix_R.wav"}, std::vector<std::string>{"/a/left.wav", "/a/right.wav"}})
+    EXPECT_FALSE(MatchMultiMonoFilesResolved(names, kChannelLayoutStereo, true).IsValid()) << names[0];
 }
 
 TEST(CommandLineHelpTest, GoldenShapeAndOptionRows)
