@@ -257,6 +257,33 @@ TEST(LoggerDisplay, EveryHorizontalDragStepScrollsByItsOwnDistance)
   w.graph->OnMouseUp(430, 101, MouseMod(true));
 }
 
+// What the user guide promises: a drag with Ctrl or with both buttons selects a range, the right
+// button alone selects nothing; a plain click keeps the range, a Ctrl+click or a double click
+// clears it.
+TEST(LoggerDisplay, RangeIsSelectedByCtrlOrBothButtonsAndClearedByCtrlClickOrDoubleClick)
+{
+  GraphWindow w(1.0f);
+  const MouseMod left(true), right(false, true), both(true, true), ctrl(true, false, false, true);
+  auto drag = [&](const MouseMod& mod, float from, float to) {
+    w.Render();  // a frame between two gestures, as the window draws them
+    w.graph->OnMouseDown(from, 100, mod);
+    w.graph->OnMouseDrag(to, 100, to - from, 0, mod);
+    w.graph->OnMouseUp(to, 100, mod);
+  };
+  drag(right, 200, 400);
+  EXPECT_FALSE(w.selection.HasSelection()) << "right button alone";
+  drag(ctrl, 200, 400);
+  EXPECT_TRUE(w.selection.HasSelection()) << "Ctrl+drag";
+  drag(left, 300, 300);
+  EXPECT_TRUE(w.selection.HasSelection()) << "a plain click keeps the range";
+  drag(ctrl, 300, 300);
+  EXPECT_FALSE(w.selection.HasSelection()) << "Ctrl+click";
+  drag(both, 200, 400);
+  EXPECT_TRUE(w.selection.HasSelection()) << "both buttons";
+  w.graph->OnMouseDblClick(300, 100, left);
+  EXPECT_FALSE(w.selection.HasSelection()) << "double click";
+}
+
 TEST(LoggerDisplay, WheelZoomAtTheLeftEdgeShiftsByTheWholeChange)
 {
   GraphWindow w(1.0f);
