@@ -46,6 +46,7 @@ struct AnalysisOutcome
   std::vector<std::string> fitterDetailValues;
   std::string errorDetail;                 // the job's detail of the error (kAnalysisDetail...)
   std::string headerProblem;               // with kAnalysisDetailHeaderRefused: why
+  std::string setMismatch;                 // with kAnalysisDetailSetMismatch: how the files differ
   // A file that held less than its header declares: both lengths (declared 0: complete).
   uint64_t declaredFrames = 0;
   uint64_t measuredFrames = 0;

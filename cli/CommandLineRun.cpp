@@ -1,8 +1,10 @@
 #include "cli/CommandLineRun.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -199,6 +201,8 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
   if (outcome.errorDetail == kAnalysisDetailHeaderRefused)
     return "The file's header is refused: " + EscapeControlBytes(outcome.headerProblem) +
            (paths.size() == 1 ? ": " + EscapeControlBytes(paths.front()) : std::string());
+  if (outcome.errorDetail == kAnalysisDetailSetMismatch)
+    return "The multi-mono files differ: " + EscapeControlBytes(outcome.setMismatch);
   if (code != kAnalysisErrorFormatNotSupported && code != kAnalysisErrorDecoding && code != kAnalysisErrorNone &&
       code != kAnalysisErrorUnexpected)
     return std::string();
@@ -220,6 +224,11 @@ std::string InputFailureCause(const AnalysisOutcome& outcome, const std::vector<
     const std::uintmax_t size = fs::file_size(fs::path(path), ec);
     if (!ec && size == 0)
       return "The file is empty: " + EscapeControlBytes(path);
+    // A file the user may not read is not damaged: the system's reason says so.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      return "The file cannot be read (" + std::string(std::strerror(errno)) + "): " + EscapeControlBytes(path);
+    ::close(fd);
   }
   const std::string first = paths.empty() ? std::string() : EscapeControlBytes(paths.front());
   if (outcome.errorDetail == kAnalysisDetailGraphMemoryRefused)

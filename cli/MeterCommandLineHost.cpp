@@ -126,6 +126,7 @@ public:
     outcome.errorCode = mJob->Error();
     outcome.errorDetail = mJob->ErrorDetail();
     outcome.headerProblem = mJob->reader.HeaderProblem();
+    outcome.setMismatch = mJob->reader.SetMismatch();
     outcome.declaredFrames = mJob->reader.DeclaredFrames();
     outcome.measuredFrames = mJob->reader.TotalFrames();
     outcome.sampleRate = mJob->reader.SampleRate();

@@ -143,6 +143,46 @@ TEST_F(Vtr2InputFaults, EachUnreadableInputNamesItsCause)
   }
 }
 
+// A file the user may not read is refused as unreadable, not as damaged. Root reads it anyway:
+// run as root, the test runs vtr2 as the user nobody.
+TEST_F(Vtr2InputFaults, AnInputTheUserMayNotReadSaysPermissionDenied)
+{
+  // The test's own folders are closed to other users: the file lies in a folder of its own
+  // that the other user may enter.
+  char shared[] = "/tmp/vtr2-unreadable-XXXXXX";
+  ASSERT_NE(::mkdtemp(shared), nullptr);
+  struct RemoveAfter
+  {
+    std::string path;
+    ~RemoveAfter()
+    {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } remove{shared};
+  const std::string folder = shared;
+  const std::string locked = folder + "/locked.wav";
+  ASSERT_TRUE(clitest::WriteWave(locked, vtrtest::ToneSequence(48000.0, 2, 1000.0, {{1.0, -20.0}}), 16));
+  fs::permissions(locked, fs::perms::none);
+  std::string program = Vtr2BinaryPath();
+  std::vector<std::string> arguments = {"--input-file-path", locked};
+  if (::geteuid() == 0)
+  {
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+      GTEST_SKIP() << "running as root without setpriv to drop to another user";
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
+    program = "/usr/bin/setpriv";
+  }
+  const ChildResult run = RunChild(program, arguments);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "\n\nAnalyze error: An error occurred while decoding the file!\n"
+                                "The file cannot be read (Permission denied): " + locked + "\n"))
+      << run.out << run.err;
+  EXPECT_FALSE(Contains(run.out, "damaged")) << run.out;
+}
+
 TEST_F(Vtr2InputFaults, LinksAreAbsoluteAndOutputsGoNextToThem)
 {
   const std::string store = dir + "/store";
@@ -387,8 +427,9 @@ TEST_F(Vtr2InputFaults, HeadersThatMisstateTheirSamplesAreRefusedWithTheReason)
   const Case cases[] = {
       {"seven-bits", 7, 4, 48000,
        "its format chunk gives a block align of 4 bytes, not 2 channel(s) x 1 byte(s) of 7-bit samples"},
-      {"int64", 64, 16, 48000, "its format chunk states 64-bit integer samples; integer PCM of 1 to 32 bits can be read"},
-      {"one-hertz", 16, 4, 1, "its sample rate of 1 Hz lies outside the 8000 to 384000 Hz the meter measures"},
+      {"int48", 48, 12, 48000,
+       "its format chunk states 48-bit integer samples; integer PCM of 1 to 32 or of 64 bits can be read"},
+      {"one-hertz", 16, 4, 1, "its sample rate of 1 Hz lies outside the 4000 to 768000 Hz the meter measures"},
   };
   auto put = [](std::string& b, std::size_t at, uint32_t v, int n) {
     for (int i = 0; i < n; ++i)
@@ -410,8 +451,56 @@ TEST_F(Vtr2InputFaults, HeadersThatMisstateTheirSamplesAreRefusedWithTheReason)
         << run.out;
     EXPECT_FALSE(Contains(run.out, "Integrated =")) << run.out;
   }
+  // A 14-byte format chunk has no bits per sample: a decoder would take the 16-bit stereo tone
+  // for 8-bit samples, twice as long and 22 dB too loud.
+  {
+    std::string changed = bytes;
+    put(changed, 16, 14, 4);
+    changed.erase(34, 2);
+    put(changed, 4, static_cast<uint32_t>(changed.size() - 8), 4);
+    const std::string path = dir + "/fourteen.wav";
+    std::ofstream(path, std::ios::binary) << changed;
+    const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", path});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(Contains(run.out, "\n\nAnalyze error: An error occurred while decoding the file!\n"
+                                  "The file's header is refused: its format chunk of 14 bytes states no bits per "
+                                  "sample; integer PCM needs a chunk of 16 bytes: " + path + "\n"))
+        << run.out;
+    EXPECT_FALSE(Contains(run.out, "Integrated =")) << run.out;
+  }
   // The file as written still measures.
   const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", good});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NEAR(PrintedIntegrated(run.out), -20.0, 0.1) << run.out;
+}
+
+// A multi-mono set whose files differ in rate or length gets the refusal's text and a line
+// naming the file and how it differs.
+TEST_F(Vtr2InputFaults, AMultiMonoSetWhoseFilesDifferNamesTheDifference)
+{
+  const std::string left = dir + "/mix.L.wav";
+  ASSERT_TRUE(clitest::WriteWave(left, vtrtest::ToneSequence(48000.0, 1, 1000.0, {{1.0, -20.0}}), 16));
+  struct Case
+  {
+    const char* name;
+    double rate, seconds;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"rate", 44100.0, 1.0, "its sample rate of 44100 Hz differs from the first file's 48000 Hz"},
+      {"length", 48000.0, 0.5, "it holds 24000 frames, the first file 48000"},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string folder = dir + "/" + c.name;
+    fs::create_directories(folder);
+    const std::string right = folder + "/mix.R.wav";
+    ASSERT_TRUE(clitest::WriteWave(right, vtrtest::ToneSequence(c.rate, 1, 1000.0, {{c.seconds, -20.0}}), 16));
+    const ChildResult run = RunChild(Vtr2BinaryPath(), {"--input-file-path", left, right});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(Contains(run.out, "\n\nAnalyze error: Only 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24 "
+                                  "channel configurations are supported!\n"
+                                  "The multi-mono files differ: " + right + ": " + c.cause + "\n"))
+        << run.out;
+  }
 }

@@ -239,6 +239,8 @@ bool AudioFileReader::Open(const std::string& path)
   mOpenedMultiMono = false;
   mRefuseFallback = false;
   mHeaderProblem.clear();
+  mSetMismatch.clear();
+  mRefusedFile.clear();
   mExtension = LowerExtension(path);
 
   if (!IsRegularOrMissing(path)) return FailOpen(kAnalysisErrorNotRegularFile);
@@ -432,6 +434,8 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   mDeclaredFrames = 0;
   mSourceChannelMask = 0;
   mHeaderProblem.clear();
+  mSetMismatch.clear();
+  mRefusedFile.clear();
   const int count = static_cast<int>(files.size());
   mChannels = count;
   if (!IsAcceptedChannelCount(count)) return FailOpen(kAnalysisErrorChannelCount);
@@ -461,14 +465,30 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
     WavFormatChunk format;
     if (ReadWavFormatChunk(mPaths[j], format))
     {
-      const std::string problem = WavFormatProblem(format);
-      if (!problem.empty()) return RefuseHeader(mPaths[j] + ": " + problem);
+      std::string problem = WavFormatProblem(format);
+      // The set's files are read by the built-in decoder alone, which has no 64-bit integers.
+      if (problem.empty() && !format.extensible && format.tag == 1 && format.bitsPerSample == 64)
+        problem = "its format chunk states 64-bit integer samples, which a multi-mono set cannot hold";
+      if (!problem.empty())
+      {
+        mRefusedFile = mPaths[j];
+        return RefuseHeader(problem);
+      }
     }
     auto handle = OpenSndFile(mPaths[j]);
     if (!handle || !IsWavMajor(handle->info.format & SF_FORMAT_TYPEMASK)) return FailOpen(kAnalysisErrorDecoding);
     const uint64_t frames = handle->info.frames > 0 ? static_cast<uint64_t>(handle->info.frames) : 0;
     if (j > 0 && (frames != mTotalFrames || handle->info.samplerate != mSampleRate))
+    {
+      // The channels of a set run side by side: every file must match the first one.
+      mRefusedFile = mPaths[j];
+      mSetMismatch = handle->info.samplerate != mSampleRate
+                         ? "its sample rate of " + std::to_string(handle->info.samplerate) +
+                               " Hz differs from the first file's " + std::to_string(mSampleRate) + " Hz"
+                         : "it holds " + std::to_string(frames) + " frames, the first file " +
+                               std::to_string(mTotalFrames);
       return FailOpen(kAnalysisErrorChannelCount);
+    }
     if (handle->info.channels != 1) return FailOpen(kAnalysisErrorMultiMonoNotMono);
     int bits = 0;
     WavSampleCoding coding = kWavCodingOther;
@@ -486,7 +506,10 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
     mMonoFiles.push_back(std::move(handle));
   }
   if (const std::string problem = SampleRateProblem(mSampleRate); !problem.empty())
-    return RefuseHeader(mPaths.front() + ": " + problem);
+  {
+    mRefusedFile = mPaths.front();
+    return RefuseHeader(problem);
+  }
   // Close() above reset the kind; the set is open now.
   mKind = kDecoderMultiMonoWav;
   mChannels = count;

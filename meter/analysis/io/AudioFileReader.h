@@ -146,7 +146,14 @@ public:
   // Why the last Open or OpenMultiMono refused the file's header (a format chunk the decoders
   // cannot read as it is meant, a sample rate the meter does not measure; for a multi-mono
   // set the file's path first); empty when no header was refused.
-  const std::string& HeaderProblem() const { return mHeaderProblem; }
+  std::string HeaderProblem() const { return WithFile(mHeaderProblem); }
+  // Why the last OpenMultiMono refused a set whose files differ in sample rate or length (with
+  // error 7), the differing file's path first; empty otherwise.
+  std::string SetMismatch() const { return WithFile(mSetMismatch); }
+  // The parts of either refusal: the file of the set it concerns (empty for a single file) and
+  // the reason alone.
+  const std::string& RefusedFile() const { return mRefusedFile; }
+  const std::string& RefusalReason() const { return mHeaderProblem.empty() ? mSetMismatch : mHeaderProblem; }
 
   // ---- Block access ----
   int BlockSize() const { return mBlockSize; }
@@ -208,6 +215,12 @@ private:
   // Set by an opener that found the file damaged: Open then does not try the media framework.
   bool mRefuseFallback = false;
   std::string mHeaderProblem;
+  std::string mSetMismatch;
+  std::string mRefusedFile;
+  std::string WithFile(const std::string& reason) const
+  {
+    return reason.empty() || mRefusedFile.empty() ? reason : mRefusedFile + ": " + reason;
+  }
 
   int mBlockSize = 1024;
   int64_t mFramesRead = 0;

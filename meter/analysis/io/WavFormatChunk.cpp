@@ -12,16 +12,19 @@ constexpr uint16_t kTagExtensible = 0xFFFE;
 bool ReadFormatBody(const WavChunk& chunk, WavBytes& bytes, WavFormatChunk& format)
 {
   unsigned char fmt[40] = {};
-  if (chunk.size < 16)
+  // A 14-byte chunk (the oldest form) ends before the bits per sample: it is read, so that the
+  // missing field can be told, not guessed at as the decoders do.
+  if (chunk.size < 14)
     return false;
-  const std::size_t wanted = chunk.size >= 40 ? 40 : 16;
+  const std::size_t wanted = chunk.size >= 40 ? 40 : chunk.size >= 16 ? 16 : 14;
   if (!bytes.Read(chunk.body, fmt, wanted))
     return false;
   format.tag = WavLe16(fmt);
   format.channels = WavLe16(fmt + 2);
   format.sampleRate = WavLe32(fmt + 4);
   format.blockAlign = WavLe16(fmt + 12);
-  format.bitsPerSample = WavLe16(fmt + 14);
+  format.statesBits = wanted >= 16;
+  format.bitsPerSample = format.statesBits ? WavLe16(fmt + 14) : 0;
   format.extensible = format.tag == kTagExtensible;
   if (format.extensible)
   {
@@ -64,10 +67,16 @@ std::string WavFormatProblem(const WavFormatChunk& format)
 {
   if (format.tag != kTagPcm && format.tag != kTagFloat)
     return std::string();
+  // Without the field a decoder takes 8-bit samples: 16-bit stereo would be measured at twice
+  // its length and far too loud.
+  if (!format.statesBits)
+    return "its format chunk of 14 bytes states no bits per sample; " +
+           std::string(format.tag == kTagPcm ? "integer PCM needs" : "float samples need") + " a chunk of 16 bytes";
   const unsigned bits = format.bitsPerSample;
-  if (format.tag == kTagPcm && (bits < 1 || bits > 32))
+  // 64-bit integers are read by the media framework (the built-in decoder refuses them).
+  if (format.tag == kTagPcm && (bits < 1 || (bits > 32 && bits != 64)))
     return "its format chunk states " + std::to_string(bits) +
-           "-bit integer samples; integer PCM of 1 to 32 bits can be read";
+           "-bit integer samples; integer PCM of 1 to 32 or of 64 bits can be read";
   if (format.tag == kTagFloat && bits != 32 && bits != 64)
     return "its format chunk states " + std::to_string(bits) +
            "-bit float samples; float samples of 32 or 64 bits can be read";

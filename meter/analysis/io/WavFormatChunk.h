@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <string>
 
-// The lowest and highest sample rates the meter measures (the engine's K-weighting is
-// checked from 8 kHz up; 384 kHz is the highest rate the meter runs at).
-inline constexpr int kMinMeasuredSampleRate = 8000;
-inline constexpr int kMaxMeasuredSampleRate = 384000;
+// The lowest and highest sample rates the meter measures. Below 3,989 Hz the engine's
+// pre-filter can no longer be matched at 997 Hz (its band must hold four times that) and falls
+// back to the bilinear design, which reads a 1 kHz tone 0.65 LU low; below 3,364 Hz the
+// shelf's 1.68 kHz corner lies past the Nyquist frequency and the filter diverges. 4 kHz
+// measures within 0.01 LU of a 48 kHz copy. Above 768 kHz a saved measurement no longer
+// keeps its rate; up to it every rate measures as its 48 kHz copy.
+inline constexpr int kMinMeasuredSampleRate = 4000;
+inline constexpr int kMaxMeasuredSampleRate = 768000;
 
 struct WavFormatChunk
 {
@@ -23,6 +27,7 @@ struct WavFormatChunk
   uint16_t blockAlign = 0;      // bytes per frame
   uint16_t bitsPerSample = 0;   // container bits per sample
   uint32_t channelMask = 0;     // extensible chunks only
+  bool statesBits = true;       // false for a 14-byte chunk, which ends before bits per sample
 };
 
 // Reads the format chunk of a RIFF / RF64 / Wave64 WAV. False for a file that is not such a
@@ -31,7 +36,8 @@ bool ReadWavFormatChunk(const std::string& path, WavFormatChunk& format);
 
 // Why the decoders cannot measure the samples the chunk describes; empty when they can (and
 // for codings other than integer PCM and IEEE float, whose block sizes follow other rules):
-// - integer PCM of more than 32 bits, float samples of other than 32 or 64 bits;
+// - a chunk that ends before its bits per sample (14 bytes);
+// - integer PCM of other than 1 to 32 or 64 bits, float samples of other than 32 or 64 bits;
 // - a block align other than channels x bytes per sample;
 // - a sample rate outside kMinMeasuredSampleRate .. kMaxMeasuredSampleRate.
 std::string WavFormatProblem(const WavFormatChunk& format);

@@ -62,6 +62,9 @@ inline constexpr const char* kAnalysisDetailTruncated = "truncated";
 // The detail of a file whose header the reader refused (with error code 3): the reader's
 // HeaderProblem says why.
 inline constexpr const char* kAnalysisDetailHeaderRefused = "header refused";
+// The detail of a multi-mono set refused because its files differ in sample rate or length
+// (with error code 7): the reader's SetMismatch says how.
+inline constexpr const char* kAnalysisDetailSetMismatch = "multi-mono files differ";
 
 // The channel counts a file may have: 1..16 and 24.
 inline constexpr int kAcceptedChannelCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24};

@@ -154,6 +154,9 @@ public:
   // but holds no audio, kAnalysisDetailGraphMemoryRefused for a graph-memory file the meter
   // did not take, kAnalysisDetailGraphMemoryLoaded for one it loaded; "" otherwise.
   std::string ErrorDetail() const { return Locked(mErrorDetail); }
+  // With kAnalysisDetailHeaderRefused or kAnalysisDetailSetMismatch: the reason as the panel
+  // shows it under the error's label (a set's file by its name); "" otherwise.
+  std::string FailureCause() const { return Locked(mFailureCause); }
   // With kAnalysisDetailOutOfRange: the samples beyond kMaxMeasurableSample.
   OutOfRangeSamples OutOfRange() const
   {
@@ -274,6 +277,7 @@ private:
   std::vector<std::string> mChannelNames;
   std::string mErrorTitle, mStatusText, mLeftColumn, mRightColumn;
   std::string mErrorDetail;
+  std::string mFailureCause;
   OutOfRangeSamples mOutOfRange;
   std::string mPendingExportName;
 

@@ -14,6 +14,7 @@
 #endif
 
 #include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/util/TextHelpers.h"
 #include "WDL/IPlug/plugin/IParam.h"
 #include "meter/core/HostTransportTracker.h"
 #include "meter/core/ParameterTable.h"
@@ -162,6 +163,7 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     mLeftColumn.clear();
     mRightColumn.clear();
     mErrorDetail.clear();
+    mFailureCause.clear();
     mOutOfRange = OutOfRangeSamples();
   }
   mLayout = s.layout;
@@ -195,10 +197,13 @@ void FileAnalysisJob::RunAnalysis(const AnalysisJobSettings& s)
     opened = reader.OpenMultiMono(s.paths, !s.keepFileOrder, ResolveLayoutThrough(mMeter.Plug(), s.layout));
   if (!opened)
   {
-    if (!reader.HeaderProblem().empty())
+    if (!reader.RefusalReason().empty())
     {
+      const std::string& file = reader.RefusedFile();
+      const std::string name = file.substr(file.find_last_of('/') + 1);
       std::lock_guard<std::mutex> lock(mResultsMutex);
-      mErrorDetail = kAnalysisDetailHeaderRefused;
+      mErrorDetail = reader.HeaderProblem().empty() ? kAnalysisDetailSetMismatch : kAnalysisDetailHeaderRefused;
+      mFailureCause = (name.empty() ? std::string() : EscapeControlBytes(name) + ": ") + reader.RefusalReason();
     }
     const int32_t code = reader.error.load();
     return EndEarly(kAnalysisFailed, code > 0 ? code : kAnalysisErrorDecoding);

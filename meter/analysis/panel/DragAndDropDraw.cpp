@@ -506,7 +506,17 @@ void DragAndDrop::DrawTexts(DrawContext& ctx, bool twoTargets)
       ctx.Restore();
     }
     else
+    {
       label(t.label, c, mProgressBox);
+      // A refused header or a set whose files differ: the reason under the label, as wide as
+      // the normalisation columns.
+      const std::string cause = mJob->FailureCause();
+      if (!cause.empty())
+      {
+        const Rect wide(mProgressBox.L - 80, labelTop + 14 * 1.215f + 12, mProgressBox.R + 80, r.B);
+        DrawTextWrapped(&ctx, cause, 14, c, wide, kHAlignCenter, 0);
+      }
+    }
   }
 }
 

@@ -571,12 +571,15 @@ TEST_F(MultiMonoSet, BadSetsFailWithTheirCodes)
     std::vector<std::string> files;
     ChannelLayoutId layout;
     int32_t error;
+    std::string why = "";  // SetMismatch(), else HeaderProblem()
   };
   const std::string l = Mono("A.L.wav");
   const std::string r = Mono("A.R.wav");
   const std::vector<Case> cases = {
-      {"shorter by one frame", {l, Mono("B.R.wav", 4799)}, 1, kAnalysisErrorChannelCount},
-      {"other rate", {l, Mono("C.R.wav", 4800, 44100)}, 1, kAnalysisErrorChannelCount},
+      {"shorter by one frame", {l, Mono("B.R.wav", 4799)}, 1, kAnalysisErrorChannelCount,
+       dir + "/B.R.wav: it holds 4799 frames, the first file 4800"},
+      {"other rate", {l, Mono("C.R.wav", 4800, 44100)}, 1, kAnalysisErrorChannelCount,
+       dir + "/C.R.wav: its sample rate of 44100 Hz differs from the first file's 48000 Hz"},
       {"stereo member", {l, Mono("D.R.wav", 4800, 48000, 2)}, 1, kAnalysisErrorMultiMonoNotMono},
       // Two left files and no right one: the counts agree, but a channel is missing.
       {"missing channel", {l, Mono("E.L.wav")}, 1, kAnalysisErrorMultiMonoMismatch},
@@ -608,7 +611,19 @@ TEST_F(MultiMonoSet, BadSetsFailWithTheirCodes)
                           antest::WriteBytes(lying, b);
                           return lying;
                         }()},
-       1, kAnalysisErrorDecoding},
+       1, kAnalysisErrorDecoding,
+       dir + "/K.R.wav: its format chunk gives a block align of 2 bytes, not 1 channel(s) x 1 byte(s) of 7-bit samples"},
+      // 64-bit integers, which only the media framework reads: never a member of a set.
+      {"64-bit member", {l, [&] {
+                           const std::string wide = Mono("L.R.wav");
+                           std::vector<uint8_t> b = antest::ReadBytes(wide);
+                           b[32] = 8;
+                           b[34] = 64;
+                           antest::WriteBytes(wide, b);
+                           return wide;
+                         }()},
+       1, kAnalysisErrorDecoding,
+       dir + "/L.R.wav: its format chunk states 64-bit integer samples, which a multi-mono set cannot hold"},
   };
   for (const Case& c : cases)
   {
@@ -617,6 +632,7 @@ TEST_F(MultiMonoSet, BadSetsFailWithTheirCodes)
     EXPECT_EQ(reader.error.load(), c.error) << c.what;
     EXPECT_EQ(reader.status.load(), kAnalysisFailed) << c.what;
     EXPECT_EQ(reader.Kind(), kDecoderNone) << c.what;
+    EXPECT_EQ(c.error == kAnalysisErrorChannelCount ? reader.SetMismatch() : reader.HeaderProblem(), c.why) << c.what;
   }
 }
 
@@ -723,11 +739,12 @@ TEST(AudioFileReader, FormatChunksTheDecodersWouldMisreadAreRefused)
   };
   const Case cases[] = {
       {"7 bits, block align 4", 1, 7, 4, 48000, "block align of 4 bytes, not 2 channel(s) x 1 byte(s) of 7-bit"},
-      {"64-bit integer", 1, 64, 16, 48000, "64-bit integer samples"},
+      {"48-bit integer", 1, 48, 12, 48000, "48-bit integer samples; integer PCM of 1 to 32 or of 64 bits"},
       {"0-bit integer", 1, 0, 4, 48000, "0-bit integer samples"},
       {"16-bit float", 3, 16, 4, 48000, "16-bit float samples"},
-      {"1 Hz", 1, 16, 4, 1, "sample rate of 1 Hz lies outside the 8000 to 384000 Hz"},
-      {"768 kHz", 1, 16, 4, 768000, "sample rate of 768000 Hz"},
+      {"1 Hz", 1, 16, 4, 1, "sample rate of 1 Hz lies outside the 4000 to 768000 Hz"},
+      {"3999 Hz", 1, 16, 4, 3999, "sample rate of 3999 Hz"},
+      {"768001 Hz", 1, 16, 4, 768001, "sample rate of 768001 Hz"},
   };
   AudioFileReader r;
   for (const Case& c : cases)
@@ -748,6 +765,23 @@ TEST(AudioFileReader, FormatChunksTheDecodersWouldMisreadAreRefused)
       EXPECT_NE(r.HeaderProblem().find(c.reason), std::string::npos) << path << ": " << r.HeaderProblem();
     }
   }
+  // A 14-byte chunk ends before its bits per sample, which a decoder would take for 8.
+  {
+    std::vector<uint8_t> changed = bytes;
+    put32(changed, 16, 14);
+    changed.erase(changed.begin() + 34, changed.begin() + 36);
+    put32(changed, 4, static_cast<uint32_t>(changed.size() - 8));
+    for (const char* ext : {".wav", ".bin"})
+    {
+      const std::string path = dir + "/fmt14" + ext;
+      antest::WriteBytes(path, changed);
+      EXPECT_FALSE(r.Open(path)) << path;
+      EXPECT_EQ(r.error.load(), kAnalysisErrorDecoding) << path;
+      EXPECT_EQ(r.HeaderProblem(),
+                "its format chunk of 14 bytes states no bits per sample; integer PCM needs a chunk of 16 bytes")
+          << path;
+    }
+  }
 
   // Every honest format opens with no problem and reads to its end.
   struct Good
@@ -757,8 +791,8 @@ TEST(AudioFileReader, FormatChunksTheDecodersWouldMisreadAreRefused)
   };
   const Good goods[] = {
       {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 48000},
-      {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000},
-      {"s24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 384000},
+      {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 4000},
+      {"s24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 768000},
       {"s32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 44100},
       {"f32.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 96000},
       {"f64.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 48000},
@@ -791,9 +825,9 @@ TEST(AudioFileReader, FormatChunksTheDecodersWouldMisreadAreRefused)
 
   // A rate outside the meter's range is refused from any decoder.
   const std::string slow = dir + "/slow.flac";
-  ASSERT_TRUE(antest::WriteSndFile(slow, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 4000, 4000));
+  ASSERT_TRUE(antest::WriteSndFile(slow, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 3000, 3000));
   EXPECT_FALSE(r.Open(slow));
-  EXPECT_NE(r.HeaderProblem().find("4000 Hz"), std::string::npos) << r.HeaderProblem();
+  EXPECT_NE(r.HeaderProblem().find("3000 Hz"), std::string::npos) << r.HeaderProblem();
   // A header whose format and data chunks come after a chunk larger than the reading window.
   std::vector<uint8_t> padded(bytes.begin(), bytes.begin() + 12);
   const uint32_t junk = 100000;

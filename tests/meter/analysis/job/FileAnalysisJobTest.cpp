@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -401,7 +403,11 @@ TEST_F(AnalysisJob, BadInputGetsItsErrorAndLeavesTheLiveMeterAlone)
 
     EXPECT_EQ(job->Status(), kAnalysisFailed);
     EXPECT_EQ(job->Error(), c.error);
-    EXPECT_EQ(job->ErrorDetail(), c.name == "zero frames" ? kAnalysisDetailNoFrames : "");
+    const bool differ = c.name == "different lengths" || c.name == "different rates";
+    EXPECT_EQ(job->ErrorDetail(), c.name == "zero frames" ? kAnalysisDetailNoFrames
+                                  : differ                ? kAnalysisDetailSetMismatch
+                                                          : "");
+    EXPECT_EQ(job->FailureCause().empty(), !differ);
     EXPECT_FALSE(FileAnalysisErrorText(job->Error()).empty());
     EXPECT_NE(FileAnalysisErrorText(job->Error()), "An error occurred!");
     ExpectMeterGivenBack(rate, mode);
@@ -409,6 +415,98 @@ TEST_F(AnalysisJob, BadInputGetsItsErrorAndLeavesTheLiveMeterAlone)
     EXPECT_DOUBLE_EQ(P(MeasurementRunning), running);
     EXPECT_TRUE(job->OutputPaths().empty());
     EXPECT_EQ(Listing(folder.string()), before);
+  }
+}
+
+// A stereo 1 kHz tone at -20 dBFS, 3 s, as 32-bit float or 64-bit integer PCM, written by
+// hand: no library here writes 64-bit integers.
+void WriteToneWav(const std::string& path, uint32_t rate, bool int64)
+{
+  const uint16_t channels = 2, bytes = int64 ? 8 : 4;
+  const uint32_t frames = rate * 3;
+  std::string data;
+  data.reserve(static_cast<size_t>(frames) * channels * bytes);
+  auto put = [&](uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) data.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  for (uint32_t k = 0; k < frames; ++k)
+  {
+    const double x = 0.1 * std::sin(2.0 * M_PI * 1000.0 * k / rate);
+    for (int c = 0; c < channels; ++c)
+    {
+      if (int64)
+        put(static_cast<uint64_t>(static_cast<int64_t>(std::llround(x * 9.2233720368547758e18))), 8);
+      else
+      {
+        const float f = static_cast<float>(x);
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        put(u, 4);
+      }
+    }
+  }
+  std::string body = data;
+  data.clear();
+  data += "WAVEfmt ";
+  put(16, 4);
+  put(int64 ? 1 : 3, 2);
+  put(channels, 2);
+  put(rate, 4);
+  put(rate * channels * bytes, 4);
+  put(channels * bytes, 2);
+  put(bytes * 8, 2);
+  data += "data";
+  put(body.size(), 4);
+  std::ofstream out(path, std::ios::binary);
+  out << "RIFF";
+  const uint32_t riff = static_cast<uint32_t>(data.size() + body.size());
+  for (int i = 0; i < 4; ++i) out.put(static_cast<char>(riff >> (8 * i)));
+  out << data << body;
+}
+
+// Every rate the meter measures reads a tone as its 48 kHz copy does, and 64-bit integers as
+// floats; below 4 kHz the pre-filter no longer measures (0.65 LU low from 3,364 to 3,988 Hz,
+// divergent below), and above 768 kHz a saved measurement would lose its rate: those are
+// refused with the reason.
+TEST_F(AnalysisJob, SampleRatesAndDepthsMeasureAsTheFloatCopyAt48kHzOrAreRefused)
+{
+  const std::string dir = vtrtest::MakeTempDir("job-rates");
+  auto measure = [&](const std::string& name, uint32_t rate, bool int64) {
+    const std::string path = dir + "/" + name + ".wav";
+    WriteToneWav(path, rate, int64);
+    EXPECT_TRUE(RunJob({path}, false)) << name;
+    return Integrated();
+  };
+  const double reference = measure("reference", 48000, false);
+  ASSERT_NEAR(reference, -20.0, 0.1);
+  struct Case
+  {
+    uint32_t rate;
+    bool int64;
+    bool measured;
+  };
+  const Case cases[] = {
+      {1, false, false},      {3000, false, false},  {3363, false, false},  {3500, false, false},
+      {3999, false, false},   {4000, false, true},   {4100, false, true},   {6000, false, true},
+      {705600, false, true},  {768000, false, true}, {768001, false, false}, {48000, true, true},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string name = std::to_string(c.rate) + (c.int64 ? "-int64" : "-float");
+    const double integrated = measure(name, c.rate, c.int64);
+    if (c.measured)
+    {
+      EXPECT_EQ(job->Status(), kAnalysisFinished) << name << ": " << job->reader.HeaderProblem();
+      EXPECT_NEAR(integrated, reference, 0.1) << name;
+    }
+    else
+    {
+      EXPECT_EQ(job->Error(), kAnalysisErrorDecoding) << name;
+      EXPECT_EQ(job->ErrorDetail(), kAnalysisDetailHeaderRefused) << name;
+      EXPECT_EQ(job->reader.HeaderProblem(), "its sample rate of " + std::to_string(c.rate) +
+                                                 " Hz lies outside the 4000 to 768000 Hz the meter measures")
+          << name;
+    }
   }
 }
 

@@ -191,6 +191,63 @@ TEST(DragAndDropPanel, AFileDroppedOnTheWindowIsAnalysedAndShownAsTheCaption)
   EXPECT_DOUBLE_EQ(caption->ShowValue(), 0.0);
 }
 
+// A refused header and a multi-mono set whose files differ keep their error's texts and show
+// the reason under the label, in the failure's red, within the panel.
+TEST(DragAndDropPanel, ARefusalShowsItsReasonUnderTheLabel)
+{
+  MeterWindow w;
+  w.Backdrop();
+  auto* panel = w.Attach(new DragAndDrop(*w.meter, kPanelRect));
+  const std::string dir = vtrtest::MakeTempDir("drop-refused");
+  const std::string slow = dir + "/slow.wav";
+  ASSERT_TRUE(antest::WriteSndFile(slow, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 3000, 3000));
+  const std::string left = dir + "/take.L.wav", right = dir + "/take.R.wav";
+  ASSERT_TRUE(antest::WriteSndFile(left, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800));
+  ASSERT_TRUE(antest::WriteSndFile(right, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 4800));
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> files;
+    int32_t error;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"drop-failure-header", {slow}, kAnalysisErrorDecoding,
+       "its sample rate of 3000 Hz lies outside the 4000 to 768000 Hz the meter measures"},
+      {"drop-failure-set", {left, right}, kAnalysisErrorChannelCount,
+       "take.R.wav: its sample rate of 44100 Hz differs from the first file's 48000 Hz"},
+  };
+  for (const Case& c : cases)
+  {
+    w.gui->OnFileDragOver(100, 100);
+    w.RunMs(100);
+    w.gui->OnFilesDropped(100, 100, c.files, std::vector<int>(c.files.size(), 0));
+    ASSERT_TRUE(w.WaitForJob(panel->Job())) << c.name;
+    EXPECT_EQ(panel->Job().Error(), c.error) << c.name;
+    EXPECT_EQ(panel->Job().FailureCause(), c.cause) << c.name;
+    w.RunMs(1200);
+    w.RepaintAll();
+    w.WritePng(c.name);
+    // Red ink below the label (which ends at 390.5 + 17), none beyond the cause's lines.
+    auto redIn = [&](float top, float bottom) {
+      int red = 0;
+      for (float y = top; y < bottom; y += 1)
+        for (float x = 300; x < 1090; x += 1)
+        {
+          const uint32_t rgb = w.Rgb(x, y);
+          if (static_cast<int>((rgb >> 16) & 0xFF) > static_cast<int>((rgb >> 8) & 0xFF) + 60) ++red;
+        }
+      return red;
+    };
+    EXPECT_GT(redIn(412, 470), 50) << c.name;
+    EXPECT_EQ(redIn(470, 600), 0) << c.name;
+    // Closed, so that the next drop starts from an empty panel.
+    w.gui->OnMouseDown(1360, 30, MouseMod(true));
+    w.gui->OnMouseUp(1360, 30, MouseMod(true));
+    w.RunMs(1500);
+  }
+}
+
 TEST(DragAndDropPanel, ADropAtTheCentreIsAnalysedWithoutNormalising)
 {
   MeterWindow w;
