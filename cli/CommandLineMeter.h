@@ -100,6 +100,8 @@ public:
   virtual void TickDisplays() = 0;
   virtual bool StartExport() = 0;
   virtual std::string GetLastExportPath() = 0;
+  // The system error number of the last export's failed file step; 0 when it met none.
+  virtual int GetLastExportFailure() = 0;
   // The exporter's text summary of the current measurement.
   virtual std::string CreateTextSummary() = 0;
   // NaN and infinite input samples the current measurement took as 0.

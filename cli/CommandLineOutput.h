@@ -18,11 +18,20 @@ public:
   virtual void WriteWarning(std::string_view text);
 };
 
-// Writes to the process's standard output (C stdio), flushing after every line.
+// Writes to the process's standard output (C stdio), flushing after every line. A line that
+// cannot be written (a full disk, a closed pipe while SIGPIPE is ignored) does not stop the run:
+// its files are still written, and the error is kept for the end of the run.
 class StdoutCommandLineOutput final : public CommandLineOutput
 {
 public:
   void WriteLine(std::string_view text) override;
+  // Flushes and closes standard output; returns the system error number of the first write
+  // that failed (0 when everything printed reached standard output). Nothing may write to
+  // standard output after it.
+  int Finish();
+
+private:
+  int mWriteError = 0;
 };
 
 // Keeps everything written in one string (tests).

@@ -375,7 +375,7 @@ int ExportKindOfTypeWord(const std::string& word)
   return row ? row->id : -1;
 }
 
-std::string ExportFailureCause(int /*kind*/, const std::string& folder)
+std::string ExportFailureCause(int /*kind*/, const std::string& folder, int failure)
 {
   std::error_code ec;
   if (folder.empty() || !std::filesystem::exists(std::filesystem::path(folder), ec))
@@ -384,6 +384,9 @@ std::string ExportFailureCause(int /*kind*/, const std::string& folder)
     return "not a folder: " + EscapeControlBytes(folder);
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
     return "permission denied: " + EscapeControlBytes(folder);
+  // The folder is fine: what the exporter met says why (a full disk, a swapped temporary).
+  if (failure != 0)
+    return FileFailureText(failure);
   return "the file could not be written";
 }
 
@@ -464,7 +467,7 @@ bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
       return true;
     }
     const int kind = static_cast<int>(meter.GetParamValue(ParameterIndex::ExportFileType));
-    out.WriteLine("Error exporting file (" + ExportFailureCause(kind, folder) + ")");
+    out.WriteLine("Error exporting file (" + ExportFailureCause(kind, folder, meter.GetLastExportFailure()) + ")");
     return false;
   }
 
@@ -489,7 +492,8 @@ bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
     }
     else
     {
-      out.WriteLine("Error exporting file: " + EscapeControlBytes(word) + " (" + ExportFailureCause(kind, folder) + ")");
+      out.WriteLine("Error exporting file: " + EscapeControlBytes(word) + " (" +
+                   ExportFailureCause(kind, folder, meter.GetLastExportFailure()) + ")");
       allWritten = false;
     }
   }

@@ -49,8 +49,10 @@ bool RunExport(CommandLineMeter& meter, const CommandLineOptions& options, Comma
 std::string ExportLengthProblem(const CommandLineOptions& options, int presetKind);
 
 // Why an export of kind into folder failed: "folder not found: <folder>", "not a folder:
-// <folder>", "permission denied: <folder>", else "the file could not be written".
-std::string ExportFailureCause(int kind, const std::string& folder);
+// <folder>", "permission denied: <folder>", else the system's reason of the exporter's failed
+// file step (failure: its error number, e.g. "No space left on device", "the temporary file was
+// replaced by another program"), else "the file could not be written".
+std::string ExportFailureCause(int kind, const std::string& folder, int failure = 0);
 
 // The line that follows a failed analysis's error line and names the cause in the input: "File
 // not found: ", "The path cannot be followed (reason): ", "The path is a folder, not a file: ",

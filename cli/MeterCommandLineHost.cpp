@@ -153,6 +153,7 @@ public:
   void TickDisplays() override {}
   bool StartExport() override { return mExporter->StartExport(false, false); }
   std::string GetLastExportPath() override { return mExporter->GetExportPath(); }
+  int GetLastExportFailure() override { return mExporter->GetLastFailure(); }
   std::string CreateTextSummary() override { return mExporter->CreateTextSummary(); }
   uint64_t NonFiniteSampleCount() override { return mMeter->NonFiniteSampleCount(); }
 

@@ -17,6 +17,11 @@ std::string Vtr2BinaryPath()
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments)
 {
+  return RunChildWritingTo(-1, program, arguments);
+}
+
+ChildResult RunChildWritingTo(int stdoutFd, const std::string& program, const std::vector<std::string>& arguments)
+{
   ChildResult result;
   int outPipe[2];
   int errPipe[2];
@@ -37,7 +42,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   const pid_t pid = fork();
   if (pid == 0)
   {
-    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(stdoutFd >= 0 ? stdoutFd : outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     execv(program.c_str(), argv.data());
     _exit(127);

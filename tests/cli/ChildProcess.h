@@ -19,6 +19,10 @@ std::string Vtr2BinaryPath();
 // and waits for it to end.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments);
 
+// As RunChild, with the child's standard output on stdoutFd (out stays empty); the child's
+// signal dispositions are the caller's, an ignored SIGPIPE included.
+ChildResult RunChildWritingTo(int stdoutFd, const std::string& program, const std::vector<std::string>& arguments);
+
 // Starts vtr2 with the arguments (after argument 0) and its output thrown away, without waiting;
 // returns its process id (the caller reaps it) or -1.
 pid_t StartVtr2(const std::vector<std::string>& args);

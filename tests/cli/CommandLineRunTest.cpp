@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +395,10 @@ TEST(RunExportTest, FailureCauses)
   EXPECT_EQ(ExportFailureCause(3, ""), "folder not found: ");
   EXPECT_EQ(ExportFailureCause(6, dir + "/file"), "not a folder: " + dir + "/file");
   EXPECT_EQ(ExportFailureCause(6, dir), "the file could not be written");
+  // In a folder that is fine, the exporter's own failure says why; a folder at fault comes first.
+  EXPECT_EQ(ExportFailureCause(3, dir, ENOSPC), "No space left on device");
+  EXPECT_EQ(ExportFailureCause(5, dir, ESTALE), "the temporary file was replaced by another program");
+  EXPECT_EQ(ExportFailureCause(4, dir + "/missing", ENOENT), "folder not found: " + dir + "/missing");
   if (::geteuid() != 0)
   {
     std::filesystem::create_directories(dir + "/locked");

@@ -37,6 +37,7 @@ public:
   AnalysisOutcome outcome;
   // Export outcome per kind (parameter 71); missing kinds succeed.
   std::map<int, bool> exportSucceeds;
+  int exportFailure = 0;  // the failed exports' system error number
   std::string summary = "Integrated: -23.0 LUFS\r\nTrue Peak: -3.0 dBTP\r\n";
 
   // ---- Record ----
@@ -107,6 +108,7 @@ public:
     const int kind = static_cast<int>(params[71]);
     return "/exports/" + exportFileName + "." + (kind >= 0 && kind < 7 ? kExt[kind] : "");
   }
+  int GetLastExportFailure() override { return exportFailure; }
   std::string CreateTextSummary() override { return summary; }
   void SaveStores() override { ++storeSaves; }
   uint64_t NonFiniteSampleCount() override { return nonFiniteSamples; }

@@ -59,6 +59,7 @@ public:
   void TickDisplays() override { mInner->TickDisplays(); }
   bool StartExport() override { return mInner->StartExport(); }
   std::string GetLastExportPath() override { return mInner->GetLastExportPath(); }
+  int GetLastExportFailure() override { return mInner->GetLastExportFailure(); }
   std::string CreateTextSummary() override { return mInner->CreateTextSummary(); }
   uint64_t NonFiniteSampleCount() override { return mInner->NonFiniteSampleCount(); }
   void SaveStores() override { mInner->SaveStores(); }

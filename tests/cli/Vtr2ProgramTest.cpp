@@ -1,5 +1,8 @@
 // vtr2 with the real meter object: in-process sessions and the built program as a child.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -8,6 +11,8 @@
 #include "VantrelVersion.h"
 #include "ChildProcess.h"
 #include "SessionRunner.h"
+#include "TestWaveFile.h"
+#include "kit/TemporaryHome.h"
 #include "cli/CommandLineHelp.h"
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineSession.h"
@@ -77,4 +82,41 @@ TEST(Vtr2ProgramTest, UnknownPresetIsAnErrorListingTheNames)
       << run.out;
   EXPECT_NE(run.out.find("\nEBU R128\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Started analyzing"), std::string::npos) << run.out;
+}
+
+// Results that never reach standard output (a full disk, a pipe its reader closed while SIGPIPE
+// is ignored) end the run with code 1 and one line on standard error naming the cause, for the
+// help as for a whole analysis.
+TEST(Vtr2ProgramTest, AFailedWriteOfStandardOutputEndsWithTheCause)
+{
+  const std::string dir = vtrtest::MakeTempDir("vtr2");
+  ASSERT_FALSE(dir.empty());
+  const std::string tone = dir + "/tone.wav";
+  ASSERT_TRUE(clitest::WriteWave(tone, vtrtest::ToneSequence(48000.0, 2, 1000.0, {{3.0, -20.0}})));
+  const std::string full = "Error: the results cannot be written to standard output: No space left on device\n";
+  const std::string closed = "Error: the results cannot be written to standard output: Broken pipe\n";
+  const std::vector<std::string> runs[] = {{"--help"}, {"--input-file-path", tone}};
+  for (const std::vector<std::string>& args : runs)
+  {
+    SCOPED_TRACE(args.back());
+    // /dev/full takes the open and refuses every write with ENOSPC, as a full disk does.
+    const int device = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(device, 0);
+    const ChildResult onFull = RunChildWritingTo(device, Vtr2BinaryPath(), args);
+    ::close(device);
+    EXPECT_EQ(onFull.exitCode, 1);
+    EXPECT_EQ(onFull.err, full);
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    struct sigaction ignore{}, kept{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &kept);
+    const ChildResult onClosed = RunChildWritingTo(ends[1], Vtr2BinaryPath(), args);
+    ::sigaction(SIGPIPE, &kept, nullptr);
+    ::close(ends[1]);
+    EXPECT_EQ(onClosed.exitCode, 1);
+    EXPECT_EQ(onClosed.err, closed);
+  }
 }

@@ -1,7 +1,7 @@
 // The built vtr2 publishing its reports and normalised files where others share the folder: a
 // temporary file swapped for a link is never published, a FIFO or device node at an output's
 // name is never replaced, the files of a multi-mono set normalised by several runs at once keep
-// one number per set, and a normalisation or an image export onto a full disk names the full disk.
+// one number per set, and a normalisation or an export onto a full disk names the full disk.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -96,7 +96,13 @@ protected:
 // fails and says why, nothing stands under the result's name, and the link's target is as it was.
 TEST_F(Vtr2PublishedFiles, ATemporaryFileSwappedForALinkIsNeverPublished)
 {
-  for (const Output& o : Outputs(dir + "/out"))
+  std::vector<Output> outputs = Outputs(dir + "/out");
+  // The reports without a box of their own say it in vtr2's line.
+  for (const char* type : {"CSV", "DOLBY_CSV", "GRAPH_MEMORY"})
+    outputs.push_back({type,
+                       {"--export", "--export-type", type, "--export-folder-path", dir + "/out"},
+                       std::string(type) == "GRAPH_MEMORY" ? "long.vtrs" : "long.csv"});
+  for (const Output& o : outputs)
   {
     SCOPED_TRACE(o.name);
     const std::string out = dir + "/out";
@@ -123,6 +129,10 @@ TEST_F(Vtr2PublishedFiles, ATemporaryFileSwappedForALinkIsNeverPublished)
 
     EXPECT_NE(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(Contains(run.out + run.err, "the temporary file was replaced by another program")) << run.out << run.err;
+    if (o.options.front() == "--export")
+      EXPECT_TRUE(Contains(run.out, "Error exporting file: " + o.options[2] +
+                                        " (the temporary file was replaced by another program)\n"))
+          << run.out;
     EXPECT_FALSE(Contains(run.out, "Finished exporting")) << run.out;
     struct stat st;
     EXPECT_NE(::lstat((out + "/" + o.finalName).c_str(), &st), 0) << "something stands under the result's name";
@@ -206,9 +216,9 @@ TEST_F(Vtr2PublishedFiles, ParallelNormalisationsOfAMultiMonoSetKeepOneNumberPer
   }
 }
 
-// A normalisation and an image export onto a full disk (a small file system of the test's own,
-// mounted in a mount namespace of its own so that no one else sees it) say that the disk is full,
-// and leave nothing behind.
+// A normalisation, an image export, a graph-memory export and the CSV logs onto a full disk (a
+// small file system of the test's own, mounted in a mount namespace of its own so that no one
+// else sees it) say that the disk is full, and leave nothing behind.
 TEST_F(Vtr2PublishedFiles, WritesOntoAFullDiskNameTheFullDisk)
 {
   struct Run
@@ -216,15 +226,21 @@ TEST_F(Vtr2PublishedFiles, WritesOntoAFullDiskNameTheFullDisk)
     const char* name;
     bool fill;  // the disk full from the start; else 64 KiB are left, the output fills them
     std::vector<std::string> options;
-    const char* says;
+    std::vector<std::string> says;
   };
   const char* normalised = "\nNormalize error: An error occurred while writing the file!\n"
                            "The normalized file could not be written: No space left on device\n";
   const std::vector<Run> runs = {
-      {"normalisation, full while writing", false, {"--normalize", "--preset-name", "EBU R128"}, normalised},
-      {"normalisation, full from the start", true, {"--normalize", "--preset-name", "EBU R128"}, normalised},
+      {"normalisation, full while writing", false, {"--normalize", "--preset-name", "EBU R128"}, {normalised}},
+      {"normalisation, full from the start", true, {"--normalize", "--preset-name", "EBU R128"}, {normalised}},
       {"PNG export", true, {"--export", "--export-type", "PNG"},
-       "Error: An error occurred while creating the image file.\n\nINFO: No space left on device\n"},
+       {"Error: An error occurred while creating the image file.\n\nINFO: No space left on device\n"}},
+      {"graph-memory export", true, {"--export", "--export-type", "GRAPH_MEMORY"},
+       {"Error exporting file: GRAPH_MEMORY (No space left on device)\n",
+        "Error: The file cannot be saved.\n\nINFO: No space left on device\n"}},
+      {"CSV exports", true, {"--export", "--export-type", "CSV", "DOLBY_CSV"},
+       {"Error exporting file: CSV (No space left on device)\n",
+        "Error exporting file: DOLBY_CSV (No space left on device)\n"}},
   };
   for (const Run& run : runs)
   {
@@ -268,7 +284,8 @@ TEST_F(Vtr2PublishedFiles, WritesOntoAFullDiskNameTheFullDisk)
       GTEST_SKIP() << "no mount namespace of the test's own (needs root)";
     const std::string text = ReadText(outFile);
     EXPECT_EQ(rc, 1) << text;
-    EXPECT_TRUE(Contains(text, run.says)) << text;
+    for (const std::string& says : run.says)
+      EXPECT_TRUE(Contains(text, says)) << text;
     EXPECT_TRUE(Contains(text, "\nleft: 0\n")) << text;
   }
 }

@@ -111,7 +111,9 @@ bool ReportExporter::ExportCSV()
   row("Timecode Start", SecondsToTimecodeText(offset + o));
   row("Timecode End", SecondsToTimecodeText(offset + u));
   blank();
-  row("Preset Name", mMeter.GetExportModel().presetName);
+  // Names are written with their control bytes escaped: a line break or a lone CR in a name
+  // would give a line-by-line reader a row of the name's making.
+  row("Preset Name", EscapeControlBytes(mMeter.GetExportModel().presetName));
   blank();
 
   // Results block.
@@ -136,7 +138,7 @@ bool ReportExporter::ExportCSV()
     if (!paths.empty())
     {
       for (size_t i = 0; i < facts.channelNames.size(); ++i)
-        row(facts.channelNames[i], paths[std::min(i, paths.size() - 1)]);
+        row(facts.channelNames[i], EscapeControlBytes(paths[std::min(i, paths.size() - 1)]));
     }
   }
   else

@@ -165,7 +165,8 @@ bool ReportExporter::ExportDolbyCSV()
       {
         AddRow(table);
         SetCell(table, 0, "     " + facts.channelNames[k]);
-        SetCell(table, 1, paths[std::min(k, paths.size() - 1)]);
+        // Names are written with their control bytes escaped, as in every text report.
+        SetCell(table, 1, EscapeControlBytes(paths[std::min(k, paths.size() - 1)]));
       }
     }
   }
@@ -186,7 +187,7 @@ bool ReportExporter::ExportDolbyCSV()
   SetCell(table, 1, std::to_string(peakThreshold));
   AddRow(table);
   SetCell(table, 0, "Log File Path");
-  SetCell(table, 1, DisplayPath(mExportPath));
+  SetCell(table, 1, EscapeControlBytes(DisplayPath(mExportPath)));
 
   static constexpr const char* kGroup1 = "Infinite Dialogue Measurement Target Warning";
   static constexpr const char* kGroup2 = "Min and Max Short Term Dialogue Warning";

@@ -18,7 +18,7 @@ enum class ExportFailureNotice : int32_t
 {
   kNone = 0,  // nothing (the CSV logs)
   kImageError = 1,  // the image box with the system's or cairo's reason
-  kCannotSave = 2,  // "The file cannot be saved."
+  kCannotSave = 2,  // "The file cannot be saved.", with the system's reason once the file was open
 };
 
 // One export kind.

@@ -46,7 +46,7 @@ bool ReportExporter::ExportGraphMemory()
     bytes.assign(reinterpret_cast<const char*>(chunk.GetData()), static_cast<size_t>(chunk.Size()));
   if (!WriteOutput(bytes))
   {
-    ShowError(kMsgCannotSave);
+    ReportWriteFailure(kExportGraphMemory, mLastFailure);
     return false;
   }
   return true;

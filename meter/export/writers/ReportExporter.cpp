@@ -113,6 +113,7 @@ void ReportExporter::ClearCustomRangeSelection()
 bool ReportExporter::StartExport(bool askBeforeReplace, bool fromAnalysis)
 {
   const std::string keptFolder = mExportFolder;
+  mLastFailure = 0;
 
   if (fromAnalysis || ParamOn(ParameterIndex::ExportAutoPath))
   {
@@ -159,6 +160,7 @@ bool ReportExporter::StartExport(bool askBeforeReplace, bool fromAnalysis)
 
 bool ReportExporter::AnswerReplaceQuestion(const std::string& path, MessageBoxResult answer)
 {
+  mLastFailure = 0;
   bool written = false;
   if (answer == kMBResultYes)
   {
@@ -212,6 +214,7 @@ std::string FolderOf(const std::string& path)
 
 void ReportExporter::ReportWriteFailure(int kind, int error)
 {
+  mLastFailure = error;
   const ExportKindRow* row = FindExportKind(kind);
   switch (row ? row->failureNotice : ExportFailureNotice::kNone)
   {
@@ -219,27 +222,35 @@ void ReportExporter::ReportWriteFailure(int kind, int error)
     ReportImageError(FileFailureText(error));
     break;
   case ExportFailureNotice::kCannotSave:
-    // A file in the way or a replaced temporary is no ordinary write error: the box says which.
-    if (error == kFailureNotRegularFile || error == kFailureTemporaryReplaced)
+    // A report that cannot even be created says so in the box's own words. Once its file was
+    // open, the system's reason follows as the image box gives it: a full disk, a file in the
+    // way or a replaced temporary each ask for something else of the user.
+    if (error != 0 && mOutputFd >= 0)
       mMeter.ShowMessage((std::string(kMsgCannotSave) + "\n\nINFO: " + FileFailureText(error)).c_str(), kCaptionError,
                          kMBOk);
     else
       ShowError(kMsgCannotSave);
     break;
   case ExportFailureNotice::kNone:
-    break;  // the CSV logs fail without a box, as when their own write fails
+    break;  // the CSV logs show no box; the reason stays for the caller (vtr2 prints it)
   }
 }
 
 bool ReportExporter::WriteOutput(const std::string& bytes)
 {
-  return mOutputFd >= 0 && WriteAll(mOutputFd, bytes.data(), bytes.size());
+  if (mOutputFd < 0)
+    return false;
+  if (WriteAll(mOutputFd, bytes.data(), bytes.size()))
+    return true;
+  mLastFailure = errno != 0 ? errno : EIO;
+  return false;
 }
 
 bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter)
 {
   const int kind = ParamInt(ParameterIndex::ExportFileType);
   const ExportKindRow* row = FindExportKind(kind);
+  mLastFailure = 0;
   if (!row || mExportPath.empty())
     return false;
   if (mExportPath.find('\0') != std::string::npos)
@@ -299,6 +310,8 @@ bool ReportExporter::WriteExportFile(bool replace, const std::string& namedAfter
     // The loudness log names its own file in a row: it is written again for the new name.
     if (row->rewrittenWhenRenamed)
       written = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteReport(kind) && ::fsync(fd) == 0;
+    if (!written && mLastFailure == 0)
+      mLastFailure = errno != 0 ? errno : EIO;
   }
   // A temporary name that another program took over holds its file now, not this one's.
   const bool partialReplaced = !published && failure == kFailureTemporaryReplaced;
@@ -320,7 +333,7 @@ bool ReportExporter::ExportTextSummary()
 {
   if (WriteOutput(WithCrLf(CreateTextSummary())))
     return true;
-  ShowError(kMsgCannotSave);
+  ReportWriteFailure(kExportTextSummary, mLastFailure);
   return false;
 }
 

@@ -132,7 +132,8 @@ public:
   bool ExportCSV();
   bool ExportDolbyCSV();
   bool ExportGraphMemory();
-  // The text summary with CR LF line ends; "The file cannot be saved." when it cannot be written.
+  // The text summary with CR LF line ends; "The file cannot be saved." and the system's reason when
+  // it cannot be written.
   bool ExportTextSummary();
   // The page image of kind PDF, PNG or SVG: true only when the whole file was written; every
   // cairo failure shows "An error occurred while creating the image file." with cairo's reason.
@@ -173,6 +174,10 @@ public:
   LoudnessEngine& GetEngine() const { return mEngine; }
   DisplayProperties* GetGraphView() const { return mGraphView; }
   FontFallbackList* GetFontFallbacks() const { return mFontFallbacks; }
+  // The system error number of the last export's failed file step (creating, writing, syncing
+  // or naming its file; kFailureTemporaryReplaced and kFailureNotRegularFile included): 0 when
+  // the last export met none. FileFailureText gives its text.
+  int GetLastFailure() const { return mLastFailure; }
   // How long the last page image held the plug lock while it copied the page's data (seconds).
   double GetLastImageLockSeconds() const { return mLastImageLockSeconds; }
 
@@ -224,11 +229,13 @@ protected:
   void ReportImageError(const std::string& cairoStatus);
   // Runs the writer of kind into the open temporary file (mOutputFd).
   bool WriteReport(int kind);
-  // Appends bytes to the open temporary file; false without one or on a write error.
+  // Appends bytes to the open temporary file; false without one or on a write error (kept as
+  // the last failure).
   bool WriteOutput(const std::string& bytes);
-  // What the user is told when the report's file cannot be created or named (system error
-  // number error), by the kind's failure notice: the image box with the system's reason,
-  // "The file cannot be saved.", or nothing.
+  // What the user is told when the report's file cannot be created, written or named (system
+  // error number error, kept as the last failure), by the kind's failure notice: the image box
+  // with the system's reason, "The file cannot be saved." (with the reason in an INFO line once
+  // the temporary file is open, mOutputFd), or nothing.
   void ReportWriteFailure(int kind, int error);
 
   LoudnessEngine& mEngine;
@@ -249,6 +256,7 @@ protected:
   double mLastImageLockSeconds = 0.0;
   // The temporary file the writers write into while WriteExportFile runs, else -1.
   int mOutputFd = -1;
+  int mLastFailure = 0;
   std::function<void()> mWrittenHandler;
 
 };

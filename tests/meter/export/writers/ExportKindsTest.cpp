@@ -103,4 +103,45 @@ TEST_F(ExportKindRows, EveryRowWritesAFileOfItsExtension)
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// A name holding CR, LF and ESC (the preset, the analysed file, the export's own name) stays
+// inside its field in every text report: a reader that also breaks lines at a lone CR or LF sees
+// the same lines as one breaking at CR LF, so the name forges no result row, and no byte of it
+// reaches a terminal that shows the file.
+TEST_F(ExportKindRows, TextKindsKeepANameWithControlBytesInItsField)
+{
+  const std::string forged = "\rIntegrated,-99.0 LUFS\nIntegrated = -99.0 LUFS\x1b[2J";
+  meter->GetExportModel().presetName = "Show" + forged;
+  analysis.finished = true;
+  analysis.facts.paths = {folder + "/mix" + forged + ".wav"};
+  analysis.facts.channelNames = {"L", "R"};
+  analysis.facts.sampleRate = 48000;
+  analysis.facts.channels = 2;
+  analysis.facts.frames = 2 * 48000;
+  exporter->SetExportName("report" + forged);
+  int textKinds = 0;
+  for (const ExportKindRow& row : ExportKindTable())
+  {
+    if (row.pageRenderer || row.id == kExportGraphMemory)
+      continue;
+    SCOPED_TRACE(row.menuText);
+    ++textKinds;
+    const std::string path = Export(row.id);
+    ASSERT_FALSE(path.empty());
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+      if (text[i] == '\r')
+        EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a lone CR at byte " << i;
+      if (text[i] == '\n')
+        EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a lone LF at byte " << i;
+    }
+    // The name is there, escaped, and no line of the report is of its making.
+    EXPECT_NE(text.find("\\rIntegrated,-99.0 LUFS\\nIntegrated = -99.0 LUFS\\x1b[2J"), std::string::npos);
+    for (const std::string& line : ReadCrLfLines(path))
+      EXPECT_EQ(line.find("Integrated") == 0 ? line.find("-99.0") : std::string::npos, std::string::npos) << line;
+  }
+  EXPECT_EQ(textKinds, 3);
+}
+
 }  // namespace
