@@ -1,6 +1,7 @@
-// "App Settings.ini" as a FIFO or a device node, or a link to one, as the built program meets
-// it: the program starts, the FIFO or node is still what it was after the program quit, and the
-// user is told once that the settings are not saved.
+// "App Settings.ini" as a FIFO or a device node, or a link to one, and the "Settings" store and
+// "GuiScale.ini" as FIFOs, as the built program meets them: the program starts, the FIFO or node
+// is still what it was after the program quit, and the user is told once that the settings are
+// not saved.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
