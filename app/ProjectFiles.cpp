@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "WDL/IPlug/plugin/IPlugBase.h"
@@ -31,6 +33,27 @@ void SetGraphSaving(IPlugBase& meter, double value)
 // version. No audio or text file begins with such bytes (two of them are zero).
 constexpr int32_t kFirstStateVersion = 20000;
 constexpr int32_t kNextMajorStateVersion = 30000;
+
+// The failure as the program's other message boxes give it: the text, then "INFO: " and why.
+std::string WithCause(const char* text, const std::string& cause)
+{
+  return std::string(text) + "\n\nINFO: " + cause;
+}
+
+// Why path could not be opened or written (error: the errno the file layer left). Its "not a
+// regular file" says more where the system has a word of its own: a folder, or a link that goes
+// round in a loop.
+std::string FailureCause(const std::string& path, int error)
+{
+  if (error == kFailureNotRegularFile || error == EINVAL)
+  {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+      return std::strerror(errno);
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : FileFailureText(kFailureNotRegularFile);
+  }
+  return FileFailureText(error);
+}
 
 }  // namespace
 
@@ -91,6 +114,7 @@ bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage
   }
   StateChunk chunk(4096);
   bool saved = false;
+  int writeError = 0;
   {
     PlugMutexLock lock(meter.GetMutex());
     const IParam* p = meter.GetParam(static_cast<int>(ParameterIndex::GraphSaving));
@@ -105,9 +129,11 @@ bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage
     // What a save that was killed half-way left beside the file goes first.
     RemoveStaleAtomicWriteTemps(path);
     saved = WriteFileAtomically(FileRetryPolicy(), path, bytes, false);
+    writeError = saved ? 0 : errno;
   }
   if (!saved && message)
-    message(kProjectSaveError, "Error");
+    message(writeError ? WithCause(kProjectSaveError, FailureCause(path, writeError)).c_str() : kProjectSaveError,
+            "Error");
   return saved;
 }
 
@@ -122,7 +148,7 @@ bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage
   };
   const int fd = OpenRegularFileForReading(path);
   if (fd < 0)
-    return fail(kProjectLoadError);
+    return fail(WithCause(kProjectLoadError, FailureCause(path, errno)).c_str());
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > kMaxProjectFileSize)
   {

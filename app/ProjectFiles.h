@@ -35,12 +35,14 @@ bool HoldsOtherData(const std::string& path);
 std::string NotAProjectMessage(const std::string& path);
 
 // Writes the meter's state with graph saving forced on (parameter 49 is restored afterwards)
-// into path, through a temporary file and a rename: a failed save reports kProjectSaveError and
-// leaves any old file as it was. An existing file that is no project (HoldsOtherData) is never
+// into path, through a temporary file and a rename: a failed save reports kProjectSaveError (a
+// failed write followed by "\n\nINFO: " and why: "not a regular file", "Is a directory", the
+// system's text) and leaves any old file as it was. An existing file that is no project (HoldsOtherData) is never
 // replaced: the save reports NotAProjectMessage and writes nothing. An empty path does nothing.
 // True when the file was written.
 bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage& message);
-// Reads path into the meter. A file that cannot be opened, is empty, is larger than a state
+// Reads path into the meter. A file that cannot be opened (kProjectLoadError followed by
+// "\n\nINFO: " and why, as for a save), is empty, is larger than a state
 // chunk can hold, holds bytes after the state's last field or that the meter refuses reports
 // kProjectLoadError (kProjectNewerVersionError when it holds the state of a newer version) and
 // leaves the meter as it was. An empty path does nothing.

@@ -2,7 +2,10 @@
 // files that cannot be written, read or accepted are reported and lose nothing.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -83,6 +87,43 @@ int64_t PeakMemory()
   return static_cast<int64_t>(usage.ru_maxrss) * 1024;
 }
 
+// While it lives, the calling thread is held to the files' mode bits even when the tests run as
+// root: it gives up the capabilities that let root read and write past them (capabilities are
+// per thread; they stay permitted and are taken up again at the end).
+class ModeBitsApply
+{
+public:
+  ModeBitsApply()
+  {
+    if (syscall(SYS_capget, &mHeader, mData) != 0)
+      return;
+    __user_cap_data_struct reduced[2] = {mData[0], mData[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    mChanged = syscall(SYS_capset, &mHeader, reduced) == 0;
+  }
+  // True when the bits keep this thread from opening path (for reading, or creating it).
+  bool Hold(const std::string& path, bool read) const
+  {
+    const int fd = read ? open(path.c_str(), O_RDONLY) : open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+      return errno == EACCES;
+    close(fd);
+    if (!read)
+      unlink(path.c_str());
+    return false;
+  }
+  ~ModeBitsApply()
+  {
+    if (mChanged)
+      syscall(SYS_capset, &mHeader, mData);
+  }
+
+private:
+  __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct mData[2] = {};
+  bool mChanged = false;
+};
+
 }  // namespace
 
 TEST(ProjectFiles, AMeasurementSavedWithGraphSavingOffLoadsBackAndTheParameterIsRestored)
@@ -131,9 +172,91 @@ TEST(ProjectFiles, AFifoOrADeviceAtTheNameIsKeptAndTheSaveReported)
       GTEST_SKIP() << why;
     Messages m;
     EXPECT_FALSE(SaveProject(meter, path, m.sink()));
-    EXPECT_EQ(m.texts, std::vector<std::string>{"Error: Error saving the project."});
+    EXPECT_EQ(m.texts, std::vector<std::string>{"Error: Error saving the project.\n\nINFO: not a regular file"});
     EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, path));
   }
+}
+
+// A save or an open that the file system refuses keeps the program's text and adds why, as
+// the image exports do: a FIFO, a folder, a link that loops, a missing permission.
+TEST(ProjectFiles, ASaveOrAnOpenThatTheFileSystemRefusesSaysWhy)
+{
+  const std::string dir = vtrtest::MakeTempDir("project-refused");
+  {
+    Vantrel_Loudness_Meter source;
+    Messages m;
+    ASSERT_TRUE(SaveProject(source, dir + "/whole.vtrp", m.sink()));
+  }
+  const std::string project = ReadAll(dir + "/whole.vtrp");
+  struct Case
+  {
+    const char* name;
+    // Makes what stands at dir/name.vtrp for a save (load false) or an open (load true).
+    std::function<void(const std::string& path, bool load)> make;
+    const char* cause;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [](const std::string& path, bool) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+      {"folder",
+       [](const std::string& path, bool) {
+         ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+         std::ofstream(path + "/keep") << "x";
+       },
+       "Is a directory"},
+      {"link loop",
+       [](const std::string& path, bool) {
+         std::filesystem::create_symlink(path + ".other", path);
+         std::filesystem::create_symlink(path, path + ".other");
+       },
+       "Too many levels of symbolic links"},
+      {"permission",
+       [&](const std::string& path, bool load) {
+         // A save goes into a folder that takes no new file; an open meets a project it may not read.
+         const std::string folder = path.substr(0, path.rfind('/'));
+         if (load)
+         {
+           WriteAll(path, project);
+           ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+         }
+         else
+           ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+       },
+       "Permission denied"},
+  };
+  for (const Case& c : cases)
+  {
+    for (const bool load : {false, true})
+    {
+      SCOPED_TRACE(std::string(c.name) + (load ? ", open" : ", save"));
+      const std::string folder = dir + "/" + c.name + (load ? "-open" : "-save");
+      ASSERT_TRUE(std::filesystem::create_directory(folder));
+      const std::string path = folder + "/a.vtrp";
+      c.make(path, load);
+      Vantrel_Loudness_Meter meter;
+      FeedTone(meter);
+      const double before = meter.GetEngine().GetReadout(kReadoutIntegrated);
+      Messages m;
+      bool done = false;
+      {
+        ModeBitsApply modeBits;
+        if (std::string(c.name) == "permission" && !modeBits.Hold(load ? path : folder + "/probe", load))
+        {
+          chmod(folder.c_str(), 0755);
+          GTEST_SKIP() << "the mode bits cannot be made to apply to this process";
+        }
+        done = load ? LoadProject(meter, path, m.sink()) : SaveProject(meter, path, m.sink());
+      }
+      chmod(folder.c_str(), 0755);
+      EXPECT_FALSE(done);
+      const std::string text = load ? kProjectLoadError : kProjectSaveError;
+      EXPECT_EQ(m.texts, std::vector<std::string>{"Error: " + text + "\n\nINFO: " + c.cause});
+      EXPECT_EQ(meter.GetEngine().GetReadout(kReadoutIntegrated), before);
+    }
+  }
+  // What stood there is still there.
+  EXPECT_EQ(ReadAll(dir + "/folder-save/a.vtrp/keep"), "x");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir + "/fifo-save/a.vtrp"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link loop-save/a.vtrp"));
 }
 
 TEST(ProjectFiles, AFileThatCannotBeWrittenIsReportedAndWhatWasThereIsKept)
@@ -147,7 +270,8 @@ TEST(ProjectFiles, AFileThatCannotBeWrittenIsReportedAndWhatWasThereIsKept)
   std::ofstream(dir + "/taken.vtrp/keep") << "x";
   EXPECT_FALSE(SaveProject(meter, dir + "/taken.vtrp", m.sink()));
   EXPECT_EQ(access((dir + "/taken.vtrp/keep").c_str(), F_OK), 0);
-  EXPECT_EQ(m.texts, std::vector<std::string>(2, "Error: Error saving the project."));
+  EXPECT_EQ(m.texts, (std::vector<std::string>{"Error: Error saving the project.\n\nINFO: No such file or directory",
+                                               "Error: Error saving the project.\n\nINFO: Is a directory"}));
   EXPECT_FALSE(SaveProject(meter, "", m.sink()));  // an empty path does nothing
   EXPECT_EQ(m.texts.size(), 2u);
 }
@@ -183,7 +307,9 @@ TEST(ProjectFiles, FilesThatCannotBeLoadedAreReported)
     ASSERT_NEAR(before, -23.0, 0.1);
     Messages m;
     EXPECT_FALSE(LoadProject(meter, dir + "/" + name, m.sink())) << name;
-    EXPECT_EQ(m.texts, std::vector<std::string>{"Error: The file cannot be loaded."}) << name;
+    // One that cannot be opened also says why; one that opened says what the program found.
+    const std::string cause = std::string(name) == "missing.vtrp" ? "\n\nINFO: No such file or directory" : "";
+    EXPECT_EQ(m.texts, std::vector<std::string>{"Error: The file cannot be loaded." + cause}) << name;
     EXPECT_EQ(meter.GetEngine().GetReadout(kReadoutIntegrated), before) << name;
   }
   Vantrel_Loudness_Meter meter;

@@ -3,7 +3,8 @@
 // analysed file's name with the project extension, so the audio stays as it was and the project
 // lands beside it; a name without the extension gets it; a file that is no project is never
 // replaced; and the audio chooser keeps its own last file. A project saved with a range selected
-// and opened again gives the whole measurement back once the range is cleared.
+// and opened again gives the whole measurement back once the range is cleared. A save or an
+// open that the file system refuses says why.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -163,3 +164,43 @@ TEST_F(StandaloneProjectSave, AProjectSavedWithARangeShowsTheWholeMeasurementOnc
 }
 
 }  // namespace
+
+// Save Project onto a folder and Open Project of a FIFO: each says why, under the program's
+// own text, and what stood there is left as it was.
+TEST_F(StandaloneProjectSave, ASaveOntoAFolderAndAnOpenOfAFifoSayWhy)
+{
+  pid_t app = -1;
+  const std::string window = StartWithoutAudio(app);
+  ASSERT_FALSE(window.empty());
+  const std::string folder = mHome + "/taken.vtrp";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/keep") << "x";
+  const std::string fifo = mHome + "/pipe.vtrp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Step
+  {
+    int row;  // File menu: 0 Open Project, 1 Save Project
+    std::string path;
+    std::string says;
+  };
+  const Step steps[] = {
+      {1, folder, "Error: Error saving the project.\n\nINFO: Is a directory\n"},
+      {0, fifo, "Error: The file cannot be loaded.\n\nINFO: not a regular file\n"},
+  };
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(step.path);
+    Choose(step.path);
+    FileMenu(window, step.row);
+    EXPECT_TRUE(WaitUntil([&] { return ReadText(mHome + "/app.log").find(step.says) != std::string::npos; }, 15000ms))
+      << ReadText(mHome + "/app.log");
+    std::this_thread::sleep_for(1s);
+    Shot(window, "refused-" + std::to_string(step.row));
+    Click(window, 525, 384);  // OK
+    std::this_thread::sleep_for(1500ms);
+  }
+  EXPECT_EQ(ReadText(folder + "/keep"), "x");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
+}

@@ -519,7 +519,12 @@ void IGraphicsResize::OnTimerTick() {
     if (mPlug) mPlug->WindowResized(mDesignWidth, mDesignHeight, false);
     mNotifyPending = false;
   }
-  mScaleStore.Save();
+  // A "GuiScale.ini" that is no regular file is refused once and left alone for the rest of
+  // the run; the user hears of it that once.
+  if (!mScaleStore.Save() && mResizeGraphics) {
+    const std::string notice = mScaleStore.TakeRefusalNotice();
+    if (!notice.empty()) mResizeGraphics->ShowMessageBox(notice.c_str(), "WARNING", kMBOk, MessageBoxCallback());
+  }
 }
 
 void IGraphicsResize::Draw(IGraphics* graphics) { DrawResizeCorner(graphics, mDrawRect); }

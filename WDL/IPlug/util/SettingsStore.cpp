@@ -1,5 +1,8 @@
 #include "WDL/IPlug/util/SettingsStore.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -133,6 +136,19 @@ std::string ValueText(const SettingsEntry& e) {
     default:
       return {};
   }
+}
+
+// True when something that is no regular file stands at path or at the end of its links (a
+// FIFO, a device, a socket, a folder, links that loop): a store never opens or replaces it. Only
+// names are looked at, nothing is opened. Nothing there, a link that ends nowhere or a name that
+// cannot be looked at gives false (the write decides).
+bool StandsNonRegular(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) return false;
+  if (!S_ISLNK(st.st_mode)) return true;
+  if (stat(path.c_str(), &st) != 0) return errno == ELOOP;
+  return !S_ISREG(st.st_mode);
 }
 
 // A path part that stays one folder name.
@@ -274,7 +290,17 @@ void SettingsStore::Open(const std::string& path, bool keyed, const std::string&
   mPath = path;
   mKeyed = keyed;
   mKey = key;
+  mRefused = false;
+  mRefusalTold = false;
   mLoaded = Load(path, *this, true);
+}
+
+std::string SettingsStore::TakeRefusalNotice() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (!mRefused || mRefusalTold) return {};
+  mRefusalTold = true;
+  return "The settings cannot be saved: \"" + mPath.substr(mPath.rfind('/') + 1) +
+         "\" is not a regular file. It is left as it is.";
 }
 
 bool SettingsStore::Load(const std::string& path, SettingsStore& target, bool retry) const {
@@ -292,13 +318,22 @@ std::string SettingsStore::LockPathFor(const std::string& path) {
 bool SettingsStore::Save() {
   std::lock_guard<std::mutex> lock(mMutex);
   if (!mChanged) return true;
-  if (mPath.empty()) return false;
+  if (mPath.empty() || mRefused) return false;
+  // A FIFO or a device in the file's place stays as it is, and the saves of every tick do not
+  // open it again and again: the store waits for the next start.
+  if (StandsNonRegular(mPath)) {
+    mRefused = true;
+    return false;
+  }
   // Other processes merge into the same file: without the lock two of them could both read
   // the old file and the second write would drop the first one's keys.
-FileLock fileLock(LockPathFor(mPath));
-if (!fileLock.Held()) return false;
+  FileLock fileLock(LockPathFor(mPath));
+  if (!fileLock.Held()) return false;
   std::string text;
-  if (IsExistingFile(mPath) && !ReadWholeFile(mRetry, mPath, text, false)) return false;
+  if (IsExistingFile(mPath) && !ReadWholeFile(mRetry, mPath, text, false)) {
+    mRefused = StandsNonRegular(mPath);  // put there since the look above
+    return false;
+  }
   const bool scramble = mKeyed && !mKey.empty();
   if (scramble && !text.empty()) Scramble(text, mKey);
 
@@ -311,6 +346,7 @@ if (!fileLock.Held()) return false;
   std::string out = SerializeText(*this);
   if (scramble) Scramble(out, mKey);
   if (!WriteFileAtomically(mRetry, mPath, out, false)) {
+    mRefused = errno == kFailureNotRegularFile;
     mSections = std::move(before);
     return false;
   }

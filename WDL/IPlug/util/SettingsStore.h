@@ -86,7 +86,7 @@ public:
 
   // ---- File operations.
   // Any thread; locks the mutex. Stores path, keyed flag and key, then loaded = Load(path,
-  // *this, with retry).
+  // *this, with retry). The store is no longer refused (see Save).
   void Open(const std::string& path, bool keyed, const std::string& key);
   // Reads the file, unscrambles it with this store's key (when keyed and the key is not empty),
   // parses it and replaces target's sections with the result. Returns false, with target
@@ -100,7 +100,17 @@ public:
   // stores of several processes saving at once lose no key. Returns true when nothing is left
   // to save; false when the lock was not obtained or the file could not be read or written, in
   // which case this store's values and changes stay as they were, pending for the next save.
+  // Something at the path that is no regular file (a FIFO, a device, a socket, a folder, or a
+  // link that ends at one or loops) is never opened nor replaced: the save is refused, and every
+  // later save returns false at once, touching nothing, until the store is opened again (the
+  // next start); the refusal is told once through TakeRefusalNotice.
   bool Save();
+  // True once a save was refused for something at the path that is no regular file.
+  bool IsRefused() const { return mRefused; }
+  // The first call after a refusal returns the text to tell the user ("The settings cannot be
+  // saved: "<file name>" is not a regular file. It is left as it is."); every other call "".
+  // Any thread; locks the mutex.
+  std::string TakeRefusalNotice();
   // The lock file every process takes while merging into the store file at path: the folder's
   // shared lock (SharedFolderLockPath), the one "Settings-Global" is written under.
   static std::string LockPathFor(const std::string& path);
@@ -148,6 +158,9 @@ private:
   std::mutex mMutex;
   bool mLoaded = false;
   FileRetryPolicy mRetry{300, 10};
+  // A save found no regular file at the path; the user is told once (mRefusalTold).
+  bool mRefused = false;
+  bool mRefusalTold = false;
 };
 
 // ---- Store files in the product folder.

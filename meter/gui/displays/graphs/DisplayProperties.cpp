@@ -113,7 +113,16 @@ void DisplayProperties::Refresh()
 void DisplayProperties::Tick()
 {
   if (UserSettingsStore* settings = mMeter.GetUserSettings())
-    settings->Store().Save();
+  {
+    // A "Settings" that is no regular file (a FIFO, say) is refused once and left alone for
+    // the rest of the run; the user hears of it that once.
+    if (!settings->Store().Save())
+    {
+      const std::string notice = settings->Store().TakeRefusalNotice();
+      if (!notice.empty())
+        mMeter.ShowMessage(notice.c_str(), "WARNING");
+    }
+  }
   if (NewsStore* news = mMeter.GetNewsStore())
     news->Store().Save();
   view.divider = GraphViewState::RefreshDivider(static_cast<int32_t>(P(GraphRefreshRateIndex)), view.window);

@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "WDL/IPlug/gui/IGraphicsResize.h"
 #include "WDL/IPlug/plugin/StateChunk.h"
+#include "WDL/IPlug/util/MessageBoxes.h"
 #include "kit/GuiTestFixtures.h"
+#include "kit/SpecialFiles.h"
 #include "support/TestEnv.h"
 
 using vtrtest::HeadlessGui;
@@ -212,6 +216,40 @@ TEST_F(IGraphicsResizeTest, OutOfLimitScaleInTheFileOpensAtOneAndIsRewritten) {
   EXPECT_EQ(m.gui->GetGUIScale(), 1.0f);
   m.Tick();
   EXPECT_EQ(ReadScaleFile(), "[gui]\nGUI Scale=1.000000\n");
+}
+
+std::vector<std::string> gShownMessages;
+void RecordMessage(const char* caption, const char* text) {
+  gShownMessages.push_back(std::string(caption) + ": " + text);
+}
+
+// A FIFO (or a device, or a link to either) in the place of "GuiScale.ini": the scale changes
+// of the run are not saved, the user is told so once, and the FIFO is left as it was.
+TEST_F(IGraphicsResizeTest, AScaleFileThatIsNoRegularFileIsToldOnceAndLeftAsItIs) {
+  const MessageBoxSink previous = SetMessageBoxSink(RecordMessage);
+  for (const auto& c : vtrtest::SpecialFileCases()) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(mData + "/Vantrel");
+    std::filesystem::create_directories(mData + "/Vantrel/Vantrel Loudness Meter 2");
+    const std::string why = vtrtest::MakeSpecialFile(c.kind, ScaleFile());
+    if (!why.empty()) {
+      std::cout << "skipped (" << why << ")\n";
+      continue;
+    }
+    gShownMessages.clear();
+    {
+      MeterGui m;
+      for (int tick = 0; tick < 20; ++tick) {
+        m.resize->SetGuiScale(1.0f + 0.05f * static_cast<float>(tick % 4));
+        m.resize->SetApplyPending();
+        m.Tick();
+      }
+    }
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{"WARNING: The settings cannot be saved: \"GuiScale.ini\" is "
+                                                       "not a regular file. It is left as it is."});
+    EXPECT_TRUE(vtrtest::IsStillSpecialFile(c.kind, ScaleFile()));
+  }
+  SetMessageBoxSink(previous);
 }
 
 TEST_F(IGraphicsResizeTest, BrokenOrMissingScaleFileLeavesScaleOne) {

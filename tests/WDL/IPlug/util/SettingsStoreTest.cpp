@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -11,6 +18,7 @@
 
 #include "WDL/IPlug/util/FileLock.h"
 #include "WDL/IPlug/util/SettingsStore.h"
+#include "kit/SpecialFiles.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -260,8 +268,70 @@ TEST(SettingsStore, FailedSaveKeepsChangesPending) {
   EXPECT_TRUE(t.HasChanges());
   EXPECT_EQ(t.GetInt("y", 0, "Settings"), 9);
   std::filesystem::remove(blocked);
+  // A folder is no regular file: the store waits for the next start (its next opening).
+  EXPECT_FALSE(t.Save());
+  t.Open(blocked, false, "");
   EXPECT_TRUE(t.Save());
   EXPECT_EQ(ReadRaw(blocked), "[Settings]\ny=9\n");
+}
+
+// A FIFO, a device, a folder or a loop of links where the store file belongs: the first save is
+// refused and told once; the saves after it (the program's ticks) touch nothing, so a FIFO is
+// not opened again, until the store is opened anew.
+TEST(SettingsStore, NoRegularFileAtThePathIsToldOnceAndNotTriedAgain) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& path)> make;  // "" when made, else why not
+  };
+  std::vector<Case> cases;
+  for (const auto& c : vtrtest::SpecialFileCases())
+    cases.push_back({c.name, [kind = c.kind](const std::string& path) { return vtrtest::MakeSpecialFile(kind, path); }});
+  cases.push_back({"folder", [](const std::string& path) {
+                     std::filesystem::create_directory(path);
+                     return std::string();
+                   }});
+  cases.push_back({"link loop", [](const std::string& path) {
+                     std::filesystem::create_symlink(path + ".other", path);
+                     std::filesystem::create_symlink(path, path + ".other");
+                     return std::string();
+                   }});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Fresh("kv-special");
+    const std::string why = c.make(path);
+    if (!why.empty()) {
+      std::cout << "skipped (" << why << ")\n";
+      continue;
+    }
+    Plain s(path);
+    // Every open of what stands there (the FIFO or node, through the link too) is counted.
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const bool watched = inotify_add_watch(watcher, path.c_str(), IN_OPEN) >= 0;
+    EXPECT_EQ(watched, std::string(c.name) != "link loop");
+    s.SetInt("x", 1, "Settings");
+    EXPECT_FALSE(s.Save());
+    EXPECT_TRUE(s.IsRefused());
+    EXPECT_EQ(s.TakeRefusalNotice(),
+              "The settings cannot be saved: \"store\" is not a regular file. It is left as it is.");
+    for (int tick = 0; tick < 40; ++tick) {
+      s.SetInt("x", tick + 2, "Settings");
+      EXPECT_FALSE(s.Save());
+    }
+    EXPECT_EQ(s.TakeRefusalNotice(), "");
+    char events[4096];
+    const ssize_t n = read(watcher, events, sizeof events);
+    EXPECT_TRUE(n < 0 && errno == EAGAIN) << n << " bytes of open events";
+    close(watcher);
+    EXPECT_TRUE(s.HasChanges());
+    EXPECT_EQ(s.GetInt("x", 0, "Settings"), 41);
+    // The next start finds a usable name again and saves.
+    std::filesystem::remove_all(path);
+    s.Open(path, false, "");
+    EXPECT_FALSE(s.IsRefused());
+    EXPECT_TRUE(s.Save());
+    EXPECT_EQ(ReadRaw(path), "[Settings]\nx=41\n");
+  }
 }
 
 TEST(SettingsStore, UnreadableFileIsAFailedLoad) {

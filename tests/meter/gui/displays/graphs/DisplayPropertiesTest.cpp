@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WDL/IPlug/util/MessageBoxes.h"
+#include "WDL/IPlug/util/SettingsStore.h"
+
 #include "meter/core/HostTransportTracker.h"
 #include "meter/core/MeterModels.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/engine/LoudnessEngine.h"
 #include "tests/kit/FakeMeterAccess.h"
 #include "tests/kit/GuiTestFixtures.h"
+#include "tests/kit/TemporaryHome.h"
 
 using namespace ParameterIndex;
 
@@ -65,7 +75,40 @@ public:
   int pendingSwap = -1;  // the selection an A/B switch asked for, -1: none
   Access access;
 };
+std::vector<std::string> gShownMessages;
+void RecordMessage(const char* caption, const char* text)
+{
+  gShownMessages.push_back(std::string(caption) + ": " + text);
+}
 } // namespace
+
+// The ticks save the "Settings" store. A FIFO in its place is refused at the first of them and
+// the user told once; the ticks after it leave the FIFO alone.
+TEST(DisplayProperties, ASettingsFileThatIsNoRegularFileIsToldOnceAndLeftAlone)
+{
+  const std::string dir = vtrtest::MakeTempDir("view-settings");
+  const StoreLocation where{dir, "Vantrel", "Vantrel Loudness Meter 2"};
+  std::filesystem::create_directories(dir + "/Vantrel/Vantrel Loudness Meter 2");
+  const std::string fifo = dir + "/Vantrel/Vantrel Loudness Meter 2/Settings";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  UserSettingsStore settings(where);
+  ViewMeter m;
+  ViewMeter::Access access(m, m, m.engine, &settings, m);
+  DisplayProperties view(access, nullptr);
+  m.Append(100);
+  gShownMessages.clear();
+  const MessageBoxSink previous = SetMessageBoxSink(RecordMessage);
+  for (int tick = 0; tick < 20; ++tick)
+  {
+    settings.SetInt("tick", tick);
+    view.Tick();
+  }
+  SetMessageBoxSink(previous);
+  EXPECT_EQ(gShownMessages, std::vector<std::string>{"WARNING: The settings cannot be saved: \"Settings\" is not a "
+                                                     "regular file. It is left as it is."});
+  EXPECT_TRUE(settings.Store().IsRefused());
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
 
 TEST(DisplayProperties, TicksFollowTheGrowingHistory)
 {
