@@ -146,6 +146,37 @@ struct Plugin {
     processAllocations += vtrtest::CountAllocations([&] { result = meter->process(&d); });
     ASSERT_EQ(result, kResultOk);
   }
+  // How a call brings its output: the host's buffers, no output bus (a count of 0), a null
+  // array of busses, or a bus without its channel array.
+  enum class Output { kGiven, kNoBus, kNullArray, kNoChannels };
+  // One 512-frame call of a tone at dbfs on two channels of Sample, its output as `how` says
+  // (into `out` when given).
+  template <typename Sample>
+  void CallWithOutput(Output how, double dbfs, std::vector<Sample> (&out)[2]) {
+    std::vector<Sample> l(512), r(512);
+    for (int i = 0; i < 512; ++i) l[i] = r[i] = static_cast<Sample>(std::pow(10.0, dbfs / 20.0) * std::sin(i * 0.13));
+    Sample* in[2] = {l.data(), r.data()};
+    Sample* outs[2] = {out[0].data(), out[1].data()};
+    AudioBusBuffers ib{}, ob{};
+    ib.numChannels = ob.numChannels = 2;
+    if constexpr (std::is_same_v<Sample, float>) {
+      ib.channelBuffers32 = in;
+      ob.channelBuffers32 = how == Output::kNoChannels ? nullptr : outs;
+    } else {
+      ib.channelBuffers64 = in;
+      ob.channelBuffers64 = how == Output::kNoChannels ? nullptr : outs;
+    }
+    ProcessData d{};
+    d.symbolicSampleSize = std::is_same_v<Sample, float> ? kSample32 : kSample64;
+    d.numSamples = 512;
+    d.numInputs = 1;
+    d.inputs = &ib;
+    d.numOutputs = how == Output::kNoBus ? 0 : 1;
+    d.outputs = how == Output::kNullArray ? nullptr : &ob;
+    tresult result = kResultFalse;
+    processAllocations += vtrtest::CountAllocations([&] { result = meter->process(&d); });
+    ASSERT_EQ(result, kResultOk);
+  }
   Vantrel_Loudness_Meter* meter;
   // The heap allocations the calls of Call made on the audio thread.
   int64_t processAllocations = 0;
@@ -307,6 +338,45 @@ void ExpectCallsWithoutInputMeasureSilence(const char* size) {
 TEST(IPlugVST3Test, CallsWithoutInputBuffersMeasureSilenceInBothSampleSizes) {
   ExpectCallsWithoutInputMeasureSilence<float>("32-bit");
   ExpectCallsWithoutInputMeasureSilence<double>("64-bit");
+}
+
+// After a call with output buffers, a call with other buffers, without an output bus, with a
+// null bus array or with a bus without its channel array writes nothing into the first call's buffers: the host may have freed
+// or reused them.
+template <typename Sample>
+void ExpectNoWriteIntoAnEarlierCallsOutputs(const char* size) {
+  const struct {
+    Plugin::Output how;
+    const char* name;
+  } cases[] = {{Plugin::Output::kGiven, "outputs given"},
+               {Plugin::Output::kNoBus, "no output bus"},
+               {Plugin::Output::kNullArray, "null output array"},
+               {Plugin::Output::kNoChannels, "no channel array"}};
+  for (const auto& [how, name] : cases) {
+    Plugin p;
+    p.Prepare(0x3, std::is_same_v<Sample, float> ? kSample32 : kSample64);
+    std::vector<Sample> first[2] = {std::vector<Sample>(512), std::vector<Sample>(512)};
+    p.CallWithOutput<Sample>(Plugin::Output::kGiven, -20.0, first);
+    ASSERT_NE(first[0][1], Sample(0)) << size << ": the tone passes through";
+    const std::vector<Sample> kept[2] = {first[0], first[1]};
+    std::vector<Sample> second[2] = {std::vector<Sample>(512, Sample(7)), std::vector<Sample>(512, Sample(7))};
+    for (int call = 0; call < 3; ++call) p.CallWithOutput<Sample>(how, -6.0, second);
+    for (int c = 0; c < 2; ++c) {
+      int changed = 0;
+      for (size_t i = 0; i < 512; ++i) changed += first[c][i] != kept[c][i] ? 1 : 0;
+      EXPECT_EQ(changed, 0) << size << ", " << name << ": samples of the first call's channel " << c;
+    }
+    if (how == Plugin::Output::kGiven)
+      EXPECT_NE(second[0][1], Sample(7)) << size << ": the second call writes its own outputs";
+    else
+      EXPECT_EQ(second[0][1], Sample(7)) << size << ", " << name << ": buffers not handed over stay untouched";
+    EXPECT_EQ(p.processAllocations, 0) << size << ", " << name << ": the audio thread allocates nothing";
+  }
+}
+
+TEST(IPlugVST3Test, ACallNeverWritesIntoTheOutputBuffersOfAnEarlierCall) {
+  ExpectNoWriteIntoAnEarlierCallsOutputs<float>("32-bit");
+  ExpectNoWriteIntoAnEarlierCallsOutputs<double>("64-bit");
 }
 
 }  // namespace
