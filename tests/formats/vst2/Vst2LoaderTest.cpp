@@ -452,6 +452,69 @@ TEST_F(Vst2Loader, CallsWithoutInputBuffersMeasureSilenceInBothPrecisions)
   ExpectCallsWithoutInputMeasureSilence<double>(host, "processDoubleReplacing");
 }
 
+namespace
+{
+
+// How a call brings its outputs: the host's buffers, a null output array, or null channel
+// pointers.
+enum class Output { kGiven, kNoArray, kNullChannels };
+
+// One 512-frame call of a tone at dbfs on two channels, its output as `how` says (into `out`).
+template <typename Sample>
+void CallWithOutput(Instance& plug, Output how, double dbfs, std::vector<Sample> (&out)[2])
+{
+  std::vector<Sample> l(512), r(512);
+  for (size_t i = 0; i < 512; ++i)
+    l[i] = r[i] = static_cast<Sample>(std::pow(10.0, dbfs / 20.0) * std::sin(static_cast<double>(i) * 0.13));
+  Sample* in[2] = {l.data(), r.data()};
+  Sample* outs[2] = {how == Output::kNullChannels ? nullptr : out[0].data(),
+                     how == Output::kNullChannels ? nullptr : out[1].data()};
+  AEffect* e = plug.Effect();
+  if constexpr (std::is_same_v<Sample, float>)
+    e->processReplacing(e, in, how == Output::kNoArray ? nullptr : outs, 512);
+  else
+    e->processDoubleReplacing(e, in, how == Output::kNoArray ? nullptr : outs, 512);
+}
+
+template <typename Sample>
+void ExpectNoWriteIntoAnEarlierCallsOutputs(HostState& host, const char* size)
+{
+  const struct
+  {
+    Output how;
+    const char* name;
+  } cases[] = {{Output::kGiven, "outputs given"}, {Output::kNoArray, "null output array"},
+               {Output::kNullChannels, "null channel pointers"}};
+  for (const auto& [how, name] : cases)
+  {
+    Instance plug(host);
+    ASSERT_EQ(plug.SetChannels(kSpeakerArrStereo, 2), 1);
+    std::vector<Sample> first[2] = {std::vector<Sample>(512), std::vector<Sample>(512)};
+    CallWithOutput<Sample>(plug, Output::kGiven, -20.0, first);
+    ASSERT_NE(first[0][1], Sample(0)) << size << ": the tone passes through";
+    const std::vector<Sample> kept[2] = {first[0], first[1]};
+    std::vector<Sample> second[2] = {std::vector<Sample>(512, Sample(7)), std::vector<Sample>(512, Sample(7))};
+    for (int call = 0; call < 3; ++call)
+      CallWithOutput<Sample>(plug, how, -6.0, second);
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(first[c], kept[c]) << size << ", " << name << ": the first call's channel " << c;
+    if (how == Output::kGiven)
+      EXPECT_NE(second[0][1], Sample(7)) << size << ": the second call writes its own outputs";
+    else
+      EXPECT_EQ(second[0][1], Sample(7)) << size << ", " << name << ": buffers not handed over stay untouched";
+  }
+}
+
+}  // namespace
+
+// After a call with outputs, a call with other outputs, a null output array or null channel
+// pointers writes nothing into the first call's buffers: the host may have freed or reused them.
+TEST_F(Vst2Loader, ACallNeverWritesIntoTheOutputBuffersOfAnEarlierCall)
+{
+  ExpectNoWriteIntoAnEarlierCallsOutputs<float>(host, "processReplacing");
+  ExpectNoWriteIntoAnEarlierCallsOutputs<double>(host, "processDoubleReplacing");
+}
+
 TEST_F(Vst2Loader, MeasuresTheReferenceToneAndMovesItsStateToASecondInstance)
 {
   // EBU Tech 3341 case 1: a stereo 1 kHz sine at -23 dBFS measures -23.0 LUFS (+-0.1).

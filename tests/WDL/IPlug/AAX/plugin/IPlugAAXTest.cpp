@@ -58,6 +58,26 @@ struct Plug
     IPlugAAX::AlgorithmProcessFunction(batch, batch + 1);
     return out;
   }
+  // Renders 512 frames of a tone at dbfs on two channels into the output array `outputs` (which
+  // may be null or hold null channels).
+  void RenderTone(double dbfs, float** outputs)
+  {
+    std::vector<float> l(512), r(512);
+    for (size_t i = 0; i < 512; ++i)
+      l[i] = r[i] = static_cast<float>(std::pow(10.0, dbfs / 20.0) * std::sin(static_cast<double>(i) * 0.13));
+    float* inputs[2] = {l.data(), r.data()};
+    alignas(8) unsigned char data[8];
+    aax->ResetFieldData(AAX_eField_PrivateData, data, sizeof(data));
+    int32_t length = 512;
+    AAX_SIPlugContext context;
+    context.mInputs = inputs;
+    context.mOutputs = outputs;
+    context.mBufferLength = &length;
+    context.mTransport = nullptr;
+    context.mPrivateData = data;
+    AAX_SIPlugContext* batch[1] = {&context};
+    IPlugAAX::AlgorithmProcessFunction(batch, batch + 1);
+  }
 
   TestController controller;
   Owned<AAX_IEffectParameters> params;
@@ -286,4 +306,40 @@ TEST(IPlugAAX, CompareActiveChunkFollowsTheParameters)
   chunk->fSize = -5;  // a negative size counts as empty
   EXPECT_EQ(p.aax->CompareActiveChunk(chunk, &equal), AAX_SUCCESS);
   EXPECT_FALSE(equal);
+}
+
+// After a render with outputs, a render with other outputs, a null output array or null channel
+// pointers writes nothing into the first render's buffers: the host may have freed or reused
+// them.
+TEST(IPlugAAX, ARenderNeverWritesIntoTheOutputBuffersOfAnEarlierRender)
+{
+  enum class Output { kGiven, kNoArray, kNullChannels };
+  const struct
+  {
+    Output how;
+    const char* name;
+  } cases[] = {{Output::kGiven, "outputs given"}, {Output::kNoArray, "null output array"},
+               {Output::kNullChannels, "null channel pointers"}};
+  for (const auto& [how, name] : cases)
+  {
+    SCOPED_TRACE(name);
+    Plug p;
+    ASSERT_NE(p.aax, nullptr);
+    std::vector<float> first[2] = {std::vector<float>(512), std::vector<float>(512)};
+    float* firstOut[2] = {first[0].data(), first[1].data()};
+    p.RenderTone(-20.0, firstOut);
+    ASSERT_NE(first[0][1], 0.0f) << "the tone passes through";
+    const std::vector<float> kept[2] = {first[0], first[1]};
+    std::vector<float> second[2] = {std::vector<float>(512, 7.0f), std::vector<float>(512, 7.0f)};
+    float* secondOut[2] = {second[0].data(), second[1].data()};
+    float* nullChannels[2] = {nullptr, nullptr};
+    for (int call = 0; call < 3; ++call)
+      p.RenderTone(-6.0, how == Output::kGiven ? secondOut : how == Output::kNoArray ? nullptr : nullChannels);
+    EXPECT_EQ(first[0], kept[0]);
+    EXPECT_EQ(first[1], kept[1]);
+    if (how == Output::kGiven)
+      EXPECT_NE(second[0][1], 7.0f) << "the second render writes its own outputs";
+    else
+      EXPECT_EQ(second[0][1], 7.0f) << "buffers not handed over stay untouched";
+  }
 }
