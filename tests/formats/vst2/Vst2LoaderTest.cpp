@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "formats/vst2/VstControlQueue.h"
+#include "kit/SpeechSignals.h"
+#include "meter/core/StateRecord.h"
 #include "tests/formats/vst2/Vst2ModuleHost.h"
 
 using namespace vst2;
@@ -556,6 +558,75 @@ TEST_F(Vst2Loader, MeasuresTheReferenceToneAndMovesItsStateToASecondInstance)
   EXPECT_EQ(c.SetChunk(0, bank), 1);
   EXPECT_EQ(c.Text(effGetProgramName), "Default");
   EXPECT_NEAR(IntegratedOf(c.GetChunk(1)), -23.0, 0.1);
+}
+
+// The record of a program chunk saved without the graph block.
+StateRecord RecordOf(const std::vector<uint8_t>& program)
+{
+  StateRecord record;
+  StateChunk chunk(4096);
+  if (program.size() <= kStateStart || !chunk.Assign(program.data() + kStateStart, static_cast<int>(program.size() - kStateStart)))
+    return record;
+  StateReadContext context;
+  context.limits.max10ms = context.limits.max100ms = 1 << 24;
+  EXPECT_GT(ReadStateRecord(chunk, 0, context, record), 0);
+  return record;
+}
+
+// A session saved and loaded as a host does (the chunk first, then rate, block size and
+// resume) keeps the dialogue measurement of a programme with speech, with the graph block saved
+// and without it: saving again gives the same chunk, speech record and DIAL values included.
+TEST_F(Vst2Loader, AChunkSetBeforeTheRateAndBlockSizeKeepsTheDialogueMeasurement)
+{
+  constexpr float kSessionRate = 44100.0f;
+  std::vector<double> programme;
+  std::string error;
+  ASSERT_TRUE(vtrtest::MakeSpeechAt(kSessionRate, 10.0, programme, error)) << error;
+  const std::vector<double> music = vtrtest::MusicLikeNoise(kSessionRate, static_cast<size_t>(3 * kSessionRate), -23.0, 5);
+  programme.insert(programme.end(), music.begin(), music.end());
+  std::vector<float> samples(programme.begin(), programme.end());
+  for (const char* graphs : {"0", "1"})
+  {
+    const bool withGraphs = graphs[0] == '1';
+    SCOPED_TRACE(withGraphs ? "with the graph block" : "without the graph block");
+    std::vector<uint8_t> saved;
+    {
+      Instance a(host, true, kSessionRate);
+      ASSERT_EQ(a.SetChannels(kSpeakerArrStereo, 2), 1);
+      ASSERT_EQ(a.Call(effString2Parameter, 49, 0, const_cast<char*>(graphs)), 1);  // GraphSaving
+      std::vector<float> out(512);
+      for (size_t at = 0; at + 512 <= samples.size(); at += 512)
+      {
+        float* in[2] = {samples.data() + at, samples.data() + at};
+        float* outs[2] = {out.data(), out.data()};
+        a.Effect()->processReplacing(a.Effect(), in, outs, 512);
+      }
+      saved = a.GetChunk(1);
+    }
+    ASSERT_GT(saved.size(), 60u);
+    if (!withGraphs)
+    {
+      const StateRecord r = RecordOf(saved);
+      ASSERT_TRUE(r.Has(35));
+      EXPECT_GT(r.speech.speechCount, 0.0) << "the detector found the speech";
+      EXPECT_GT(r.speechPercent, 30.0);
+      EXPECT_GT(r.dialIntegrated, -40.0);
+      EXPECT_GT(r.dialRange, 0.0);
+    }
+
+    HostState host2;
+    Instance b(host2, false);
+    b.Call(effOpen);
+    ASSERT_EQ(b.SetChunk(1, saved), 1);
+    b.Call(effSetSampleRate, 0, 0, nullptr, kSessionRate);
+    b.Call(effSetBlockSize, 0, 512);
+    b.Call(effMainsChanged, 0, 1);
+    const std::vector<uint8_t> again = b.GetChunk(1);
+    const auto diff = std::mismatch(again.begin(), again.end(), saved.begin(), saved.end());
+    EXPECT_TRUE(diff.first == again.end() && diff.second == saved.end())
+        << "saved again, the chunk differs from the loaded one at byte " << (diff.first - again.begin()) << " of "
+        << again.size() << " (loaded " << saved.size() << ")";
+  }
 }
 
 // A host that sends no speaker arrangement (Ardour does not) feeds a track's channels into the
