@@ -385,6 +385,7 @@ void Vantrel_Loudness_Meter::ApplyStateRecord(const StateRecord& r)
   {
     e.dialogue.dialIntegrated = r.dialIntegrated;
     e.dialogue.dialRange = r.dialRange;
+    e.dialogue.resultsRestored = true;
   }
   if (r.Has(34))
   {
@@ -398,6 +399,7 @@ void Vantrel_Loudness_Meter::ApplyStateRecord(const StateRecord& r)
     static_cast<SpeechFractionCounts&>(s) = r.speech;
     s.changed = false;
     e.dialogue.speechPercent = s.percent;
+    e.dialogue.resultsRestored = true;
   }
   if (r.Has(37)) // 36 and 37 together
   {

@@ -558,7 +558,10 @@ void IPlugVST3::ProcessSamples(ProcessData& data, int offset, int frames)
     }
   }
 
-  // Outputs: each bus's channels after the previous bus's.
+  // Outputs: each bus's channels after the previous bus's. Every channel first leaves the
+  // buffers of the previous call: a call without an output bus or array writes to scratch,
+  // never into host buffers the host may have freed or reused since.
+  SetOutputChannelConnections(0, NOutChannels(), false);
   int channel = 0;
   for (int32_t k = 0; data.outputs && k < data.numOutputs; ++k)
   {

@@ -353,8 +353,8 @@ void DialogueFrontEnd::Init(int32_t fs) {
   const int32_t length400 = (int32_t)(fs * 0.4);
   const int32_t length3s = fs > 0 ? (int32_t)std::min<int64_t>(3 * (int64_t)fs, 2147483647) : 0;
   for (DelayedWindowPair& w : windows) w.Configure(length400, length3s, lookBack);
-  if (dialMomentaryPowerHistory.Length() < 2) {
-    // A new measurement rather than a restart of the windows.
+  if (dialMomentaryPowerHistory.Length() < 2 && !resultsRestored) {
+    // A new measurement rather than a restart of the windows or a loaded one.
     speechPercent = 0.0;
     speechFraction.Clear();
     dialIntegrated = -120.0;

@@ -268,8 +268,8 @@ class DialogueFrontEnd {
 
   // Prepares for a (new) stream at integer rate fs: new resampler set-up (when the rate
   // changed), new window lengths, classifier states from scratch, decisions -1. The DIAL results
-  // restart only for a new measurement (fewer than two 100 ms history entries); histories are
-  // kept. Called under the plug lock by the engine's reset and window restart and by the meter's
+  // restart only for a new measurement (fewer than two 100 ms history entries, and no results
+  // restored from a state since the last full reset); histories are kept. Called under the plug lock by the engine's reset and window restart and by the meter's
   // sample-rate reset. Allocates only when the windows need more room than before.
   void Init(int32_t fs);
 
@@ -402,6 +402,11 @@ class DialogueFrontEnd {
   RelaxedValue<double> dialRange{0.0};
   RelaxedValue<double> rangeLow{-120.0};
   RelaxedValue<double> rangeHigh{-120.0};
+  // Set by the meter's state reader when it restores the DIAL results or the speech counts; the
+  // engine's full reset clears it. A state saved without its graph block restores these with
+  // empty histories, and the Init of the host's set-up that follows the load must not take that
+  // for a new measurement. Plug lock.
+  bool resultsRestored = false;
   // Speech-gated powers of the latest hop, never below 1e-12.
   double gatedPower400 = 1e-12;
   double gatedPower3s = 1e-12;

@@ -558,6 +558,8 @@ void LoudnessEngine::Reset() {
 void LoudnessEngine::ClearMeasurement() {
   FinishQueuedBlocks();
   PadHistories(0, 0);
+  // A new measurement: the Init of RestartWindows below restarts the DIAL results too.
+  dialogue.resultsRestored = false;
   channelPeaks.Clear();
   measurementResets = measurementResets.Get() + 1;
   // A range request made meanwhile by a thread without the plug lock (an export) may have

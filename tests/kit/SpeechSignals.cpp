@@ -131,6 +131,15 @@ bool MakeSpeech(double seconds, std::vector<double>& samples, int& rate, std::st
   return true;
 }
 
+bool MakeSpeechAt(double rate, double seconds, std::vector<double>& samples, std::string& error, double rmsDbfs) {
+  std::vector<double> raw;
+  int rawRate = 0;
+  if (!MakeSpeech(seconds, raw, rawRate, error)) return false;
+  samples = rawRate == (int)rate ? raw : ResampleReference(raw, rawRate, rate);
+  ScaleToRms(samples, rmsDbfs);
+  return true;
+}
+
 std::vector<double> ResampleReference(const std::vector<double>& x, double fromRate, double toRate) {
   if (fromRate == toRate) return x;
   const double ratio = fromRate / toRate;

@@ -27,6 +27,10 @@ bool ReadWavMono(const std::string& path, std::vector<double>& samples, int& rat
 bool MakeSpeech(double seconds, std::vector<double>& samples, int& rate, std::string& error,
                 double peakDbfs = -3.0);
 
+// MakeSpeech brought to `rate` and scaled to an RMS of `rmsDbfs`.
+bool MakeSpeechAt(double rate, double seconds, std::vector<double>& samples, std::string& error,
+                  double rmsDbfs = -23.0);
+
 // Band-limited resampling with a windowed sinc (reference quality, slow; tests only).
 std::vector<double> ResampleReference(const std::vector<double>& x, double fromRate, double toRate);
 

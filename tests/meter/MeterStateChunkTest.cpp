@@ -862,3 +862,63 @@ TEST(MeterStateChunkTest, OlderLayoutsLoadToTheirRecordedState) {
 }
 
 }  // namespace
+
+namespace {
+
+// DIAL results and speech counts as a measurement with speech leaves them.
+void PutDialogueResults(DialogueFrontEnd& d) {
+  d.dialIntegrated = -21.5;
+  d.dialRange = 4.25;
+  SpeechFractionCounts counts;
+  counts.percent = 40.0;
+  counts.speechCount = 40.0;
+  counts.blockCount = 100.0;
+  counts.previousFirst = 0;
+  counts.previousLast = 99;
+  counts.first = 0;
+  counts.last = 99;
+  static_cast<SpeechFractionCounts&>(d.speechFraction) = counts;
+  d.speechPercent = 40.0;
+}
+
+std::vector<double> DialogueResults(const DialogueFrontEnd& d) {
+  const SpeechFraction& s = d.speechFraction;
+  return {d.dialIntegrated.Get(), d.dialRange.Get(), d.speechPercent.Get(), s.percent, s.speechCount, s.blockCount,
+          static_cast<double>(s.previousFirst), static_cast<double>(s.previousLast), static_cast<double>(s.first),
+          static_cast<double>(s.last)};
+}
+
+}  // namespace
+
+// The dialogue results of a state saved without its graph block (its histories come back
+// empty) survive the resets of the host's set-up after the load, also at a new rate; a real
+// reset starts a new dialogue measurement, and so does the set-up of a measurement that has
+// too few histories and was not loaded.
+TEST(MeterStateChunkTest, LoadedDialogueResultsOutliveTheSetUpAfterTheLoadButNotARealReset) {
+  const std::vector<double> fresh = {-120.0, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0, -1.0, 0.0, 0.0};
+  auto m = MakeMeter();
+  PutDialogueResults(m->GetEngine().dialogue);
+  const std::vector<double> measured = DialogueResults(m->GetEngine().dialogue);
+  m->ResetDsp();
+  EXPECT_EQ(DialogueResults(m->GetEngine().dialogue), fresh) << "not loaded, no history: a new measurement";
+
+  PutDialogueResults(m->GetEngine().dialogue);
+  m->SetParamAndNotify(GraphSaving, 0, kParamChangeFromGui);
+  StateChunk chunk(4096);
+  ASSERT_TRUE(m->SaveState(chunk));
+  auto other = MakeMeter();
+  ASSERT_EQ(other->LoadState(chunk, 0), chunk.Size());
+  DialogueFrontEnd& d = other->GetEngine().dialogue;
+  ASSERT_LT(d.dialMomentaryPowerHistory.Length(), 2);
+  EXPECT_EQ(DialogueResults(d), measured) << "loaded";
+  other->ResetDsp();
+  EXPECT_EQ(DialogueResults(d), measured) << "the set-up after the load";
+  other->SetSampleRate(44100.0);
+  other->ResetDsp();
+  EXPECT_EQ(DialogueResults(d), measured) << "a new rate after the load";
+  other->ResetMeasurements();
+  EXPECT_EQ(DialogueResults(d), fresh) << "a real reset";
+  PutDialogueResults(d);
+  other->ResetDsp();
+  EXPECT_EQ(DialogueResults(d), fresh) << "after a real reset the histories tell again";
+}

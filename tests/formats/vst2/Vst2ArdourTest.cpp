@@ -75,6 +75,7 @@ struct SavedMeasurement
   std::string slotName;
   int32_t version = 0;
   double readouts[4] = {};
+  std::vector<uint8_t> bytes;  // the whole bank chunk
 };
 
 SavedMeasurement ReadSession(const fs::path& file)
@@ -98,6 +99,7 @@ SavedMeasurement ReadSession(const fs::path& file)
   m.slotName.assign(reinterpret_cast<const char*>(b.data()) + 12, static_cast<size_t>(length));
   std::memcpy(&m.version, b.data() + state, 4);
   std::memcpy(m.readouts, b.data() + state + 4, 32);
+  m.bytes = b;
   m.found = true;
   return m;
 }
@@ -198,6 +200,9 @@ TEST_F(Vst2Ardour, ScannerFindsThePluginAndASessionKeepsItsState)
   ASSERT_TRUE(second.found);
   for (int i = 0; i < 4; ++i)
     EXPECT_DOUBLE_EQ(second.readouts[i], first.readouts[i]) << "readout " << i;
+  // The rest of the measurement as well (the speech record and the DIAL values among it): the
+  // host's set-up after the load keeps the chunk byte for byte.
+  EXPECT_TRUE(second.bytes == first.bytes) << "the chunk saved again differs from the loaded one";
 }
 
 // A surround track tells the VST2 nothing but the channels it feeds: on AUTO the meter follows

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "formats/vst2/VstControlQueue.h"
+#include "kit/SpeechSignals.h"
+#include "meter/core/StateRecord.h"
 #include "tests/formats/vst2/Vst2ModuleHost.h"
 
 using namespace vst2;
@@ -452,6 +454,69 @@ TEST_F(Vst2Loader, CallsWithoutInputBuffersMeasureSilenceInBothPrecisions)
   ExpectCallsWithoutInputMeasureSilence<double>(host, "processDoubleReplacing");
 }
 
+namespace
+{
+
+// How a call brings its outputs: the host's buffers, a null output array, or null channel
+// pointers.
+enum class Output { kGiven, kNoArray, kNullChannels };
+
+// One 512-frame call of a tone at dbfs on two channels, its output as `how` says (into `out`).
+template <typename Sample>
+void CallWithOutput(Instance& plug, Output how, double dbfs, std::vector<Sample> (&out)[2])
+{
+  std::vector<Sample> l(512), r(512);
+  for (size_t i = 0; i < 512; ++i)
+    l[i] = r[i] = static_cast<Sample>(std::pow(10.0, dbfs / 20.0) * std::sin(static_cast<double>(i) * 0.13));
+  Sample* in[2] = {l.data(), r.data()};
+  Sample* outs[2] = {how == Output::kNullChannels ? nullptr : out[0].data(),
+                     how == Output::kNullChannels ? nullptr : out[1].data()};
+  AEffect* e = plug.Effect();
+  if constexpr (std::is_same_v<Sample, float>)
+    e->processReplacing(e, in, how == Output::kNoArray ? nullptr : outs, 512);
+  else
+    e->processDoubleReplacing(e, in, how == Output::kNoArray ? nullptr : outs, 512);
+}
+
+template <typename Sample>
+void ExpectNoWriteIntoAnEarlierCallsOutputs(HostState& host, const char* size)
+{
+  const struct
+  {
+    Output how;
+    const char* name;
+  } cases[] = {{Output::kGiven, "outputs given"}, {Output::kNoArray, "null output array"},
+               {Output::kNullChannels, "null channel pointers"}};
+  for (const auto& [how, name] : cases)
+  {
+    Instance plug(host);
+    ASSERT_EQ(plug.SetChannels(kSpeakerArrStereo, 2), 1);
+    std::vector<Sample> first[2] = {std::vector<Sample>(512), std::vector<Sample>(512)};
+    CallWithOutput<Sample>(plug, Output::kGiven, -20.0, first);
+    ASSERT_NE(first[0][1], Sample(0)) << size << ": the tone passes through";
+    const std::vector<Sample> kept[2] = {first[0], first[1]};
+    std::vector<Sample> second[2] = {std::vector<Sample>(512, Sample(7)), std::vector<Sample>(512, Sample(7))};
+    for (int call = 0; call < 3; ++call)
+      CallWithOutput<Sample>(plug, how, -6.0, second);
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(first[c], kept[c]) << size << ", " << name << ": the first call's channel " << c;
+    if (how == Output::kGiven)
+      EXPECT_NE(second[0][1], Sample(7)) << size << ": the second call writes its own outputs";
+    else
+      EXPECT_EQ(second[0][1], Sample(7)) << size << ", " << name << ": buffers not handed over stay untouched";
+  }
+}
+
+}  // namespace
+
+// After a call with outputs, a call with other outputs, a null output array or null channel
+// pointers writes nothing into the first call's buffers: the host may have freed or reused them.
+TEST_F(Vst2Loader, ACallNeverWritesIntoTheOutputBuffersOfAnEarlierCall)
+{
+  ExpectNoWriteIntoAnEarlierCallsOutputs<float>(host, "processReplacing");
+  ExpectNoWriteIntoAnEarlierCallsOutputs<double>(host, "processDoubleReplacing");
+}
+
 TEST_F(Vst2Loader, MeasuresTheReferenceToneAndMovesItsStateToASecondInstance)
 {
   // EBU Tech 3341 case 1: a stereo 1 kHz sine at -23 dBFS measures -23.0 LUFS (+-0.1).
@@ -493,6 +558,75 @@ TEST_F(Vst2Loader, MeasuresTheReferenceToneAndMovesItsStateToASecondInstance)
   EXPECT_EQ(c.SetChunk(0, bank), 1);
   EXPECT_EQ(c.Text(effGetProgramName), "Default");
   EXPECT_NEAR(IntegratedOf(c.GetChunk(1)), -23.0, 0.1);
+}
+
+// The record of a program chunk saved without the graph block.
+StateRecord RecordOf(const std::vector<uint8_t>& program)
+{
+  StateRecord record;
+  StateChunk chunk(4096);
+  if (program.size() <= kStateStart || !chunk.Assign(program.data() + kStateStart, static_cast<int>(program.size() - kStateStart)))
+    return record;
+  StateReadContext context;
+  context.limits.max10ms = context.limits.max100ms = 1 << 24;
+  EXPECT_GT(ReadStateRecord(chunk, 0, context, record), 0);
+  return record;
+}
+
+// A session saved and loaded as a host does (the chunk first, then rate, block size and
+// resume) keeps the dialogue measurement of a programme with speech, with the graph block saved
+// and without it: saving again gives the same chunk, speech record and DIAL values included.
+TEST_F(Vst2Loader, AChunkSetBeforeTheRateAndBlockSizeKeepsTheDialogueMeasurement)
+{
+  constexpr float kSessionRate = 44100.0f;
+  std::vector<double> programme;
+  std::string error;
+  ASSERT_TRUE(vtrtest::MakeSpeechAt(kSessionRate, 10.0, programme, error)) << error;
+  const std::vector<double> music = vtrtest::MusicLikeNoise(kSessionRate, static_cast<size_t>(3 * kSessionRate), -23.0, 5);
+  programme.insert(programme.end(), music.begin(), music.end());
+  std::vector<float> samples(programme.begin(), programme.end());
+  for (const char* graphs : {"0", "1"})
+  {
+    const bool withGraphs = graphs[0] == '1';
+    SCOPED_TRACE(withGraphs ? "with the graph block" : "without the graph block");
+    std::vector<uint8_t> saved;
+    {
+      Instance a(host, true, kSessionRate);
+      ASSERT_EQ(a.SetChannels(kSpeakerArrStereo, 2), 1);
+      ASSERT_EQ(a.Call(effString2Parameter, 49, 0, const_cast<char*>(graphs)), 1);  // GraphSaving
+      std::vector<float> out(512);
+      for (size_t at = 0; at + 512 <= samples.size(); at += 512)
+      {
+        float* in[2] = {samples.data() + at, samples.data() + at};
+        float* outs[2] = {out.data(), out.data()};
+        a.Effect()->processReplacing(a.Effect(), in, outs, 512);
+      }
+      saved = a.GetChunk(1);
+    }
+    ASSERT_GT(saved.size(), 60u);
+    if (!withGraphs)
+    {
+      const StateRecord r = RecordOf(saved);
+      ASSERT_TRUE(r.Has(35));
+      EXPECT_GT(r.speech.speechCount, 0.0) << "the detector found the speech";
+      EXPECT_GT(r.speechPercent, 30.0);
+      EXPECT_GT(r.dialIntegrated, -40.0);
+      EXPECT_GT(r.dialRange, 0.0);
+    }
+
+    HostState host2;
+    Instance b(host2, false);
+    b.Call(effOpen);
+    ASSERT_EQ(b.SetChunk(1, saved), 1);
+    b.Call(effSetSampleRate, 0, 0, nullptr, kSessionRate);
+    b.Call(effSetBlockSize, 0, 512);
+    b.Call(effMainsChanged, 0, 1);
+    const std::vector<uint8_t> again = b.GetChunk(1);
+    const auto diff = std::mismatch(again.begin(), again.end(), saved.begin(), saved.end());
+    EXPECT_TRUE(diff.first == again.end() && diff.second == saved.end())
+        << "saved again, the chunk differs from the loaded one at byte " << (diff.first - again.begin()) << " of "
+        << again.size() << " (loaded " << saved.size() << ")";
+  }
 }
 
 // A host that sends no speaker arrangement (Ardour does not) feeds a track's channels into the

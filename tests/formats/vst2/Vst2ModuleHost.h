@@ -78,12 +78,12 @@ inline intptr_t TestHostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr
   }
 }
 
-// One plug-in instance: created with the entry point, opened, prepared for 48 kHz and 512-frame
-// blocks and resumed; closed by the destructor.
+// One plug-in instance: created with the entry point, opened, prepared for 48 kHz (or `rate`)
+// and 512-frame blocks and resumed; closed by the destructor.
 class Instance
 {
 public:
-  explicit Instance(HostState& host, bool open = true) : mHost(host)
+  explicit Instance(HostState& host, bool open = true, float rate = 48000.0f) : mHost(host)
   {
     CurrentHost() = &mHost;
     if (EntryProc entry = Entry("VSTPluginMain"))
@@ -91,7 +91,7 @@ public:
     if (!mEffect || !open)
       return;
     Call(vst2::effOpen);
-    Call(vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Call(vst2::effSetSampleRate, 0, 0, nullptr, rate);
     Call(vst2::effSetBlockSize, 0, 512);
     Call(vst2::effMainsChanged, 0, 1);
   }

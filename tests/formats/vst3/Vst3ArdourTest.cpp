@@ -90,6 +90,9 @@ std::string PluginChunk(const std::string& session) {
 struct Measured {
   bool loaded = false;
   double integrated = 0, maxMomentary = 0, truePeak = 0;
+  // The dialogue readouts and the speech record behind the speech share.
+  double dialIntegrated = 0, dialRange = 0, speechPercent = 0;
+  SpeechFractionCounts speech;
 };
 Measured MeasuredIn(const std::string& base64Chunk) {
   Measured m;
@@ -105,6 +108,10 @@ Measured MeasuredIn(const std::string& base64Chunk) {
   m.integrated = reader.GetEngine().GetReadout(kReadoutIntegrated);
   m.maxMomentary = reader.GetEngine().GetReadout(kReadoutMomentaryMax);
   m.truePeak = reader.GetEngine().GetReadout(kReadoutTruePeakMax);
+  m.dialIntegrated = reader.GetEngine().GetReadout(kReadoutDialIntegrated);
+  m.dialRange = reader.GetEngine().GetReadout(kReadoutDialLoudnessRange);
+  m.speechPercent = reader.GetEngine().dialogue.GetSpeechPercentage();
+  m.speech = reader.GetEngine().dialogue.speechFraction;
   return m;
 }
 
@@ -211,6 +218,18 @@ TEST_F(Vst3ArdourTest, HeadlessSessionRunsAudioThroughThePluginAndRestoresItsSta
   EXPECT_DOUBLE_EQ(after.integrated, before.integrated) << "the reloaded plug-in kept its measurement";
   EXPECT_DOUBLE_EQ(after.maxMomentary, before.maxMomentary);
   EXPECT_DOUBLE_EQ(after.truePeak, before.truePeak);
+  // The speech record too (Ardour sets the state before it sets up the processing): its block
+  // count covers the 10 ms blocks of the run.
+  EXPECT_GT(before.speech.blockCount, 100.0);
+  EXPECT_EQ(after.speech.blockCount, before.speech.blockCount) << "the speech record came back";
+  EXPECT_EQ(after.speech.speechCount, before.speech.speechCount);
+  EXPECT_EQ(after.speech.previousFirst, before.speech.previousFirst);
+  EXPECT_EQ(after.speech.previousLast, before.speech.previousLast);
+  EXPECT_EQ(after.speech.first, before.speech.first);
+  EXPECT_EQ(after.speech.last, before.speech.last);
+  EXPECT_EQ(after.speechPercent, before.speechPercent);
+  EXPECT_EQ(after.dialIntegrated, before.dialIntegrated);
+  EXPECT_EQ(after.dialRange, before.dialRange);
 }
 
 // The preset container Ardour stores with the component state replaced by state, and the

@@ -5,10 +5,12 @@
 // sample size. The program links the counting allocator (kit/CountingAllocator.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "meter/engine/LoudnessEngine.h"
 #include "meter/gui/controls/PausedMeasurementsDraw.h"
 #include "kit/CountingAllocator.h"
+#include "kit/SpeechSignals.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -86,10 +89,10 @@ struct Plugin {
     meter->terminate();
     meter->release();
   }
-  void Prepare(uint64_t arrangement, int32_t size = kSample64) {
+  void Prepare(uint64_t arrangement, int32_t size = kSample64, double rate = 48000.0) {
     uint64_t in = arrangement, out = arrangement;
     meter->setBusArrangements(&in, 1, &out, 1);
-    ProcessSetup setup{kRealtime, size, 512, 48000.0};
+    ProcessSetup setup{kRealtime, size, 512, rate};
     ASSERT_EQ(meter->setupProcessing(&setup), kResultOk);
     meter->setActive(1);
     meter->setProcessing(1);
@@ -142,6 +145,37 @@ struct Plugin {
     d.inputs = how == Input::kNoBus ? nullptr : &ib;
     d.outputs = &ob;
     d.processContext = context;
+    tresult result = kResultFalse;
+    processAllocations += vtrtest::CountAllocations([&] { result = meter->process(&d); });
+    ASSERT_EQ(result, kResultOk);
+  }
+  // How a call brings its output: the host's buffers, no output bus (a count of 0), a null
+  // array of busses, or a bus without its channel array.
+  enum class Output { kGiven, kNoBus, kNullArray, kNoChannels };
+  // One 512-frame call of a tone at dbfs on two channels of Sample, its output as `how` says
+  // (into `out` when given).
+  template <typename Sample>
+  void CallWithOutput(Output how, double dbfs, std::vector<Sample> (&out)[2]) {
+    std::vector<Sample> l(512), r(512);
+    for (int i = 0; i < 512; ++i) l[i] = r[i] = static_cast<Sample>(std::pow(10.0, dbfs / 20.0) * std::sin(i * 0.13));
+    Sample* in[2] = {l.data(), r.data()};
+    Sample* outs[2] = {out[0].data(), out[1].data()};
+    AudioBusBuffers ib{}, ob{};
+    ib.numChannels = ob.numChannels = 2;
+    if constexpr (std::is_same_v<Sample, float>) {
+      ib.channelBuffers32 = in;
+      ob.channelBuffers32 = how == Output::kNoChannels ? nullptr : outs;
+    } else {
+      ib.channelBuffers64 = in;
+      ob.channelBuffers64 = how == Output::kNoChannels ? nullptr : outs;
+    }
+    ProcessData d{};
+    d.symbolicSampleSize = std::is_same_v<Sample, float> ? kSample32 : kSample64;
+    d.numSamples = 512;
+    d.numInputs = 1;
+    d.inputs = &ib;
+    d.numOutputs = how == Output::kNoBus ? 0 : 1;
+    d.outputs = how == Output::kNullArray ? nullptr : &ob;
     tresult result = kResultFalse;
     processAllocations += vtrtest::CountAllocations([&] { result = meter->process(&d); });
     ASSERT_EQ(result, kResultOk);
@@ -307,6 +341,182 @@ void ExpectCallsWithoutInputMeasureSilence(const char* size) {
 TEST(IPlugVST3Test, CallsWithoutInputBuffersMeasureSilenceInBothSampleSizes) {
   ExpectCallsWithoutInputMeasureSilence<float>("32-bit");
   ExpectCallsWithoutInputMeasureSilence<double>("64-bit");
+}
+
+// After a call with output buffers, a call with other buffers, without an output bus, with a
+// null bus array or with a bus without its channel array writes nothing into the first call's buffers: the host may have freed
+// or reused them.
+template <typename Sample>
+void ExpectNoWriteIntoAnEarlierCallsOutputs(const char* size) {
+  const struct {
+    Plugin::Output how;
+    const char* name;
+  } cases[] = {{Plugin::Output::kGiven, "outputs given"},
+               {Plugin::Output::kNoBus, "no output bus"},
+               {Plugin::Output::kNullArray, "null output array"},
+               {Plugin::Output::kNoChannels, "no channel array"}};
+  for (const auto& [how, name] : cases) {
+    Plugin p;
+    p.Prepare(0x3, std::is_same_v<Sample, float> ? kSample32 : kSample64);
+    std::vector<Sample> first[2] = {std::vector<Sample>(512), std::vector<Sample>(512)};
+    p.CallWithOutput<Sample>(Plugin::Output::kGiven, -20.0, first);
+    ASSERT_NE(first[0][1], Sample(0)) << size << ": the tone passes through";
+    const std::vector<Sample> kept[2] = {first[0], first[1]};
+    std::vector<Sample> second[2] = {std::vector<Sample>(512, Sample(7)), std::vector<Sample>(512, Sample(7))};
+    for (int call = 0; call < 3; ++call) p.CallWithOutput<Sample>(how, -6.0, second);
+    for (int c = 0; c < 2; ++c) {
+      int changed = 0;
+      for (size_t i = 0; i < 512; ++i) changed += first[c][i] != kept[c][i] ? 1 : 0;
+      EXPECT_EQ(changed, 0) << size << ", " << name << ": samples of the first call's channel " << c;
+    }
+    if (how == Plugin::Output::kGiven)
+      EXPECT_NE(second[0][1], Sample(7)) << size << ": the second call writes its own outputs";
+    else
+      EXPECT_EQ(second[0][1], Sample(7)) << size << ", " << name << ": buffers not handed over stay untouched";
+    EXPECT_EQ(p.processAllocations, 0) << size << ", " << name << ": the audio thread allocates nothing";
+  }
+}
+
+TEST(IPlugVST3Test, ACallNeverWritesIntoTheOutputBuffersOfAnEarlierCall) {
+  ExpectNoWriteIntoAnEarlierCallsOutputs<float>("32-bit");
+  ExpectNoWriteIntoAnEarlierCallsOutputs<double>("64-bit");
+}
+
+// A host's state stream in memory.
+class MemoryStream : public HostObject<IBStream> {
+ public:
+  const Uid& IidOf() const override { return kIBStreamIid; }
+  tresult read(void* buffer, int32_t n, int32_t* got) override {
+    const int64_t take = std::max<int64_t>(0, std::min<int64_t>(n, static_cast<int64_t>(data.size()) - pos));
+    if (take > 0) std::memcpy(buffer, data.data() + pos, static_cast<size_t>(take));
+    pos += take;
+    if (got) *got = static_cast<int32_t>(take);
+    return kResultOk;
+  }
+  tresult write(void* buffer, int32_t n, int32_t* put) override {
+    if (pos + n > static_cast<int64_t>(data.size())) data.resize(static_cast<size_t>(pos + n));
+    std::memcpy(data.data() + pos, buffer, static_cast<size_t>(n));
+    pos += n;
+    if (put) *put = n;
+    return kResultOk;
+  }
+  tresult seek(int64_t p, int32_t mode, int64_t* result) override {
+    const int64_t target = mode == kIBSeekSet ? p : mode == kIBSeekCur ? pos + p : static_cast<int64_t>(data.size()) + p;
+    if (target < 0) return kInvalidArgument;
+    pos = target;
+    if (result) *result = pos;
+    return kResultOk;
+  }
+  tresult tell(int64_t* p) override {
+    *p = pos;
+    return kResultOk;
+  }
+  std::vector<uint8_t> data;
+  int64_t pos = 0;
+};
+
+std::vector<uint8_t> StateOf(Vantrel_Loudness_Meter& meter) {
+  MemoryStream s;
+  EXPECT_EQ(meter.getState(&s), kResultOk);
+  return s.data;
+}
+
+// The dialogue readouts on screen and the speech record behind the percentage.
+struct Dialogue {
+  double integrated, range, percent;
+  SpeechFractionCounts speech;
+};
+Dialogue DialogueOf(Vantrel_Loudness_Meter& meter) {
+  const LoudnessEngine& e = meter.GetEngine();
+  return {e.GetReadout(kReadoutDialIntegrated), e.GetReadout(kReadoutDialLoudnessRange),
+          e.dialogue.GetSpeechPercentage(), e.dialogue.speechFraction};
+}
+void ExpectSameDialogue(const Dialogue& got, const Dialogue& want, const char* what) {
+  EXPECT_EQ(got.integrated, want.integrated) << what << ": DIAL integrated";
+  EXPECT_EQ(got.range, want.range) << what << ": DIAL range";
+  EXPECT_EQ(got.percent, want.percent) << what << ": speech share";
+  EXPECT_EQ(got.speech.speechCount, want.speech.speechCount) << what;
+  EXPECT_EQ(got.speech.blockCount, want.speech.blockCount) << what;
+  EXPECT_EQ(got.speech.previousLast, want.speech.previousLast) << what;
+  EXPECT_EQ(got.speech.last, want.speech.last) << what;
+}
+
+// Two states byte for byte; a difference is named by its first offset.
+void ExpectSameBytes(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, const char* what) {
+  const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  EXPECT_TRUE(diff.first == got.end() && diff.second == want.end())
+      << what << ": saved again, the state differs from the loaded one at byte " << (diff.first - got.begin())
+      << " of " << got.size() << " (loaded " << want.size() << ")";
+}
+
+// A session saved and loaded as a host does (state first, then bus arrangement, processing
+// set-up and activation) keeps the dialogue measurement of a programme with speech, with the
+// graph block saved and without it: the readouts are the saved ones and saving again gives the
+// same state.
+TEST(IPlugVST3Test, AStateSetBeforeTheProcessingSetUpKeepsTheDialogueMeasurement) {
+  constexpr double kRate = 44100.0;
+  std::vector<double> programme;
+  std::string error;
+  ASSERT_TRUE(vtrtest::MakeSpeechAt(kRate, 10.0, programme, error)) << error;
+  const std::vector<double> music = vtrtest::MusicLikeNoise(kRate, static_cast<size_t>(3 * kRate), -23.0, 5);
+  programme.insert(programme.end(), music.begin(), music.end());
+  for (int graphs : {0, 1}) {
+    const char* what = graphs ? "with the graph block" : "without the graph block";
+    std::vector<uint8_t> saved;
+    Dialogue measured{};
+    {
+      Plugin a;
+      a.Prepare(0x3, kSample64, kRate);
+      a.meter->SetParamAndNotify(ParameterIndex::GraphSaving, graphs, kParamChangeFromGui);
+      ProcessContext playing{};
+      playing.state = kPlaying;
+      std::vector<double> out(512);
+      for (size_t at = 0; at + 512 <= programme.size(); at += 512) {
+        double* in[2] = {programme.data() + at, programme.data() + at};
+        double* outs[2] = {out.data(), out.data()};
+        AudioBusBuffers ib{}, ob{};
+        ib.numChannels = ob.numChannels = 2;
+        ib.channelBuffers64 = in;
+        ob.channelBuffers64 = outs;
+        ProcessData d{};
+        d.symbolicSampleSize = kSample64;
+        d.numSamples = 512;
+        d.numInputs = d.numOutputs = 1;
+        d.inputs = &ib;
+        d.outputs = &ob;
+        d.processContext = &playing;
+        ASSERT_EQ(a.meter->process(&d), kResultOk);
+      }
+      measured = DialogueOf(*a.meter);
+      saved = StateOf(*a.meter);
+    }
+    ASSERT_GT(measured.percent, 30.0) << what << ": the detector found the speech";
+    ASSERT_LT(measured.percent, 95.0) << what << ": and not in the music";
+    ASSERT_GT(measured.integrated, -40.0) << what;
+    ASSERT_GT(measured.range, 0.0) << what;
+
+    Plugin b;
+    MemoryStream in;
+    in.data = saved;
+    ASSERT_EQ(b.meter->setState(&in), kResultOk) << what;
+    uint64_t arrangement = 0x3, outArrangement = 0x3;
+    b.meter->setBusArrangements(&arrangement, 1, &outArrangement, 1);
+    ProcessSetup setup{kRealtime, kSample64, 512, kRate};
+    ASSERT_EQ(b.meter->setupProcessing(&setup), kResultOk);
+    b.meter->setActive(1);
+    b.meter->setProcessing(1);
+    ExpectSameDialogue(DialogueOf(*b.meter), measured, what);
+    ExpectSameBytes(StateOf(*b.meter), saved, what);
+
+    // A real reset still starts a new dialogue measurement, and the next set-up keeps it new.
+    b.meter->ResetMeasurements();
+    ASSERT_EQ(b.meter->setupProcessing(&setup), kResultOk);
+    const Dialogue reset = DialogueOf(*b.meter);
+    EXPECT_EQ(reset.integrated, -120.0) << what;
+    EXPECT_EQ(reset.range, 0.0) << what;
+    EXPECT_EQ(reset.percent, 0.0) << what;
+    EXPECT_EQ(reset.speech.blockCount, 0.0) << what;
+  }
 }
 
 }  // namespace

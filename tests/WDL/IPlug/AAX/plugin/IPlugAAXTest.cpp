@@ -3,6 +3,7 @@
 // hybrid render's transport, private data, window and latency).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,8 @@
 #include "WDL/IPlug/AAX/IPlugAAX.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
+#include "kit/SpeechSignals.h"
+#include "meter/engine/LoudnessEngine.h"
 #include "tests/WDL/IPlug/AAX/AaxTestHost.h"
 
 using namespace aaxtest;
@@ -57,6 +60,48 @@ struct Plug
     AAX_SIPlugContext* batch[1] = {&context};
     IPlugAAX::AlgorithmProcessFunction(batch, batch + 1);
     return out;
+  }
+  // Renders 512 frames of a tone at dbfs on two channels into the output array `outputs` (which
+  // may be null or hold null channels).
+  void RenderTone(double dbfs, float** outputs)
+  {
+    std::vector<float> l(512), r(512);
+    for (size_t i = 0; i < 512; ++i)
+      l[i] = r[i] = static_cast<float>(std::pow(10.0, dbfs / 20.0) * std::sin(static_cast<double>(i) * 0.13));
+    float* inputs[2] = {l.data(), r.data()};
+    alignas(8) unsigned char data[8];
+    aax->ResetFieldData(AAX_eField_PrivateData, data, sizeof(data));
+    int32_t length = 512;
+    AAX_SIPlugContext context;
+    context.mInputs = inputs;
+    context.mOutputs = outputs;
+    context.mBufferLength = &length;
+    context.mTransport = nullptr;
+    context.mPrivateData = data;
+    AAX_SIPlugContext* batch[1] = {&context};
+    IPlugAAX::AlgorithmProcessFunction(batch, batch + 1);
+  }
+
+  // The chunk as the host saves it.
+  std::vector<uint8_t> Chunk()
+  {
+    uint32_t size = 0;
+    const AAX_CTypeID id = static_cast<AAX_CTypeID>(aax->GetUniqueID());
+    EXPECT_EQ(aax->GetChunkSize(id, &size), AAX_SUCCESS);
+    std::vector<uint8_t> storage(AAX_ChunkAllocationSize(size));
+    auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(storage.data());
+    chunk->fSize = static_cast<int32_t>(size);
+    EXPECT_EQ(aax->GetChunk(id, chunk), AAX_SUCCESS);
+    return std::vector<uint8_t>(chunk->fData, chunk->fData + std::max(chunk->fSize, 0));
+  }
+  AAX_Result SetChunk(const std::vector<uint8_t>& bytes)
+  {
+    std::vector<uint8_t> storage(AAX_ChunkAllocationSize(bytes.size()));
+    auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(storage.data());
+    chunk->fSize = static_cast<int32_t>(bytes.size());
+    chunk->fChunkID = static_cast<AAX_CTypeID>(aax->GetUniqueID());
+    std::memcpy(chunk->fData, bytes.data(), bytes.size());
+    return aax->SetChunk(chunk->fChunkID, chunk);
   }
 
   TestController controller;
@@ -286,4 +331,100 @@ TEST(IPlugAAX, CompareActiveChunkFollowsTheParameters)
   chunk->fSize = -5;  // a negative size counts as empty
   EXPECT_EQ(p.aax->CompareActiveChunk(chunk, &equal), AAX_SUCCESS);
   EXPECT_FALSE(equal);
+}
+
+// After a render with outputs, a render with other outputs, a null output array or null channel
+// pointers writes nothing into the first render's buffers: the host may have freed or reused
+// them.
+TEST(IPlugAAX, ARenderNeverWritesIntoTheOutputBuffersOfAnEarlierRender)
+{
+  enum class Output { kGiven, kNoArray, kNullChannels };
+  const struct
+  {
+    Output how;
+    const char* name;
+  } cases[] = {{Output::kGiven, "outputs given"}, {Output::kNoArray, "null output array"},
+               {Output::kNullChannels, "null channel pointers"}};
+  for (const auto& [how, name] : cases)
+  {
+    SCOPED_TRACE(name);
+    Plug p;
+    ASSERT_NE(p.aax, nullptr);
+    std::vector<float> first[2] = {std::vector<float>(512), std::vector<float>(512)};
+    float* firstOut[2] = {first[0].data(), first[1].data()};
+    p.RenderTone(-20.0, firstOut);
+    ASSERT_NE(first[0][1], 0.0f) << "the tone passes through";
+    const std::vector<float> kept[2] = {first[0], first[1]};
+    std::vector<float> second[2] = {std::vector<float>(512, 7.0f), std::vector<float>(512, 7.0f)};
+    float* secondOut[2] = {second[0].data(), second[1].data()};
+    float* nullChannels[2] = {nullptr, nullptr};
+    for (int call = 0; call < 3; ++call)
+      p.RenderTone(-6.0, how == Output::kGiven ? secondOut : how == Output::kNoArray ? nullptr : nullChannels);
+    EXPECT_EQ(first[0], kept[0]);
+    EXPECT_EQ(first[1], kept[1]);
+    if (how == Output::kGiven)
+      EXPECT_NE(second[0][1], 7.0f) << "the second render writes its own outputs";
+    else
+      EXPECT_EQ(second[0][1], 7.0f) << "buffers not handed over stay untouched";
+  }
+}
+
+// A session saved and loaded in the AAX order (the instance initialised at the session's rate,
+// then the chunk) keeps the dialogue measurement of a programme with speech, with the graph
+// block saved and without it: the readouts are the saved ones and saving again gives the same
+// chunk.
+TEST(IPlugAAX, AChunkLoadedIntoAnInitialisedInstanceKeepsTheDialogueMeasurement)
+{
+  constexpr double kRate = 44100.0;
+  std::vector<double> programme;
+  std::string error;
+  ASSERT_TRUE(vtrtest::MakeSpeechAt(kRate, 10.0, programme, error)) << error;
+  const std::vector<double> music = vtrtest::MusicLikeNoise(kRate, static_cast<size_t>(3 * kRate), -23.0, 5);
+  programme.insert(programme.end(), music.begin(), music.end());
+  std::vector<float> samples(programme.begin(), programme.end());
+  const auto dialogue = [](IPlugAAX* aax) {
+    const LoudnessEngine& e = dynamic_cast<Vantrel_Loudness_Meter&>(*aax).GetEngine();
+    return std::vector<double>{e.GetReadout(kReadoutDialIntegrated), e.GetReadout(kReadoutDialLoudnessRange),
+                               e.dialogue.GetSpeechPercentage(), e.dialogue.speechFraction.speechCount,
+                               e.dialogue.speechFraction.blockCount};
+  };
+  for (int graphs : {0, 1})
+  {
+    SCOPED_TRACE(graphs ? "with the graph block" : "without the graph block");
+    std::vector<uint8_t> saved;
+    std::vector<double> measured;
+    {
+      Plug a("Pro Tools", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, kRate);
+      ASSERT_NE(a.aax, nullptr);
+      a.aax->SetParamAndNotify(ParameterIndex::GraphSaving, graphs, kParamChangeFromGui);
+      alignas(8) unsigned char data[8];
+      a.aax->ResetFieldData(AAX_eField_PrivateData, data, sizeof(data));
+      std::vector<float> out(512);
+      int32_t length = 512;
+      for (size_t at = 0; at + 512 <= samples.size(); at += 512)
+      {
+        float* in[2] = {samples.data() + at, samples.data() + at};
+        float* outs[2] = {out.data(), out.data()};
+        AAX_SIPlugContext context;
+        context.mInputs = in;
+        context.mOutputs = outs;
+        context.mBufferLength = &length;
+        context.mTransport = nullptr;
+        context.mPrivateData = data;
+        AAX_SIPlugContext* batch[1] = {&context};
+        IPlugAAX::AlgorithmProcessFunction(batch, batch + 1);
+      }
+      measured = dialogue(a.aax);
+      saved = a.Chunk();
+    }
+    ASSERT_GT(measured[0], -40.0) << "DIAL integrated";
+    ASSERT_GT(measured[1], 0.0) << "DIAL range";
+    ASSERT_GT(measured[2], 30.0) << "the detector found the speech";
+
+    Plug b("Pro Tools", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, kRate);
+    ASSERT_NE(b.aax, nullptr);
+    ASSERT_EQ(b.SetChunk(saved), AAX_SUCCESS);
+    EXPECT_EQ(dialogue(b.aax), measured);
+    EXPECT_TRUE(b.Chunk() == saved) << "saved again, the chunk is the loaded one";
+  }
 }
