@@ -72,6 +72,8 @@ void RecalculateSelectionIndicator::OnTimerTick()
   const int32_t e = static_cast<int32_t>(mMeter.ParamValue(SelectionEnd));
   // Stores a changed range and, for a real one, queues its computation on the worker.
   mMeter.GetRecalculate().Request(s, e, mMeter.GetEngine().gateFactor, true);
+  if (s != mDrawnStart || e != mDrawnEnd)
+    SetDirty(false);
 }
 
 bool RecalculateSelectionIndicator::IsHit(float x, float y)
@@ -134,6 +136,8 @@ void RecalculateSelectionIndicator::Draw(IGraphics* graphics)
   ctx->Restore();
   const int32_t s = static_cast<int32_t>(mMeter.ParamValue(SelectionStart));
   const int32_t e = static_cast<int32_t>(mMeter.ParamValue(SelectionEnd));
+  mDrawnStart = s;
+  mDrawnEnd = e;
   auto text = [&](const std::string& t, double opacity) {
     if (opacity <= 0)
       return;
