@@ -113,6 +113,10 @@ void RecalculateSelectionIndicator::OnMouseDown(float, float, const MouseMod&)
 
 void RecalculateSelectionIndicator::Draw(IGraphics* graphics)
 {
+  const int32_t s = static_cast<int32_t>(mMeter.ParamValue(SelectionStart));
+  const int32_t e = static_cast<int32_t>(mMeter.ParamValue(SelectionEnd));
+  mDrawnStart = s;
+  mDrawnEnd = e;
   DrawContext* ctx = GetDrawContext();
   if (!ctx || !graphics)
     return;
@@ -134,10 +138,6 @@ void RecalculateSelectionIndicator::Draw(IGraphics* graphics)
   ctx->SetSourceRGBA(229 / 255.0, 127 / 255.0, 0.0, v);
   ctx->Fill();
   ctx->Restore();
-  const int32_t s = static_cast<int32_t>(mMeter.ParamValue(SelectionStart));
-  const int32_t e = static_cast<int32_t>(mMeter.ParamValue(SelectionEnd));
-  mDrawnStart = s;
-  mDrawnEnd = e;
   auto text = [&](const std::string& t, double opacity) {
     if (opacity <= 0)
       return;
