@@ -226,9 +226,11 @@ TEST(ShownValuesFollow, ThePlayButtonShowsTheMeasurementPausedAfterAnAnalysis)
   Frame(w, screen);
   EXPECT_EQ(button->GetValue(), 0.0);
   // Its circle turns from blue (101, 148, 245) to grey (97, 109, 116) within 0.6 s; the screen
-  // shows the grey one, as a full repaint does.
-  for (int i = 0; i < 12; ++i)
+  // shows the grey one, as a full repaint does, once a success screen (shown when the job took
+  // long enough for it) has faded.
+  for (int i = 0; i < 12 || (panel->IsHit(0, 0) && i < 200); ++i)
     Frame(w, screen);
+  ASSERT_FALSE(panel->IsHit(0, 0)) << "the success screen stays";
   const Rect r = button->GetDrawRect();
   const float k = w.gui->GetGUIScale();
   const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));
