@@ -2,7 +2,8 @@
 // redrawing it. After File > Analyze File the play/pause button shows the measurement paused
 // (grey) and one click resumes it; the range pill shows the range a Ctrl+drag selects, also for
 // a second selection made while one exists, as a forced full redraw (the window unmapped and
-// mapped again) draws it.
+// mapped again) draws it; and the loudness meter's scale beside the open settings panel follows
+// RELATIVE SCALE at once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,16 +58,18 @@ protected:
     Capture(cmd);
   }
 
-  // Pixels of the pill that the screen shows otherwise than after a full redraw.
-  int PillDiffersFromAFullRedraw(const std::string& window, const std::string& name)
+  // Pixels of a box (the pill by default) that the screen shows otherwise than after a full
+  // redraw.
+  int DiffersFromAFullRedraw(const std::string& window, const std::string& name, int x = kPillX, int y = kPillY,
+                             int w = kPillW, int h = kPillH)
   {
     std::this_thread::sleep_for(1s);
     const std::string shown = Shot(window, name);
     Capture("xdotool windowunmap --sync " + window + " windowmap --sync " + window + " >/dev/null 2>&1");
     std::this_thread::sleep_for(1s);
     const std::string redrawn = Shot(window, name + "-redrawn");
-    const std::string crop = " -crop " + std::to_string(kPillW) + "x" + std::to_string(kPillH) + "+" +
-                             std::to_string(kPillX) + "+" + std::to_string(kPillY) + " +repage ";
+    const std::string crop = " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                             std::to_string(y) + " +repage ";
     Capture("convert '" + shown + "'" + crop + "'" + mHome + "/a.png'; convert '" + redrawn + "'" + crop + "'" + mHome +
             "/b.png'");
     const std::string ae = Capture("compare -metric AE '" + mHome + "/a.png' '" + mHome + "/b.png' null: 2>&1");
@@ -110,11 +113,27 @@ TEST_F(StandaloneShownValues, TheRangePillShowsTheRangeBeingSelected)
   std::this_thread::sleep_for(5s);
 
   CtrlDrag(window, 470, 1000);
-  EXPECT_EQ(PillDiffersFromAFullRedraw(window, "first-range"), 0);
+  EXPECT_EQ(DiffersFromAFullRedraw(window, "first-range"), 0);
   // A second selection while the first one exists.
   CtrlDrag(window, 600, 800);
-  EXPECT_EQ(PillDiffersFromAFullRedraw(window, "second-range"), 0);
+  EXPECT_EQ(DiffersFromAFullRedraw(window, "second-range"), 0);
 
+  kill(app, SIGTERM);
+  EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
+}
+
+TEST_F(StandaloneShownValues, TheMeterScaleBesideTheSettingsPanelFollowsRelativeScale)
+{
+  pid_t app = -1;
+  const std::string window = StartWithoutAudio(app);
+  ASSERT_FALSE(window.empty());
+  Click(window, 1025, 24);  // the gear: the settings panel opens on LOUDNESS > ALGO
+  std::this_thread::sleep_for(1s);
+  Shot(window, "settings");
+  Click(window, 810, 265);  // RELATIVE SCALE
+  Capture("xdotool mousemove --window " + window + " 900 590 >/dev/null 2>&1");
+  // The meter column's numbers and lines, left of the readouts.
+  EXPECT_EQ(DiffersFromAFullRedraw(window, "relative", 0, 50, 145, 420), 0);
   kill(app, SIGTERM);
   EXPECT_EQ(WaitFor(app, 10000ms), 0) << ReadText(mHome + "/app.log");
 }
