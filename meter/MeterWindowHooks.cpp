@@ -42,9 +42,17 @@ void Vantrel_Loudness_Meter::CreateResizeCorner()
 
 void Vantrel_Loudness_Meter::AttachBackground()
 {
-  // First in the control list: everything else draws over it.
+  // First in the control list: everything else draws over it. Its tick applies the window's part
+  // of the parameter changes made on other threads (the analysis worker, the audio thread)
+  // before the other controls tick and draw: not every deliverable's framework timer reaches
+  // the meter's OnIdle (the standalone program's timer calls TimerHook, the command-line tool
+  // runs none).
   if (IGraphics* gui = GetGUI())
-    gui->AttachControl(new VGraphicsBackground(gui, ColorFromRgb(0x1A1C20, 255)));
+  {
+    auto* background = new VGraphicsBackground(gui, ColorFromRgb(0x1A1C20, 255));
+    background->SetTickAction([this] { DrainGuiQueue(); });
+    gui->AttachControl(background);
+  }
 }
 
 void Vantrel_Loudness_Meter::BuildGui()

@@ -135,8 +135,8 @@ public:
   // The window opened / is about to close. GUI thread.
   void GuiOpened() override;
   void GuiClosed() override;
-  // Drains the queue of window reactions (the GUI tick of deliverables whose framework timer
-  // calls it). GUI thread.
+  // Drains the queue of window reactions (the window's own tick drains it as well, for the
+  // deliverables whose framework timer does not call this). GUI thread.
   void OnIdle() override;
   // Appends the versioned state (measurement record, A/B tail, parameter block); returns the
   // parameter block's result. Any thread; plug lock held while it runs.

@@ -19,13 +19,16 @@
 class KeptControlPicture
 {
 public:
-  explicit KeptControlPicture(int ignoredParam = -1) : mParams(ignoredParam) {}
+  explicit KeptControlPicture(int ignoredParam = -1) : mParams(ignoredParam), mShown(ignoredParam) {}
 
   // Paints the kept picture when it still shows what `draw` would draw now, else calls `draw`
   // (which draws on ctx) and keeps what it drew.
   template <typename DrawFn>
   void Draw(IControl& control, DrawContext& ctx, std::vector<double> own, DrawFn&& draw)
   {
+    if (!mDrawn || mShown.Differs(control.GetPlug()))
+      mShown.Take(control.GetPlug());
+    mDrawn = true;
     own.push_back(control.IsGrayed() ? 1.0 : 0.0);
     if (mTaken && mKept.Fits(ctx) && mRect == control.GetDrawRect() && mOwn == own && !mParams.Differs(control.GetPlug()))
     {
@@ -51,6 +54,11 @@ public:
     return *this;
   }
 
+  // Whether a parameter moved since the last draw, kept or not. A control that shows nothing but
+  // parameters is dirty then: nothing else tells it, and the neighbours whose repaint would
+  // draw it along need not repaint (an open panel beside it, frames painted rect by rect).
+  bool ParamsMoved(const IControl& control) const { return mDrawn && mShown.Differs(control.GetPlug()); }
+
   void Drop()
   {
     mTaken = false;
@@ -63,4 +71,7 @@ private:
   Rect mRect;
   std::vector<double> mOwn;
   ParamValues mParams;
+  // The parameters of the last draw (ParamsMoved).
+  bool mDrawn = false;
+  ParamValues mShown;
 };

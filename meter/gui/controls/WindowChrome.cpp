@@ -14,6 +14,12 @@ VGraphicsBackground::VGraphicsBackground(IGraphics* graphics, const Color& color
 {
 }
 
+void VGraphicsBackground::OnTimerTick()
+{
+  if (mTickAction)
+    mTickAction();
+}
+
 void VGraphicsBackground::Draw(IGraphics*)
 {
   if (!mDrawContext)

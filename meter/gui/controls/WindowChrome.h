@@ -5,6 +5,9 @@
 // framework resize control's; the corner here adds its colour, hover fade and tooltip.
 //
 // Threads: GUI thread only.
+#include <functional>
+#include <utility>
+
 #include "WDL/IPlug/gui/Animation.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/gui/IGraphicsResize.h"
@@ -23,9 +26,14 @@ public:
   // path filled once; never the whole window unless the whole window is redrawn.
   void Draw(IGraphics* graphics) override;
   const Color& GetColor() const { return mColor; }
+  // Runs the action at the start of every GUI tick: the first control ticks before any other
+  // control ticks or draws, so what the action changes is shown in the same frame.
+  void SetTickAction(std::function<void()> action) { mTickAction = std::move(action); }
+  void OnTimerTick() override;
 
 private:
   Color mColor;
+  std::function<void()> mTickAction;
 };
 
 class GUIResizeCustomized : public IGraphicsResize

@@ -18,6 +18,9 @@ class ScaleControlBase : public IControl, public ScaleDraw
 {
 public:
   ScaleControlBase(MeterAccess& meter, const Rect& rect);
+  // Dirty also when a parameter moved since the last draw: a changed range, target or layout
+  // is drawn at once, not only when the meter or graph beside it happens to repaint.
+  bool IsDirty() override { return IControl::IsDirty() || mPicture.ParamsMoved(*this); }
 
 protected:
   // The draw rectangle with top and bottom moved in by `inset`, then by `fraction` of what is left.

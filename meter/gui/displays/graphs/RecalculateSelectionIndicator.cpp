@@ -72,6 +72,8 @@ void RecalculateSelectionIndicator::OnTimerTick()
   const int32_t e = static_cast<int32_t>(mMeter.ParamValue(SelectionEnd));
   // Stores a changed range and, for a real one, queues its computation on the worker.
   mMeter.GetRecalculate().Request(s, e, mMeter.GetEngine().gateFactor, true);
+  if (s != mDrawnStart || e != mDrawnEnd)
+    SetDirty(false);
 }
 
 bool RecalculateSelectionIndicator::IsHit(float x, float y)
@@ -111,6 +113,10 @@ void RecalculateSelectionIndicator::OnMouseDown(float, float, const MouseMod&)
 
 void RecalculateSelectionIndicator::Draw(IGraphics* graphics)
 {
+  const int32_t s = static_cast<int32_t>(mMeter.ParamValue(SelectionStart));
+  const int32_t e = static_cast<int32_t>(mMeter.ParamValue(SelectionEnd));
+  mDrawnStart = s;
+  mDrawnEnd = e;
   DrawContext* ctx = GetDrawContext();
   if (!ctx || !graphics)
     return;
@@ -132,8 +138,6 @@ void RecalculateSelectionIndicator::Draw(IGraphics* graphics)
   ctx->SetSourceRGBA(229 / 255.0, 127 / 255.0, 0.0, v);
   ctx->Fill();
   ctx->Restore();
-  const int32_t s = static_cast<int32_t>(mMeter.ParamValue(SelectionStart));
-  const int32_t e = static_cast<int32_t>(mMeter.ParamValue(SelectionEnd));
   auto text = [&](const std::string& t, double opacity) {
     if (opacity <= 0)
       return;

@@ -31,4 +31,7 @@ public:
 private:
   MeterAccess& mMeter;
   GraphSelection& mSelection;
+  // The range the last draw printed: the graphs store a new range without telling any control,
+  // so the tick compares (a drag goes on changing the range after the pill has faded in).
+  int32_t mDrawnStart = -1, mDrawnEnd = -1;
 };
