@@ -117,6 +117,61 @@ TEST_P(TextFitScan, NoTextIsWiderThanItsRectangleInAnyViewOrTooltip)
     ADD_FAILURE() << "at scale " << scale << ", " << where << ": " << line;
 }
 
+// Text that follows TEXT SCALING grows with each of its steps: every view is drawn again at each
+// step from 100 % to 125 %, the main window also in each histogram mode, whose time axis labels
+// the graph. A text wider than its rectangle loses ink to the control's clip: a scale number
+// "-18" cut to "18" reads as a different value.
+TEST_P(TextFitScan, NoTextIsWiderThanItsRectangleAtAnyTextScaling)
+{
+  const float scale = static_cast<float>(GetParam());
+  layouttest::MeterWindow w(scale);
+  layouttest::PinDesignWindow(*w.meter, scale);
+  IGraphicsHeadless* gui = w.gui;
+  vtrtest::DrawnTextRecorder recorder;
+  std::map<std::string, std::string> tooWide;
+  std::filesystem::create_directories(std::string(VTR_BINARY_DIR) + "/layout_renders");
+  std::map<int, size_t> scaleNumbers;  // per step, the loudness scale's negative numbers drawn
+  const Rect whole(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height()));
+  const auto paint = [&](const std::string& where, int step) {
+    for (int i = 0; i < 3; ++i)
+    {
+      w.clock.AdvanceMs(20);
+      gui->Tick();
+    }
+    recorder.lines.clear();
+    gui->SetAllControlsDirty(false);
+    gui->Paint(whole);
+    for (const DrawnTextLine& line : recorder.lines)
+    {
+      if (line.text == "-18" || line.text == "-23" || line.text == "-27")
+        ++scaleNumbers[step];
+      if (line.width > line.rect.W() + kSlack)
+        tooWide.emplace(Describe(line), where);
+    }
+  };
+  std::vector<layouttest::View> views = layouttest::Views();
+  for (int mode = 1; mode <= 3; ++mode)
+    views.push_back({"closed, histogram mode " + std::to_string(mode), {{ParameterIndex::HistogramMode, mode}}, false});
+  for (const layouttest::View& view : views)
+  {
+    layouttest::ShowView(*w.meter, *gui, w.clock, view);
+    for (int step = 0; step <= 5; ++step)
+    {
+      w.Set(ParameterIndex::TextScalingIndex, step);
+      paint(view.name + " at text scaling " + std::to_string(100 + 5 * step) + " %", step);
+      if (step == 5 && view.name == "closed")
+        cairo_surface_write_to_png(gui->GetSurface(), (std::string(VTR_BINARY_DIR) + "/layout_renders/text_scaling_125_x" +
+                                                       std::to_string(GetParam()) + ".png").c_str());
+    }
+    w.Set(ParameterIndex::TextScalingIndex, 0);
+    w.Set(ParameterIndex::HistogramMode, 0);
+  }
+  for (int step = 0; step <= 5; ++step)
+    EXPECT_GT(scaleNumbers[step], 0u) << "the loudness scale's numbers are drawn at step " << step;
+  for (const auto& [line, where] : tooWide)
+    ADD_FAILURE() << "at scale " << scale << ", " << where << ": " << line;
+}
+
 // The command-line build's AUTO entry, "    AUTO - (UNAVAILABLE)", is the caption of the bottom
 // bar's channel button and longer than it: it is cut at a character and ends with "...".
 TEST_P(TextFitScan, TheChannelButtonsCutCaptionEndsWithAnEllipsis)
