@@ -53,9 +53,10 @@ void ScaleDraw::PrintLabels(const std::vector<ScaleLabel>& labels, const Rect& r
   IGraphics* graphics = mScaleMeter.GetGUI();
   if (!graphics)
     return;
-  // The control clips to its rectangle, so a number wider than the box would lose its first
-  // characters: at a large text scaling "-18" would read "18". All numbers of the scale take
-  // the largest size up to the scaled one at which the widest of them fits the box.
+  // The control clips to its rectangle, so a right-aligned number reaching past the clip's left
+  // edge would lose its first characters: at a large text scaling "-18" would read "18". All
+  // numbers of the scale take the largest size up to the scaled one at which the widest of them
+  // fits between that edge and the box's right edge.
   const auto widest = [&](double s) {
     float w = 0.0f;
     for (const ScaleLabel& label : labels)
@@ -67,7 +68,8 @@ void ScaleDraw::PrintLabels(const std::vector<ScaleLabel>& labels, const Rect& r
     }
     return static_cast<double>(w);
   };
-  const double room = rect.W();
+  const Rect& clip = graphics->GetControlClipRect();
+  const double room = clip.W() > 0.0f ? rect.R - clip.L : rect.W();
   const double full = size;
   if (room > 0.0)
   {
