@@ -137,6 +137,8 @@ void SetDrawnTextObserver(DrawnTextObserver observer, void* user) {
   gDrawnTextUser = user;
 }
 
+bool DrawnTextObserved() { return gDrawnTextObserver != nullptr; }
+
 bool IsValidUtf8(const char* text, size_t length) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;

@@ -51,6 +51,9 @@ struct DrawnTextLine {
 // that hold each drawn text against its rectangle. GUI thread; costs nothing while unset.
 using DrawnTextObserver = void (*)(void* user, const DrawnTextLine& line);
 void SetDrawnTextObserver(DrawnTextObserver observer, void* user);
+// Whether an observer is installed: kept pictures are then drawn afresh, so that it is told of
+// their text too.
+bool DrawnTextObserved();
 
 class vgraphics_text {
  public:

@@ -13,6 +13,7 @@
 
 #include "WDL/IPlug/drawing/DrawContext.h"
 #include "WDL/IPlug/drawing/KeptPicture.h"
+#include "WDL/IPlug/drawing/vgraphics_text.h"
 #include "WDL/IPlug/gui/IControl.h"
 #include "WDL/IPlug/plugin/ParamValues.h"
 
@@ -30,7 +31,8 @@ public:
       mShown.Take(control.GetPlug());
     mDrawn = true;
     own.push_back(control.IsGrayed() ? 1.0 : 0.0);
-    if (mTaken && mKept.Fits(ctx) && mRect == control.GetDrawRect() && mOwn == own && !mParams.Differs(control.GetPlug()))
+    // A painted picture draws no text line: an observer of the drawn text sees every draw.
+    if (mTaken && !DrawnTextObserved() && mKept.Fits(ctx) && mRect == control.GetDrawRect() && mOwn == own && !mParams.Differs(control.GetPlug()))
     {
       mKept.Paint(ctx);
       return;

@@ -123,24 +123,9 @@ void ToolTipControl::Draw(IGraphics*)
     }
   }
 
+  // The whole text, scrolled by its overflow: a text wider than the bar runs past its right
+  // end until the scroll has shown its end.
   const double shift = mScroll.GetValue() * mOverflow;
-  const float left = static_cast<float>(r.L + 10 - shift);
-  if (mOverflow > 0.0f && !(shift > 0.0))
-  {
-    // Before it scrolls, a text too long for the bar ends at a word, with "...", not wherever
-    // the bar cuts it.
-    std::string shown = mText;
-    if (ApplyFont(&ctx))
-    {
-      SetFontSize(&ctx, kTextSize);
-      shown = FitWithEllipsis(&ctx, mText, r.W() - 30.0, true);
-    }
-    vgraphics_text::DrawText(&ctx, shown, kTextSize, color, Rect(left, r.T, r.R - 20, r.B), 0, 1);
-  }
-  else
-  {
-    // A scrolling text moves in a rectangle of its own length.
-    vgraphics_text::DrawText(&ctx, mText, kTextSize, color,
-                             Rect(left, r.T, static_cast<float>(r.R - 20 - shift + mOverflow), r.B), 0, 1);
-  }
+  vgraphics_text::DrawText(&ctx, mText, kTextSize, color,
+                           Rect(static_cast<float>(r.L + 10 - shift), r.T, static_cast<float>(r.R - 20 - shift), r.B), 0, 1);
 }

@@ -1,5 +1,6 @@
 #include "meter/gui/displays/ScaleDraw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "WDL/IPlug/drawing/DrawContext.h"
@@ -52,6 +53,35 @@ void ScaleDraw::PrintLabels(const std::vector<ScaleLabel>& labels, const Rect& r
   IGraphics* graphics = mScaleMeter.GetGUI();
   if (!graphics)
     return;
+  // The control clips to its rectangle, so a right-aligned number reaching past the clip's left
+  // edge would lose its first characters: at a large text scaling "-18" would read "18". All
+  // numbers of the scale take the largest size up to the scaled one at which the widest of them
+  // fits between that edge and the box's right edge.
+  const auto widest = [&](double s) {
+    float w = 0.0f;
+    for (const ScaleLabel& label : labels)
+    {
+      Rect box;
+      w = std::max(w, graphics->MeasureText(displays::Style("OpenSans-SemiBold", s, label.colour, kHAlignRight,
+                                                            kVAlignMiddle),
+                                            label.text.c_str(), box));
+    }
+    return static_cast<double>(w);
+  };
+  const Rect& clip = graphics->GetControlClipRect();
+  const double room = clip.W() > 0.0f ? rect.R - clip.L : rect.W();
+  const double full = size;
+  if (room > 0.0)
+  {
+    const double w = widest(size);
+    if (w > room)
+    {
+      size *= room / w;
+      for (int i = 0; i < 40 && size > 1.0 && widest(size) > room; ++i)
+        size -= 0.25;
+      half *= size / full;
+    }
+  }
   for (const ScaleLabel& label : labels)
   {
     const TextStyle style = displays::Style("OpenSans-SemiBold", size, label.colour, kHAlignRight, kVAlignMiddle);

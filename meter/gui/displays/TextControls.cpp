@@ -15,30 +15,44 @@ using displays::ParamOn;
 
 namespace {
 
+// The drawing state's opacity and saturation before a grey-out changed them.
+struct GreyOutState
+{
+  bool applied = false;
+  double opacity = 1.0;
+  double saturation = 1.0;
+};
+
 // Starts the fade in when the control is greyed and out when it is not; while the fade value is
-// above 0.01 the drawing state's opacity and saturation follow it. Returns true when the state
-// was changed (to be set back after the draw).
-bool ApplyGreyOut(IControl& control, AnimationNode& node, DrawContext* ctx)
+// above 0.01 the drawing state's opacity and saturation follow it. Returns what to set back
+// after the draw.
+GreyOutState ApplyGreyOut(IControl& control, AnimationNode& node, DrawContext* ctx)
 {
   if (control.IsGrayed() && node.GetDirection() == 1)
     node.StartIn();
   else if (!control.IsGrayed() && node.GetDirection() == 0)
     node.StartOut();
   const double a = node.GetValue();
+  GreyOutState before;
   if (!ctx || !(a > 0.01))
-    return false;
+    return before;
+  before.applied = true;
+  before.opacity = ctx->Top().opacity;
+  before.saturation = ctx->Top().saturation;
   // A greyed label stays readable: at full grey-out it keeps 40 % of its opacity.
   ctx->Top().opacity *= 1.0 - 0.6 * a;
   ctx->Top().saturation *= 0.7 + 0.3 * (1.0 - a);
-  return true;
+  return before;
 }
 
-void EndGreyOut(DrawContext* ctx, bool applied)
+// Sets back what the grey-out changed, not full strength: a label inside a fading page or
+// panel would otherwise let every control drawn after it show at full strength.
+void EndGreyOut(DrawContext* ctx, const GreyOutState& before)
 {
-  if (applied && ctx)
+  if (before.applied && ctx)
   {
-    ctx->Top().opacity = 1.0;
-    ctx->Top().saturation = 1.0;
+    ctx->Top().opacity = before.opacity;
+    ctx->Top().saturation = before.saturation;
   }
 }
 
@@ -60,7 +74,7 @@ void TextDraw::Draw(IGraphics*)
     return;
   if (mExtraBold)
     SetFontId(ctx->fonts.Find("OpenSans-ExtraBold"));
-  const bool faded = ApplyGreyOut(*this, mGreyOut, ctx);
+  const GreyOutState faded = ApplyGreyOut(*this, mGreyOut, ctx);
   double size = mSize;
   if (mScaleWithText)
     size *= displays::TextScale(mMeter);
@@ -114,7 +128,7 @@ void TextDrawBelowMeter::Draw(IGraphics*)
   DrawContext* ctx = GetDrawContext();
   if (!ctx)
     return;
-  const bool faded = ApplyGreyOut(*this, mGreyOut, ctx);
+  const GreyOutState faded = ApplyGreyOut(*this, mGreyOut, ctx);
   DrawText(ctx, mUnit, mSize, mColour, mDrawRect, 1, 1);
   EndGreyOut(ctx, faded);
 }

@@ -13,6 +13,13 @@ bool SelectFont(vgraphics_text& layout, DrawContext* ctx, const std::string& fon
   return true;
 }
 
+// Length of the UTF-8 character that ends just before byte `end` (at least 1).
+size_t LastCharLength(const std::string& text, size_t end) {
+  size_t n = 1;
+  while (n < end && n < 4 && (static_cast<unsigned char>(text[end - n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
 }  // namespace
 
 float TextWidth(vgraphics_text& layout, DrawContext* ctx, const std::string& font, float size,
@@ -32,8 +39,11 @@ void DrawLine(vgraphics_text& layout, DrawContext& ctx, const std::string& font,
 
 std::string FitToWidth(vgraphics_text& layout, DrawContext* ctx, const std::string& font,
                        float size, const std::string& text, float width) {
-  if (text.empty() || !SelectFont(layout, ctx, font, size)) return text;
-  return layout.FitWithEllipsis(ctx, text, width);
+  // Cut from the end, a whole character at a time, with no ellipsis.
+  std::string cut = text;
+  while (!cut.empty() && TextWidth(layout, ctx, font, size, cut) > width)
+    cut.erase(cut.size() - LastCharLength(cut, cut.size()));
+  return cut.empty() ? text : cut;
 }
 
 }  // namespace vtrmenu

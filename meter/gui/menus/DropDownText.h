@@ -21,8 +21,8 @@ float TextWidth(vgraphics_text& layout, DrawContext* ctx, const std::string& fon
 void DrawLine(vgraphics_text& layout, DrawContext& ctx, const std::string& font, float size,
               const Color& color, const Rect& rect, int hAlign, const std::string& text);
 
-// text when it fits width, else the longest prefix (whole characters) that fits with "..."
-// after it; an empty text when not even one character fits with it.
+// The longest prefix of text (whole characters) that fits width; the whole text when not even
+// one character fits.
 std::string FitToWidth(vgraphics_text& layout, DrawContext* ctx, const std::string& font,
                        float size, const std::string& text, float width);
 

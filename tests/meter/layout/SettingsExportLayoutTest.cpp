@@ -444,6 +444,134 @@ TEST_F(MeterLayoutFixture, ThePageChangeSlidesTheDolbyPageContentOnceAndItsTabsS
   EXPECT_GT(s.a, 0.9) << "the strip faded with the tabs' content";
 }
 
+// Every part of the DOLBY CSV page fades as one while it arrives, at GUI scales 1 and 2: the
+// DIAL / EBU strip and each of the three warning blocks (with their captions, greyed or not,
+// switches and knobs) show at the same opacity in every frame of a page change, and the three
+// blocks in every frame of a DIAL / EBU change. A control that put the opacity back to full
+// after its own draw let everything drawn after it show at full strength from the first frame.
+TEST_F(MeterLayoutFixture, EveryPartOfTheDolbyPageFadesTogether)
+{
+  using Picture = std::vector<std::vector<double>>;
+  for (const int k : {1, 2})
+  {
+    SCOPED_TRACE("GUI scale " + std::to_string(k));
+    gui->SetGUIScale(static_cast<float>(k));
+    gui->Resize(1390 * k, 630 * k);
+    gui->OpenWindow(nullptr);
+    layouttest::PinDesignWindow(*meter, static_cast<float>(k));
+    // The green channel of the whole window after a full repaint.
+    const auto repaint = [&] {
+      gui->SetAllControlsDirty(true);
+      gui->Tick();
+      cairo_surface_t* surface = gui->GetSurface();
+      cairo_surface_flush(surface);
+      const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+      Picture green(static_cast<size_t>(h), std::vector<double>(static_cast<size_t>(w)));
+      for (int y = 0; y < h; ++y)
+      {
+        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                            y * cairo_image_surface_get_stride(surface));
+        for (int x = 0; x < w; ++x)
+          green[static_cast<size_t>(y)][static_cast<size_t>(x)] = (row[x] >> 8) & 0xFF;
+      }
+      return green;
+    };
+    // The opacity a that best gives frame - ground = a (rest shifted by the best whole-pixel dx -
+    // ground) over a region given in GUI points, the ground being the panel's flat colour at
+    // the window's right edge.
+    const auto opacity = [&](const Picture& rest, const Picture& frame, int x0, int x1, int y0, int y1) {
+      x0 *= k, x1 *= k, y0 *= k, y1 *= k;
+      const double ground = rest[static_cast<size_t>(y0)][rest[0].size() - 1];
+      double bestA = 0.0, bestResidual = 1e300;
+      for (int dx = -20 * k; dx <= 4 * k; ++dx)
+      {
+        double fr = 0.0, rr = 0.0, ff = 0.0;
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x)
+          {
+            const double f = frame[static_cast<size_t>(y)][static_cast<size_t>(x)] - ground;
+            const double r = rest[static_cast<size_t>(y)][static_cast<size_t>(x - dx)] - ground;
+            fr += f * r;
+            rr += r * r;
+            ff += f * f;
+          }
+        const double a = rr > 0.0 ? fr / rr : 0.0;
+        if (ff - a * fr < bestResidual)
+        {
+          bestResidual = ff - a * fr;
+          bestA = a;
+        }
+      }
+      return bestA;
+    };
+    const char* names[4] = {"the DIAL / EBU strip", "the first warning block", "the second warning block",
+                            "the third warning block"};
+    const int tops[4] = {127, 177, 297, 417}, bottoms[4] = {153, 283, 403, 523};
+    const auto opacities = [&](const Picture& rest, const Picture& frame) {
+      std::vector<double> a;
+      for (int i = 0; i < 4; ++i)
+        a.push_back(opacity(rest, frame, 1100, 1340, tops[i], bottoms[i]));
+      return a;
+    };
+
+    Set(ExportPanelOpen, 1);
+    Set(ExportPage, 3);
+    Set(DolbyCsvWarningTab, 0);
+    Settle();
+    const Picture dial = repaint();
+    Set(ExportPage, 2);
+    Settle();
+
+    // The page arrives: strip and blocks at one opacity.
+    Set(ExportPage, 3);
+    int midFade = 0;
+    for (int t = 24; t <= 456; t += 24)
+    {
+      clock.AdvanceMs(24);
+      const Picture frame = repaint();
+      const std::vector<double> a = opacities(dial, frame);
+      if (a[0] > 0.2 && a[0] < 0.8)
+        ++midFade;
+      for (int i = 1; i < 4; ++i)
+        EXPECT_NEAR(a[i], a[0], 0.08) << "at " << t << " ms " << names[i] << " shows at " << a[i] << ", " << names[0]
+                                      << " at " << a[0];
+      if (t == 48)
+        cairo_surface_write_to_png(gui->GetSurface(), (std::filesystem::path(VTR_BINARY_DIR) /
+                                                       ("dolby-page-fading-in-x" + std::to_string(k) + ".png")).c_str());
+    }
+    EXPECT_GT(midFade, 1) << "the page did not fade in";
+    Settle();
+
+    // A click on EBU: its three blocks fade in together.
+    gui->OnMouseDown(1300.0f * k, 140.0f * k, MouseMod());
+    gui->OnMouseUp(1300.0f * k, 140.0f * k, MouseMod());
+    ASSERT_EQ(meter->GetParam(DolbyCsvWarningTab)->Value(), 1.0);
+    std::vector<Picture> frames;
+    for (int t = 24; t <= 456; t += 24)
+    {
+      clock.AdvanceMs(24);
+      frames.push_back(repaint());
+    }
+    Settle();
+    const Picture ebu = repaint();
+    midFade = 0;
+    for (size_t f = 0; f < frames.size(); ++f)
+    {
+      const int t = 24 * static_cast<int>(f + 1);
+      const std::vector<double> a = opacities(ebu, frames[f]);
+      if (a[1] > 0.2 && a[1] < 0.8)
+        ++midFade;
+      for (int i = 2; i < 4; ++i)
+        EXPECT_NEAR(a[i], a[1], 0.08) << "EBU, at " << t << " ms " << names[i] << " shows at " << a[i] << ", "
+                                      << names[1] << " at " << a[1];
+    }
+    EXPECT_GT(midFade, 1) << "the EBU blocks did not fade in";
+    Set(DolbyCsvWarningTab, 0);
+    Set(ExportPanelOpen, 0);
+    Settle();
+  }
+}
+
 TEST_F(MeterLayoutFixture, AGreyedDialGateIgnoresAPressThatWouldOpenIt)
 {
   gui->SetGUIScale(1.0f);

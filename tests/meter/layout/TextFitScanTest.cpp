@@ -4,7 +4,9 @@
 // and the changelog) is drawn, and
 // then the pointer rests on every control that has a tooltip, so that the tooltip bar draws each
 // tooltip. The text layer reports every line it draws with its measured width and its
-// rectangle; none may be wider than its rectangle.
+// rectangle; none may be wider than its rectangle, except a tooltip too long for the bar, which
+// is drawn whole and scrolls its end into view. Every view is also drawn at each TEXT SCALING
+// step.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "kit/GuiTestFixtures.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/analysis/panel/DragAndDropFileBrowse.h"
+#include "meter/gui/controls/ToolTipControl.h"
 #include "tests/meter/layout/LayoutTestWindow.h"
 
 namespace {
@@ -51,11 +54,21 @@ TEST_P(TextFitScan, NoTextIsWiderThanItsRectangleInAnyViewOrTooltip)
   // Each text that does not fit, once, with the first view it was seen in.
   std::map<std::string, std::string> tooWide;
   size_t checked = 0, tooltips = 0;
+  ToolTipControl* bar = nullptr;
+  for (int i = 0; i < gui->GetControlCount() && !bar; ++i)
+    bar = dynamic_cast<ToolTipControl*>(gui->GetControl(i));
+  ASSERT_NE(bar, nullptr);
+  // A tooltip wider than the bar's text space is drawn whole and scrolls: it may reach past its
+  // rectangle by the bar's overflow, which the scroll brings into view.
+  const auto scrolls = [&](const DrawnTextLine& line) {
+    return bar->GetOverflow() > 0.0f && line.text == bar->GetText() && line.rect.T == bar->GetDrawRect().T &&
+           line.width <= line.rect.W() + bar->GetOverflow() + kSlack;
+  };
   const auto check = [&](const std::string& where) {
     for (const DrawnTextLine& line : recorder.lines)
     {
       ++checked;
-      if (line.width > line.rect.W() + kSlack)
+      if (line.width > line.rect.W() + kSlack && !scrolls(line))
         tooWide.emplace(Describe(line), where);
     }
     recorder.lines.clear();
@@ -117,16 +130,71 @@ TEST_P(TextFitScan, NoTextIsWiderThanItsRectangleInAnyViewOrTooltip)
     ADD_FAILURE() << "at scale " << scale << ", " << where << ": " << line;
 }
 
+// Text that follows TEXT SCALING grows with each of its steps: every view is drawn again at each
+// step from 100 % to 125 %, the main window also in each histogram mode, whose time axis labels
+// the graph. A text wider than its rectangle loses ink to the control's clip: a scale number
+// "-18" cut to "18" reads as a different value.
+TEST_P(TextFitScan, NoTextIsWiderThanItsRectangleAtAnyTextScaling)
+{
+  const float scale = static_cast<float>(GetParam());
+  layouttest::MeterWindow w(scale);
+  layouttest::PinDesignWindow(*w.meter, scale);
+  IGraphicsHeadless* gui = w.gui;
+  vtrtest::DrawnTextRecorder recorder;
+  std::map<std::string, std::string> tooWide;
+  std::filesystem::create_directories(std::string(VTR_BINARY_DIR) + "/layout_renders");
+  std::map<int, size_t> scaleNumbers;  // per step, the loudness scale's negative numbers drawn
+  const Rect whole(0, 0, static_cast<float>(gui->Width()), static_cast<float>(gui->Height()));
+  const auto paint = [&](const std::string& where, int step) {
+    for (int i = 0; i < 3; ++i)
+    {
+      w.clock.AdvanceMs(20);
+      gui->Tick();
+    }
+    recorder.lines.clear();
+    gui->SetAllControlsDirty(false);
+    gui->Paint(whole);
+    for (const DrawnTextLine& line : recorder.lines)
+    {
+      if (line.text == "-18" || line.text == "-23" || line.text == "-27")
+        ++scaleNumbers[step];
+      if (line.width > line.rect.W() + kSlack)
+        tooWide.emplace(Describe(line), where);
+    }
+  };
+  std::vector<layouttest::View> views = layouttest::Views();
+  for (int mode = 1; mode <= 3; ++mode)
+    views.push_back({"closed, histogram mode " + std::to_string(mode), {{ParameterIndex::HistogramMode, mode}}, false});
+  for (const layouttest::View& view : views)
+  {
+    layouttest::ShowView(*w.meter, *gui, w.clock, view);
+    for (int step = 0; step <= 5; ++step)
+    {
+      w.Set(ParameterIndex::TextScalingIndex, step);
+      paint(view.name + " at text scaling " + std::to_string(100 + 5 * step) + " %", step);
+      if (step == 5 && view.name == "closed")
+        cairo_surface_write_to_png(gui->GetSurface(), (std::string(VTR_BINARY_DIR) + "/layout_renders/text_scaling_125_x" +
+                                                       std::to_string(GetParam()) + ".png").c_str());
+    }
+    w.Set(ParameterIndex::TextScalingIndex, 0);
+    w.Set(ParameterIndex::HistogramMode, 0);
+  }
+  for (int step = 0; step <= 5; ++step)
+    EXPECT_GT(scaleNumbers[step], 0u) << "the loudness scale's numbers are drawn at step " << step;
+  for (const auto& [line, where] : tooWide)
+    ADD_FAILURE() << "at scale " << scale << ", " << where << ": " << line;
+}
+
 // The command-line build's AUTO entry, "    AUTO - (UNAVAILABLE)", is the caption of the bottom
-// bar's channel button and longer than it: it is cut at a character and ends with "...".
-TEST_P(TextFitScan, TheChannelButtonsCutCaptionEndsWithAnEllipsis)
+// bar's channel button and longer than it: it is cut from the end, a whole character at a time,
+// with no ellipsis, and reads "    AUTO - (U".
+TEST_P(TextFitScan, TheChannelButtonsCaptionIsCutFromTheEndWithoutAnEllipsis)
 {
   const float scale = static_cast<float>(GetParam());
   layouttest::MeterWindow w(scale);
   layouttest::PinDesignWindow(*w.meter, scale);
   vtrtest::DrawnTextRecorder recorder;
   w.Render();
-  const std::string label = "    AUTO - (UNAVAILABLE)";
   int captions = 0;
   for (const DrawnTextLine& line : recorder.lines)
   {
@@ -134,9 +202,7 @@ TEST_P(TextFitScan, TheChannelButtonsCutCaptionEndsWithAnEllipsis)
       continue;
     ++captions;
     SCOPED_TRACE(Describe(line));
-    ASSERT_GT(line.text.size(), 3u);
-    EXPECT_EQ(line.text.substr(line.text.size() - 3), "...");
-    EXPECT_EQ(label.rfind(line.text.substr(0, line.text.size() - 3), 0), 0u) << "a prefix of the entry";
+    EXPECT_EQ(line.text, "    AUTO - (U");
     EXPECT_LE(line.width, line.rect.W() + kSlack);
   }
   EXPECT_GE(captions, 1);

@@ -113,9 +113,10 @@ TEST(ToolTipControl, ALongTextScrollsAfterAPauseAndAShortOneNever) {
   EXPECT_FALSE(s.bar->Scroll().IsStarted() && s.bar->Scroll().GetDirection() == 0);
 }
 
-// Before it scrolls, a tooltip longer than the bar ends at a word with "...", inside the bar's
-// text space; once it scrolls the whole text moves in a rectangle of its own length.
-TEST(ToolTipControl, ALongTextEndsAtAWordUntilItScrolls) {
+// A tooltip longer than the bar is drawn whole from its first frame: during the pause it starts
+// at the bar's text space and runs past its end, then the whole text scrolls left until its end
+// stands at the end of the text space. It is never cut short or ended with "...".
+TEST(ToolTipControl, ALongTextIsDrawnWholeWhileItPausesAndWhileItScrolls) {
   for (const float scale : {1.0f, 2.0f}) {
     SCOPED_TRACE(scale);
     TipWindow w(scale, 600);
@@ -125,24 +126,33 @@ TEST(ToolTipControl, ALongTextEndsAtAWordUntilItScrolls) {
     w.RepaintAll();
     ASSERT_FALSE(recorder.lines.empty());
     const DrawnTextLine resting = recorder.lines.back();
-    const std::string kept = resting.text.substr(0, resting.text.size() - 3);
-    EXPECT_EQ(resting.text.substr(resting.text.size() - 3), "...");
-    EXPECT_EQ(std::string(kLong).rfind(kept, 0), 0u) << resting.text;
-    EXPECT_EQ(kLong[kept.size()], ' ') << "cut where a word ends: " << resting.text;
-    EXPECT_GT(kept.size(), 40u);
+    EXPECT_EQ(resting.text, kLong);
     EXPECT_FLOAT_EQ(resting.rect.L, 10.0f);
     EXPECT_FLOAT_EQ(resting.rect.R, 580.0f);
-    EXPECT_LE(resting.width, resting.rect.W());
-    w.WritePng(scale > 1 ? "tooltip-shortened-scale2" : "tooltip-shortened");
+    const float overflow = w.bar->GetOverflow();
+    EXPECT_GT(overflow, 100.0f);
+    EXPECT_GT(resting.width, resting.rect.W()) << "the whole text, wider than the text space";
+    w.WritePng(scale > 1 ? "tooltip-whole-scale2" : "tooltip-whole");
 
-    w.RunMs(2000);
+    w.RunMs(1500);
     recorder.lines.clear();
     w.RepaintAll();
     ASSERT_FALSE(recorder.lines.empty());
     const DrawnTextLine moving = recorder.lines.back();
     EXPECT_EQ(moving.text, kLong);
     EXPECT_LT(moving.rect.L, 10.0f);
-    EXPECT_LE(moving.width, moving.rect.W());
+    EXPECT_GT(moving.rect.L, 10.0f - overflow);
+    EXPECT_FLOAT_EQ(moving.rect.W(), 570.0f) << "the rectangle moves with the text";
+    w.WritePng(scale > 1 ? "tooltip-scrolling-scale2" : "tooltip-scrolling");
+
+    w.RunMs(static_cast<int>(overflow / 50.0f * 1000.0f) + 500);
+    recorder.lines.clear();
+    w.RepaintAll();
+    ASSERT_FALSE(recorder.lines.empty());
+    const DrawnTextLine scrolled = recorder.lines.back();
+    EXPECT_EQ(scrolled.text, kLong);
+    EXPECT_NEAR(scrolled.rect.L, 10.0f - overflow, 0.01f);
+    EXPECT_LE(scrolled.rect.L + scrolled.width, 580.0f + 0.01f) << "its end is in the text space";
   }
 }
 
