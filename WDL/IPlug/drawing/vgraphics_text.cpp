@@ -506,23 +506,10 @@ void vgraphics_text::DrawText(DrawContext* ctx, const std::string& text, double 
 }
 
 std::string vgraphics_text::FitWithEllipsis(DrawContext* ctx, const std::string& text,
-                                            double width, bool atWord) {
+                                            double width) {
   ::TextExtents te;
   TextExtents(ctx, text, te);
   if (width > te.width) return text;
-  if (atWord) {
-    // The longest run of whole words that fits with "...": candidates end where a space begins.
-    std::string best;
-    for (size_t end = text.find(' '); end != std::string::npos; end = text.find(' ', end + 1)) {
-      const size_t last = text.find_last_not_of(' ', end);
-      if (last == std::string::npos) continue;  // only spaces so far
-      std::string candidate = text.substr(0, last + 1) + kEllipsis;
-      TextExtents(ctx, candidate, te);
-      if (!(width > te.width)) break;
-      best = std::move(candidate);
-    }
-    if (!best.empty()) return best;
-  }
   std::string best;
   bool tried = false;
   // Candidates end at character boundaries only, so no character is ever cut.

@@ -101,10 +101,7 @@ class vgraphics_text {
                 const Rect& rect, int hAlign, int vAlign);
   // Returns text when it fits width, else the longest prefix (cut at a character boundary)
   // followed by "..." that fits, an empty text when not even one character with "..." fits.
-  // atWord: the prefix ends at the end of a word (the spaces before the cut are left out), or,
-  // when not even the first word fits with "...", at a character boundary as above.
-  std::string FitWithEllipsis(DrawContext* context, const std::string& text, double width,
-                              bool atWord = false);
+  std::string FitWithEllipsis(DrawContext* context, const std::string& text, double width);
 
   // ---- Wrapped blocks ----
 

@@ -172,29 +172,6 @@ TEST(vgraphics_text, WrappingAndEllipsisNeverCutInsideACharacter) {
   EXPECT_EQ(t.GetText().substr(t.GetText().size() - 3), "...");
 }
 
-TEST(vgraphics_text, EllipsisAtAWordEndsWhereAWordEnds) {
-  Canvas c(400, 200);
-  vgraphics_text t;
-  ASSERT_TRUE(drawtest::UseCarriedFont(c.context, t, kFont));
-  t.SetFontSize(c.context, 14);
-  const std::string text = "Drop  files here to analyse them";
-  const double dropFiles = InkWidth(t, c.context, "Drop  files...");
-  const double dropFilesHere = InkWidth(t, c.context, "Drop  files here...");
-  struct Case {
-    double width;
-    const char* fitted;
-  } cases[] = {
-      {(dropFiles + dropFilesHere) / 2, "Drop  files..."},  // the spaces before the cut go
-      {dropFilesHere + 1, "Drop  files here..."},
-      {InkWidth(t, c.context, text) + 1, "Drop  files here to analyse them"},
-  };
-  for (const Case& k : cases) EXPECT_EQ(t.FitWithEllipsis(c.context, text, k.width, true), k.fitted) << k.width;
-  // Not even the first word fits: cut between characters as without words.
-  const double dr = InkWidth(t, c.context, "Dr...");
-  EXPECT_EQ(t.FitWithEllipsis(c.context, text, dr + 0.5, true), t.FitWithEllipsis(c.context, text, dr + 0.5));
-  EXPECT_EQ(t.FitWithEllipsis(c.context, "Unbroken", InkWidth(t, c.context, "Unb...") + 0.5, true), "Unb...");
-}
-
 TEST(vgraphics_text, IsValidUtf8Table) {
   struct Case {
     const char* text;
