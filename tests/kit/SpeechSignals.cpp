@@ -140,6 +140,13 @@ bool MakeSpeechAt(double rate, double seconds, std::vector<double>& samples, std
   return true;
 }
 
+bool MakeSpeechThenMusic(double rate, std::vector<double>& samples, std::string& error) {
+  if (!MakeSpeechAt(rate, 10.0, samples, error)) return false;
+  const std::vector<double> music = MusicLikeNoise(rate, static_cast<size_t>(3 * rate), -23.0, 5);
+  samples.insert(samples.end(), music.begin(), music.end());
+  return true;
+}
+
 std::vector<double> ResampleReference(const std::vector<double>& x, double fromRate, double toRate) {
   if (fromRate == toRate) return x;
   const double ratio = fromRate / toRate;

@@ -31,6 +31,10 @@ bool MakeSpeech(double seconds, std::vector<double>& samples, int& rate, std::st
 bool MakeSpeechAt(double rate, double seconds, std::vector<double>& samples, std::string& error,
                   double rmsDbfs = -23.0);
 
+// A programme with speech, as the plug-ins' state round trips measure it: 10 s of MakeSpeechAt
+// speech followed by 3 s of MusicLikeNoise, both at -23 dBFS RMS, at `rate`.
+bool MakeSpeechThenMusic(double rate, std::vector<double>& samples, std::string& error);
+
 // Band-limited resampling with a windowed sinc (reference quality, slow; tests only).
 std::vector<double> ResampleReference(const std::vector<double>& x, double fromRate, double toRate);
 

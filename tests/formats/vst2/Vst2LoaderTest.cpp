@@ -581,9 +581,7 @@ TEST_F(Vst2Loader, AChunkSetBeforeTheRateAndBlockSizeKeepsTheDialogueMeasurement
   constexpr float kSessionRate = 44100.0f;
   std::vector<double> programme;
   std::string error;
-  ASSERT_TRUE(vtrtest::MakeSpeechAt(kSessionRate, 10.0, programme, error)) << error;
-  const std::vector<double> music = vtrtest::MusicLikeNoise(kSessionRate, static_cast<size_t>(3 * kSessionRate), -23.0, 5);
-  programme.insert(programme.end(), music.begin(), music.end());
+  ASSERT_TRUE(vtrtest::MakeSpeechThenMusic(kSessionRate, programme, error)) << error;
   std::vector<float> samples(programme.begin(), programme.end());
   for (const char* graphs : {"0", "1"})
   {

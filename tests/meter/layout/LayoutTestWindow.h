@@ -2,6 +2,7 @@
 // A meter with its window opened headless, driven as the window's timer and paint handler do.
 #include <cairo/cairo.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -189,6 +190,45 @@ struct MeterWindow
   std::unique_ptr<Vantrel_Loudness_Meter> meter;
   IGraphicsHeadless* gui = nullptr;
   IGraphicsResize* corner = nullptr;
+};
+
+// Every pixel of the window's surface, row by row.
+inline std::vector<uint32_t> Surface(MeterWindow& w)
+{
+  cairo_surface_t* s = w.gui->GetSurface();
+  cairo_surface_flush(s);
+  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  std::vector<uint32_t> px;
+  px.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      px.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+  return px;
+}
+
+// What the window shows: each paint presents only its rects (the X window copies those to the
+// screen); pixels a control painted outside them are never seen.
+struct Screen
+{
+  std::vector<uint32_t> pixels;
+  void Present(MeterWindow& w, int paintsBefore)
+  {
+    if (w.gui->GetPaintCount() == paintsBefore)
+      return;
+    const std::vector<uint32_t> now = Surface(w);
+    const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));
+    if (pixels.size() != now.size())
+      pixels = now;
+    for (int k = 0; k < w.gui->GetLastPaintRectCount(); ++k)
+    {
+      const Rect& r = w.gui->GetLastPaintRects()[k];
+      for (size_t y = static_cast<size_t>(r.T); y < static_cast<size_t>(r.B); ++y)
+        for (size_t x = static_cast<size_t>(r.L); x < static_cast<size_t>(r.R); ++x)
+          pixels[y * width + x] = now[y * width + x];
+    }
+  }
 };
 
 }  // namespace layouttest

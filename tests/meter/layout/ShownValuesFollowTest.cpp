@@ -25,46 +25,11 @@
 
 using namespace ParameterIndex;
 using layouttest::MeterWindow;
+using layouttest::Screen;
+using layouttest::Surface;
 
 namespace
 {
-
-std::vector<uint32_t> Pixels(MeterWindow& w)
-{
-  cairo_surface_t* s = w.gui->GetSurface();
-  cairo_surface_flush(s);
-  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  std::vector<uint32_t> px;
-  px.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      px.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
-  return px;
-}
-
-// What the X window shows: each paint presents only the rects it completed.
-struct Screen
-{
-  std::vector<uint32_t> pixels;
-  void Present(MeterWindow& w, int paintsBefore)
-  {
-    if (w.gui->GetPaintCount() == paintsBefore)
-      return;
-    const std::vector<uint32_t> now = Pixels(w);
-    const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));
-    if (pixels.size() != now.size())
-      pixels = now;
-    for (int k = 0; k < w.gui->GetLastPaintRectCount(); ++k)
-    {
-      const Rect& r = w.gui->GetLastPaintRects()[k];
-      for (size_t y = static_cast<size_t>(r.T); y < static_cast<size_t>(r.B); ++y)
-        for (size_t x = static_cast<size_t>(r.L); x < static_cast<size_t>(r.R); ++x)
-          pixels[y * width + x] = now[y * width + x];
-    }
-  }
-};
 
 // One frame of the window timer (60 ms), its paint presented.
 void Frame(MeterWindow& w, Screen& screen)
@@ -82,7 +47,7 @@ Screen Settled(MeterWindow& w)
   w.gui->SetPaintsDirtyRects(true);
   w.Render();
   Screen screen;
-  screen.pixels = Pixels(w);
+  screen.pixels = Surface(w);
   return screen;
 }
 
@@ -95,7 +60,7 @@ size_t StaleInside(MeterWindow& w, const Screen& screen, const std::vector<ICont
     w.gui->SetControlsFromPlug(i, w.meter->ParamValue(i), false);
   w.gui->SetAllControlsDirty(false);
   w.gui->Paint(Rect(0, 0, static_cast<float>(w.gui->Width()), static_cast<float>(w.gui->Height())));
-  const std::vector<uint32_t> full = Pixels(w);
+  const std::vector<uint32_t> full = Surface(w);
   if (screen.pixels.size() != full.size())
     return full.size();
   const size_t width = static_cast<size_t>(cairo_image_surface_get_width(w.gui->GetSurface()));

@@ -457,9 +457,7 @@ TEST(IPlugVST3Test, AStateSetBeforeTheProcessingSetUpKeepsTheDialogueMeasurement
   constexpr double kRate = 44100.0;
   std::vector<double> programme;
   std::string error;
-  ASSERT_TRUE(vtrtest::MakeSpeechAt(kRate, 10.0, programme, error)) << error;
-  const std::vector<double> music = vtrtest::MusicLikeNoise(kRate, static_cast<size_t>(3 * kRate), -23.0, 5);
-  programme.insert(programme.end(), music.begin(), music.end());
+  ASSERT_TRUE(vtrtest::MakeSpeechThenMusic(kRate, programme, error)) << error;
   for (int graphs : {0, 1}) {
     const char* what = graphs ? "with the graph block" : "without the graph block";
     std::vector<uint8_t> saved;

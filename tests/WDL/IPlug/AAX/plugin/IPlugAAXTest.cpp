@@ -378,9 +378,7 @@ TEST(IPlugAAX, AChunkLoadedIntoAnInitialisedInstanceKeepsTheDialogueMeasurement)
   constexpr double kRate = 44100.0;
   std::vector<double> programme;
   std::string error;
-  ASSERT_TRUE(vtrtest::MakeSpeechAt(kRate, 10.0, programme, error)) << error;
-  const std::vector<double> music = vtrtest::MusicLikeNoise(kRate, static_cast<size_t>(3 * kRate), -23.0, 5);
-  programme.insert(programme.end(), music.begin(), music.end());
+  ASSERT_TRUE(vtrtest::MakeSpeechThenMusic(kRate, programme, error)) << error;
   std::vector<float> samples(programme.begin(), programme.end());
   const auto dialogue = [](IPlugAAX* aax) {
     const LoudnessEngine& e = dynamic_cast<Vantrel_Loudness_Meter&>(*aax).GetEngine();
