@@ -12,6 +12,7 @@
 #include "WDL/IPlug/util/SharedBuffers.h"
 #include "meter/Vantrel_Loudness_Meter.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/core/StateRecord.h"
 #include "meter/engine/ChannelLayouts.h"
 #include "meter/gui/controls/PausedMeasurementsDraw.h"
 #include "meter/gui/displays/PeakMeterBars.h"
@@ -200,6 +201,8 @@ void Vantrel_Loudness_Meter::FeedMeter(double** inputs, int frames, int channels
   PlugMutexLock lock(GetMutex());
   if (frames < 0)
     frames = 0;
+  if (frames > 0)
+    mLoadedSamples = -1;  // the position now counts at the rate in use
   channels = std::clamp(channels, 0, LoudnessEngine::kMaxChannels);
 
   // The channel configuration (automatic: from the host's layout).
@@ -444,6 +447,14 @@ void Vantrel_Loudness_Meter::ResetDsp()
   {
     mLastSampleRate = mSampleRate;
     mEngine.SetSampleRate(mSampleRate);
+    if (mLoadedSamples >= 0)
+    {
+      // A state loaded at another rate, before any audio: its position at the host's rate.
+      mTransport.position = PositionAtRate(mLoadedSamples, mLoadedRate, mSampleRate);
+      mEngine.position = mTransport.position;
+      mEngine.UpdateBlockIndex10ms();
+      mEngine.UpdateBlockIndex100ms();
+    }
     for (int i = 0; i < kPlugParamCount; ++i)
       ParamChanged(i, kParamChangeRefresh);
     if (IsGuiThread())

@@ -304,6 +304,9 @@ int Vantrel_Loudness_Meter::ReadStateFields(const StateChunk& chunk, int positio
   });
   if (p < 0)
     return -1;
+  const bool positionKept = record.positionRescaled && !record.sampleRateIsNaN;
+  mLoadedSamples = positionKept ? record.samples : -1;
+  mLoadedRate = record.sampleRate;
 
   LoudnessEngine& e = mEngine;
   // The state holds no per-channel history: the restored blocks count for each channel with its

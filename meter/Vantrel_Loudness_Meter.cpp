@@ -258,6 +258,7 @@ void Vantrel_Loudness_Meter::ResetMeasurements()
 {
   PlugMutexLock lock(GetMutex());
   mNonFiniteSamples.store(0, std::memory_order_relaxed);
+  mLoadedSamples = -1;
   mTransport.RestartClock();
   mEngine.position = std::max<int64_t>(mTransport.position, 0);
   mGraphView.viewResetRequested.store(true);

@@ -539,6 +539,12 @@ protected:
   // Texts; last sample rate and histogram mode; current pages; session bytes.
   std::string mTexts[3];
   double mLastSampleRate = -1.0;
+  // The position and rate of the state loaded last, until audio is metered or the measurement
+  // restarts (-1: none). A host may load the state before it sets its rate (VST3 hosts set the
+  // state before the processing set-up): the new rate's ResetDsp then gives the loaded position
+  // the elapsed time it was saved with, at that rate. Plug lock.
+  int64_t mLoadedSamples = -1;
+  double mLoadedRate = 0.0;
   int32_t mLastHistogramMode = -1;
   int32_t mSettingsPage = 0;
   int32_t mViewPage = 0;

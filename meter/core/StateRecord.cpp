@@ -335,14 +335,7 @@ static_assert(RowsNumberedInOrder(), "one row per field, in field order, version
 bool RescalePosition(StateRecord& r, const StateReadContext& ctx)
 {
   const double rate = ctx.sampleRate;
-  int64_t position = r.samples;
-  if (r.sampleRateIsNaN)
-    position = 0;
-  else if (r.sampleRate != rate)
-  {
-    const double scaled = std::trunc(static_cast<double>(r.samples) * rate / r.sampleRate);
-    position = scaled > 0.0 && scaled < 9.0e18 ? static_cast<int64_t>(scaled) : 0;
-  }
+  const int64_t position = r.sampleRateIsNaN ? 0 : PositionAtRate(r.samples, r.sampleRate, rate);
   r.position = position;
   r.positionRescaled = true;
   const double period10 = rate / 100.0;
@@ -466,4 +459,12 @@ int ReadStateGraphBlock(const StateChunk&, int position, StateReadContext& conte
   if (next < 0)
     return -1;
   return record.packed == 1 ? ser.PositionAfterPacked() : next;
+}
+
+int64_t PositionAtRate(int64_t samples, double savedRate, double rate)
+{
+  if (savedRate == rate)
+    return samples;
+  const double scaled = std::trunc(static_cast<double>(samples) * rate / savedRate);
+  return scaled > 0.0 && scaled < 9.0e18 ? static_cast<int64_t>(scaled) : 0;
 }

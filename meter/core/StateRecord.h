@@ -110,6 +110,10 @@ void WriteStateRecord(StateChunk& chunk, const StateRecord& record, const StateW
 void WriteStateGraphBlock(GraphHistorySerializer& serializer, StateChunk& chunk, const LoudnessEngine& histories,
                           const std::vector<float>& loudnessBins, const std::vector<float>& plrBins, bool packed);
 
+// A position of `samples` saved at `savedRate`, at `rate` with the same elapsed time (truncated;
+// what is not above 0 or not below 9e18 samples becomes 0). Pure.
+int64_t PositionAtRate(int64_t samples, double savedRate, double rate);
+
 // What reading needs besides the chunk.
 struct StateReadContext
 {

@@ -576,9 +576,11 @@ StateRecord RecordOf(const std::vector<uint8_t>& program)
 // A session saved and loaded as a host does (the chunk first, then rate, block size and
 // resume) keeps the dialogue measurement of a programme with speech, with the graph block saved
 // and without it: saving again gives the same chunk, speech record and DIAL values included.
+// The session runs at 48 kHz, not at the 44.1 kHz a new instance starts at: the loaded position
+// keeps its elapsed time through the new rate.
 TEST_F(Vst2Loader, AChunkSetBeforeTheRateAndBlockSizeKeepsTheDialogueMeasurement)
 {
-  constexpr float kSessionRate = 44100.0f;
+  constexpr float kSessionRate = 48000.0f;
   std::vector<double> programme;
   std::string error;
   ASSERT_TRUE(vtrtest::MakeSpeechThenMusic(kSessionRate, programme, error)) << error;

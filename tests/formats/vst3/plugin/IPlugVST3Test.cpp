@@ -452,9 +452,10 @@ void ExpectSameBytes(const std::vector<uint8_t>& got, const std::vector<uint8_t>
 // A session saved and loaded as a host does (state first, then bus arrangement, processing
 // set-up and activation) keeps the dialogue measurement of a programme with speech, with the
 // graph block saved and without it: the readouts are the saved ones and saving again gives the
-// same state.
+// same state. The session runs at 48 kHz, not at the 44.1 kHz a new instance starts at: the
+// loaded position keeps its elapsed time through the set-up's new rate.
 TEST(IPlugVST3Test, AStateSetBeforeTheProcessingSetUpKeepsTheDialogueMeasurement) {
-  constexpr double kRate = 44100.0;
+  constexpr double kRate = 48000.0;
   std::vector<double> programme;
   std::string error;
   ASSERT_TRUE(vtrtest::MakeSpeechThenMusic(kRate, programme, error)) << error;
