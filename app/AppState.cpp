@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "WDL/IPlug/util/FilePaths.h"
+#include "WDL/IPlug/util/SettingsStore.h"
 
 namespace {
 
@@ -330,8 +331,7 @@ bool AppSettingsFile::Store(const IniText& ini)
     // A FIFO or a device in the file's place (or at the end of its link) is left as it is; the
     // user hears of it once, not at every write of the run.
     if (!mToldNotRegular)
-      mProblem = std::string("The settings cannot be saved: \"") + kAppSettingsFileName +
-                 "\" is not a regular file. It is left as it is.";
+      mProblem = NotRegularSettingsNotice(kAppSettingsFileName);
     mToldNotRegular = true;
     return false;
   }

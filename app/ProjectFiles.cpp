@@ -34,12 +34,6 @@ void SetGraphSaving(IPlugBase& meter, double value)
 constexpr int32_t kFirstStateVersion = 20000;
 constexpr int32_t kNextMajorStateVersion = 30000;
 
-// The failure as the program's other message boxes give it: the text, then "INFO: " and why.
-std::string WithCause(const char* text, const std::string& cause)
-{
-  return std::string(text) + "\n\nINFO: " + cause;
-}
-
 // Why path could not be opened or written (error: the errno the file layer left). Its "not a
 // regular file" says more where the system has a word of its own: a folder, or a link that goes
 // round in a loop.
@@ -132,7 +126,7 @@ bool SaveProject(IPlugBase& meter, const std::string& path, const ProjectMessage
     writeError = saved ? 0 : errno;
   }
   if (!saved && message)
-    message(writeError ? WithCause(kProjectSaveError, FailureCause(path, writeError)).c_str() : kProjectSaveError,
+    message(writeError ? WithFailureInfo(kProjectSaveError, FailureCause(path, writeError)).c_str() : kProjectSaveError,
             "Error");
   return saved;
 }
@@ -148,7 +142,7 @@ bool LoadProject(IPlugBase& meter, const std::string& path, const ProjectMessage
   };
   const int fd = OpenRegularFileForReading(path);
   if (fd < 0)
-    return fail(WithCause(kProjectLoadError, FailureCause(path, errno)).c_str());
+    return fail(WithFailureInfo(kProjectLoadError, FailureCause(path, errno)).c_str());
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > kMaxProjectFileSize)
   {

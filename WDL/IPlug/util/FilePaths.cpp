@@ -430,6 +430,10 @@ bool IsReplaceableFile(const std::string& path) {
   return S_ISREG(st.st_mode);
 }
 
+std::string WithFailureInfo(const std::string& text, const std::string& reason) {
+  return text + "\n\nINFO: " + reason;
+}
+
 std::string FileFailureText(int error) {
   switch (error) {
     case kFailureNotRegularFile:

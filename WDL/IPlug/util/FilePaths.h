@@ -122,6 +122,10 @@ inline constexpr int kFailureTemporaryReplaced = ESTALE;
 // failures above.
 std::string FileFailureText(int error);
 
+// A message box text followed by why it failed, as the program's boxes give a cause: the text,
+// a blank line, then "INFO: " and the reason.
+std::string WithFailureInfo(const std::string& text, const std::string& reason);
+
 // True when a write may put a new regular file in path's place: nothing is there, a regular
 // file is, or a symbolic link that ends at a regular file or at nothing. A FIFO, a device, a
 // socket or a folder, at the name or at the end of its links, is someone else's and is never

@@ -299,8 +299,11 @@ std::string SettingsStore::TakeRefusalNotice() {
   std::lock_guard<std::mutex> lock(mMutex);
   if (!mRefused || mRefusalTold) return {};
   mRefusalTold = true;
-  return "The settings cannot be saved: \"" + mPath.substr(mPath.rfind('/') + 1) +
-         "\" is not a regular file. It is left as it is.";
+  return NotRegularSettingsNotice(mPath.substr(mPath.rfind('/') + 1));
+}
+
+std::string NotRegularSettingsNotice(const std::string& fileName) {
+  return "The settings cannot be saved: \"" + fileName + "\" is not a regular file. It is left as it is.";
 }
 
 bool SettingsStore::Load(const std::string& path, SettingsStore& target, bool retry) const {

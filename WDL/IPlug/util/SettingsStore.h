@@ -163,6 +163,11 @@ private:
   bool mRefusalTold = false;
 };
 
+// What the user is told, once, of a settings file that cannot be saved because something that is
+// no regular file stands in its place: "The settings cannot be saved: "<fileName>" is not a
+// regular file. It is left as it is."
+std::string NotRegularSettingsNotice(const std::string& fileName);
+
 // ---- Store files in the product folder.
 
 // Where the store files live: the user's local application-data folder ($XDG_DATA_HOME, by

@@ -81,8 +81,7 @@ int64_t ReportExporter::ImagePointsSpanned()
 
 void ReportExporter::ReportImageError(const std::string& cairoStatus)
 {
-  const std::string text = std::string(kMsgImageError) + "\n\nINFO: " + cairoStatus;
-  mMeter.ShowMessage(text.c_str(), kCaptionError, kMBOk);
+  mMeter.ShowMessage(WithFailureInfo(kMsgImageError, cairoStatus).c_str(), kCaptionError, kMBOk);
 }
 
 bool ReportExporter::ExportImage()

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "WDL/IPlug/util/FilePaths.h"
 #include "WDL/IPlug/util/UserFolders.h"
 #include "meter/analysis/io/PartialOutputs.h"
 #include "meter/core/ExportTextHelpers.h"
@@ -226,8 +227,7 @@ void ReportExporter::ReportWriteFailure(int kind, int error)
     // open, the system's reason follows as the image box gives it: a full disk, a file in the
     // way or a replaced temporary each ask for something else of the user.
     if (error != 0 && mOutputFd >= 0)
-      mMeter.ShowMessage((std::string(kMsgCannotSave) + "\n\nINFO: " + FileFailureText(error)).c_str(), kCaptionError,
-                         kMBOk);
+      mMeter.ShowMessage(WithFailureInfo(kMsgCannotSave, FileFailureText(error)).c_str(), kCaptionError, kMBOk);
     else
       ShowError(kMsgCannotSave);
     break;
